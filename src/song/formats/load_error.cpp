@@ -1,0 +1,21 @@
+#include "song/formats/load_error.h"
+
+uint8_t LoadError = 0;
+
+const char* LoadErrorText(uint8_t code) {
+    static const char* const texts[] = {
+        "Not enough sound device memory",
+        "Header truncated",
+        "Not enough memory",
+        "Samples data truncated",
+        "Bad format",
+        "Type of file not supported",
+        "File does not exist",
+        "File corrupted",
+        "Not enough conventionnal memory",
+        "Not enough memory for sample data",
+        "Cannot write",
+    };
+    if (code < sizeof texts / sizeof texts[0]) return texts[code];
+    return "Unknown error";
+}

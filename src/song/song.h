@@ -1,0 +1,196 @@
+// The in-memory song: order list, patterns of events, instruments with their
+// samples and envelopes. Plain records owned through raw pointers and counts;
+// the arrays are single blocks reallocated when their counts change. Sample
+// data belongs to the sample store and is only released through it.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMaxTracks = 32;
+constexpr int kNoteCount = 120;
+constexpr int kMaxEnvelopePoints = 12;
+constexpr int kNameSize = 33;        // 32 characters and the terminator
+constexpr int kTrackNameSize = 16;
+constexpr int kMaxRows = 999;
+constexpr int kDefaultPatternRows = 64;
+constexpr int kDefaultPanningSeparation = 48;
+
+constexpr uint8_t EventKeyOff = 254;
+constexpr uint8_t EventNone = 255;
+
+struct PatternEvent {
+    uint8_t note = EventNone;
+    uint8_t instrument = 0;
+    uint8_t rightCommand = 0;
+    uint8_t leftCommand = 0;
+    uint8_t rightParameter = 0;
+    uint8_t leftParameter = 0;
+};
+static_assert(sizeof(PatternEvent) == 6);
+
+struct OrderEntry {
+    uint16_t pattern = 0;
+    int32_t timeStamp = 0;  // elapsed play time when first reached; never stored in files
+};
+
+struct Pattern {
+    uint16_t lastRow = kDefaultPatternRows - 1;  // rows - 1
+    PatternEvent* events = nullptr;              // (lastRow + 1) * patternWidth, or none
+    char name[kNameSize] = {};
+};
+
+struct EnvelopePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+enum EnvelopeFlags : uint16_t {
+    EnvelopeOn = 1,
+    EnvelopeSustain = 2,
+    EnvelopeLoop = 4,
+};
+
+struct Envelope {
+    uint16_t pointCount = 0;
+    EnvelopePoint points[kMaxEnvelopePoints] = {};
+    int32_t sustainPoint = 0;
+    int32_t loopStart = 0;
+    int32_t loopEnd = 0;
+    uint16_t flags = 0;
+    // One value per tick position 0..largest x; built by BuildEnvelopeTable.
+    // The volume envelope stores 0..128 (read it as unsigned), the panning
+    // envelope -64..64 (read it as signed).
+    int8_t* table = nullptr;
+    int32_t tableSize = 0;
+};
+
+enum SampleFlags : int32_t {
+    Sample16Bit = 2,
+    SampleStereo = 16,  // only between loading a stereo file and its reduction
+};
+
+enum LoopType : int32_t {
+    LoopOff = 0,
+    LoopForward = 1,
+    LoopPingPong = 2,
+};
+
+struct Sample {
+    int8_t* data = nullptr;  // owned by the sample store
+    int32_t onDevice = 0;
+    int32_t registryIndex = 0;
+    int32_t roughness = 0;
+    int32_t reduction = 0;
+    char name[kNameSize] = {};
+    int32_t defaultVolume = 64;
+    int32_t baseVolume = 64;
+    int32_t loopType = LoopOff;
+    int32_t flags = 0;
+    uint32_t length = 0;  // bytes
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    uint32_t frequency = 8363;
+    int32_t baseNote = 48;
+    uint16_t linearPeriod = 0;
+    int32_t panning = 0;
+    // Periodic-table period of every note. 32 bits wide: four times the
+    // Amiga period of the lowest notes of a low-rate sample exceeds 16 bits.
+    uint32_t amigaPeriods[kNoteCount] = {};
+    uint8_t* savedLoopTail = nullptr;
+    uint32_t savedTailPosition = 0;
+    int32_t editorFlags = 0;
+};
+
+enum InstrumentFlags : uint16_t {
+    UseSamplePanning = 1,
+};
+
+struct Instrument {
+    char name[kNameSize] = {};
+    uint8_t sampleMap[kNoteCount] = {};
+    Sample* samples = nullptr;
+    uint8_t sampleCount = 0;
+    uint16_t flags = 0;
+    Envelope volumeEnvelope;
+    Envelope panningEnvelope;
+    int32_t fadeout = 0;
+    int32_t vibratoType = 0;
+    int32_t vibratoDepth = 0;
+    int32_t vibratoSweep = 0;
+    int32_t vibratoRate = 0;
+    uint8_t usedInPattern = 0;
+    int32_t midiReserved = 0;
+    int32_t midiChannel = 1;
+    int32_t midiProgram = 0;
+    uint8_t midiEnabled = 0;
+    uint8_t muteSample = 0;
+    int32_t midiTranspose = 0;
+    int32_t benderRange = 2;
+    uint8_t volumeAsVelocity = 1;
+    int32_t midiVolume = 127;
+};
+
+enum SongFlags : int32_t {
+    SongLinearFrequencies = 1,
+};
+
+struct Song {
+    int32_t flags = SongLinearFrequencies;
+    int32_t initialTempo = 125;
+    int32_t initialSpeed = 6;
+    char name[kNameSize] = {};
+    char composer[kNameSize] = {};
+    char sourceFileName[kNameSize] = {};
+    uint8_t patternWidth = 4;
+    int32_t trackCount = 4;
+    uint8_t instrumentCount = 0;
+    Instrument* instruments = nullptr;
+    uint16_t orderCount = 0;
+    OrderEntry* orders = nullptr;
+    uint16_t patternCount = 0;
+    Pattern* patterns = nullptr;
+    int8_t initialPanning[kMaxTracks] = {};
+    char trackNames[kMaxTracks][kTrackNameSize] = {};
+    uint8_t playing = 0;
+
+    Song();
+    ~Song();
+    Song(const Song&) = delete;
+    Song& operator=(const Song&) = delete;
+
+    void SetTrackCount(int count);
+    void SetFrequencyTable(int32_t newFlags);
+    // Transport, implemented by the sequencer.
+    void Play();
+    void Stop();
+};
+
+// The application's one song, its unsaved-changes flag, and a counter that
+// changes whenever the song is replaced.
+extern Song* currentSong;
+extern uint8_t songModified;
+extern uint32_t songGeneration;
+// 1-based instrument selected in the instrument list and control bar; 0 = none.
+extern int currentInstrument;
+
+void InitInstrument(Instrument& instrument);
+void ReleaseInstrument(Instrument& instrument);
+// Releases any samples the instrument still has, then gives it count zeroed
+// sample records (baseVolume 64). Returns false when memory is exhausted.
+bool SetSampleCount(Instrument& instrument, int count);
+
+void InitSample(Sample& sample);
+void FreeSample(Sample& sample);
+void NormaliseLoop(Sample& sample);
+// Derives linearPeriod and amigaPeriods; returns 1 for a zero frequency.
+int ComputeSampleTuning(Sample& sample);
+
+// Returns 0, or -1 when memory is exhausted (the table stays absent).
+int BuildEnvelopeTable(Envelope& envelope);
+void FreeEnvelopeTable(Envelope& envelope);
+// Clamps a loaded envelope to what the player can use (point count, strictly
+// increasing x, point indices); returns true when something was changed.
+bool SanitiseEnvelope(Envelope& envelope);
+
+PatternEvent* AllocatePatternEvents(int width, int rows);
+void ClearPatternEvents(PatternEvent* events, int width, int rows);

@@ -1,0 +1,49 @@
+// Sample data buffers with guard space, the loop tail the mixer reads past,
+// the resident sample list and the card-memory relayout planner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Sample;
+class ByteReader;
+
+// Bytes before the data in each allocation, and the loop tail after it.
+constexpr uint32_t kSampleGuard = 0x3000;          // 12288
+constexpr uint32_t kSampleAllocationExtra = 0x6008; // 24584
+constexpr int kResidentListCapacity = 4096;
+
+// Defaults of VXA slots 24 to 26.
+int AllocateSampleData(Sample* sample, uint32_t bytes);
+int LoadSampleData(ByteReader& file, Sample* sample, int formatFlags);
+void FreeSampleData(Sample* sample);
+
+// Conversions LoadSampleData applies, usable on data already in memory
+// (format flags as LoadSampleData's).
+void ConvertSampleData(Sample* sample, int formatFlags);
+
+void RestoreLoopTail(Sample* sample);
+void PrepareLoopTail(Sample* sample);
+void RefreshLoopTail(Sample* sample);
+
+void RegisterSample(Sample* sample);
+void UpdateSampleAddress(Sample* sample);
+void UnregisterSample(int index);
+void MarkAndRelayout();
+void Relayout();
+int64_t GetLocalMemoryFree();
+int64_t GetLocalMemoryUsed();
+
+// The resident list and its bookkeeping (read by the card driver and setup).
+struct ResidentSampleList {
+    Sample* entries[kResidentListCapacity + 1];  // entry 0 unused: see totalMemory
+    int count;
+    int64_t totalMemory;   // the device's local memory in bytes
+    uint8_t dirty;
+    int64_t usedMemory;    // sum of registered lengths, unreduced
+    int64_t freeMemory;    // -1: the device has no local memory
+    int64_t largestSample; // -1 until the card driver sets it
+};
+extern ResidentSampleList residentSamples;
+void ResetResidentSampleList();
+int32_t ComputeRoughness(const Sample* sample);

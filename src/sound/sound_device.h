@@ -1,0 +1,111 @@
+// The sound device interface: one table of 30 operations through which the
+// player, the editors and the setup code reach the current sound device.
+// A device's initialisation overwrites the slots it implements; the rest keep
+// the defaults. The slot order is part of the exported interface.
+#pragma once
+
+#include <cstdint>
+
+struct Sample;
+class ByteReader;
+
+using TickCallback = void (*)();
+
+struct SoundDeviceAPI {
+    void (*Start)();                                       // 0
+    void (*Stop)();                                        // 1
+    void (*reserved2)();                                   // 2: never set, never called
+    void (*Close)();                                       // 3
+    void (*SetVoiceCount)(int count);                      // 4
+    int32_t (*GetMixingFrequency)();                       // 5
+    void (*SetMixingFrequency)(int32_t hz);                // 6
+    void (*SetAmplification)(int32_t amplification);       // 7
+    void (*SetStereo)(int on);                             // 8
+    int (*IsVoiceActive)(int voice);                       // 9
+    const int8_t* (*GetVoicePosition)(int voice);          // 10
+    int (*IsVoice16Bit)(int voice);                        // 11
+    int32_t (*GetVoicePanning)(int voice);                 // 12
+    int32_t (*GetVoiceFrequency)(int voice);               // 13
+    void (*SetTickCallback)(TickCallback callback);        // 14
+    void (*SetTempo)(int32_t bpm);                         // 15
+    void (*SetVoiceFrequency)(int voice, int32_t hz);      // 16
+    void (*SetVoiceVolume)(int voice, int32_t volume);     // 17: 0..16384
+    void (*SetVoicePanning)(int voice, int32_t panning);   // 18: -64..64
+    void (*SetVoiceSurround)(int voice, int on);           // 19
+    void (*SetVoicePosition)(int voice, uint32_t offset);  // 20: frames
+    void (*SetVoiceActive)(int voice, int on);             // 21
+    void (*reserved22)();                                  // 22: never set, never called
+    void (*StartVoice)(int voice, Sample* sample);         // 23
+    int (*AllocateSampleData)(Sample* sample, uint32_t bytes);                // 24
+    int (*LoadSampleData)(ByteReader& file, Sample* sample, int formatFlags); // 25
+    void (*FreeSampleData)(Sample* sample);                // 26
+    int32_t (*GetVoiceVolume)(int voice);                  // 27: 0..64
+    void (*ReleaseDeviceSample)(Sample* sample);           // 28: may be empty
+    int (*UploadDeviceSample)(Sample* sample);             // 29: may be empty
+};
+
+extern SoundDeviceAPI VXA;
+extern uint8_t VXAError;
+
+enum VXAErrorCode : uint8_t {
+    VXANoError = 0,
+    VXANoSuchDevice = 1,
+    VXAInitFailed = 2,
+    VXANoMemory = 3,
+    VXADeviceMessage = 4,
+    VXANoDeviceDetected = 5,
+    VXABadDeviceNumber = 6,
+};
+
+enum CapabilityFlags : uint32_t {
+    CapStereo = 1,
+    Cap16Bit = 2,
+    CapLocalMemory = 4,
+    CapSoftwareMixing = 8,
+};
+
+enum OutputOptionFlags : uint32_t {
+    OutputStereo = 1,
+    Output16Bit = 2,
+};
+
+// Format flags of LoadSampleData.
+enum SampleFormatFlags : int {
+    SampleDataSigned = 1,
+    SampleData16Bit = 2,
+    SampleDataDelta = 4,
+};
+
+// What a device's detection function fills in.
+struct DeviceInfo {
+    const char* name = nullptr;
+    int (*init)() = nullptr;  // error code in the low byte; may set VXAError
+    uint32_t capabilities = 0;
+};
+
+struct DeviceRegistryEntry {
+    const char* registryName;
+    int (*detect)(DeviceInfo& info);  // 0 absent, 1 present, 2 present but not automatic
+};
+
+constexpr int kDeviceCount = 4;
+extern DeviceRegistryEntry deviceRegistry[kDeviceCount];
+
+int VXAInit();
+int VXAInit(int index);
+void VXAClose();
+const char* VXAGetErrorMessage();
+const char* VXAGetDeviceName();
+
+// Reinstalls the default table (also done before main runs).
+void InstallDefaultDeviceTable();
+// A device's message for error 4; it stays set once set.
+void SetDeviceMessage(const char* message);
+
+int GetCurrentDeviceIndex();
+bool HasStereoCapability();
+bool IsOutputRunning();
+void SetOutputRunning(bool running);  // devices keep the running flag with this
+void SetOutputOptions(uint32_t flags);
+uint32_t GetOutputOptions();
+uint32_t GetCapabilities();
