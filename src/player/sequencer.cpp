@@ -1,6 +1,7 @@
 // Interim definitions so the song model links; the sequencer replaces them.
 #include "player/sequencer.h"
 
+#include "player/effect_state.h"
 #include "song/song.h"
 
 namespace {
@@ -34,3 +35,4 @@ void PlayNote(int, Instrument*, int) {}
 void PlayNoteWithVolume(int, Instrument*, int, uint8_t) {}
 void Song::Play() { playing = 1; }
 void Song::Stop() { playing = 0; }
+void RunFirstTickEffects(int) {}

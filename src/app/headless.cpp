@@ -1,0 +1,4 @@
+#include "app/headless.h"
+
+// Interim: no headless mode is recognised yet.
+int RunHeadlessMode(int argc, char** argv) { return -1; }
