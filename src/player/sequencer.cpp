@@ -36,3 +36,5 @@ void PlayNoteWithVolume(int, Instrument*, int, uint8_t) {}
 void Song::Play() { playing = 1; }
 void Song::Stop() { playing = 0; }
 void RunFirstTickEffects(int) {}
+int ComputeSampleTuning(Sample& sample) { return sample.frequency == 0 ? 1 : 0; }
+void Song::SetFrequencyTable(int32_t newFlags) { flags = newFlags; }
