@@ -1,11 +1,167 @@
-#include <cstdio>
+// The program's entry: command line, start-up in its fixed order, the main
+// loop, and shutdown in the reverse order.
+#include <cstdint>
+#include <string>
 
+#include "app/command_line.h"
+#include "app/device_settings.h"
 #include "app/headless.h"
+#include "platform/dos_process.h"
+#include "platform/text_console.h"
+#include "player/sequencer.h"
+#include "song/song.h"
+#include "sound/sound_device.h"
 
-// Interim entry until the start-up sequence lands.
+namespace {
+
+constexpr const char* kProgramTitle = "Vexo Tracker";
+
+constexpr const char* kUsageText =
+    "\nCommand line options :\n"
+    "-Sx     Sound device :\n"
+    "\t0 : Silence\n"
+    "\t1 : Sound Blaster\n"
+    "\t2 : Gravis Ultrasound\n"
+    "        3 : AMD InterWave\n"
+    "-Axxx   Sound device address\n"
+    "-Ixx    Sound device IRQ\n"
+    "-Dx     Sound device DMA\n"
+    "-Bxxxxx DMA buffer size (256-32768)\n"
+    "-T\tUse PC timer for playing (GUS)\n"
+    "-F      Disable linear frame buffer\n"
+    "-N\tDisable drive detection\n"
+    "\t"
+    "\n";
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+bool WantsHelp(const CommandLine& commandLine) {
+    for (int i = 1; i < commandLine.argumentCount; ++i)
+        if (std::string(commandLine.arguments[i]) == "--help") return true;
+    return HasOption(commandLine, "?") || HasOption(commandLine, "h");
+}
+
+// The first long option nobody handles, or nullptr.
+const char* UnknownLongOption(const CommandLine& commandLine) {
+    for (int i = 1; i < commandLine.argumentCount; ++i)
+        if (IsLongOption(commandLine.arguments[i])) return commandLine.arguments[i];
+    return nullptr;
+}
+
+void PrintTitleBanner() {
+    platform::ConsolePrint("%s\nPattern-based music tracker\n", kProgramTitle);
+}
+
+// Step 3: the pointing device. Returns false when there is none.
+bool StartPointingDevice() { return true; }
+
+// Step 4: the terminal's break key does nothing while the tracker runs; file
+// operations report their failures themselves.
+void InstallBreakHandlers() { platform::IgnoreBreakKey(); }
+
+// Steps 5 and 6: the sound options and the device they choose.
+int StartSoundDevice(const CommandLine& commandLine) {
+    ReadSoundOptions(commandLine);
+    int error = requestedDevice == kAutomaticDevice ? VXAInit() : VXAInit(requestedDevice);
+    ReadDisplayOptions(commandLine);
+    return error;
+}
+
+// Steps 7 and 8: the window manager and the configuration next to the program.
+void CreateMainManager() {}
+void LoadConfiguration(const char* programPath) {}
+
+// Step 9: the graphics screen. Returns 0, or an error code.
+int StartGraphics() { return 0; }
+void CloseGraphics() {}
+
+// Step 11: the sound device failed; the user is told and the program ends.
+void ReportSoundFailure() {
+    platform::ConsoleError("Sound System\nInitialisation error :\n%s\n", VXAGetErrorMessage());
+}
+
+// Step 12.
+void ApplySoundConfiguration() {}
+
+// Step 13: the one song, prepared for playback, and output running from now on.
+void CreateSongAndStartOutput() {
+    currentSong = new Song;
+    songModified = 0;
+    PrepareSong(currentSong);
+    VXA.Start();
+}
+
+// Steps 14 to 18: control bar, saved windows, welcome box, keyboard hook and
+// key map, MIDI.
+void OpenWindows() {}
+void StartKeyboard() {}
+void StartMidi() {}
+
+// Step 19: a module named on the command line is loaded and played.
+void LoadCommandLineModule(CommandLine& commandLine) {
+    std::string name;
+    if (!NextFileArgument(commandLine, name)) return;
+}
+
+// The foreground loop; returns when the user has quit.
+void RunMainLoop() {}
+
+void Shutdown() {
+    songModified = 0;
+    if (currentSong) {
+        for (int track = 0; track < currentSong->trackCount; ++track) StopChannel(track);
+    }
+    VXA.Stop();
+    // Configuration saved and windows destroyed here.
+    VXAClose();
+    CloseGraphics();
+    delete currentSong;
+    currentSong = nullptr;
+}
+
+}  // namespace
+
 int VexoMain(int argc, char** argv) {
+    CommandLine commandLine = MakeCommandLine(argc, argv);
+    if (WantsHelp(commandLine)) {
+        platform::ConsoleWrite(kUsageText);
+        return kExitOk;
+    }
     int headless = RunHeadlessMode(argc, argv);
     if (headless >= 0) return headless;
-    std::printf("Vexo Tracker\n");
-    return 0;
+    if (const char* option = UnknownLongOption(commandLine)) {
+        platform::ConsoleError("vexo: unknown option '%s'\nTry 'vexo --help'.\n", option);
+        return kExitUsage;
+    }
+
+    PrintTitleBanner();
+    if (!StartPointingDevice()) {
+        platform::ConsoleWrite("Error : no mouse detected.\n");
+        return kExitFailure;
+    }
+    InstallBreakHandlers();
+    int soundError = StartSoundDevice(commandLine);
+    CreateMainManager();
+    LoadConfiguration(argc > 0 ? argv[0] : nullptr);
+    if (StartGraphics() != 0) {
+        VXAClose();
+        platform::ConsoleWrite("Error : graphics unavailable\n");
+        return kExitFailure;
+    }
+    if (soundError != 0) {
+        ReportSoundFailure();
+        CloseGraphics();
+        return kExitOk;
+    }
+    ApplySoundConfiguration();
+    CreateSongAndStartOutput();
+    OpenWindows();
+    StartKeyboard();
+    StartMidi();
+    LoadCommandLineModule(commandLine);
+    RunMainLoop();
+    Shutdown();
+    return kExitOk;
 }

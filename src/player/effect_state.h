@@ -48,8 +48,17 @@ struct EffectColumnState {
     int32_t tremorCounter = 0;
     uint8_t tremorOff = 0;
     uint8_t loopCount = 0;
-    uint8_t loopRow = 0;
+    // Patterns have up to 999 rows, so the loop start needs 16 bits.
+    uint16_t loopRow = 0;
     uint8_t midiController = 0;
+    // What a note delay (EDy) found on its row, for starting the note later:
+    // DelayedNote* bits.
+    uint8_t delayedNote = 0;
+};
+
+enum DelayedNoteBits : uint8_t {
+    DelayedNoteOnRow = 1,       // the row has a note to start
+    DelayedNoteKeepVolume = 2,  // no instrument number, or a set-volume command
 };
 
 // Runs the immediate part of every processed channel's commands at a row

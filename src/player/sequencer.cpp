@@ -1,40 +1,347 @@
-// Interim definitions so the song model links; the sequencer replaces them.
+// The tick: rows, positions and the notes of each row.
 #include "player/sequencer.h"
 
+#include <new>
+
+#include "platform/interrupt_lock.h"
 #include "player/effect_state.h"
+#include "player/frequency_tables.h"
+#include "player/instrument_playback.h"
+#include "player/play_state.h"
 #include "song/song.h"
+#include "sound/sound_device.h"
 
 namespace {
-Song* attachedSong = nullptr;
+
+constexpr uint8_t kTonePortamento = 3;
+constexpr uint8_t kTonePortamentoVolumeSlide = 5;
+constexpr uint8_t kExtended = 14;
+constexpr uint8_t kNoteDelay = 13;
+constexpr uint8_t kSetVolume = 12;
+
+int Min(int a, int b) { return a < b ? a : b; }
+
+// Channels whose events are read and whose voices are updated: never more
+// than the tables hold, the tracks played or the events stored per row.
+int ActiveChannelCount() {
+    const Song* song = playState.attachedSong;
+    if (!song) return 0;
+    int count = Min(kPlayerChannels, song->trackCount);
+    count = Min(count, playState.patternWidth);
+    count = Min(count, song->patternWidth);
+    return count < 0 ? 0 : count;
 }
 
-void PlayerTick() {}
-void PlayerIdleTick() {}
-void PrepareSong(Song* song) { attachedSong = song; }
-void PlayerForgetSong(Song* song) {
-    if (attachedSong == song) attachedSong = nullptr;
+const Pattern* PatternNumbered(const Song& song, uint16_t number) {
+    return number < song.patternCount ? &song.patterns[number] : nullptr;
 }
-Song* GetAttachedSong() { return attachedSong; }
-void SetPosition(uint16_t) {}
-void PlayFromRow(uint16_t) {}
-void SetPlayTempo(uint8_t) {}
-uint8_t GetPlayTempo() { return 125; }
-uint16_t GetRow() { return 0; }
-uint16_t GetPosition() { return 0; }
-uint16_t GetPattern() { return 0; }
-uint32_t GetElapsedTime() { return 0; }
-uint64_t GetElapsedTime64() { return 0; }
-int GetMaxVoices() { return 32; }
-void SetChannelEnabled(int, uint8_t) {}
-uint8_t IsChannelEnabled(int) { return 1; }
-void StopChannel(int) {}
-void KeyOffChannel(int) {}
-void StopAllVoices() {}
-void StopInstrument(Instrument*) {}
-void PlayNote(int, Instrument*, int) {}
-void PlayNoteWithVolume(int, Instrument*, int, uint8_t) {}
-void Song::Play() { playing = 1; }
-void Song::Stop() { playing = 0; }
-void RunFirstTickEffects(int) {}
-int ComputeSampleTuning(Sample& sample) { return sample.frequency == 0 ? 1 : 0; }
-void Song::SetFrequencyTable(int32_t newFlags) { flags = newFlags; }
+
+uint16_t PatternAtPosition(const Song& song, uint16_t position) {
+    return position < song.orderCount ? song.orders[position].pattern : 0;
+}
+
+// The current pattern's last row as it stands now: the editors may shorten
+// or lengthen it during play.
+uint16_t CurrentLastRow(const Song& song) {
+    const Pattern* pattern = PatternNumbered(song, playState.pattern);
+    return pattern ? pattern->lastRow : kDefaultPatternRows - 1;
+}
+
+// The event of a track on the current row; the empty event where the
+// pattern has no grid, the row lies beyond it, or the track beyond the width.
+PatternEvent RowEvent(const Song& song, int track) {
+    const Pattern* pattern = PatternNumbered(song, playState.pattern);
+    if (!pattern || !pattern->events || track >= song.patternWidth || playState.row > pattern->lastRow) {
+        return PatternEvent{};
+    }
+    PatternEvent event = pattern->events[playState.row * song.patternWidth + track];
+    // Note values between the last note and key off are no notes.
+    if (event.note >= kNoteCount && event.note != EventKeyOff) event.note = EventNone;
+    return event;
+}
+
+bool DelaysTrigger(uint8_t command, uint8_t parameter) {
+    return command == kTonePortamento || command == kTonePortamentoVolumeSlide ||
+           (command == kExtended && (parameter >> 4) == kNoteDelay);
+}
+
+Instrument* InstrumentNumbered(Song& song, int number) {
+    return number >= 1 && number <= song.instrumentCount ? &song.instruments[number - 1] : nullptr;
+}
+
+// A new instrument number on a row whose note does not start now: the
+// sounding note goes on with the new instrument at the old pitch.
+void SwitchInstrument(Song& song, int channel, const PatternEvent& event) {
+    ChannelState& state = channels[channel];
+    if (state.note == EventKeyOff) {
+        KeyOffChannel(channel);
+        return;
+    }
+    Instrument* instrument = InstrumentNumbered(song, event.instrument);
+    if (!instrument) {
+        StopChannel(channel);
+    } else {
+        SelectInstrument(channel, instrument, state.note);
+    }
+    if (event.rightCommand == kSetVolume) state.volume = event.rightParameter;
+    if (event.leftCommand == kSetVolume) state.volume = event.leftParameter;
+    int32_t period = state.period;
+    TriggerNote(channel);
+    state.period = period;
+}
+
+void StartRowNote(Song& song, int channel, const PatternEvent& event) {
+    ChannelState& state = channels[channel];
+    if (state.note == EventKeyOff) {
+        KeyOffChannel(channel);
+        return;
+    }
+    Instrument* instrument = nullptr;
+    if (event.instrument <= song.instrumentCount) instrument = InstrumentNumbered(song, state.instrument);
+    if (instrument) {
+        SelectInstrument(channel, instrument, state.note);
+    } else {
+        StopChannel(channel);
+    }
+    if (event.instrument == 0) state.volume = static_cast<uint8_t>(voices[state.voice & 31].volume);
+    if (event.leftCommand == kSetVolume) state.volume = event.leftParameter;
+    if (event.rightCommand == kSetVolume) state.volume = event.rightParameter;
+    TriggerNote(channel);
+}
+
+void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {
+    ChannelState& state = channels[channel];
+    if (event.note != EventNone) state.note = event.note;
+    bool triggers = event.note != EventNone && !DelaysTrigger(event.rightCommand, event.rightParameter) &&
+                    !DelaysTrigger(event.leftCommand, event.leftParameter);
+
+    if (event.instrument != 0) {
+        if (event.instrument != state.instrument) {
+            state.instrument = event.instrument;
+            if (!triggers) SwitchInstrument(song, channel, event);
+        }
+        VoiceState& voice = voices[state.voice & 31];
+        if (voice.sample) {
+            state.volume = static_cast<uint8_t>(voice.sample->defaultVolume);
+            SetChannelVoiceVolume(channel, state.volume);
+        }
+    }
+    if (triggers) StartRowNote(song, channel, event);
+    state.basePeriod = state.period;
+}
+
+void ProcessRowNotes(Song& song, int channelCount) {
+    for (int channel = 0; channel < channelCount; ++channel) {
+        ProcessChannelNote(song, channel, RowEvent(song, channel));
+    }
+}
+
+void LoadPosition(Song& song) {
+    playState.newPosition = 0;
+    if (playState.repeatPattern) {
+        playState.jumpPending = 0;
+    } else if (playState.jumpPending) {
+        playState.position = playState.jumpTarget;
+        playState.jumpPending = 0;
+    } else {
+        ++playState.position;
+    }
+    if (playState.position >= song.orderCount) playState.position = 0;
+
+    OrderEntry* entry = song.orderCount ? &song.orders[playState.position] : nullptr;
+    if (playState.position == 0) {
+        playState.elapsedExact = 1;
+        playState.elapsedTime = 0;
+    } else if (entry && playState.elapsedExact) {
+        entry->timeStamp = static_cast<int64_t>(playState.elapsedTime);
+    } else if (entry && entry->timeStamp != 0 && playState.startRow == 0) {
+        playState.elapsedTime = static_cast<uint64_t>(entry->timeStamp);
+        playState.elapsedExact = 1;
+    }
+
+    playState.pattern = PatternAtPosition(song, playState.position);
+    playState.lastRow = CurrentLastRow(song);
+    if (playState.startRow > playState.lastRow) playState.startRow = playState.lastRow;
+    playState.row = playState.startRow;
+}
+
+void AdvanceRow(Song& song) {
+    if (playState.newPosition) {
+        LoadPosition(song);
+    } else {
+        ++playState.row;
+    }
+    playState.lastRow = CurrentLastRow(song);
+    playState.rowEvents = playState.row * song.patternWidth;
+    // At or past the last row: a pattern shortened under the play position
+    // ends at once instead of being read beyond its end.
+    if (playState.row >= playState.lastRow) {
+        playState.newPosition = 1;
+        playState.startRow = 0;
+    }
+}
+
+void RunTickHandlers(int channelCount) {
+    for (int channel = 0; channel < channelCount; ++channel) {
+        ChannelState& state = channels[channel];
+        if (state.right.tickHandler) state.right.tickHandler(channel, RightColumn);
+        if (state.left.tickHandler) state.left.tickHandler(channel, LeftColumn);
+    }
+}
+
+void AdvanceSong(Song& song) {
+    playState.elapsedTime += static_cast<uint64_t>(playState.clocksPerTick);
+    int channelCount = ActiveChannelCount();
+    if (playState.tickCountdown <= 0) {
+        playState.tickCountdown = playState.speed;
+        if (playState.patternDelay != 0) {
+            RunFirstTickEffects(channelCount);
+            --playState.patternDelay;
+        } else {
+            AdvanceRow(song);
+            ProcessRowNotes(song, channelCount);
+            RunFirstTickEffects(channelCount);
+        }
+    }
+    --playState.tickCountdown;
+    RunTickHandlers(channelCount);
+}
+
+void ResetChannel(int index) {
+    ChannelState& channel = channels[index];
+    channel = ChannelState{};
+    channel.voice = index;
+    channel.vibratoWave = sineWave;
+    channel.tremoloWave = sineWave;
+}
+
+}  // namespace
+
+void PlayerTick() {
+    Song* song = playState.attachedSong;
+    if (!song) return;
+    if (playState.playing) AdvanceSong(*song);
+    int voiceCount = ActiveChannelCount();
+    for (int voice = 0; voice < voiceCount; ++voice) UpdateVoice(voice);
+}
+
+void PlayerIdleTick() {}
+
+void ResetPlayerTables() {
+    platform::InterruptGuard guard;
+    playState = PlayState{};
+    InstallFrequencyMode(SongLinearFrequencies);
+    for (int index = 0; index < kPlayerChannels; ++index) ResetChannel(index);
+    for (VoiceState& voice : voices) {
+        voice = VoiceState{};
+        voice.vibratoWave = sineWave;
+    }
+}
+
+namespace {
+
+// Grows the order list to one entry of pattern 0; false without memory.
+bool GiveFirstOrder(Song& song) {
+    auto* orders = new (std::nothrow) OrderEntry[1];
+    if (!orders) return false;
+    delete[] song.orders;
+    song.orders = orders;
+    song.orderCount = 1;
+    return true;
+}
+
+bool GrowPatterns(Song& song, int count) {
+    if (count <= song.patternCount) return true;
+    auto* patterns = new (std::nothrow) Pattern[count];
+    if (!patterns) return false;
+    for (int i = 0; i < song.patternCount; ++i) patterns[i] = song.patterns[i];
+    delete[] song.patterns;
+    song.patterns = patterns;
+    song.patternCount = static_cast<uint16_t>(count);
+    return true;
+}
+
+// Every pattern the order list names exists and has rows to play.
+void CompleteOrderList(Song& song) {
+    if (song.orderCount == 0 || !song.orders) GiveFirstOrder(song);
+    int needed = 0;
+    for (int i = 0; i < song.orderCount; ++i) {
+        if (song.orders[i].pattern + 1 > needed) needed = song.orders[i].pattern + 1;
+    }
+    // Without memory the missing patterns stay missing and play as empty.
+    GrowPatterns(song, needed);
+    for (int i = 0; i < song.orderCount; ++i) {
+        song.orders[i].timeStamp = 0;
+        if (song.orders[i].pattern >= song.patternCount) continue;
+        Pattern& pattern = song.patterns[song.orders[i].pattern];
+        if (pattern.events) continue;
+        pattern.lastRow = kDefaultPatternRows - 1;
+        pattern.name[0] = 0;
+        if (song.patternWidth != 0) {
+            pattern.events = AllocatePatternEvents(song.patternWidth, kDefaultPatternRows);
+        }
+    }
+}
+
+void ResetTrackPanning(const Song& song) {
+    for (int k = 0; k < kPlayerChannels; ++k) {
+        int32_t pan = 2 * song.initialPanning[k];
+        pan = pan < -128 ? -128 : (pan > 128 ? 128 : pan);
+        if (!(voices[k].panEnvelopeFlags & VoiceEnvelopeActive)) VXA.SetVoicePanning(k, pan / 2);
+        voices[k].panning = pan;
+        SendMidiPan(k);
+        ChannelState& channel = channels[k];
+        channel.instrument = 0;
+        channel.vibratoWave = sineWave;
+        channel.tremoloWave = sineWave;
+        channel.midiOut = nullptr;
+    }
+}
+
+}  // namespace
+
+void PrepareSong(Song* song) {
+    if (!song) return;
+    platform::InterruptGuard guard;
+    playState.tickCountdown = 0;
+    // A speed of 0 (or less) would hold play on one row forever.
+    if (song->initialSpeed > 0) playState.speed = song->initialSpeed;
+    playState.elapsedTime = 0;
+    int32_t tempo = song->initialTempo;
+    playState.tempo = static_cast<uint8_t>(tempo < 0 ? 0 : (tempo > 255 ? 255 : tempo));
+    playState.row = 0;
+    playState.position = 0;
+    playState.elapsedExact = 1;
+
+    CompleteOrderList(*song);
+
+    playState.pattern = PatternAtPosition(*song, 0);
+    playState.attachedSong = song;
+    playState.newPosition = 1;
+    playState.jumpPending = 1;
+    playState.jumpTarget = 0;
+    playState.startRow = 0;
+    playState.patternWidth = song->patternWidth;
+    playState.globalVolume = 64;
+
+    song->SetFrequencyTable(song->flags);
+    if (song->trackCount <= 0) song->trackCount = 4;
+    VXA.SetVoiceCount(Min(song->trackCount, kPlayerVoices));
+    for (int k = 0; k < kPlayerChannels; ++k) channels[k].voice = k;
+    ResetTrackPanning(*song);
+
+    VXA.SetTickCallback(PlayerTick);
+    SetPlayTempo(playState.tempo);
+}
+
+void PlayerForgetSong(Song* song) {
+    platform::InterruptGuard guard;
+    if (!song || playState.attachedSong != song) return;
+    playState.attachedSong = nullptr;
+    playState.playing = 0;
+    VXA.SetTickCallback(PlayerIdleTick);
+    // Voices still point into the dying song's instruments and samples.
+    StopAllVoices();
+}
+
+Song* GetAttachedSong() { return playState.attachedSong; }

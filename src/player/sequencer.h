@@ -1,5 +1,9 @@
 // The sequencer: walks orders, rows and ticks of the attached song from the
 // device's tick callback and drives channels and voices through VXA.
+//
+// Every operation here that writes the player's records may be called from
+// the foreground while ticks run: each holds the interrupt lock for its
+// whole duration.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,11 @@ void PlayerTick();
 // A tick callback that does nothing (installed when the attached song dies).
 void PlayerIdleTick();
 
+// Engine start: every voice idle with the sine auto-vibrato waveform, every
+// channel enabled at full track volume, the play state at its defaults.
+// The first song constructed calls it.
+void ResetPlayerTables();
+
 void PrepareSong(Song* song);
 // Called by the song's destructor: the player forgets the song if attached.
 void PlayerForgetSong(Song* song);
@@ -22,19 +31,39 @@ void SetPosition(uint16_t position);
 void PlayFromRow(uint16_t row);
 void SetPlayTempo(uint8_t bpm);
 uint8_t GetPlayTempo();
+void SetRepeatPattern(uint8_t on);
+uint8_t GetRepeatPattern();
 
 uint16_t GetRow();
 uint16_t GetPosition();
 uint16_t GetPattern();
+// Elapsed play time in units of 1/1,193,181 s. The 32-bit form wraps after
+// about an hour; displays that count hours use the 64-bit form.
 uint32_t GetElapsedTime();
 uint64_t GetElapsedTime64();
 int GetMaxVoices();
+uint8_t GetChannelNote(int channel);
+uint8_t GetChannelInstrument(int channel);
+int32_t GetChannelBasePeriod(int channel);
+int GetChannelVoice(int channel);
+Instrument* GetVoiceInstrument(int voice);
+Sample* GetVoiceSample(int voice);
+uint8_t GetVoiceVolume(int voice);
 
 void SetChannelEnabled(int channel, uint8_t on);
 uint8_t IsChannelEnabled(int channel);
 void StopChannel(int channel);
 void KeyOffChannel(int channel);
+void SelectInstrument(int channel, Instrument* instrument, int note);
+void TriggerNote(int channel);
 void StopAllVoices();
 void StopInstrument(Instrument* instrument);
 void PlayNote(int channel, Instrument* instrument, int note);
 void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume);
+// Channel period = period, then the period is applied to the voice.
+void SetChannelPeriod(int channel, int32_t period);
+// Applies a period to the channel's voice (device frequency, MIDI pitch
+// bend) without changing the channel's own period.
+void ApplyVoicePeriod(int channel, int32_t period);
+// pan -64..64: the voice panning becomes 2 x pan.
+void SetVoicePan(int voice, int32_t pan);

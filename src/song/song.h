@@ -2,6 +2,8 @@
 // samples and envelopes. Plain records owned through raw pointers and counts;
 // the arrays are single blocks reallocated when their counts change. Sample
 // data belongs to the sample store and is only released through it.
+// Every array the song owns (instruments, samples, orders, patterns, events,
+// envelope tables) is allocated with new[] and freed with delete[].
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,10 @@ static_assert(sizeof(PatternEvent) == 6);
 
 struct OrderEntry {
     uint16_t pattern = 0;
-    int32_t timeStamp = 0;  // elapsed play time when first reached; never stored in files
+    // Elapsed play time when reached; never stored in files. 64 bits like
+    // the player's elapsed time, so positions entered after half an hour keep
+    // their time.
+    int64_t timeStamp = 0;
 };
 
 struct Pattern {
@@ -191,6 +196,11 @@ void FreeEnvelopeTable(Envelope& envelope);
 // Clamps a loaded envelope to what the player can use (point count, strictly
 // increasing x, point indices); returns true when something was changed.
 bool SanitiseEnvelope(Envelope& envelope);
+// Table value at a tick position (clamped to the table; 0 without a table):
+// the volume envelope's bytes read unsigned (0..128), the panning
+// envelope's signed (-64..64).
+int EnvelopeVolumeAt(const Envelope& envelope, int32_t position);
+int EnvelopePanningAt(const Envelope& envelope, int32_t position);
 
 PatternEvent* AllocatePatternEvents(int width, int rows);
 void ClearPatternEvents(PatternEvent* events, int width, int rows);

@@ -1,0 +1,92 @@
+#include "app/command_line.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+bool StartsWithIgnoringCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        if (!*text) return false;
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    }
+    return true;
+}
+
+// Where name's option begins in some option argument (just after its '-'),
+// or nullptr.
+const char* FindOption(const CommandLine& commandLine, const char* name) {
+    if (!name || !*name) return nullptr;
+    for (int i = 1; i < commandLine.argumentCount; ++i) {
+        const char* argument = commandLine.arguments[i];
+        if (!IsOptionArgument(argument)) continue;
+        for (const char* dash = std::strchr(argument, '-'); dash; dash = std::strchr(dash + 1, '-'))
+            if (StartsWithIgnoringCase(dash + 1, name)) return dash + 1;
+    }
+    return nullptr;
+}
+
+int64_t ParseDigits(const std::string& value, int base) {
+    constexpr int64_t kLimit = int64_t{1} << 40;  // far beyond any option's range
+    size_t i = 0;
+    bool negative = false;
+    if (i < value.size() && value[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    int64_t result = 0;
+    for (; i < value.size(); ++i) {
+        int c = static_cast<unsigned char>(value[i]);
+        int digit;
+        if (std::isdigit(c)) digit = c - '0';
+        else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
+        else break;
+        if (result < kLimit) result = result * base + digit;
+    }
+    return negative ? -result : result;
+}
+
+}  // namespace
+
+CommandLine MakeCommandLine(int argc, char** argv) {
+    CommandLine commandLine;
+    commandLine.argumentCount = argv ? argc : 0;
+    commandLine.arguments = argv;
+    return commandLine;
+}
+
+bool IsLongOption(const char* argument) { return argument && argument[0] == '-' && argument[1] == '-'; }
+
+bool IsOptionArgument(const char* argument) {
+    return argument && argument[0] == '-' && !IsLongOption(argument);
+}
+
+bool HasOption(const CommandLine& commandLine, const char* name) { return FindOption(commandLine, name) != nullptr; }
+
+bool GetOptionValue(const CommandLine& commandLine, const char* name, std::string& value) {
+    value.clear();
+    const char* option = FindOption(commandLine, name);
+    if (!option) return false;
+    const char* start = option + std::strlen(name);
+    if (*start == ':' || *start == '=') ++start;
+    const char* end = start;
+    if (*end == '-' && std::isdigit(static_cast<unsigned char>(end[1]))) ++end;
+    while (*end && *end != '-') ++end;
+    value.assign(start, end);
+    return true;
+}
+
+bool NextFileArgument(CommandLine& commandLine, std::string& name) {
+    name.clear();
+    while (commandLine.nextFileArgument < commandLine.argumentCount) {
+        const char* argument = commandLine.arguments[commandLine.nextFileArgument++];
+        if (!argument || argument[0] == '-' || !*argument) continue;
+        name = argument;
+        return true;
+    }
+    return false;
+}
+
+int64_t ParseDecimalValue(const std::string& value) { return ParseDigits(value, 10); }
+int64_t ParseHexValue(const std::string& value) { return ParseDigits(value, 16); }

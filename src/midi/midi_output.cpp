@@ -1,0 +1,57 @@
+#include "midi/midi_output.h"
+
+MIDIInterface* midiInterface = nullptr;
+MIDIOutput* midiOutput = nullptr;
+
+void MIDIInterface::Send3Bytes(uint8_t a, uint8_t b, uint8_t c) {
+    SendByte(a);
+    SendByte(b);
+    SendByte(c);
+}
+
+void MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
+    SendByte(a);
+    SendByte(b);
+}
+
+namespace {
+
+uint8_t Status(int kind, int channel) { return static_cast<uint8_t>(kind | (channel & 15)); }
+uint8_t Data(int value) { return static_cast<uint8_t>(value & 0x7F); }
+
+}  // namespace
+
+MIDIOutput::MIDIOutput(MIDIInterface* interface) : interface(interface) {}
+
+bool MIDIOutput::IsChannelIgnored(int) { return false; }
+
+void MIDIOutput::NoteOff(int channel, int key, int velocity) {
+    if (interface) interface->Send3Bytes(Status(0x80, channel), Data(key), Data(velocity));
+}
+
+void MIDIOutput::ReleaseNote(int, int) {}
+
+void MIDIOutput::NoteOn(int channel, int key, int velocity) {
+    if (interface) interface->Send3Bytes(Status(0x90, channel), Data(key), Data(velocity));
+}
+
+void MIDIOutput::ProgramChange(int channel, int program) {
+    MIDIChannelCache& cache = channelCache[channel & 15];
+    if (cache.lastProgram == static_cast<uint8_t>(program)) return;
+    if (interface) interface->Send2Bytes(Status(0xC0, channel), Data(program));
+    cache.lastProgram = static_cast<uint8_t>(program);
+}
+
+void MIDIOutput::PitchBend(int channel, int value) {
+    MIDIChannelCache& cache = channelCache[channel & 15];
+    if (cache.lastBend == static_cast<int16_t>(value)) return;
+    if (interface) {
+        interface->Send3Bytes(Status(0xE0, channel), Data(value),
+                              static_cast<uint8_t>(((value >> 7) + 64) & 0xFF));
+    }
+    cache.lastBend = static_cast<int16_t>(value);
+}
+
+void MIDIOutput::Controller(int channel, int number, int value) {
+    if (interface) interface->Send3Bytes(Status(0xB0, channel), Data(number), Data(value));
+}

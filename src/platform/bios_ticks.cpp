@@ -1,0 +1,34 @@
+#include "platform/bios_ticks.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace platform {
+namespace {
+
+int64_t RealClock() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::atomic<MonotonicClock> clockSource{&RealClock};
+std::atomic<int64_t> epoch{RealClock()};
+
+}  // namespace
+
+uint32_t BiosTicks() {
+    int64_t elapsed = clockSource.load()() - epoch.load();
+    if (elapsed < 0) elapsed = 0;
+    // 1,193,182 timer clocks per second, one tick per 65,536 of them.
+    unsigned __int128 clocks = static_cast<unsigned __int128>(elapsed) * 1193182u / 1000000000u;
+    return static_cast<uint32_t>(clocks / 65536u);
+}
+
+void SetMonotonicClock(MonotonicClock clock) {
+    if (!clock) clock = &RealClock;
+    clockSource.store(clock);
+    epoch.store(clock());
+}
+
+}  // namespace platform

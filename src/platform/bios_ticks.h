@@ -1,0 +1,16 @@
+// The BIOS tick counter: 18.2 ticks per second (the PC timer's 1,193,182 Hz
+// divided by 65,536), counted from the monotonic clock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using MonotonicClock = int64_t (*)();  // nanoseconds, never going back
+
+uint32_t BiosTicks();
+// Tests install a virtual clock; null puts the real one back. The count
+// restarts from 0 whenever the clock is changed.
+void SetMonotonicClock(MonotonicClock clock);
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include "platform/sdl_input.h"
+
+#include <SDL.h>
+
+#include <atomic>
+
+#include "platform/bios_keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/scan_codes.h"
+#include "platform/sdl_video.h"
+
+namespace platform {
+namespace {
+
+std::atomic<bool> quitRequested{false};
+
+int DriverButton(uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
+void Handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: quitRequested = true; break;
+        case SDL_MOUSEMOTION: MouseHostMove(event.motion.x, event.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            MouseHostMove(event.button.x, event.button.y);
+            MouseHostButton(DriverButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            uint16_t mod = event.key.keysym.mod;
+            BiosSetLockKeys(mod & KMOD_NUM, mod & KMOD_CAPS);
+            // Key repeats arrive as further make codes, as a keyboard's
+            // typematic repeat does.
+            RaiseKeyEvent(SetOneCode(event.key.keysym.scancode), event.type == SDL_KEYUP);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) PresentScreen();
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void PumpHostEvents() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void WaitForHostEvents(int milliseconds) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, milliseconds)) Handle(event);
+    PumpHostEvents();
+}
+
+bool HostQuitRequested() { return quitRequested; }
+void ClearHostQuitRequest() { quitRequested = false; }
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// Carries the host's input into the machine: SDL mouse motion and buttons
+// go to the mouse driver, SDL key presses and releases become set-1 scan
+// codes on the keyboard interrupt. SDL delivers events on the thread that
+// opened the window, so the foreground pumps them whenever it polls for
+// input; each one is handled as an interrupt, holding the interrupt lock.
+#pragma once
+
+namespace platform {
+
+// Handles every pending host event; does nothing while no display is open.
+void PumpHostEvents();
+// Waits up to `milliseconds` for a host event, then pumps.
+void WaitForHostEvents(int milliseconds);
+// The user asked the window to close.
+bool HostQuitRequested();
+void ClearHostQuitRequest();
+
+}  // namespace platform

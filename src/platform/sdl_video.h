@@ -1,0 +1,104 @@
+// The display adapter of this machine: a VESA-like service over an 8-bit
+// frame buffer that an SDL window shows through its palette.
+//
+// The graphics layer asks for the adapter, the modes, a mode switch, bank
+// windows, the physical mapping of the linear frame buffer, the DAC palette
+// and the overscan colour, as it would of a video BIOS. The five supported
+// modes are 0x100 640x400, 0x101 640x480, 0x103 800x600, 0x105 1024x768 and
+// 0x107 1280x1024. The window is scaled by whole factors with nearest-
+// neighbour sampling so pixels stay crisp on large and high-density screens.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+constexpr uint16_t kVbeLinearFrameBufferBit = 0x4000;
+constexpr int kTextVideoMode = 3;
+constexpr int kVgaGraphicsMode = 0x12;
+
+struct VbeControllerInfo {
+    char signature[4] = {};
+    uint8_t versionMajor = 0;
+    uint8_t versionMinor = 0;
+    const char* oemString = "";
+};
+
+enum VbeModeAttributes : uint16_t {
+    VbeModeSupported = 1,
+    VbeModeLinearFrameBuffer = 0x80,
+};
+
+enum VbeWindowAttributes : uint8_t {
+    VbeWindowExists = 1,
+    VbeWindowReadable = 2,
+    VbeWindowWritable = 4,
+};
+
+struct VbeModeInfo {
+    uint16_t attributes = 0;
+    uint8_t windowAAttributes = 0;
+    uint8_t windowBAttributes = 0;
+    uint16_t windowGranularityKiB = 0;
+    uint16_t windowSizeKiB = 0;
+    uint16_t windowASegment = 0;
+    uint16_t windowBSegment = 0;
+    uint16_t bytesPerScanLine = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint32_t physicalBase = 0;
+};
+
+// Fails when no display can be opened (then there is no adapter).
+bool VbeGetControllerInfo(VbeControllerInfo& info);
+// The mode number may carry the linear-frame-buffer bit. Unknown modes give
+// attributes 0.
+bool VbeGetModeInfo(uint16_t mode, VbeModeInfo& info);
+// Switches to the mode: allocates the frame buffer and opens the window.
+bool VbeSetMode(uint16_t mode);
+// Moves bank window 0 (A) or 1 (B) to position × granularity.
+void VbeSetWindowPosition(int window, uint32_t granules);
+// Where the bank window shows the frame buffer now (the window's segment).
+uint8_t* VbeWindowAddress(int window);
+// How many times a bank window was moved since the mode was set.
+uint32_t VbeWindowMoves();
+
+// Maps `size` bytes of the frame buffer's physical range; null for any
+// other range.
+uint8_t* MapPhysicalMemory(uint32_t physical, uint32_t size);
+void UnmapPhysicalMemory(uint8_t* linear);
+
+// DAC entries with 6-bit components.
+void SetDacPalette(int first, int count, const uint8_t* rgb6);
+void SetOverscanColour(uint8_t colour);
+
+int BiosGetVideoMode();
+// Text mode closes the window and frees the frame buffer.
+void BiosSetVideoMode(int mode);
+
+// Shows the frame buffer in the window now.
+void PresentScreen();
+// Shows it when at least a display refresh has passed since the last time.
+void PresentScreenIfDue();
+// Forces a whole-factor window scale (0 = the largest that fits).
+void SetWindowScale(int scale);
+int WindowScale();
+
+// Test and tool access to what the adapter holds.
+struct FrameBufferView {
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+};
+FrameBufferView CurrentFrameBuffer();
+// The palette as the window shows it, 8-bit components.
+void CurrentPaletteRgb(uint8_t rgb[768]);
+// Renders the frame buffer and reads the window's pixels back (ARGB8888,
+// width × height × scale²). False when no window is open.
+bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height);
+// Where the window's client area is on the host screen, in host pixels.
+bool WindowPlacement(int& x, int& y, int& width, int& height);
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+// Volume commands: slides, tremolo, tremor, set volume, global and track
+// volume. Voice volumes go through SetChannelVoiceVolume so a MIDI note on
+// the channel follows.
+#include "player/effect_commands.h"
+#include "player/instrument_playback.h"
+
+namespace {
+
+constexpr int32_t kMaxVolume = 64;
+
+void TremoloTick(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    int32_t position = state.counter & 63;
+    const int32_t* wave = channels[channel].tremoloWave ? channels[channel].tremoloWave : sineWave;
+    int32_t volume = state.savedVolume + state.tremoloDepth * wave[position] / 64;
+    SetChannelVoiceVolume(channel, ClampInt(volume, 0, kMaxVolume));
+    state.counter = position + state.tremoloSpeed;
+}
+
+void GlobalVolumeSlideTick(int channel, int column) {
+    if (IsFirstTickOfRow()) return;
+    playState.globalVolume =
+        ClampInt(playState.globalVolume + ColumnState(channel, column).slideStep, 0, kMaxVolume);
+}
+
+// The tremor's phases alternate between x and y of its memory, two ticks
+// per unit, and carry on across rows.
+void TremorTick(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    state.tremorCounter += 1;
+    if (state.tremorOff) {
+        if (state.tremorCounter >= 2 * (state.tremorMemory & 15)) {
+            state.tremorCounter = 0;
+            SetChannelVoiceVolume(channel, state.savedVolume > kMaxVolume ? kMaxVolume : state.savedVolume);
+            state.tremorOff = 0;
+        }
+    } else if (state.tremorCounter >= 2 * (state.tremorMemory >> 4)) {
+        state.tremorCounter = 0;
+        SetChannelVoiceVolume(channel, 0);
+        state.tremorOff = 1;
+    }
+}
+
+void SetVoiceAndChannelVolume(int channel, int32_t volume) {
+    volume = ClampInt(volume, 0, kMaxVolume);
+    SetChannelVoiceVolume(channel, volume);
+    channels[channel].volume = static_cast<uint8_t>(volume);
+}
+
+}  // namespace
+
+void VolumeSlideStep(int channel, int column) {
+    int32_t volume = VoiceOf(channel).volume + ColumnState(channel, column).volumeSlide;
+    SetChannelVoiceVolume(channel, ClampInt(volume, 0, kMaxVolume));
+}
+
+void VolumeSlideTick(int channel, int column) {
+    if (IsFirstTickOfRow()) return;
+    VolumeSlideStep(channel, column);
+}
+
+void FineVolumeUp(int channel, int32_t amount) {
+    SetVoiceAndChannelVolume(channel, VoiceOf(channel).volume + amount);
+}
+
+void FineVolumeDown(int channel, int32_t amount) {
+    SetVoiceAndChannelVolume(channel, VoiceOf(channel).volume - amount);
+}
+
+void FirstTickTremolo(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    state.tickHandler = TremoloTick;
+    state.savedVolume = static_cast<uint8_t>(ClampInt(VoiceOf(channel).volume, 0, kMaxVolume));
+    if (state.parameter >> 4) state.tremoloSpeed = state.parameter >> 4;
+    if (state.parameter & 15) state.tremoloDepth = state.parameter & 15;
+}
+
+void FirstTickVolumeSlide(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    state.tickHandler = VolumeSlideTick;
+    if (state.parameter != 0) state.volumeSlide = VolumeSlideOf(state.parameter);
+}
+
+void FirstTickSetVolume(int channel, int column) {
+    SetVoiceAndChannelVolume(channel, ColumnState(channel, column).parameter);
+}
+
+void FirstTickGlobalVolume(int channel, int column) {
+    uint8_t parameter = ColumnState(channel, column).parameter;
+    playState.globalVolume = parameter > kMaxVolume ? kMaxVolume : parameter;
+}
+
+void FirstTickGlobalVolumeSlide(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    uint8_t value = Remember(state.globalVolumeSlideMemory, state.parameter);
+    int32_t y = value & 15;
+    state.slideStep = y == 0 ? value >> 4 : -y;
+    state.tickHandler = GlobalVolumeSlideTick;
+}
+
+void FirstTickTrackVolume(int channel, int column) {
+    uint8_t parameter = ColumnState(channel, column).parameter;
+    int32_t volume = parameter > kMaxVolume ? kMaxVolume : parameter;
+    channels[channel].trackVolume = volume;
+    VoiceOf(channel).trackVolume = volume;
+}
+
+void FirstTickTremor(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    Remember(state.tremorMemory, state.parameter);
+    int32_t volume = VoiceOf(channel).volume;
+    if (volume != 0) state.savedVolume = static_cast<uint8_t>(ClampInt(volume, 0, 255));
+    state.tickHandler = TremorTick;
+}
+
+void FirstTickScaledVolumeSlide(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    uint8_t value = Remember(state.s3mVolumeSlideMemory, state.parameter);
+    int32_t x = value >> 4;
+    int32_t y = value & 15;
+    if (y == 15 && x != 0) {
+        FineVolumeUp(channel, x);
+    } else if (x == 15 && y != 0) {
+        FineVolumeDown(channel, y);
+    } else {
+        state.volumeSlide = VolumeSlideOf(value);
+        state.tickHandler = VolumeSlideTick;
+    }
+}
+
+void ExtendedSetTremoloWave(int channel, int column) {
+    ChannelState& state = channels[channel];
+    state.tremoloWave = SelectWaveform(ColumnState(channel, column).parameter & 15, state.tremoloWave);
+}
+
+void ExtendedFineVolumeUp(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    FineVolumeUp(channel, Remember(state.fineVolumeUpMemory, state.parameter & 15));
+}
+
+void ExtendedFineVolumeDown(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    FineVolumeDown(channel, Remember(state.fineVolumeDownMemory, state.parameter & 15));
+}

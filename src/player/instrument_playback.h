@@ -1,0 +1,30 @@
+// How a started note sounds over time: note-start set-up of envelopes,
+// fadeout and auto-vibrato, the per-tick voice update, and the voice volume
+// and panning setters that keep a MIDI note in step.
+#pragma once
+
+#include <cstdint>
+
+// Envelopes, fade and auto-vibrato of the channel's voice for a new note.
+void StartInstrumentState(int channel);
+// The per-tick update of one voice: auto-vibrato frequency, envelope and
+// fade volume, panning envelope.
+void UpdateVoice(int voice);
+
+// Voice volume (clamped to 0..64) for the channel's voice, with the MIDI
+// channel volume when a MIDI note sounds on the channel.
+void SetChannelVoiceVolume(int channel, int32_t volume);
+// Voice panning (clamped to -128..128); the device follows unless the
+// panning envelope is active; the MIDI pan follows when a MIDI note sounds.
+void SetChannelVoicePanning(int channel, int32_t panning);
+
+// The MIDI side of a channel.
+void StartMidiNote(int channel);
+void StopMidiNote(int channel);
+void KeyOffMidiNote(int channel);
+void SendMidiVolume(int channel);
+void SendMidiPan(int channel);
+void FollowMidiPitch(int channel, int32_t period);
+// A controller on the MIDI channel of the channel's sounding MIDI note;
+// nothing when none sounds.
+void SendMidiController(int channel, int controller, int value);

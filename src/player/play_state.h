@@ -1,0 +1,143 @@
+// The player's records, shared by the sequencer, the effect commands and the
+// instrument playback:
+//
+// - PlayState (one instance, `playState`): where the attached song stands
+//   (order position, pattern, row, ticks left in the row), the transport
+//   flags, tempo, speed, global volume, the elapsed play time and the two
+//   functions of the active frequency mode.
+// - ChannelState (32 instances, `channels`, index = track): what the pattern
+//   last said on that track: note, instrument, note volume, period, the two
+//   command columns' effect memories, and the MIDI note it sounds, if any.
+//   Channel k always drives voice k.
+// - VoiceState (32 instances, `voices`, index = device voice): what is
+//   sounding: instrument and sample, volume parts, panning, period, and the
+//   envelope, fadeout and auto-vibrato progress advanced on every tick.
+// - The four 64-entry waveforms (-128..128) used by vibrato, tremolo and
+//   auto-vibrato.
+//
+// The tick writes these records from interrupt context; every foreground
+// writer holds platform::InterruptGuard while it does.
+#pragma once
+
+#include <cstdint>
+
+#include "player/effect_state.h"
+
+struct Song;
+struct Instrument;
+struct Sample;
+class MIDIOutput;
+
+constexpr int kPlayerChannels = 32;
+constexpr int kPlayerVoices = 32;
+constexpr int kWaveformLength = 64;
+
+// 2.5 s x 1,193,181 Hz: one tick at 1 bpm in timer clocks.
+constexpr int32_t kClocksPerTickAtOneBpm = 2982952;
+constexpr int32_t kTimerClockHz = 1193181;
+
+using PeriodOfNoteFunction = int32_t (*)(const Sample* sample, int note);
+using SetVoicePeriodFunction = void (*)(int voice, int32_t period);
+
+struct PlayState {
+    Song* attachedSong = nullptr;
+    uint8_t playing = 0;
+    // 1 unless Song::Play itself started the device output: only then does
+    // Song::Stop stop it again. Starts at 1 so a Stop without a Play leaves
+    // the always-running output alone.
+    uint8_t deviceWasRunning = 1;
+    uint16_t position = 0;
+    uint16_t pattern = 0;
+    uint16_t lastRow = 0;
+    uint16_t row = 0;
+    uint16_t startRow = 0;
+    // Index of the current row's first event in the pattern's grid. Kept as
+    // an index, not a pointer, so a grid that shrinks or vanishes under the
+    // play position is caught by a bounds check instead of read past.
+    int32_t rowEvents = 0;
+    uint8_t newPosition = 0;
+    uint8_t jumpPending = 0;
+    uint16_t jumpTarget = 0;
+    uint8_t repeatPattern = 0;
+    uint16_t patternWidth = 0;
+    int32_t speed = 6;
+    uint8_t tempo = 125;
+    int32_t tickCountdown = 0;
+    int32_t patternDelay = 0;
+    int32_t globalVolume = 64;
+    // Timer clocks of play; 64 bits so an hour of play does not wrap.
+    uint64_t elapsedTime = 0;
+    int32_t clocksPerTick = kClocksPerTickAtOneBpm / 125;
+    uint8_t elapsedExact = 1;
+    PeriodOfNoteFunction periodOfNote = nullptr;
+    SetVoicePeriodFunction setVoicePeriod = nullptr;
+    int32_t quitRequested = 0;
+};
+
+struct ChannelState {
+    int32_t voice = 0;
+    uint8_t enabled = 1;
+    uint8_t note = 0;
+    uint8_t instrument = 0;
+    uint8_t volume = 0;
+    int32_t trackVolume = 64;
+    int32_t period = 0;
+    EffectColumnState right;
+    EffectColumnState left;
+    const int32_t* vibratoWave = nullptr;
+    const int32_t* tremoloWave = nullptr;
+    uint8_t highOffset = 0;
+    int32_t basePeriod = 0;
+    MIDIOutput* midiOut = nullptr;
+    uint8_t midiChannel = 0;
+    uint8_t midiProgram = 0;
+    uint8_t midiNote = 0;
+    int32_t midiReferencePeriod = 0;
+    int32_t bendRange = 0;
+    int32_t velocity = 0;
+    int32_t midiVolume = 0;
+};
+
+enum VoiceEnvelopeFlags : uint16_t {
+    VoiceEnvelopeActive = 1,
+    VoiceEnvelopeSustain = 2,
+    VoiceEnvelopeLoop = 4,
+};
+
+struct VoiceState {
+    Instrument* instrument = nullptr;  // null = idle
+    Sample* sample = nullptr;
+    int32_t volume = 0;
+    int32_t baseVolume = 0;
+    int32_t period = 0;
+    int32_t panning = 0;
+    int32_t trackVolume = 0;
+    uint8_t released = 0;
+    int32_t fade = 0;
+    uint16_t fadeoutSpeed = 0;
+    uint16_t volumeEnvelopeFlags = 0;
+    int32_t volumeEnvelopePos = 0;
+    int32_t volumeEnvelopeEnd = 0;
+    int32_t volumeEnvelopeSustain = 0;
+    int32_t volumeEnvelopeLoopEnd = 0;
+    uint16_t panEnvelopeFlags = 0;
+    int32_t panEnvelopePos = 0;
+    int32_t panEnvelopeEnd = 0;
+    int32_t panEnvelopeSustain = 0;
+    int32_t panEnvelopeLoopEnd = 0;
+    const int32_t* vibratoWave = nullptr;
+    uint8_t vibratoDepth = 0;
+    uint8_t vibratoSweep = 0;
+    uint8_t vibratoRate = 0;
+    int32_t vibratoPos = 0;
+    int32_t vibratoSweepCount = 0;
+};
+
+extern PlayState playState;
+extern ChannelState channels[kPlayerChannels];
+extern VoiceState voices[kPlayerVoices];
+
+extern const int32_t sineWave[kWaveformLength];
+extern const int32_t rampDownWave[kWaveformLength];
+extern const int32_t rampUpWave[kWaveformLength];
+extern const int32_t squareWave[kWaveformLength];

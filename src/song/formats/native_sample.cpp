@@ -1,0 +1,175 @@
+// Sample chunks: a 26-byte header and delta-coded signed data.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "song/formats/byte_io.h"
+#include "song/formats/load_error.h"
+#include "song/formats/native_chunks.h"
+#include "song/formats/native_module.h"
+#include "song/song.h"
+#include "sound/sample_store.h"
+#include "sound/sound_device.h"
+
+namespace {
+
+enum SampleHeaderFlags : uint16_t {
+    HeaderData16Bit = 2,
+    HeaderDataDelta = 4,
+};
+
+int Finish(int code) {
+    LoadError = static_cast<uint8_t>(code);
+    return code;
+}
+
+void EncodeSampleHeader(const Sample& sample, uint8_t* header) {
+    std::memset(header, 0, kSampleHeaderSize);
+    PutLE16(header + 0, static_cast<uint16_t>(sample.flags | HeaderDataDelta));
+    header[2] = static_cast<uint8_t>(sample.baseVolume);
+    header[3] = static_cast<uint8_t>(sample.defaultVolume);
+    PutLE32(header + 4, sample.length);
+    header[8] = static_cast<uint8_t>(sample.loopType);
+    PutLE32(header + 12, sample.loopStart);
+    PutLE32(header + 16, sample.loopEnd);
+    PutLE32(header + 20, sample.frequency);
+    header[24] = static_cast<uint8_t>(sample.baseNote);
+    header[25] = static_cast<uint8_t>(static_cast<int8_t>(sample.panning));
+}
+
+// What a header shorter than 26 bytes leaves in place: a new sample's settings.
+void PresetSampleHeader(uint8_t* header) {
+    Sample defaults;
+    InitSample(defaults);
+    EncodeSampleHeader(defaults, header);
+    PutLE16(header + 0, 0);
+}
+
+uint16_t DecodeSampleHeader(const uint8_t* header, Sample& sample) {
+    uint16_t flags = GetLE16(header + 0);
+    // Only the sample width describes the record; the delta bit describes the
+    // file, and the stereo bit belongs to a WAV file's reduction, not here.
+    sample.flags = flags & Sample16Bit;
+    sample.baseVolume = std::min<int32_t>(header[2], 64);
+    sample.defaultVolume = std::min<int32_t>(header[3], 64);
+    sample.length = GetLE32(header + 4);
+    sample.loopStart = GetLE32(header + 12);
+    sample.loopEnd = GetLE32(header + 16);
+    sample.frequency = GetLE32(header + 20);
+    sample.baseNote = header[24];
+    ComputeSampleTuning(sample);
+    sample.panning = std::clamp<int32_t>(static_cast<int8_t>(header[25]), -64, 63);
+    sample.loopType = header[8];
+    NormaliseLoop(sample);
+    return flags;
+}
+
+// A sample without data must not claim a length: the mixer reads what the
+// length says.
+void DropData(Sample& sample) {
+    FreeSample(sample);
+    sample.length = 0;
+    NormaliseLoop(sample);
+}
+
+// The sample's bytes as they are, not as the mixer's loop tail shows them:
+// the tail overwrites the bytes after the loop end that the saved tail keeps.
+void CopyTrueData(const Sample& sample, uint8_t* out) {
+    if (!sample.data) {
+        std::memset(out, 0, sample.length);
+        return;
+    }
+    std::memcpy(out, sample.data, sample.length);
+    if (!sample.savedLoopTail || sample.savedTailPosition >= sample.length) return;
+    size_t count = std::min<size_t>(kSampleGuard, sample.length - sample.savedTailPosition);
+    std::memcpy(out + sample.savedTailPosition, sample.savedLoopTail, count);
+}
+
+void DeltaCode(uint8_t* data, uint32_t length, bool sixteenBit) {
+    if (sixteenBit) {
+        // An odd last byte is half a frame: it is stored as it is, which is
+        // how the loader leaves it.
+        uint16_t previous = 0;
+        for (uint32_t i = 0; i + 1 < length; i += 2) {
+            uint16_t value = GetLE16(data + i);
+            PutLE16(data + i, static_cast<uint16_t>(value - previous));
+            previous = value;
+        }
+    } else {
+        uint8_t previous = 0;
+        for (uint32_t i = 0; i < length; ++i) {
+            uint8_t value = data[i];
+            data[i] = static_cast<uint8_t>(value - previous);
+            previous = value;
+        }
+    }
+}
+
+}  // namespace
+
+int ReadSampleChunk(ByteReader& file, Sample& sample) {
+    FreeSample(sample);
+    InitSample(sample);
+    ChunkHeader chunk;
+    int error = ReadChunkHeader(file, kSampleTag, sample.name, sizeof sample.name, &chunk);
+    if (error) return Finish(error);
+
+    uint8_t header[kSampleHeaderSize];
+    PresetSampleHeader(header);
+    error = ReadSizedHeader(file, header, sizeof header, chunk.headerSize);
+    if (error) return Finish(error);
+    uint16_t flags = DecodeSampleHeader(header, sample);
+    if (sample.length == 0) return Finish(LoadOk);
+
+    // A file that ends inside the data keeps what it holds: the sample is
+    // shortened to it and the load reported as truncated.
+    int result = LoadOk;
+    if (sample.length > file.Remaining()) {
+        sample.length = static_cast<uint32_t>(file.Remaining());
+        if (sample.flags & Sample16Bit) sample.length &= ~1u;
+        NormaliseLoop(sample);
+        result = LoadSamplesTruncated;
+        if (sample.length == 0) return Finish(result);
+    }
+    if (VXA.AllocateSampleData(&sample, sample.length) != 0) {
+        DropData(sample);
+        return Finish(LoadNoMemory);
+    }
+    int formatFlags = SampleDataSigned | (flags & (HeaderData16Bit | HeaderDataDelta));
+    switch (VXA.LoadSampleData(file, &sample, formatFlags)) {
+        case 0:
+            break;
+        case 1:
+            DropData(sample);
+            return Finish(LoadNoConventionalMemory);
+        case 2:
+            DropData(sample);
+            return Finish(LoadSamplesTruncated);
+        default:
+            break;
+    }
+    return Finish(result);
+}
+
+int EmitSampleChunk(ByteWriter& file, const Sample& sample) {
+    WriteChunkHeader(file, kSampleTag, sample.name, kSampleHeaderSize);
+    uint8_t header[kSampleHeaderSize];
+    EncodeSampleHeader(sample, header);
+    if (sample.length == 0) {
+        file.Bytes(header, sizeof header);
+        return LoadOk;
+    }
+    auto* data = new (std::nothrow) uint8_t[sample.length];
+    if (!data) return LoadNoMemory;
+    CopyTrueData(sample, data);
+    DeltaCode(data, sample.length, (sample.flags & Sample16Bit) != 0);
+    file.Bytes(header, sizeof header);
+    // Every byte the header counts, the odd last byte of 16-bit data included.
+    file.Bytes(data, sample.length);
+    delete[] data;
+    return LoadOk;
+}
+
+int WriteSampleChunk(ByteWriter& file, Sample& sample) {
+    return FinishWrite(file, EmitSampleChunk(file, sample));
+}

@@ -1,0 +1,293 @@
+#include "song/formats/s3m_module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "song/formats/byte_io.h"
+#include "song/formats/load_error.h"
+#include "song/formats/s3i_sample.h"
+#include "song/song.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 96;
+constexpr size_t kTitleSize = 28;
+constexpr size_t kTypeOffset = 29;
+constexpr uint8_t kModuleType = 16;
+constexpr size_t kTagOffset = 44;
+constexpr size_t kChannelSettingsOffset = 64;
+constexpr int kChannels = 32;
+constexpr uint8_t kDefaultPanningPresent = 0xFC;
+constexpr uint8_t kOrderSkip = 254;
+constexpr uint8_t kOrderEnd = 255;
+constexpr uint16_t kSignedSamples = 1;
+constexpr int kRows = 64;
+constexpr uint8_t kVolumeCommand = 12;
+// What, note, instrument, volume, effect letter and parameter.
+constexpr size_t kLongestEvent = 6;
+
+enum : uint8_t {
+    kHasNoteAndInstrument = 0x20,
+    kHasVolume = 0x40,
+    kHasEffect = 0x80,
+    kChannelMask = 0x1F,
+};
+
+struct SongDeleter {
+    void operator()(Song* song) const { delete song; }
+};
+using SongHolder = std::unique_ptr<Song, SongDeleter>;
+
+Song* Fail(uint8_t code) {
+    LoadError = code;
+    return nullptr;
+}
+
+uint8_t ConvertNote(uint8_t note) {
+    if (note == EventKeyOff || note == EventNone) return note;
+    int converted = (note >> 4) * 12 + (note & 0x0F);
+    return converted < kNoteCount ? static_cast<uint8_t>(converted) : EventNone;
+}
+
+uint8_t ConvertExtended(uint8_t parameter) {
+    uint8_t y = parameter & 0x0F;
+    switch (parameter >> 4) {
+    case 0x1: return static_cast<uint8_t>(0x30 + y);  // glissando
+    case 0x2: return static_cast<uint8_t>(0x50 + y);  // finetune
+    case 0x3: return static_cast<uint8_t>(0x40 + y);  // vibrato waveform
+    case 0x4: return static_cast<uint8_t>(0x70 + y);  // tremolo waveform
+    case 0xA: return y;
+    case 0xB: return static_cast<uint8_t>(0x60 + y);  // pattern loop
+    default: return parameter;
+    }
+}
+
+// Decodes one packed pattern into events of `width` tracks. `stated` bytes
+// of `packed` are the pattern's own; the bytes after them may only complete
+// an event that began inside (some writers state a length without the
+// length field's own two bytes). Anything after the 64th row is ignored.
+// Returns false when an event runs past every byte there is.
+bool DecodePattern(const std::vector<uint8_t>& packed, size_t stated, PatternEvent* events, int width,
+                   int& trackCount) {
+    size_t position = 0;
+    auto next = [&](uint8_t& value) {
+        if (position >= packed.size()) return false;
+        value = packed[position++];
+        return true;
+    };
+    for (int row = 0; row < kRows && position < stated;) {
+        uint8_t what = packed[position++];
+        if (what == 0) {
+            ++row;
+            continue;
+        }
+        int channel = what & kChannelMask;
+        PatternEvent event;
+        if (what & kHasNoteAndInstrument) {
+            uint8_t note, instrument;
+            if (!next(note) || !next(instrument)) return false;
+            event.note = ConvertNote(note);
+            event.instrument = instrument;
+        }
+        if (what & kHasVolume) {
+            uint8_t volume;
+            if (!next(volume)) return false;
+            event.leftCommand = kVolumeCommand;
+            event.leftParameter = volume;
+        }
+        if (what & kHasEffect) {
+            uint8_t letter, parameter;
+            if (!next(letter) || !next(parameter)) return false;
+            ConvertS3mEffect(letter, parameter, event.rightCommand, event.rightParameter);
+        }
+        if (channel >= width) continue;
+        trackCount = std::max(trackCount, channel + 1);
+        events[row * width + channel] = event;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8_t& commandParameter) {
+    static const uint8_t kCommandOfLetter[27] = {
+        0,   // no effect
+        40,  // A set speed
+        11,  // B position jump
+        13,  // C pattern break
+        36,  // D volume slide
+        38,  // E porta down
+        37,  // F porta up
+        3,   // G tone portamento
+        4,   // H vibrato
+        29,  // I tremor
+        0,   // J arpeggio
+        39,  // K vibrato + volume slide
+        5,   // L tone portamento + volume slide
+        0, 0,
+        9,   // O sample offset
+        0,
+        27,  // Q retrigger + volume slide
+        7,   // R tremolo
+        14,  // S extended
+        15,  // T tempo
+        30,  // U fine vibrato
+        16,  // V global volume
+        0,
+        8,   // X panning
+        0, 0,
+    };
+    static const bool kHasCommand[27] = {
+        false, true, true, true, true, true, true, true, true, true, true, true, true, false,
+        false, true, false, true, true, true, true, true, true, false, true, false, false,
+    };
+    command = 0;
+    commandParameter = 0;
+    if (letter >= 27 || !kHasCommand[letter]) return;
+    command = kCommandOfLetter[letter];
+    commandParameter = parameter;
+    switch (letter) {
+    case 17:  // Q: without a volume change it is a plain retrigger
+        if ((parameter >> 4) == 0) {
+            command = 14;
+            commandParameter = static_cast<uint8_t>(0x90 + (parameter & 0x0F));
+        }
+        break;
+    case 19: commandParameter = ConvertExtended(parameter); break;
+    default: break;
+    }
+}
+
+Song* ReadS3mModule(ByteReader& file) {
+    uint64_t start = file.Tell();
+    uint8_t header[kHeaderSize];
+    if (!file.Bytes(header, sizeof header)) return Fail(LoadHeaderTruncated);
+    if (std::memcmp(header + kTagOffset, "SCRM", 4) != 0 || header[kTypeOffset] != kModuleType)
+        return Fail(LoadBadFormat);
+
+    SongHolder song(new (std::nothrow) Song);
+    if (!song) return Fail(LoadNoConventionalMemory);
+    std::memcpy(song->name, header, kTitleSize);
+    song->name[kTitleSize] = '\0';
+    song->flags = 0;
+    uint16_t orderBytes = GetLE16(header + 32);
+    uint16_t instrumentPointers = GetLE16(header + 34);
+    uint16_t patternPointers = GetLE16(header + 36);
+    uint16_t sampleFormat = GetLE16(header + 42);
+    song->initialSpeed = header[49];
+    song->initialTempo = header[50];
+    uint8_t defaultPanning = header[53];
+
+    for (int channel = 0; channel < kChannels; ++channel) {
+        uint8_t setting = header[kChannelSettingsOffset + channel];
+        if (setting >= 16) continue;
+        song->patternWidth = static_cast<uint8_t>(channel);
+        song->initialPanning[channel] =
+            static_cast<int8_t>(setting < 8 ? -kDefaultPanningSeparation : kDefaultPanningSeparation);
+    }
+    song->patternWidth += 1;
+    int width = song->patternWidth;
+
+    // The order list ends at the first end marker; skip markers are dropped.
+    std::vector<uint8_t> orderList(orderBytes);
+    if (!file.Bytes(orderList.data(), orderList.size())) return Fail(LoadHeaderTruncated);
+    std::vector<uint16_t> orders;
+    for (uint8_t entry : orderList) {
+        if (entry == kOrderEnd) break;
+        if (entry != kOrderSkip) orders.push_back(entry);
+    }
+    song->orders = new (std::nothrow) OrderEntry[orders.empty() ? 1 : orders.size()];
+    if (!song->orders) return Fail(LoadNoConventionalMemory);
+    song->orderCount = static_cast<uint16_t>(orders.size());
+    for (size_t i = 0; i < orders.size(); ++i) song->orders[i].pattern = orders[i];
+
+    std::vector<uint16_t> instrumentOffsets(instrumentPointers), patternOffsets(patternPointers);
+    for (uint16_t& pointer : instrumentOffsets) pointer = file.U16();
+    for (uint16_t& pointer : patternOffsets) pointer = file.U16();
+    if (!file.Ok()) return Fail(LoadHeaderTruncated);
+    if (defaultPanning == kDefaultPanningPresent) {
+        uint8_t panning[kChannels];
+        if (!file.Bytes(panning, sizeof panning)) return Fail(LoadHeaderTruncated);
+        for (int channel = 0; channel < kChannels; ++channel) {
+            if (panning[channel] & 0x20)
+                song->initialPanning[channel] = static_cast<int8_t>((panning[channel] & 0x0F) * 128 / 15 - 64);
+        }
+    }
+
+    int instrumentCount = instrumentPointers & 0xFF;
+    std::vector<S3mSampleHeader> sampleHeaders(instrumentCount);
+    if (instrumentCount > 0) {
+        song->instruments = new (std::nothrow) Instrument[instrumentCount];
+        if (!song->instruments) return Fail(LoadNoConventionalMemory);
+        song->instrumentCount = static_cast<uint8_t>(instrumentCount);
+    }
+    for (int i = 0; i < instrumentCount; ++i) {
+        Instrument& instrument = song->instruments[i];
+        InitInstrument(instrument);
+        uint8_t bytes[kS3mSampleHeaderSize];
+        if (!file.Seek(start + 16u * instrumentOffsets[i]) || !file.Bytes(bytes, sizeof bytes))
+            return Fail(LoadHeaderTruncated);
+        S3mSampleHeader& sampleHeader = sampleHeaders[i];
+        sampleHeader = ParseS3mSampleHeader(bytes);
+        std::memcpy(instrument.name, sampleHeader.name, sizeof sampleHeader.name);
+        if (sampleHeader.type == S3mSampleEmpty) continue;
+        if (sampleHeader.type != S3mSampleDigital || !sampleHeader.tagged) return Fail(LoadNotSupported);
+        if (sampleHeader.length == 0) continue;
+        if (!SetSampleCount(instrument, 1)) return Fail(LoadNoConventionalMemory);
+        ApplyS3mSampleHeader(sampleHeader, instrument.samples[0]);
+    }
+
+    if (patternPointers > 0) {
+        song->patterns = new (std::nothrow) Pattern[patternPointers];
+        if (!song->patterns) return Fail(LoadNoConventionalMemory);
+        song->patternCount = patternPointers;
+    }
+    song->trackCount = 0;
+    std::vector<uint8_t> packed;
+    for (int p = 0; p < patternPointers; ++p) {
+        if (patternOffsets[p] == 0) continue;
+        if (!file.Seek(start + 16u * patternOffsets[p])) return Fail(LoadHeaderTruncated);
+        uint16_t packedLength = file.U16();
+        if (!file.Ok()) return Fail(LoadHeaderTruncated);
+        // The stated length counts its own two bytes.
+        if (packedLength < 2) continue;
+        song->patternCount = static_cast<uint16_t>(p + 1);
+        size_t stated = packedLength - 2u;
+        if (stated > file.Remaining()) return Fail(LoadHeaderTruncated);
+        packed.resize(static_cast<size_t>(std::min<uint64_t>(stated + kLongestEvent - 1, file.Remaining())));
+        file.Bytes(packed.data(), packed.size());
+        Pattern& pattern = song->patterns[p];
+        pattern.lastRow = kRows - 1;
+        pattern.events = AllocatePatternEvents(width, kRows);
+        if (!pattern.events) return Fail(LoadNoConventionalMemory);
+        if (!DecodePattern(packed, stated, pattern.events, width, song->trackCount)) return Fail(LoadCorrupted);
+    }
+    // A module whose patterns name no channel still shows its channels.
+    if (song->trackCount == 0) song->trackCount = width;
+
+    LoadError = LoadOk;
+    bool signedData = sampleFormat == kSignedSamples;
+    for (int i = 0; i < instrumentCount; ++i) {
+        Instrument& instrument = song->instruments[i];
+        if (instrument.sampleCount == 0) continue;
+        Sample& sample = instrument.samples[0];
+        SampleDataResult result = SampleDataResult::Truncated;
+        file.ClearError();
+        if (file.Seek(start + sampleHeaders[i].dataOffset)) {
+            result = ReadS3mSampleData(file, sample, sampleHeaders[i], signedData);
+        } else {
+            sample.length = 0;
+            NormaliseLoop(sample);
+        }
+        switch (result) {
+        case SampleDataResult::Loaded: break;
+        case SampleDataResult::Truncated: LoadError = LoadSamplesTruncated; break;
+        case SampleDataResult::NoMemory: return Fail(LoadNoSampleMemory);
+        case SampleDataResult::DeviceError: return Fail(LoadNoConventionalMemory);
+        }
+    }
+    return song.release();
+}

@@ -1,0 +1,140 @@
+#include "song/formats/sample_file_loader.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/file_name_parts.h"
+#include "song/formats/iff_sample.h"
+#include "song/formats/load_error.h"
+#include "song/formats/native_module.h"
+#include "song/formats/raw_sample.h"
+#include "song/formats/s3i_sample.h"
+#include "song/formats/wav_sample.h"
+#include "song/formats/xm_instrument.h"
+#include "song/song.h"
+
+namespace {
+
+using SampleReader = int (*)(Sample&, ByteReader&);
+using InstrumentReader = int (*)(ByteReader&, Instrument&);
+
+struct SampleLoaderEntry {
+    char extension[5];
+    SampleReader reader;
+};
+
+int ReadNativeSample(Sample& sample, ByteReader& file) { return ReadSampleChunk(file, sample); }
+
+const SampleLoaderEntry kSampleLoaders[] = {
+    {".QZS", ReadNativeSample},
+    {".S3I", ReadS3iSample},
+    {".WAV", ReadWavSample},
+    {".IFF", ReadIffSample},
+    {".RAW", ReadRawSample},
+};
+
+const InstrumentReader kInstrumentReaders[] = {ReadInstrumentChunk, ReadXiInstrument};
+
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) { open_ = platform::DosOpen(file_, path.c_str()); }
+    ~OpenFile() {
+        if (open_) platform::DosClose(file_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    bool IsOpen() const { return open_; }
+    platform::DosFile& File() { return file_; }
+
+private:
+    platform::DosFile file_;
+    bool open_ = false;
+};
+
+int Finish(int code) {
+    LoadError = static_cast<uint8_t>(code);
+    return code;
+}
+
+// Leaves the sample as it was given: no data, and no field a failed reader set.
+void Reset(Sample& sample, const Sample& initial) {
+    FreeSample(sample);
+    sample = initial;
+}
+
+int ReadWith(const SampleLoaderEntry& entry, Sample& sample, ByteReader& file) {
+    Sample initial = sample;
+    LoadError = LoadOk;
+    int result = entry.reader(sample, file);
+    if (result != LoadOk) Reset(sample, initial);
+    return result;
+}
+
+int ProbeSampleReaders(Sample& sample, ByteReader& file) {
+    for (const SampleLoaderEntry& entry : kSampleLoaders) {
+        file.Seek(0);
+        file.ClearError();
+        if (ReadWith(entry, sample, file) == LoadOk) return LoadOk;
+    }
+    return LoadBadFormat;
+}
+
+void ClearInstrument(Instrument& instrument) {
+    ReleaseInstrument(instrument);
+    std::memset(static_cast<void*>(&instrument), 0, sizeof instrument);
+}
+
+}  // namespace
+
+int LoadSampleFile(Sample& sample, const char* path) {
+    FileNameParts parts = SplitFileName(path);
+    if (!parts.extension.empty()) {
+        OpenFile open(path);
+        if (!open.IsOpen()) return Finish(LoadNoFile);
+        ByteReader file(open.File());
+        for (const SampleLoaderEntry& entry : kSampleLoaders) {
+            if (ExtensionMatches(parts.extension, entry.extension)) return Finish(ReadWith(entry, sample, file));
+        }
+        return Finish(ProbeSampleReaders(sample, file));
+    }
+    for (const SampleLoaderEntry& entry : kSampleLoaders) {
+        for (const std::string& candidate : CandidatePaths(path, entry.extension)) {
+            OpenFile open(candidate);
+            if (!open.IsOpen()) continue;
+            ByteReader file(open.File());
+            return Finish(ReadWith(entry, sample, file));
+        }
+    }
+    return Finish(LoadNoFile);
+}
+
+int LoadInstrumentFile(Instrument& instrument, const char* path) {
+    ClearInstrument(instrument);
+    {
+        OpenFile open(path);
+        if (!open.IsOpen()) return Finish(LoadNoFile);
+        ByteReader file(open.File());
+        for (InstrumentReader reader : kInstrumentReaders) {
+            file.Seek(0);
+            file.ClearError();
+            LoadError = LoadOk;
+            if (reader(file, instrument) == LoadOk) return Finish(LoadOk);
+            ClearInstrument(instrument);
+        }
+    }
+    InitInstrument(instrument);
+    if (!SetSampleCount(instrument, 1)) {
+        ReleaseInstrument(instrument);
+        return Finish(LoadNoMemory);
+    }
+    InitSample(instrument.samples[0]);
+    int result = LoadSampleFile(instrument.samples[0], path);
+    if (result != LoadOk) {
+        ReleaseInstrument(instrument);
+        return Finish(result);
+    }
+    std::memcpy(instrument.name, instrument.samples[0].name, sizeof instrument.name);
+    return Finish(LoadOk);
+}

@@ -1,0 +1,13 @@
+// A sample's data as it belongs in a file. While a looped sample is loaded,
+// the bytes after its loop end hold the loop's continuation for the mixer and
+// the sample's own bytes there wait in the saved loop tail; writers put them
+// back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Sample;
+
+// The sample's `length` bytes with the saved loop tail in place (empty without data).
+std::vector<uint8_t> StoredSampleData(const Sample& sample);

@@ -1,0 +1,391 @@
+// Mixer settings, volume tables, routine selection, the device-table slots
+// and MixBuffer, which mixes in chunks that never cross a tick.
+#include "sound/mixer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/interrupt_lock.h"
+#include "sound/mixer_routines.h"
+
+MixerSettings mixer;
+Voice mixerVoices[kMixerVoices];
+VoiceSettings voiceSettings[kMixerVoices];
+MixerRing mixerRing;
+
+namespace {
+
+int32_t accumulation[kAccumulationValues];
+int32_t outputOverride = -1;
+
+int32_t VoiceRangeOk(int voice) { return voice >= 0 && voice < kMixerVoices; }
+
+bool Stereo() { return (MixerOutputOptions() & OutputStereo) != 0; }
+bool Output16() { return (MixerOutputOptions() & Output16Bit) != 0; }
+
+// At least one frame per tick: a zero would make MixBuffer call the tick
+// forever without producing output.
+uint32_t AtLeastOne(uint32_t frames) { return frames == 0 ? 1 : frames; }
+
+void RecomputeSamplesPerTick() {
+    if (mixer.tempo == 0) return;
+    const uint32_t frames =
+        static_cast<uint32_t>(mixer.mixingFrequency) * 60u / static_cast<uint32_t>(mixer.tempo) / 24u;
+    mixer.samplesPerTick = AtLeastOne(frames);
+}
+
+// Frames the voice can mix before its position reaches the end: frame k
+// reads position + ((fraction + k x step) >> 16).
+uint32_t FramesBeforeEnd(const Voice& voice, uint32_t limit) {
+    if (voice.step == 0) return limit;
+    const uint64_t distance = (static_cast<uint64_t>(voice.end - voice.position) << 16) - voice.fraction;
+    const uint64_t frames = (distance + voice.step - 1) / voice.step;
+    return static_cast<uint32_t>(std::min<uint64_t>(frames, limit));
+}
+
+// Brings a looped voice's position back by whole loop lengths.
+void WrapIntoLoop(Voice& voice) {
+    const uint32_t loops = (voice.position - voice.end) / voice.loopLength + 1;
+    voice.position -= loops * voice.loopLength;
+}
+
+bool LoopsForward(const Voice& voice) { return voice.looped && voice.loopLength != 0; }
+
+// Mixes one voice over one chunk. The chunk is split wherever the voice
+// reaches its end, so no frame ever reads past the end (or loop end) of its
+// sample whatever the step, the chunk length or an offset set beyond the
+// end. A looped voice continues in its loop at once, reading the same values
+// the loop tail would have supplied; a voice that has ended reads silence
+// for the rest of the chunk (a ramping one keeps ramping through it, as its
+// pending sample may start there) and stops at the end of the chunk.
+void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame) {
+    Voice& voice = mixerVoices[index];
+    if (!voice.routine) SelectMixRoutine(index);
+    voice.rampCarry = 0;
+    while (frames > 0 && voice.active) {
+        if (voice.position >= voice.end) {
+            if (LoopsForward(voice)) {
+                WrapIntoLoop(voice);
+                continue;
+            }
+            if (!IsRampingRoutine(voice.routine)) {
+                AdvancePosition(voice, frames);
+                break;
+            }
+            const uint32_t used = RampThroughSilence(voice, frames);
+            out += used * valuesPerFrame;
+            frames -= used;
+            continue;
+        }
+        const uint32_t used = voice.routine(voice, out, FramesBeforeEnd(voice, frames));
+        out += used * valuesPerFrame;
+        frames -= used;
+    }
+    voice.rampCarry = 0;
+    if (voice.position >= voice.end) {
+        if (LoopsForward(voice)) {
+            WrapIntoLoop(voice);
+        } else {
+            voice.active = 0;
+            if (voice.pendingSample) StartPendingSample(index);
+        }
+    }
+    // A fade-out that completes on the chunk's last frame starts the pending
+    // sample now, before a tick between chunks can find both currents at 0
+    // and switch the voice off with its new note never started.
+    if (voice.active && IsRampingRoutine(voice.routine) && RampPendingCanStart(voice))
+        StartPendingSample(index);
+}
+
+void ConvertTo8Bit(uint8_t* out, uint32_t values) {
+    const int shift = mixer.shift;
+    for (uint32_t i = 0; i < values; ++i) {
+        // (v + 128 << shift) >> shift, without overflowing at shift 24.
+        const int32_t value = (accumulation[i] >> shift) + 128;
+        out[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+    }
+}
+
+void ConvertTo16Bit(uint8_t* out, uint32_t values) {
+    const int shift = mixer.shift - 8;
+    for (uint32_t i = 0; i < values; ++i) {
+        const int64_t value = shift >= 0 ? (accumulation[i] >> shift)
+                                         : (static_cast<int64_t>(accumulation[i]) << -shift);
+        const int16_t clipped = static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
+        out[2 * i] = static_cast<uint8_t>(clipped & 0xFF);
+        out[2 * i + 1] = static_cast<uint8_t>((clipped >> 8) & 0xFF);
+    }
+}
+
+// Calls the tick when it is due and returns how many frames may be mixed
+// before the next one.
+uint32_t NextChunk(uint32_t frames) {
+    if (mixer.samplesUntilTick == 0) {
+        if (mixer.tickCallback) mixer.tickCallback();
+        mixer.samplesUntilTick = AtLeastOne(mixer.samplesPerTick);
+    }
+    const uint32_t chunk = std::min(frames, mixer.samplesUntilTick);
+    mixer.samplesUntilTick -= chunk;
+    return chunk;
+}
+
+// One request that fits the accumulation buffer.
+void MixPiece(uint8_t* destination, uint32_t frames, bool stereo, bool sixteen) {
+    const int valuesPerFrame = stereo ? 2 : 1;
+    const uint32_t values = frames * valuesPerFrame;
+    // 8-bit output adds its 128 after the shift (see ConvertTo8Bit).
+    std::memset(accumulation, 0, values * sizeof accumulation[0]);
+    int32_t* out = accumulation;
+    while (frames > 0) {
+        const uint32_t chunk = NextChunk(frames);
+        frames -= chunk;
+        if (volumeTableA) {
+            const int count = std::min(mixer.voiceCount, kMixerVoices);
+            for (int voice = 0; voice < count; ++voice)
+                if (mixerVoices[voice].active) MixVoiceChunk(voice, out, chunk, valuesPerFrame);
+        }
+        out += chunk * valuesPerFrame;
+    }
+    if (sixteen)
+        ConvertTo16Bit(destination, values);
+    else
+        ConvertTo8Bit(destination, values);
+}
+
+}  // namespace
+
+void OverrideMixerOutputOptions(int32_t options) { outputOverride = options; }
+
+uint32_t MixerOutputOptions() {
+    return outputOverride >= 0 ? static_cast<uint32_t>(outputOverride) : GetOutputOptions();
+}
+
+void BuildVolumeTables() {
+    if (!volumeTableA) return;
+    int64_t n = int64_t{mixer.voiceCount} * mixer.amplification;
+    int64_t c = int64_t{mixer.amplification} * 1024;
+    int shift = 24;
+    while (n > 16) {
+        n /= 2;
+        c /= 2;
+        --shift;
+    }
+    mixer.shift = static_cast<uint8_t>(shift);
+    for (int v = 0; v < kVolumeLevels; ++v) {
+        for (int b = 0; b < 256; ++b) {
+            const int64_t signedValue = static_cast<int8_t>(b);
+            volumeTableA[v][b] = static_cast<int32_t>(signedValue * v * c);
+            volumeTableB[v][b] = static_cast<int32_t>(int64_t{b} * v * c / 256);
+        }
+    }
+    const int64_t unit = c / 256;
+    mixer.unit = unit == 0 ? 1 : static_cast<int32_t>(unit);
+}
+
+int MixerInit() {
+    for (Voice& voice : mixerVoices) voice = Voice{};
+    if (!volumeTableA) {
+        // One block for both tables, kept for the program's lifetime.
+        auto* tables = new (std::nothrow) int32_t[2 * kVolumeLevels][256];
+        if (!tables) return -1;
+        volumeTableA = tables;
+        volumeTableB = tables + kVolumeLevels;
+        BuildVolumeTables();
+    }
+    for (int voice = 0; voice < kMixerVoices; ++voice) PlainSetVoiceVolume(voice, 0);
+    // Clearing the records cleared their routines too; every device needs
+    // them back before its first output, mono output included.
+    for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
+    return 0;
+}
+
+void SelectMixRoutine(int index) {
+    if (!VoiceRangeOk(index)) return;
+    Voice& voice = mixerVoices[index];
+    const bool sixteen = voice.is16Bit != 0;
+    if (!Stereo()) {
+        voice.routine = sixteen ? MixMono16 : MixMono8;
+        return;
+    }
+    switch (mixer.interpolationMode) {
+    case InterpolationLinear:
+        voice.routine = sixteen ? MixInterpolated16 : MixInterpolated8;
+        return;
+    case InterpolationRamping:
+        voice.routine = sixteen ? MixRamping16 : MixRamping8;
+        return;
+    default:
+        if (voiceSettings[index].surround)
+            voice.routine = sixteen ? MixSurround16 : MixSurround8;
+        else
+            voice.routine = sixteen ? MixStereo16 : MixStereo8;
+        return;
+    }
+}
+
+void InstallMixer() {
+    VXA.SetVoiceCount = MixerSetVoiceCount;
+    VXA.GetMixingFrequency = MixerGetMixingFrequency;
+    VXA.SetAmplification = MixerSetAmplification;
+    VXA.IsVoiceActive = MixerIsVoiceActive;
+    VXA.GetVoicePosition = MixerGetVoicePosition;
+    VXA.IsVoice16Bit = MixerIsVoice16Bit;
+    VXA.GetVoicePanning = MixerGetVoicePanning;
+    VXA.GetVoiceFrequency = MixerGetVoiceFrequency;
+    VXA.SetTickCallback = MixerSetTickCallback;
+    VXA.SetTempo = MixerSetTempo;
+    VXA.SetVoiceFrequency = MixerSetVoiceFrequency;
+    VXA.SetVoiceSurround = MixerSetVoiceSurround;
+    // One position operation serves both variants: it only differs while a
+    // ramping voice has a pending sample.
+    VXA.SetVoicePosition = RampSetVoicePosition;
+    VXA.GetVoiceVolume = MixerGetVoiceVolume;
+    SetInterpolationMode(mixer.interpolationMode);
+}
+
+void SetMixingFrequency(int32_t hz) {
+    mixer.mixingFrequency = static_cast<uint16_t>(hz);
+    RecomputeSamplesPerTick();
+}
+
+void ResetMixerTickRate() { mixer.samplesPerTick = AtLeastOne(mixer.mixingFrequency / 50u); }
+
+void SetInterpolationMode(int32_t mode) {
+    mixer.interpolationMode = std::clamp<int32_t>(mode, InterpolationNone, InterpolationRamping);
+    for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
+    if (VXA.SetVoiceCount != MixerSetVoiceCount) return;
+    if (mixer.interpolationMode == InterpolationRamping && Stereo()) {
+        VXA.SetVoiceVolume = RampSetVoiceVolume;
+        VXA.SetVoicePanning = RampSetVoicePanning;
+        VXA.SetVoiceActive = RampSetVoiceActive;
+        VXA.StartVoice = RampStartVoice;
+    } else {
+        VXA.SetVoiceVolume = PlainSetVoiceVolume;
+        VXA.SetVoicePanning = PlainSetVoicePanning;
+        VXA.SetVoiceActive = PlainSetVoiceActive;
+        VXA.StartVoice = PlainStartVoice;
+    }
+}
+
+void ReselectAllRoutines() {
+    for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
+    SetInterpolationMode(mixer.interpolationMode);
+}
+
+void MixBuffer(void* destination, uint32_t bytes) {
+    const bool stereo = Stereo();
+    const bool sixteen = Output16();
+    const uint32_t bytesPerFrame = (stereo ? 2u : 1u) * (sixteen ? 2u : 1u);
+    const uint32_t framesPerPiece = kAccumulationValues / (stereo ? 2u : 1u);
+    uint32_t frames = bytes / bytesPerFrame;
+    auto* out = static_cast<uint8_t*>(destination);
+    // Requests longer than the accumulation buffer are served in pieces;
+    // frames are independent, so the output is the same as in one go.
+    while (frames > 0) {
+        const uint32_t piece = std::min(frames, framesPerPiece);
+        MixPiece(out, piece, stereo, sixteen);
+        out += piece * bytesPerFrame;
+        frames -= piece;
+    }
+}
+
+void AdvanceWithoutMixing(uint32_t frames) {
+    while (frames > 0) frames -= NextChunk(frames);
+}
+
+void RefillRing() {
+    platform::InterruptGuard guard;
+    MixerRing& ring = mixerRing;
+    if (ring.busy || !ring.start || ring.end <= ring.start) return;
+    ring.busy = 1;
+    const uint32_t remaining = ring.dmaRemaining ? ring.dmaRemaining() : 0;
+    const uintptr_t ringEnd = reinterpret_cast<uintptr_t>(ring.end);
+    uintptr_t readAddress = ringEnd >= remaining ? ringEnd - remaining : 0;
+    readAddress &= ~uintptr_t{3};
+    uint8_t* read = reinterpret_cast<uint8_t*>(readAddress);
+    if (readAddress < reinterpret_cast<uintptr_t>(ring.start) || readAddress >= ringEnd) read = ring.start;
+    if (ring.write < ring.start || ring.write >= ring.end) ring.write = ring.start;
+    if (read == ring.write) {
+        ring.busy = 0;
+        return;
+    }
+    if (read > ring.write) {
+        if (read - ring.write < 64) {
+            ring.busy = 0;
+            return;
+        }
+        MixBuffer(ring.write, static_cast<uint32_t>(read - ring.write));
+    } else {
+        if (ring.end != ring.write) MixBuffer(ring.write, static_cast<uint32_t>(ring.end - ring.write));
+        if (read != ring.start) MixBuffer(ring.start, static_cast<uint32_t>(read - ring.start));
+    }
+    ring.write = read;
+    ring.busy = 0;
+}
+
+// ---- Slots of the device table ----
+
+void MixerSetVoiceCount(int count) {
+    count = std::clamp(count, 0, kMixerVoices);
+    for (int voice = mixer.voiceCount; voice < count; ++voice) SelectMixRoutine(voice);
+    if (count != mixer.voiceCount) {
+        mixer.voiceCount = count;
+        BuildVolumeTables();
+    }
+}
+
+int32_t MixerGetMixingFrequency() { return mixer.mixingFrequency; }
+
+void MixerSetAmplification(int32_t amplification) {
+    mixer.amplification = static_cast<uint16_t>(amplification);
+    if (mixer.voiceCount != 0) BuildVolumeTables();
+}
+
+int MixerIsVoiceActive(int voice) { return VoiceRangeOk(voice) ? mixerVoices[voice].active != 0 : 0; }
+
+const int8_t* MixerGetVoicePosition(int voice) {
+    if (!VoiceRangeOk(voice) || !mixerVoices[voice].data) return nullptr;
+    const Voice& v = mixerVoices[voice];
+    return v.data + static_cast<uint64_t>(v.position) * (v.is16Bit ? 2 : 1);
+}
+
+int MixerIsVoice16Bit(int voice) { return VoiceRangeOk(voice) ? mixerVoices[voice].is16Bit != 0 : 0; }
+
+int32_t MixerGetVoicePanning(int voice) {
+    if (!VoiceRangeOk(voice)) return 0;
+    return voiceSettings[voice].surround ? -128 : voiceSettings[voice].panning;
+}
+
+int32_t MixerGetVoiceFrequency(int voice) { return VoiceRangeOk(voice) ? voiceSettings[voice].frequency : 0; }
+
+void MixerSetTickCallback(TickCallback callback) { mixer.tickCallback = callback; }
+
+void MixerSetTempo(int32_t bpm) {
+    mixer.tempo = bpm;
+    RecomputeSamplesPerTick();
+}
+
+void MixerSetVoiceFrequency(int voice, int32_t hz) {
+    if (!VoiceRangeOk(voice)) return;
+    // Clamped so that hz x 4096 stays within 32 bits.
+    hz = std::clamp<int32_t>(hz, 0, kMaxVoiceFrequency);
+    voiceSettings[voice].frequency = hz;
+    const uint32_t rate = mixer.mixingFrequency;
+    const uint32_t step = rate == 0 ? 0 : (static_cast<uint32_t>(hz) * 4096u / rate) * 16u;
+    mixerVoices[voice].step = step;
+    mixerVoices[voice].stepInteger = step >> 16;
+}
+
+void MixerSetVoiceSurround(int voice, int on) {
+    if (!VoiceRangeOk(voice)) return;
+    voiceSettings[voice].panning = 0;
+    voiceSettings[voice].surround = on ? 1 : 0;
+    // volume64: the volume field may hold the ramping scale here.
+    const int32_t half = (mixerVoices[voice].volume64 * 64) >> 7;
+    mixerVoices[voice].leftVolume = half;
+    mixerVoices[voice].rightVolume = half;
+    SelectMixRoutine(voice);
+}
+
+int32_t MixerGetVoiceVolume(int voice) { return VoiceRangeOk(voice) ? mixerVoices[voice].volume64 : 0; }

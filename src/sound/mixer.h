@@ -1,0 +1,162 @@
+// The software mixer: resamples up to 256 voices of signed 8- or 16-bit
+// sample data into unsigned 8-bit or signed 16-bit output, mono or stereo,
+// and calls the player's tick every samples-per-tick output frames while it
+// does, so the song advances in step with the sound actually produced.
+//
+// Positions are 16.16 fixed point. Without interpolation the volume is
+// applied through two precomputed tables; with interpolation the linear
+// interpolation of neighbouring values is multiplied by the volumes; with
+// volume ramping, volume and note changes are faded per output frame.
+//
+// Voice operations are called from the tick (inside MixBuffer) and from the
+// foreground; foreground callers hold platform::InterruptGuard.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/sound_device.h"
+
+struct Sample;
+struct Voice;
+
+constexpr int kMixerVoices = 256;
+constexpr int kAccumulationValues = 16384;
+constexpr int kVolumeLevels = 65;
+// hz x 4096 must stay within 32 bits for the step arithmetic.
+constexpr int32_t kMaxVoiceFrequency = 1048575;
+
+enum InterpolationMode : int32_t {
+    InterpolationNone = 0,
+    InterpolationLinear = 1,
+    InterpolationRamping = 2,
+};
+
+// Mixes up to `frames` frames of the voice into out (one value per frame in
+// mono, two in stereo) and returns how many it mixed: fewer only when a
+// ramping voice switched to its pending sample, whose routine then mixes
+// the rest. Every frame read lies before the voice's end; the caller splits
+// the work there.
+using MixRoutine = uint32_t (*)(Voice& voice, int32_t* out, uint32_t frames);
+
+struct Voice {
+    MixRoutine routine;
+    uint32_t step;         // 16.16
+    uint32_t stepInteger;  // step >> 16
+    uint32_t fraction;     // 0..65535
+    // Positions count from `data`: bytes for 8-bit data, 2-byte frames for
+    // 16-bit data.
+    uint32_t position;
+    uint32_t end;
+    int32_t active;
+    uint32_t loopLength;
+    int32_t looped;
+    int32_t leftVolume;   // 0..64
+    int32_t rightVolume;  // 0..64
+    int32_t volume;       // 0..64, or 0..16384 while ramping
+    int32_t volume64;     // 0..64 in both variants
+    int32_t is16Bit;
+    int32_t leftTarget, rightTarget;
+    int32_t leftCurrent, rightCurrent;
+    int32_t leftIncrement, rightIncrement;
+    int32_t on;
+    Sample* pendingSample;
+    int32_t pendingVoice;
+    uint32_t pendingStart;
+    const int8_t* data;  // first byte of the sample last started on the voice
+    // 8-bit ramping works on doubled currents and halves them when a call
+    // ends. Where the mixer splits one chunk into several calls (at the
+    // sample's end or loop end) the doubled values carry over unhalved, so
+    // the split leaves no trace in the output.
+    int32_t rampCarry;
+    int32_t carriedLeft, carriedRight;
+};
+
+struct VoiceSettings {
+    int8_t panning;     // -64..64
+    int32_t frequency;  // Hz
+    uint8_t surround;
+    const int8_t* sampleStart;
+};
+
+struct MixerSettings {
+    uint16_t mixingFrequency = 24000;
+    uint16_t amplification = 128;
+    int32_t voiceCount = 0;
+    int32_t interpolationMode = InterpolationNone;
+    int32_t tempo = 0;
+    uint32_t samplesPerTick = 24000 / 50;
+    uint32_t samplesUntilTick = 0;
+    TickCallback tickCallback = nullptr;  // null: no tick
+    uint8_t shift = 24;
+    int32_t unit = 1;
+};
+
+extern MixerSettings mixer;
+extern Voice mixerVoices[kMixerVoices];
+extern VoiceSettings voiceSettings[kMixerVoices];
+
+// 0, or -1 when the volume tables cannot be allocated.
+int MixerInit();
+void InstallMixer();
+void SetMixingFrequency(int32_t hz);
+void SetInterpolationMode(int32_t mode);
+void ReselectAllRoutines();
+void SelectMixRoutine(int voice);
+void BuildVolumeTables();
+// samples per tick = mixing frequency / 50, as at start-up.
+void ResetMixerTickRate();
+// Produces `bytes` bytes of output at destination, calling the tick
+// callback in step. Any length is accepted; lengths that are not a whole
+// number of frames are rounded down to one.
+void MixBuffer(void* destination, uint32_t bytes);
+// Runs the tick callback exactly as MixBuffer would for that many output
+// frames, without mixing: where a rendering would end, measured quickly.
+void AdvanceWithoutMixing(uint32_t frames);
+
+// The output format the mixer produces. Normally the device's output
+// options; the disk writer overrides them for a rendering, whatever the
+// current device can do. -1 clears the override.
+void OverrideMixerOutputOptions(int32_t options);
+uint32_t MixerOutputOptions();
+
+// Mixer slots of the device table.
+void MixerSetVoiceCount(int count);
+int32_t MixerGetMixingFrequency();
+void MixerSetAmplification(int32_t amplification);
+int MixerIsVoiceActive(int voice);
+const int8_t* MixerGetVoicePosition(int voice);
+int MixerIsVoice16Bit(int voice);
+int32_t MixerGetVoicePanning(int voice);
+int32_t MixerGetVoiceFrequency(int voice);
+void MixerSetTickCallback(TickCallback callback);
+void MixerSetTempo(int32_t bpm);
+void MixerSetVoiceFrequency(int voice, int32_t hz);
+void MixerSetVoiceSurround(int voice, int on);
+int32_t MixerGetVoiceVolume(int voice);
+
+// Plain voice operations (no ramping).
+void PlainSetVoiceVolume(int voice, int32_t volume);
+void PlainSetVoicePanning(int voice, int32_t panning);
+void PlainSetVoicePosition(int voice, uint32_t offset);
+void PlainSetVoiceActive(int voice, int on);
+void PlainStartVoice(int voice, Sample* sample);
+
+// Ramping voice operations (mode 2 with stereo output).
+void RampSetVoiceVolume(int voice, int32_t volume);
+void RampSetVoicePanning(int voice, int32_t panning);
+void RampSetVoicePosition(int voice, uint32_t offset);
+void RampSetVoiceActive(int voice, int on);
+void RampStartVoice(int voice, Sample* sample);
+void StartPendingSample(int voice);
+
+// The output ring the Sound Blaster driver hands to the mixer.
+struct MixerRing {
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    uint8_t* write = nullptr;
+    uint8_t busy = 0;
+    // Bytes the DMA transfer still has to play in the ring.
+    uint32_t (*dmaRemaining)() = nullptr;
+};
+extern MixerRing mixerRing;
+void RefillRing();

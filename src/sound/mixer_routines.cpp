@@ -1,0 +1,350 @@
+// The mixing routines. Each one reads the value at the integer position (no
+// rounding), adds its contribution to the frame's accumulation values, then
+// advances the position by the 16.16 step. The position and fraction are
+// kept as one 48-bit fixed-point value while a routine runs; adding the step
+// to it is the 16-bit fractional add with carry into the integer part.
+//
+// The caller never asks for a frame whose position lies at or past the
+// voice's end, so no routine tests for it; the interpolating routines read
+// the value after the last one from the loop tail.
+#include "sound/mixer_routines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sound/mixer.h"
+
+int32_t (*volumeTableA)[256] = nullptr;
+int32_t (*volumeTableB)[256] = nullptr;
+
+namespace {
+
+inline uint64_t LoadPosition(const Voice& voice) {
+    return (static_cast<uint64_t>(voice.position) << 16) | (voice.fraction & 0xFFFF);
+}
+
+inline void StorePosition(Voice& voice, uint64_t position) {
+    voice.position = static_cast<uint32_t>(position >> 16);
+    voice.fraction = static_cast<uint32_t>(position & 0xFFFF);
+}
+
+inline int32_t Sample16(const int8_t* data, uint64_t frame) {
+    int16_t value;
+    std::memcpy(&value, data + 2 * frame, sizeof value);
+    return value;
+}
+
+// Interpolated value of 8-bit data, on the scale of 128 x the sample value.
+inline int32_t Interpolate8(const int8_t* data, uint64_t position) {
+    const uint64_t index = position >> 16;
+    const int32_t fraction = static_cast<int32_t>(position & 0xFFFF);
+    const int32_t a = data[index] * 128;
+    const int32_t b = data[index + 1] * 128;
+    return a + (((b - a) * fraction) >> 16);
+}
+
+// Interpolated value of 16-bit data. The difference is halved first so the
+// product with the fraction stays within 32 bits.
+inline int32_t Interpolate16(const int8_t* data, uint64_t position) {
+    const uint64_t index = position >> 16;
+    const int32_t fraction = static_cast<int32_t>(position & 0xFFFF);
+    const int32_t s = Sample16(data, index);
+    const int32_t s1 = Sample16(data, index + 1);
+    return s + ((((s1 - s) >> 1) * fraction) >> 15);
+}
+
+// Contribution of a 16-bit frame through the tables: the low byte through
+// table B, the high (signed) byte through table A.
+inline int32_t TableValue16(const int32_t* rowA, const int32_t* rowB, const uint8_t* data,
+                            uint64_t frame) {
+    return rowB[data[2 * frame]] + rowA[data[2 * frame + 1]];
+}
+
+// The plain routines index the tables with volume64, which equals the
+// volume in the plain variant and stays within 0..64 after a switch from
+// the ramping variant (whose volume field is on the 0..16384 scale).
+
+}  // namespace
+
+uint32_t MixMono8(Voice& voice, int32_t* out, uint32_t frames) {
+    const int32_t* row = volumeTableA[voice.volume64];
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
+    const uint64_t step = voice.step;
+    uint64_t position = LoadPosition(voice);
+    for (uint32_t i = 0; i < frames; ++i) {
+        out[i] += row[data[position >> 16]];
+        position += step;
+    }
+    StorePosition(voice, position);
+    return frames;
+}
+
+uint32_t MixMono16(Voice& voice, int32_t* out, uint32_t frames) {
+    const int32_t* rowA = volumeTableA[voice.volume64];
+    const int32_t* rowB = volumeTableB[voice.volume64];
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
+    const uint64_t step = voice.step;
+    uint64_t position = LoadPosition(voice);
+    for (uint32_t i = 0; i < frames; ++i) {
+        out[i] += TableValue16(rowA, rowB, data, position >> 16);
+        position += step;
+    }
+    StorePosition(voice, position);
+    return frames;
+}
+
+uint32_t MixStereo8(Voice& voice, int32_t* out, uint32_t frames) {
+    const int32_t* left = volumeTableA[voice.leftVolume];
+    const int32_t* right = volumeTableA[voice.rightVolume];
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
+    const uint64_t step = voice.step;
+    uint64_t position = LoadPosition(voice);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const uint8_t b = data[position >> 16];
+        out[2 * i] += left[b];
+        out[2 * i + 1] += right[b];
+        position += step;
+    }
+    StorePosition(voice, position);
+    return frames;
+}
+
+uint32_t MixStereo16(Voice& voice, int32_t* out, uint32_t frames) {
+    const int32_t* leftA = volumeTableA[voice.leftVolume];
+    const int32_t* leftB = volumeTableB[voice.leftVolume];
+    const int32_t* rightA = volumeTableA[voice.rightVolume];
+    const int32_t* rightB = volumeTableB[voice.rightVolume];
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
+    const uint64_t step = voice.step;
+    uint64_t position = LoadPosition(voice);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const uint64_t frame = position >> 16;
+        out[2 * i] += TableValue16(leftA, leftB, data, frame);
+        out[2 * i + 1] += TableValue16(rightA, rightB, data, frame);
+        position += step;
+    }
+    StorePosition(voice, position);
+    return frames;
+}
+
+uint32_t MixSurround8(Voice& voice, int32_t* out, uint32_t frames) {
+    const int32_t* row = volumeTableA[voice.volume64];
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
+    const uint64_t step = voice.step;
+    uint64_t position = LoadPosition(voice);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t x = row[data[position >> 16]];
+        out[2 * i] += x;
+        out[2 * i + 1] -= x;
+        position += step;
+    }
+    StorePosition(voice, position);
+    return frames;
+}
+
+uint32_t MixSurround16(Voice& voice, int32_t* out, uint32_t frames) {
+    const int32_t* rowA = volumeTableA[voice.volume64];
+    const int32_t* rowB = volumeTableB[voice.volume64];
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
+    const uint64_t step = voice.step;
+    uint64_t position = LoadPosition(voice);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t x = TableValue16(rowA, rowB, data, position >> 16);
+        out[2 * i] += x;
+        out[2 * i + 1] -= x;
+        position += step;
+    }
+    StorePosition(voice, position);
+    return frames;
+}
+
+void MixInterpolatedRun8(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    int32_t left = run.left, right = run.right;
+    uint64_t position = run.position;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t x = Interpolate8(run.data, position);
+        out[2 * i] += x * left;
+        out[2 * i + 1] += x * right;
+        position += run.step;
+        left += run.leftStep;
+        right += run.rightStep;
+    }
+    run.left = left;
+    run.right = right;
+    run.position = position;
+}
+
+void MixInterpolatedRun16(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    int32_t left = run.left, right = run.right;
+    uint64_t position = run.position;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t x = Interpolate16(run.data, position);
+        out[2 * i] += x * left;
+        out[2 * i + 1] += x * right;
+        position += run.step;
+        left += run.leftStep;
+        right += run.rightStep;
+    }
+    run.left = left;
+    run.right = right;
+    run.position = position;
+}
+
+namespace {
+
+// The fastest run mixer this processor has, chosen once.
+InterpolatedRunMixer RunMixer(bool sixteen) {
+    static const InterpolatedRunMixer eight =
+        VectorInterpolatedRun8() ? VectorInterpolatedRun8() : MixInterpolatedRun8;
+    static const InterpolatedRunMixer wide =
+        VectorInterpolatedRun16() ? VectorInterpolatedRun16() : MixInterpolatedRun16;
+    return sixteen ? wide : eight;
+}
+
+uint32_t MixInterpolated(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
+    // 8-bit values interpolate on the 128 x s scale: twice the volume.
+    const int32_t scale = sixteen ? 1 : 2;
+    InterpolatedRun run{voice.data, LoadPosition(voice), voice.step, voice.leftVolume * mixer.unit * scale,
+                        voice.rightVolume * mixer.unit * scale, 0, 0};
+    RunMixer(sixteen)(run, out, frames);
+    StorePosition(voice, run.position);
+    return frames;
+}
+
+}  // namespace
+
+uint32_t MixInterpolated8(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixInterpolated(voice, out, frames, false);
+}
+
+uint32_t MixInterpolated16(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixInterpolated(voice, out, frames, true);
+}
+
+namespace {
+
+// A side's ramp has reached its target when the current is at or beyond it
+// in the increment's direction.
+inline bool RampReached(int32_t current, int32_t target, int32_t increment) {
+    return increment >= 0 ? current >= target : current <= target;
+}
+
+// Frames after which a ramp that has not reached its target will have.
+inline uint64_t FramesToReach(int32_t current, int32_t target, int32_t increment) {
+    if (increment == 0) return UINT64_MAX;
+    const int64_t distance = increment > 0 ? int64_t{target} - current : int64_t{current} - target;
+    const int64_t speed = increment > 0 ? increment : -int64_t{increment};
+    return static_cast<uint64_t>((distance + speed - 1) / speed);
+}
+
+// The ramp state of one call. For 8-bit data the routine works on doubled
+// currents and targets with the increments as they are, so 8-bit voices
+// ramp at half the speed in output terms; the doubled currents are halved
+// (arithmetic shift) when stored back.
+struct Ramp {
+    int32_t scale;
+    int32_t left, right;              // currents
+    int32_t leftTarget, rightTarget;  // targets
+    int32_t leftStep, rightStep;      // increments
+
+    Ramp(const Voice& voice, int32_t scaleFactor)
+        : scale(scaleFactor),
+          left(voice.rampCarry ? voice.carriedLeft : voice.leftCurrent * scaleFactor),
+          right(voice.rampCarry ? voice.carriedRight : voice.rightCurrent * scaleFactor),
+          leftTarget(voice.leftTarget * scaleFactor),
+          rightTarget(voice.rightTarget * scaleFactor),
+          leftStep(voice.leftIncrement),
+          rightStep(voice.rightIncrement) {}
+
+    void Store(Voice& voice) const {
+        voice.leftCurrent = scale == 2 ? (left >> 1) : left;
+        voice.rightCurrent = scale == 2 ? (right >> 1) : right;
+        voice.carriedLeft = left;
+        voice.carriedRight = right;
+        voice.rampCarry = 1;
+    }
+    bool LeftReached() const { return RampReached(left, leftTarget, leftStep); }
+    bool RightReached() const { return RampReached(right, rightTarget, rightStep); }
+    bool PendingCanStart() const {
+        return (LeftReached() && right <= 0) || (RightReached() && left <= 0);
+    }
+    // Frames that can be mixed before any ramp reaches its target.
+    uint64_t FramesOfSameShape(uint64_t limit) const {
+        if (!LeftReached()) limit = std::min(limit, FramesToReach(left, leftTarget, leftStep));
+        if (!RightReached()) limit = std::min(limit, FramesToReach(right, rightTarget, rightStep));
+        return limit;
+    }
+};
+
+// Ramps through `frames` frames. Without a pending sample the frames are
+// mixed in runs within which each side either ramps or stays put, so the
+// inner loops carry no tests; with one, every frame is checked for the
+// moment the fade-out completes.
+uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
+    Ramp ramp(voice, sixteen ? 1 : 2);
+    const InterpolatedRunMixer mixRun = RunMixer(sixteen);
+    InterpolatedRun run{voice.data, LoadPosition(voice), voice.step, 0, 0, 0, 0};
+    uint32_t done = 0;
+    while (done < frames) {
+        if (voice.pendingSample && ramp.PendingCanStart()) {
+            ramp.Store(voice);
+            voice.rampCarry = 0;
+            StorePosition(voice, run.position);
+            StartPendingSample(voice.pendingVoice);
+            return done;
+        }
+        uint64_t length = ramp.FramesOfSameShape(frames - done);
+        if (voice.pendingSample) length = 1;
+        run.left = ramp.left;
+        run.right = ramp.right;
+        run.leftStep = ramp.LeftReached() ? 0 : ramp.leftStep;
+        run.rightStep = ramp.RightReached() ? 0 : ramp.rightStep;
+        mixRun(run, out + 2 * done, static_cast<uint32_t>(length));
+        ramp.left = run.left;
+        ramp.right = run.right;
+        done += static_cast<uint32_t>(length);
+    }
+    ramp.Store(voice);
+    StorePosition(voice, run.position);
+    return done;
+}
+
+}  // namespace
+
+uint32_t MixRamping8(Voice& voice, int32_t* out, uint32_t frames) { return RunRamp(voice, out, frames, false); }
+
+uint32_t MixRamping16(Voice& voice, int32_t* out, uint32_t frames) { return RunRamp(voice, out, frames, true); }
+
+uint32_t RampThroughSilence(Voice& voice, uint32_t frames) {
+    const int32_t scale = voice.routine == MixRamping8 ? 2 : 1;
+    Ramp ramp(voice, scale);
+    uint32_t done = 0;
+    while (done < frames) {
+        if (voice.pendingSample && ramp.PendingCanStart()) {
+            ramp.Store(voice);
+            voice.rampCarry = 0;
+            StartPendingSample(voice.pendingVoice);
+            return done;
+        }
+        uint64_t run = ramp.FramesOfSameShape(frames - done);
+        if (voice.pendingSample) run = 1;
+        const int64_t leftStep = ramp.LeftReached() ? 0 : ramp.leftStep;
+        const int64_t rightStep = ramp.RightReached() ? 0 : ramp.rightStep;
+        ramp.left = static_cast<int32_t>(ramp.left + leftStep * static_cast<int64_t>(run));
+        ramp.right = static_cast<int32_t>(ramp.right + rightStep * static_cast<int64_t>(run));
+        AdvancePosition(voice, static_cast<uint32_t>(run));
+        done += static_cast<uint32_t>(run);
+    }
+    ramp.Store(voice);
+    return done;
+}
+
+void AdvancePosition(Voice& voice, uint32_t frames) {
+    const uint64_t position = LoadPosition(voice) + static_cast<uint64_t>(voice.step) * frames;
+    voice.position = static_cast<uint32_t>(std::min<uint64_t>(position >> 16, UINT32_MAX));
+    voice.fraction = static_cast<uint32_t>(position & 0xFFFF);
+}
+
+bool RampPendingCanStart(const Voice& voice) {
+    return voice.pendingSample && Ramp(voice, voice.routine == MixRamping8 ? 2 : 1).PendingCanStart();
+}

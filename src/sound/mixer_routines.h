@@ -1,0 +1,63 @@
+// The ten mixing routines and the volume tables they read. Internal to the
+// mixer's files.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/mixer.h"
+
+// Row v (volume 0..64) of table A, indexed by a byte b: the contribution of
+// the signed 8-bit value b at volume v. Row v of table B: the contribution of
+// an unsigned low byte b of a 16-bit value. Null until MixerInit.
+extern int32_t (*volumeTableA)[256];
+extern int32_t (*volumeTableB)[256];
+
+uint32_t MixMono8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixMono16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixStereo8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixStereo16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixSurround8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixSurround16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixInterpolated8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixInterpolated16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixRamping8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixRamping16(Voice& voice, int32_t* out, uint32_t frames);
+
+// What a ramping voice does over frames that read only silence (a sample
+// that has ended inside the chunk): the currents keep ramping and a pending
+// sample starts when the fade-out completes. Returns the frames used, fewer
+// when the pending sample started.
+uint32_t RampThroughSilence(Voice& voice, uint32_t frames);
+
+inline bool IsRampingRoutine(MixRoutine routine) {
+    return routine == MixRamping8 || routine == MixRamping16;
+}
+
+// Moves a position on by frames steps; saturates instead of wrapping, as the
+// only use past the end is to know that the end has been passed.
+void AdvancePosition(Voice& voice, uint32_t frames);
+
+// Whether a ramping voice's fade-out has completed so that its pending
+// sample would start before the next frame.
+bool RampPendingCanStart(const Voice& voice);
+
+// A run of interpolated frames whose left and right multipliers change
+// linearly: frame k adds x_k x (left + k x leftStep) to the left value and
+// x_k x (right + k x rightStep) to the right one, x_k being the interpolated
+// value at position + k x step (on the 128 x s scale for 8-bit data).
+// position is a 48-bit fixed-point value and is advanced past the run.
+struct InterpolatedRun {
+    const int8_t* data;
+    uint64_t position;
+    uint64_t step;
+    int32_t left, right, leftStep, rightStep;
+};
+using InterpolatedRunMixer = void (*)(InterpolatedRun& run, int32_t* out, uint32_t frames);
+
+// The plain loops, and eight frames at a time with AVX2 where the processor
+// has it; both give the same values.
+void MixInterpolatedRun8(InterpolatedRun& run, int32_t* out, uint32_t frames);
+void MixInterpolatedRun16(InterpolatedRun& run, int32_t* out, uint32_t frames);
+// Null when the processor has no AVX2.
+InterpolatedRunMixer VectorInterpolatedRun8();
+InterpolatedRunMixer VectorInterpolatedRun16();

@@ -1,0 +1,191 @@
+// The voice operations, plain and ramping. Each leaves the voice record
+// consistent after every single store: a starting voice gets its position
+// and loop fields before it is switched on.
+#include <algorithm>
+
+#include "sound/mixer.h"
+#include "sound/mixer_routines.h"
+#include "song/song.h"
+
+namespace {
+
+bool InRange(int voice) { return voice >= 0 && voice < kMixerVoices; }
+
+void SetSideVolumes(Voice& voice, int32_t panning, int32_t volume) {
+    voice.leftVolume = ((64 - panning) * volume) >> 7;
+    voice.rightVolume = ((64 + panning) * volume) >> 7;
+}
+
+// The voice is at the first frame of the sample last started on it.
+bool AtFirstFrame(const Voice& voice) { return voice.position == 0; }
+
+}  // namespace
+
+void PlainSetVoiceVolume(int voice, int32_t volume) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    const int32_t level = std::clamp((volume + 128) >> 8, 0, 64);
+    v.volume = level;
+    v.volume64 = level;
+    SetSideVolumes(v, voiceSettings[voice].panning, level);
+}
+
+void PlainSetVoicePanning(int voice, int32_t panning) {
+    if (!InRange(voice)) return;
+    panning = std::clamp(panning, -64, 64);
+    voiceSettings[voice].panning = static_cast<int8_t>(panning);
+    voiceSettings[voice].surround = 0;
+    SetSideVolumes(mixerVoices[voice], panning, mixerVoices[voice].volume64);
+    SelectMixRoutine(voice);
+}
+
+void PlainSetVoicePosition(int voice, uint32_t offset) {
+    if (!InRange(voice)) return;
+    mixerVoices[voice].position = offset;
+    mixerVoices[voice].fraction = 0;
+}
+
+void PlainSetVoiceActive(int voice, int on) {
+    if (!InRange(voice)) return;
+    mixerVoices[voice].active = on ? 1 : 0;
+}
+
+void PlainStartVoice(int voice, Sample* sample) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    v.pendingSample = nullptr;
+    // A sample without data (its buffer could not be had) is treated like an
+    // empty one: there is nothing to read.
+    if (!sample || sample->length == 0 || !sample->data) {
+        VXA.SetVoiceActive(voice, 0);
+        return;
+    }
+    voiceSettings[voice].sampleStart = sample->data;
+    v.data = sample->data;
+    v.position = 0;
+    v.fraction = 0;
+    // A loop end beyond the data would make the mixer read past the buffer.
+    const uint32_t loopEnd = std::min(sample->loopEnd, sample->length);
+    uint32_t end = sample->length;
+    uint32_t loopLength = 0;
+    int32_t looped = 0;
+    // Forward loops only: a ping-pong loop plays as a forward loop.
+    if (sample->loopType != LoopOff && loopEnd > sample->loopStart) {
+        loopLength = loopEnd - sample->loopStart;
+        end = loopEnd;
+        looped = 1;
+    }
+    if (sample->flags & Sample16Bit) {
+        if (!v.is16Bit) {
+            v.is16Bit = 1;
+            SelectMixRoutine(voice);
+        }
+        loopLength >>= 1;
+        end >>= 1;
+        // A one-byte loop of 16-bit data is no loop at all.
+        if (loopLength == 0) looped = 0;
+    } else if (v.is16Bit) {
+        v.is16Bit = 0;
+        SelectMixRoutine(voice);
+    }
+    v.end = end;
+    v.loopLength = loopLength;
+    v.looped = looped;
+    v.leftCurrent = 0;
+    v.rightCurrent = 0;
+    v.rampCarry = 0;
+    VXA.SetVoiceActive(voice, 1);
+}
+
+void RampSetVoiceVolume(int voice, int32_t volume) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    volume = std::clamp(volume, 0, 16384);
+    v.volume = volume;
+    v.volume64 = volume >> 8;
+    if (v.active && !v.on) {
+        if (v.leftCurrent == 0 && v.rightCurrent == 0) v.active = 0;
+        return;
+    }
+    const int32_t panning = voiceSettings[voice].panning;
+    const int32_t x = (volume * mixer.unit) >> 8;
+    v.leftTarget = ((64 - panning) * x) / 128;
+    v.rightTarget = ((64 + panning) * x) / 128;
+    if (AtFirstFrame(v)) {
+        v.leftIncrement = 16;
+        v.rightIncrement = 16;
+    } else {
+        v.leftIncrement = v.leftCurrent >= v.leftTarget ? -1 : 1;
+        v.rightIncrement = v.rightCurrent >= v.rightTarget ? -1 : 1;
+    }
+}
+
+void RampSetVoicePanning(int voice, int32_t panning) {
+    if (!InRange(voice)) return;
+    voiceSettings[voice].panning = static_cast<int8_t>(std::clamp(panning, -64, 64));
+    voiceSettings[voice].surround = 0;
+    RampSetVoiceVolume(voice, mixerVoices[voice].volume);
+}
+
+void RampSetVoicePosition(int voice, uint32_t offset) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    // Positions count from the sample's own start, so the pending start is
+    // the offset itself whatever the pending sample's width.
+    if (v.pendingSample)
+        v.pendingStart = offset;
+    else
+        PlainSetVoicePosition(voice, offset);
+}
+
+void RampSetVoiceActive(int voice, int on) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    if (v.pendingSample) {
+        if (!on) v.pendingSample = nullptr;
+        return;
+    }
+    v.on = on ? 1 : 0;
+    if (on) {
+        v.active = 1;
+        return;
+    }
+    v.leftTarget = 0;
+    v.rightTarget = 0;
+    v.leftIncrement = -1;
+    v.rightIncrement = -1;
+}
+
+void RampStartVoice(int voice, Sample* sample) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    if (!v.active || (v.leftCurrent == 0 && v.rightCurrent == 0)) {
+        PlainStartVoice(voice, sample);
+        return;
+    }
+    // The sounding note fades out first; the mixer starts the new one when
+    // both sides have reached 0.
+    v.on = 0;
+    v.leftTarget = 0;
+    v.rightTarget = 0;
+    v.leftIncrement = -8;
+    v.rightIncrement = -8;
+    v.pendingVoice = voice;
+    v.pendingStart = 0;
+    v.pendingSample = sample;
+}
+
+void StartPendingSample(int voice) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    Sample* sample = v.pendingSample;
+    const uint32_t start = v.pendingStart;
+    const int target = InRange(v.pendingVoice) ? v.pendingVoice : voice;
+    PlainStartVoice(target, sample);
+    Voice& started = mixerVoices[target];
+    if (sample && sample->length != 0 && sample->data) {
+        started.position = start;
+        started.fraction = 0;
+    }
+    RampSetVoiceVolume(target, started.volume);
+}

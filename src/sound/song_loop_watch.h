@@ -1,0 +1,18 @@
+// Tells when a song being rendered comes back to an order position and row
+// it has already played, outside a pattern loop: from then on the song only
+// repeats itself, so a rendering can end there.
+//
+// The watch wraps the player's tick: while it is installed, the device's
+// tick callback is WatchedTick, which runs the real callback and notes each
+// row the sequencer starts.
+#pragma once
+
+#include "sound/sound_device.h"
+
+// Forgets every row played and the callback; the next rows start afresh.
+void ResetSongLoopWatch();
+// The callback WatchedTick runs (the player's tick).
+void SetWatchedTickCallback(TickCallback callback);
+void WatchedTick();
+// True once the song has come back to a row it played before.
+bool SongHasLooped();

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Usage text and exit codes of the help options and of unknown long options.
+# Run as: sh help.sh path/to/vexo source_dir
+vexo="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+printf '\nCommand line options :\n-Sx     Sound device :\n\t0 : Silence\n\t1 : Sound Blaster\n\t2 : Gravis Ultrasound\n        3 : AMD InterWave\n-Axxx   Sound device address\n-Ixx    Sound device IRQ\n-Dx     Sound device DMA\n-Bxxxxx DMA buffer size (256-32768)\n-T\tUse PC timer for playing (GUS)\n-F      Disable linear frame buffer\n-N\tDisable drive detection\n\t\n' > "$work/expected"
+
+for option in --help -h -? -H -S1-h; do
+    "$vexo" "$option" > "$work/out" 2> "$work/err"
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        echo "FAIL: vexo $option exited with $code, expected 0"
+        status=1
+    fi
+    if ! cmp -s "$work/expected" "$work/out"; then
+        echo "FAIL: vexo $option printed a different usage text:"
+        diff "$work/expected" "$work/out" | od -c | head -20
+        status=1
+    fi
+done
+
+"$vexo" --no-such-option > "$work/out" 2> "$work/err"
+code=$?
+if [ "$code" -ne 2 ]; then
+    echo "FAIL: an unknown long option exited with $code, expected 2"
+    status=1
+fi
+if [ -s "$work/out" ]; then
+    echo "FAIL: an unknown long option wrote to standard output"
+    status=1
+fi
+if ! grep -q -- "--no-such-option" "$work/err" || ! grep -q "Try 'vexo --help'." "$work/err"; then
+    echo "FAIL: an unknown long option did not name it and give the hint:"
+    cat "$work/err"
+    status=1
+fi
+
+[ "$status" -eq 0 ] && echo "help: ok"
+exit $status

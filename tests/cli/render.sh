@@ -1,0 +1,72 @@
+#!/bin/sh
+# Headless rendering of the demo song and of a native file converted from it:
+# valid WAV files, identical bytes on every run, a length that matches
+# --info's duration within one block, and errors on stderr with exit code 1.
+#   sh render.sh path/to/vexo source_dir
+set -u
+vexo="$1"
+demo="$(dirname "$vexo")/data/demo.qzm"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The 32-bit little-endian value at an offset of a file.
+u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+
+[ -f "$demo" ] || { echo "FAIL: no demo song at $demo" >&2; exit 1; }
+
+# Renders $1 to $2 and checks the file against --info's duration.
+check_render() {
+    song="$1"
+    out="$2"
+    "$vexo" --render="$out" "$song" 2>"$work/err" || { fail "render of $song: exit $?"; cat "$work/err" >&2; return; }
+    [ "$(head -c 4 "$out")" = "RIFF" ] || fail "$out is not a RIFF file"
+    [ "$(dd if="$out" bs=1 skip=8 count=8 2>/dev/null)" = "WAVEfmt " ] || fail "$out has no WAVE format chunk"
+    data=$(u32 "$out" 40)
+    riff=$(u32 "$out" 4)
+    size=$(wc -c <"$out" | tr -d ' ')
+    [ $((riff + 8)) -eq "$size" ] || fail "$out: RIFF size $riff for a file of $size bytes"
+    [ "$data" -gt 0 ] || fail "$out: no sound data"
+    duration=$("$vexo" --info "$song" | sed -n 's/^duration: //p')
+    [ -n "$duration" ] || { fail "--info of $song gives no duration"; return; }
+    # Seconds x 176400 bytes a second, against the data length, within one
+    # 8192-byte block.
+    expected=$(awk -v d="$duration" 'BEGIN { printf "%d", d * 176400 + 0.5 }')
+    difference=$((data - expected))
+    [ "$difference" -lt 0 ] && difference=$((-difference))
+    [ "$difference" -le 8192 ] || fail "$out: $data data bytes, --info says $duration s ($expected bytes)"
+}
+
+check_render "$demo" "$work/demo1.wav"
+check_render "$demo" "$work/demo2.wav"
+cmp -s "$work/demo1.wav" "$work/demo2.wav" || fail "two renderings of the demo song differ"
+
+# The demo song converted to a native file of its own renders the same.
+"$vexo" --convert="$work/copy.QZM" "$demo" || fail "--convert to .QZM: exit $?"
+check_render "$work/copy.QZM" "$work/copy.wav"
+cmp -s "$work/demo1.wav" "$work/copy.wav" || fail "the converted song renders differently"
+
+# Settings reach the file header: 8-bit mono at 8000 Hz.
+"$vexo" --render="$work/small.wav" --rate=8000 --bits=8 --mono --volume=32 "$demo" 2>/dev/null || fail "8-bit mono render"
+[ "$(u32 "$work/small.wav" 24)" = 8000 ] || fail "8-bit mono: rate $(u32 "$work/small.wav" 24)"
+[ "$(u32 "$work/small.wav" 28)" = 8000 ] || fail "8-bit mono: bytes per second"
+
+# Errors: stderr and exit code 1.
+"$vexo" --info "$work/missing.qzm" >/dev/null 2>"$work/err"
+[ $? -eq 1 ] && [ -s "$work/err" ] || fail "--info of a missing file"
+"$vexo" --render="$work/no/such/dir/out.wav" "$demo" 2>"$work/err"
+[ $? -eq 1 ] || fail "render into a missing directory: exit code"
+grep -q "Unable to open the file." "$work/err" || fail "render into a missing directory: message"
+"$vexo" --render="$work/x.wav" --bits=12 "$demo" 2>/dev/null
+[ $? -eq 2 ] || fail "--bits=12 is not refused"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "render: all checks passed"

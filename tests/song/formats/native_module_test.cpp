@@ -1,0 +1,589 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/load_error.h"
+#include "song/formats/native_chunks.h"
+#include "song/formats/native_module.h"
+#include "song/formats/pattern_packing.h"
+#include "song/song.h"
+#include "song/song_fixtures.h"
+#include "sound/sample_store.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes SaveModule(Song& song) {
+    ByteWriter writer;
+    EXPECT_EQ(WriteNativeModule(writer, &song), 0);
+    EXPECT_EQ(LoadError, 0);
+    return writer.Data();
+}
+
+std::unique_ptr<Song> LoadModuleBytes(const Bytes& bytes) {
+    ByteReader reader(bytes.data(), bytes.size());
+    return std::unique_ptr<Song>(ReadNativeModule(reader));
+}
+
+// A small song whose layout the error cases patch by offset: 2 tracks, one
+// order, one 2-row pattern, one instrument with one 4-byte sample.
+std::unique_ptr<Song> MakeSmallSong() {
+    auto song = std::make_unique<Song>();
+    std::strcpy(song->name, "small");
+    song->trackCount = 2;
+    song->patternWidth = 2;
+    song->orderCount = 1;
+    song->orders = new OrderEntry[1];
+    song->patternCount = 1;
+    song->patterns = new Pattern[1];
+    song->patterns[0].lastRow = 1;
+    song->patterns[0].events = AllocatePatternEvents(2, 2);
+    song->patterns[0].events[1] = PatternEvent{48, 1, 0, 0, 0, 0};
+    song->instrumentCount = 1;
+    song->instruments = new Instrument[1];
+    Instrument& instrument = song->instruments[0];
+    InitInstrument(instrument);
+    std::strcpy(instrument.name, "lead");
+    SetSampleCount(instrument, 1);
+    InitSample(instrument.samples[0]);
+    EXPECT_TRUE(LoadFixtureSampleData(instrument.samples[0], {1, 2, 3, 4}));
+    return song;
+}
+
+// Offsets in the small song's file.
+constexpr size_t kTracksOffset = 42 + 54;
+constexpr size_t kPatternCountOffset = 42 + 58;
+constexpr size_t kPatternChunkOffset = 42 + 130 + 2;
+constexpr size_t kPatternRowsOffset = kPatternChunkOffset + 42 + 3;
+constexpr size_t kPatternDataSizeOffset = kPatternChunkOffset + 42 + 5;
+
+struct RoundTripCase {
+    const char* name;
+    uint32_t seed;
+    SongFixtureOptions options;
+};
+
+SongFixtureOptions LongWidePatterns() {
+    SongFixtureOptions options;
+    options.minTracks = options.maxTracks = 32;
+    options.minRows = options.maxRows = kMaxRows;
+    options.maxPatterns = 2;
+    options.patternsWithoutEvents = false;
+    options.maxInstruments = 1;
+    return options;
+}
+
+SongFixtureOptions ManyInstrumentsWithoutMidi() {
+    SongFixtureOptions options;
+    options.maxInstruments = 12;
+    options.maxSamplesPerInstrument = 5;
+    options.midi = false;
+    options.maxSampleFrames = 20000;  // past the writer's 64 KB buffer
+    return options;
+}
+
+void PrintTo(const RoundTripCase& param, std::ostream* out) { *out << param.name << " seed " << param.seed; }
+
+class NativeRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(NativeRoundTrip, ReloadsAnIdenticalSong) {
+    const RoundTripCase& param = GetParam();
+    std::unique_ptr<Song> saved(MakeFixtureSong(param.seed, param.options));
+    Bytes bytes = SaveModule(*saved);
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    ASSERT_EQ(LoadError, 0) << LoadErrorText(LoadError);
+    EXPECT_TRUE(SongsEqual(*saved, *loaded));
+    // Only the tracks in use are written, so the reloaded rows are that wide.
+    EXPECT_EQ(loaded->patternWidth, saved->trackCount);
+
+    // Saving the reloaded song gives the same file.
+    EXPECT_EQ(SaveModule(*loaded), bytes);
+}
+
+std::vector<RoundTripCase> RoundTripCases() {
+    std::vector<RoundTripCase> cases;
+    for (uint32_t seed = 1; seed <= 12; ++seed) cases.push_back({"varied", seed, SongFixtureOptions{}});
+    cases.push_back({"long_wide_patterns", 100, LongWidePatterns()});
+    cases.push_back({"many_instruments_without_midi", 200, ManyInstrumentsWithoutMidi()});
+    cases.push_back({"many_instruments_without_midi", 201, ManyInstrumentsWithoutMidi()});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, NativeRoundTrip, ::testing::ValuesIn(RoundTripCases()),
+                         [](const auto& info) { return std::string(info.param.name) + "_" + std::to_string(info.param.seed); });
+
+TEST(NativeRoundTrip, LongWidePatternPacksPastTheOldBufferSize) {
+    std::unique_ptr<Song> song(MakeFixtureSong(100, LongWidePatterns()));
+    ByteWriter writer;
+    ASSERT_EQ(WritePatternChunk(writer, song->patterns[0], song->patternWidth, song->trackCount), 0);
+    EXPECT_GT(writer.Data().size(), 65534u + 42 + 9);
+}
+
+struct PackCase {
+    const char* name;
+    int width;
+    int tracks;
+    std::vector<std::pair<int, PatternEvent>> events;  // one row: track, event
+    Bytes packed;
+};
+
+class PackedRow : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(PackedRow, IsByteExactAndUnpacksBack) {
+    const PackCase& param = GetParam();
+    std::vector<PatternEvent> row(param.width);
+    for (const auto& [track, event] : param.events) row[track] = event;
+    ByteWriter writer;
+    PackPatternRows(writer, row.data(), param.width, param.tracks, 1);
+    EXPECT_EQ(writer.Data(), param.packed);
+
+    std::vector<PatternEvent> unpacked(param.width);
+    ASSERT_EQ(UnpackPatternRows(param.packed.data(), param.packed.size(), unpacked.data(), param.width, 1), 0);
+    for (int t = 0; t < param.tracks; ++t)
+        EXPECT_EQ(std::memcmp(&unpacked[t], &row[t], sizeof(PatternEvent)), 0) << "track " << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PackedRow,
+    ::testing::Values(
+        PackCase{"empty_row", 4, 4, {}, {0}},
+        PackCase{"only_track_3", 4, 4, {{3, {48, 1, 0, 0, 0, 0}}}, {1 | 2 | 4, 3, 48, 1, 0}},
+        PackCase{"left_parameter_alone", 4, 4, {{0, {EventNone, 0, 0, 0, 0, 0x20}}}, {64, 0x20, 0}},
+        PackCase{"neighbours_need_no_track", 4, 4,
+                 {{0, {EventKeyOff, 0, 0, 0, 0, 0}}, {1, {EventNone, 2, 0, 0, 0, 0}}},
+                 {2, EventKeyOff, 4, 2, 0}},
+        PackCase{"gap_names_the_track", 4, 4,
+                 {{0, {0, 0, 0, 0, 0, 0}}, {2, {EventNone, 0, 15, 0, 0, 0}}},
+                 {2, 0, 1 | 8, 2, 15, 0}},
+        PackCase{"every_field_in_order", 2, 2, {{0, {119, 255, 3, 4, 5, 6}}},
+                 {2 | 4 | 8 | 16 | 32 | 64, 119, 255, 3, 5, 4, 6, 0}},
+        PackCase{"hidden_tracks_not_written", 8, 4, {{5, {48, 1, 0, 0, 0, 0}}}, {0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnpackErrorCase {
+    const char* name;
+    Bytes packed;
+    int rows;
+};
+
+class PackedDataError : public ::testing::TestWithParam<UnpackErrorCase> {};
+
+TEST_P(PackedDataError, IsRejectedAsCorrupt) {
+    const UnpackErrorCase& param = GetParam();
+    std::vector<PatternEvent> events(4 * param.rows);
+    EXPECT_EQ(UnpackPatternRows(param.packed.data(), param.packed.size(), events.data(), 4, param.rows), LoadCorrupted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PackedDataError,
+    ::testing::Values(UnpackErrorCase{"entry_past_the_data", {2 | 4, 48}, 1},
+                      UnpackErrorCase{"track_number_past_the_data", {1}, 1},
+                      UnpackErrorCase{"named_track_outside_the_grid", {1 | 2, 4, 48, 0}, 1},
+                      UnpackErrorCase{"next_track_outside_the_grid", {2, 1, 2, 2, 2, 3, 2, 4, 2, 5, 0}, 1},
+                      UnpackErrorCase{"more_rows_than_the_pattern", {0, 0, 2, 48, 0}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackedData, ClipsNothingValidAndSanitisesNotes) {
+    // Data may stop before the last row and carry stray row ends after it;
+    // notes outside the note range become no note.
+    Bytes packed = {2 | 4, 120, 7, 1 | 2, 3, 253, 0, 2, EventKeyOff, 0, 0};
+    std::vector<PatternEvent> events(4 * 3);
+    ASSERT_EQ(UnpackPatternRows(packed.data(), packed.size(), events.data(), 4, 2), 0);
+    EXPECT_EQ(events[0].note, EventNone);
+    EXPECT_EQ(events[0].instrument, 7);
+    EXPECT_EQ(events[3].note, EventNone);
+    EXPECT_EQ(events[4].note, EventKeyOff);
+    EXPECT_EQ(events[8].note, EventNone);
+}
+
+struct ModuleErrorCase {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    int error;
+};
+
+class DamagedModule : public ::testing::TestWithParam<ModuleErrorCase> {};
+
+TEST_P(DamagedModule, ReportsItsError) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    Bytes bytes = SaveModule(*song);
+    GetParam().damage(bytes);
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(LoadError, GetParam().error) << LoadErrorText(LoadError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedModule,
+    ::testing::Values(
+        ModuleErrorCase{"empty", [](Bytes& b) { b.clear(); }, LoadHeaderTruncated},
+        ModuleErrorCase{"foreign_tag", [](Bytes& b) { b[3] = 'Z'; }, LoadBadFormat},
+        ModuleErrorCase{"wide_module_tag_is_accepted", [](Bytes& b) { b[3] = 'X'; }, LoadOk},
+        ModuleErrorCase{"header_cut", [](Bytes& b) { b.resize(42 + 100); }, LoadHeaderTruncated},
+        ModuleErrorCase{"no_tracks", [](Bytes& b) { b[kTracksOffset] = 0; }, LoadCorrupted},
+        ModuleErrorCase{"too_many_tracks", [](Bytes& b) { b[kTracksOffset] = 33; }, LoadCorrupted},
+        ModuleErrorCase{"order_list_cut", [](Bytes& b) { b.resize(42 + 131); }, LoadHeaderTruncated},
+        ModuleErrorCase{"no_rows", [](Bytes& b) { PutLE16(&b[kPatternRowsOffset], 0); }, LoadCorrupted},
+        ModuleErrorCase{"too_many_rows", [](Bytes& b) { PutLE16(&b[kPatternRowsOffset], 1000); }, LoadCorrupted},
+        ModuleErrorCase{"pattern_data_past_the_end",
+                        [](Bytes& b) { PutLE32(&b[kPatternDataSizeOffset], 0x7FFFFFFF); }, LoadHeaderTruncated},
+        ModuleErrorCase{"pattern_chunk_missing", [](Bytes& b) { PutLE16(&b[kPatternCountOffset], 2); },
+                        LoadBadFormat},
+        ModuleErrorCase{"sample_data_cut", [](Bytes& b) { b.pop_back(); }, LoadSamplesTruncated}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NativeModuleReader, MissingPatternChunkStillLoadsTheInstruments) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    Bytes bytes = SaveModule(*song);
+    PutLE16(&bytes[kPatternCountOffset], 2);
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    EXPECT_EQ(LoadError, LoadBadFormat);
+    ASSERT_EQ(loaded->instrumentCount, 1);
+    EXPECT_TRUE(InstrumentsEqual(song->instruments[0], loaded->instruments[0]));
+    ASSERT_EQ(loaded->patternCount, 2);
+    EXPECT_EQ(loaded->patterns[0].events[1].note, 48);
+}
+
+TEST(NativeModuleReader, UnpackedPatternKeepsTheSongsRowLayout) {
+    // Unpacked events stored 3 to a row in a 2-track song: each row starts
+    // at the right place, the third event of a row is dropped, and a note
+    // outside the note range becomes no note.
+    std::unique_ptr<Song> song = MakeSmallSong();
+    Bytes bytes = SaveModule(*song);
+    size_t packedSize = GetLE32(&bytes[kPatternDataSizeOffset]);
+    const size_t dataAt = kPatternChunkOffset + 42 + 9;
+    Bytes events = {200, 1, 0, 0, 0, 0, 255, 2, 0, 0, 0, 0, 50, 3, 0, 0, 0, 0,
+                    60,  4, 0, 0, 0, 0, 254, 5, 0, 0, 0, 0, 70, 6, 0, 0, 0, 0};
+    bytes.erase(bytes.begin() + dataAt, bytes.begin() + static_cast<std::ptrdiff_t>(dataAt + packedSize));
+    bytes.insert(bytes.begin() + dataAt, events.begin(), events.end());
+    bytes[kPatternChunkOffset + 42] = 0;  // not packed
+    bytes[kPatternChunkOffset + 42 + 2] = 3;
+    PutLE32(&bytes[kPatternDataSizeOffset], static_cast<uint32_t>(events.size()));
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    ASSERT_EQ(LoadError, 0) << LoadErrorText(LoadError);
+    const PatternEvent* e = loaded->patterns[0].events;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e[0].note, EventNone);
+    EXPECT_EQ(e[0].instrument, 1);
+    EXPECT_EQ(e[1].instrument, 2);
+    EXPECT_EQ(e[2].note, 60);
+    EXPECT_EQ(e[3].note, EventKeyOff);
+    EXPECT_EQ(loaded->instrumentCount, 1);
+}
+
+TEST(NativeModuleReader, EveryTruncationFailsCleanly) {
+    std::unique_ptr<Song> song(MakeFixtureSong(7));
+    Bytes bytes = SaveModule(*song);
+    for (size_t size = 0; size < bytes.size(); size += 1 + size / 64) {
+        Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        std::unique_ptr<Song> loaded = LoadModuleBytes(cut);
+        EXPECT_NE(LoadError, 0) << "cut at " << size;
+    }
+}
+
+TEST(NativeModuleReader, CutSampleKeepsWhatTheFileHolds) {
+    // A sample cut short keeps the bytes the file holds.
+    std::unique_ptr<Song> song = MakeSmallSong();
+    Bytes bytes = SaveModule(*song);
+    bytes.resize(bytes.size() - 2);
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    EXPECT_EQ(LoadError, LoadSamplesTruncated);
+    const Sample& sample = loaded->instruments[0].samples[0];
+    ASSERT_EQ(sample.length, 2u);
+    EXPECT_EQ(sample.data[0], 1);
+    EXPECT_EQ(sample.data[1], 2);
+}
+
+Bytes SaveInstrument(Instrument& instrument) {
+    ByteWriter writer;
+    EXPECT_EQ(WriteInstrumentChunk(writer, instrument), 0);
+    return writer.Data();
+}
+
+TEST(NativeInstrument, BlankInstrumentIsABareChunkAndReadsBackZero) {
+    Instrument blank;
+    std::memset(static_cast<void*>(&blank), 0, sizeof blank);
+    std::strcpy(blank.name, "empty");
+    Bytes bytes = SaveInstrument(blank);
+    ASSERT_EQ(bytes.size(), kChunkHeaderSize);
+    EXPECT_EQ(GetLE16(&bytes[40]), 0);
+
+    Instrument loaded;
+    InitInstrument(loaded);
+    ByteReader reader(bytes.data(), bytes.size());
+    ASSERT_EQ(ReadInstrumentChunk(reader, loaded), 0);
+    EXPECT_STREQ(loaded.name, "empty");
+    EXPECT_EQ(loaded.midiChannel, 0);
+    EXPECT_EQ(loaded.benderRange, 0);
+    EXPECT_EQ(loaded.volumeEnvelope.pointCount, 0);
+    EXPECT_EQ(loaded.volumeEnvelope.table, nullptr);
+    ReleaseInstrument(loaded);
+}
+
+TEST(NativeInstrument, InstrumentWithoutSamplesKeepsEnvelopesAndMidi) {
+    Instrument instrument;
+    InitInstrument(instrument);
+    instrument.volumeEnvelope.points[1] = {30, 12};
+    instrument.volumeEnvelope.flags = EnvelopeOn | EnvelopeSustain;
+    BuildEnvelopeTable(instrument.volumeEnvelope);
+    instrument.midiChannel = 10;
+    instrument.midiProgram = 33;
+    instrument.fadeout = 512;
+    Bytes bytes = SaveInstrument(instrument);
+    EXPECT_EQ(bytes.size(), kChunkHeaderSize + kInstrumentHeaderSize);
+
+    Instrument loaded;
+    ByteReader reader(bytes.data(), bytes.size());
+    ASSERT_EQ(ReadInstrumentChunk(reader, loaded), 0);
+    EXPECT_TRUE(InstrumentsEqual(instrument, loaded));
+    ASSERT_NE(loaded.volumeEnvelope.table, nullptr);
+    EXPECT_EQ(static_cast<uint8_t>(loaded.volumeEnvelope.table[30]), 12);
+    ReleaseInstrument(instrument);
+    ReleaseInstrument(loaded);
+}
+
+TEST(NativeInstrument, HostileEnvelopeIsLimited) {
+    Instrument instrument;
+    InitInstrument(instrument);
+    Bytes bytes = SaveInstrument(instrument);
+    const size_t volumeEnvelope = kChunkHeaderSize + 123;
+    bytes[volumeEnvelope] = 200;                             // point count
+    PutLE32(&bytes[volumeEnvelope + 1 + 8 + 4], 100000);     // y of point 1
+    bytes[volumeEnvelope + 97] = 250;                        // sustain point
+    Instrument loaded;
+    ByteReader reader(bytes.data(), bytes.size());
+    ASSERT_EQ(ReadInstrumentChunk(reader, loaded), 0);
+    EXPECT_EQ(loaded.volumeEnvelope.pointCount, kMaxEnvelopePoints);
+    EXPECT_EQ(loaded.volumeEnvelope.points[1].y, 128);
+    EXPECT_LT(loaded.volumeEnvelope.sustainPoint, kMaxEnvelopePoints);
+    ReleaseInstrument(instrument);
+    ReleaseInstrument(loaded);
+}
+
+Bytes SaveSample(Sample& sample) {
+    ByteWriter writer;
+    EXPECT_EQ(WriteSampleChunk(writer, sample), 0);
+    return writer.Data();
+}
+
+TEST(NativeSample, OddLength16BitSampleWritesWhatItsHeaderStates) {
+    Sample sample;
+    InitSample(sample);
+    sample.flags = Sample16Bit;
+    ASSERT_TRUE(LoadFixtureSampleData(sample, {0x10, 0x80, 0xFF, 0x7F, 0x55}));
+    Bytes bytes = SaveSample(sample);
+    ASSERT_EQ(bytes.size(), kChunkHeaderSize + kSampleHeaderSize + 5);
+    EXPECT_EQ(GetLE32(&bytes[kChunkHeaderSize + 4]), 5u);
+
+    Sample loaded;
+    ByteReader reader(bytes.data(), bytes.size());
+    ASSERT_EQ(ReadSampleChunk(reader, loaded), 0);
+    EXPECT_TRUE(SamplesEqual(sample, loaded));
+    EXPECT_TRUE(reader.AtEnd());
+    FreeSample(sample);
+    FreeSample(loaded);
+}
+
+TEST(NativeSample, LoopedSampleSavesTheBytesBehindItsLoopTail) {
+    // The mixer's loop tail overwrites the bytes after the loop end in
+    // memory; the file must hold the sample's own bytes.
+    Sample sample;
+    InitSample(sample);
+    Bytes data(300);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    sample.loopType = LoopForward;
+    sample.loopStart = 10;
+    sample.loopEnd = 100;
+    ASSERT_TRUE(LoadFixtureSampleData(sample, data));
+    Bytes bytes = SaveSample(sample);
+
+    Sample loaded;
+    ByteReader reader(bytes.data(), bytes.size());
+    ASSERT_EQ(ReadSampleChunk(reader, loaded), 0);
+    RestoreLoopTail(&loaded);
+    for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(static_cast<uint8_t>(loaded.data[i]), data[i]) << i;
+    FreeSample(sample);
+    FreeSample(loaded);
+}
+
+// A sample chunk written by hand: header of `headerSize` bytes taken from
+// `header` (zero-extended), then the data.
+Bytes SampleChunk(const Bytes& header, uint16_t headerSize, const Bytes& data) {
+    ByteWriter writer;
+    WriteChunkHeader(writer, kSampleTag, "hand made", headerSize);
+    Bytes full = header;
+    full.resize(headerSize);
+    writer.Bytes(full.data(), full.size());
+    writer.Bytes(data.data(), data.size());
+    return writer.Data();
+}
+
+Bytes SampleHeader(uint16_t flags, uint32_t length) {
+    Bytes header(kSampleHeaderSize);
+    PutLE16(&header[0], flags);
+    header[2] = 40;
+    header[3] = 50;
+    PutLE32(&header[4], length);
+    PutLE32(&header[20], 22050);
+    header[24] = 60;
+    header[25] = static_cast<uint8_t>(-20);
+    return header;
+}
+
+TEST(NativeSample, LongerHeaderIsSkippedAndPlainDataStaysPlain) {
+    Bytes header = SampleHeader(0, 3);
+    header.insert(header.end(), {0xEE, 0xEE, 0xEE, 0xEE});
+    Bytes chunk = SampleChunk(header, 30, {5, 5, 0xFB});
+    Sample sample;
+    ByteReader reader(chunk.data(), chunk.size());
+    ASSERT_EQ(ReadSampleChunk(reader, sample), 0);
+    EXPECT_STREQ(sample.name, "hand made");
+    EXPECT_EQ(sample.baseVolume, 40);
+    EXPECT_EQ(sample.defaultVolume, 50);
+    EXPECT_EQ(sample.frequency, 22050u);
+    EXPECT_EQ(sample.baseNote, 60);
+    EXPECT_EQ(sample.panning, -20);
+    ASSERT_EQ(sample.length, 3u);
+    EXPECT_EQ(sample.data[0], 5);
+    EXPECT_EQ(sample.data[1], 5);
+    EXPECT_EQ(sample.data[2], -5);
+    FreeSample(sample);
+}
+
+TEST(NativeSample, ShorterHeaderKeepsANewSamplesSettings) {
+    Bytes header = SampleHeader(4, 2);
+    Bytes chunk = SampleChunk(header, 8, {1, 1});
+    Sample sample;
+    ByteReader reader(chunk.data(), chunk.size());
+    ASSERT_EQ(ReadSampleChunk(reader, sample), 0);
+    EXPECT_EQ(sample.frequency, 8363u);
+    EXPECT_EQ(sample.baseNote, 48);
+    ASSERT_EQ(sample.length, 2u);
+    EXPECT_EQ(sample.data[1], 2);  // delta-coded
+    FreeSample(sample);
+}
+
+TEST(NativeSample, OutOfRangeSettingsAreClamped) {
+    Bytes header = SampleHeader(Sample16Bit | 4 | 16, 0);
+    header[2] = 200;
+    header[3] = 255;
+    header[25] = 100;
+    Bytes chunk = SampleChunk(header, kSampleHeaderSize, {});
+    Sample sample;
+    ByteReader reader(chunk.data(), chunk.size());
+    ASSERT_EQ(ReadSampleChunk(reader, sample), 0);
+    EXPECT_EQ(sample.baseVolume, 64);
+    EXPECT_EQ(sample.defaultVolume, 64);
+    EXPECT_EQ(sample.panning, 63);
+    EXPECT_EQ(sample.flags, Sample16Bit);
+}
+
+TEST(NativeSample, DataLongerThanTheFileIsNotAllocated) {
+    Bytes chunk = SampleChunk(SampleHeader(4, 0xFFFFFFF0u), kSampleHeaderSize, {1, 2, 3});
+    Sample sample;
+    ByteReader reader(chunk.data(), chunk.size());
+    EXPECT_EQ(ReadSampleChunk(reader, sample), LoadSamplesTruncated);
+    EXPECT_EQ(LoadError, LoadSamplesTruncated);
+    EXPECT_EQ(sample.length, 3u);
+    FreeSample(sample);
+}
+
+// Writes through a real file that refuses bytes past `limit`.
+class LimitedFile {
+public:
+    explicit LimitedFile(rlim_t limit) {
+        directory_ = MakeTempDirectory();
+        path_ = directory_ + "/out.qzm";
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        EXPECT_TRUE(platform::DosCreate(file_, path_.c_str()));
+    }
+    ~LimitedFile() {
+        platform::DosClose(file_);
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+        platform::DosDelete(path_.c_str());
+        rmdir(directory_.c_str());
+    }
+    platform::DosFile& File() { return file_; }
+
+private:
+    std::string directory_;
+    std::string path_;
+    platform::DosFile file_;
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(NativeWriters, ShortWriteAnywhereIsReported) {
+    std::unique_ptr<Song> song(MakeFixtureSong(200, ManyInstrumentsWithoutMidi()));
+    size_t full = SaveModule(*song).size();
+    ASSERT_GT(full, 200000u);
+    for (size_t limit : {size_t{0}, size_t{100}, size_t{5000}, size_t{70000}, full / 2, full - 1, full}) {
+        LimitedFile out(limit);
+        int result;
+        {
+            ByteWriter writer(out.File());
+            result = WriteNativeModule(writer, song.get());
+        }
+        EXPECT_EQ(result, limit >= full ? LoadOk : LoadCannotWrite) << "limit " << limit;
+        EXPECT_EQ(LoadError, result);
+    }
+}
+
+TEST(NativeWriters, EveryWriterReportsAFullDisk) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    platform::DosFile file;
+    ASSERT_TRUE(platform::DosOpen(file, "/dev/full", true));
+    {
+        ByteWriter writer(file);
+        EXPECT_EQ(WritePatternChunk(writer, song->patterns[0], 2, 2), LoadCannotWrite);
+    }
+    {
+        ByteWriter writer(file);
+        EXPECT_EQ(WriteInstrumentChunk(writer, song->instruments[0]), LoadCannotWrite);
+    }
+    {
+        ByteWriter writer(file);
+        EXPECT_EQ(WriteSampleChunk(writer, song->instruments[0].samples[0]), LoadCannotWrite);
+    }
+    platform::DosClose(file);
+}
+
+TEST(NativeWriters, SavedFileMatchesTheMemoryImage) {
+    std::unique_ptr<Song> song(MakeFixtureSong(3));
+    Bytes expected = SaveModule(*song);
+    std::string directory = MakeTempDirectory();
+    std::string path = directory + "/song.qzm";
+    platform::DosFile file;
+    ASSERT_TRUE(platform::DosCreate(file, path.c_str()));
+    {
+        ByteWriter writer(file);
+        ASSERT_EQ(WriteNativeModule(writer, song.get()), 0);
+    }
+    platform::DosClose(file);
+    ASSERT_TRUE(platform::DosOpen(file, path.c_str()));
+    ByteReader reader(file);
+    Bytes actual(reader.Size());
+    reader.Bytes(actual.data(), actual.size());
+    platform::DosClose(file);
+    platform::DosDelete(path.c_str());
+    rmdir(directory.c_str());
+    EXPECT_EQ(actual, expected);
+}
+
+}  // namespace

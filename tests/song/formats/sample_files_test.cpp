@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "song/formats/byte_io.h"
+#include "song/formats/iff_sample.h"
+#include "song/formats/load_error.h"
+#include "song/formats/raw_sample.h"
+#include "song/formats/s3i_sample.h"
+#include "song/formats/sample_file_loader.h"
+#include "song/formats/stereo_sample.h"
+#include "song/formats/wav_sample.h"
+#include "song/song.h"
+#include "song/song_fixtures.h"
+#include "sound/sample_store.h"
+#include "test_support.h"
+
+namespace {
+
+struct WavSpec {
+    uint16_t coding = 1;
+    uint16_t channels = 1;
+    uint32_t rate = 22050;
+    uint16_t bits = 8;
+    size_t gap = 0;  // bytes of another chunk between the header and "data"
+    std::vector<uint8_t> data = {0x80, 0xFF, 0x00, 0x90};
+    int64_t statedLength = -1;
+};
+
+std::vector<uint8_t> MakeWav(const WavSpec& spec) {
+    std::vector<uint8_t> out(36, 0);
+    std::memcpy(&out[0], "RIFF", 4);
+    std::memcpy(&out[8], "WAVEfmt ", 8);
+    PutLE32(&out[16], 16);
+    PutLE16(&out[20], spec.coding);
+    PutLE16(&out[22], spec.channels);
+    PutLE32(&out[24], spec.rate);
+    PutLE16(&out[34], spec.bits);
+    out.resize(36 + spec.gap, 'x');
+    size_t at = out.size();
+    out.resize(at + 8);
+    std::memcpy(&out[at], "data", 4);
+    PutLE32(&out[at + 4], spec.statedLength >= 0 ? static_cast<uint32_t>(spec.statedLength)
+                                                 : static_cast<uint32_t>(spec.data.size()));
+    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    return out;
+}
+
+int ReadWith(int (*reader)(Sample&, ByteReader&), const std::vector<uint8_t>& bytes, Sample& sample) {
+    InitSample(sample);
+    ByteReader file(bytes.data(), bytes.size());
+    return reader(sample, file);
+}
+
+TEST(WavReader, AcceptsPcmAndRefusesTheRest) {
+    struct Case {
+        const char* what;
+        WavSpec spec;
+        uint8_t error;
+    };
+    WavSpec stereo16;
+    stereo16.channels = 2;
+    stereo16.bits = 16;
+    stereo16.data.assign(4000, 0);
+    WavSpec extensible;
+    extensible.coding = 0xFFFE;
+    extensible.gap = 20;
+    WavSpec extensibleFloat = extensible;
+    std::vector<Case> cases = {
+        {"8-bit mono", WavSpec{}, LoadOk},
+        {"16-bit stereo", stereo16, LoadOk},
+        {"4-bit", WavSpec{1, 1, 22050, 4}, LoadNotSupported},
+        {"three channels", WavSpec{1, 3, 22050, 8}, LoadNotSupported},
+        {"ADPCM coding", WavSpec{2, 1, 22050, 16}, LoadNotSupported},
+        {"rate 0", WavSpec{1, 1, 0, 8}, LoadCorrupted},
+        {"data tag at offset 92", WavSpec{1, 1, 22050, 8, 56}, LoadOk},
+        {"data tag at offset 95, length beyond the window", WavSpec{1, 1, 22050, 8, 59}, LoadOk},
+        {"data tag at offset 96", WavSpec{1, 1, 22050, 8, 60}, LoadNotSupported},
+        {"extensible PCM", extensible, LoadOk},
+        {"data beyond the file", WavSpec{1, 1, 22050, 8, 0, {1, 2}, 100}, LoadSamplesTruncated},
+    };
+    std::vector<uint8_t> floatWav;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = MakeWav(c.spec);
+        if (c.spec.coding == 0xFFFE) PutLE16(&bytes[44], 1);
+        Sample sample;
+        EXPECT_EQ(ReadWith(ReadWavSample, bytes, sample), c.error);
+        EXPECT_EQ(sample.data != nullptr, c.error == LoadOk);  // failures keep nothing
+        FreeSample(sample);
+    }
+    std::vector<uint8_t> bytes = MakeWav(extensibleFloat);
+    PutLE16(&bytes[44], 3);  // IEEE float sub-format
+    Sample sample;
+    EXPECT_EQ(ReadWith(ReadWavSample, bytes, sample), LoadNotSupported);
+    std::vector<uint8_t> notRiff = MakeWav(WavSpec{});
+    notRiff[0] = 'X';
+    EXPECT_EQ(ReadWith(ReadWavSample, notRiff, sample), LoadBadFormat);
+}
+
+TEST(WavReader, FieldsOfALoadedSample) {
+    Sample sample;
+    ASSERT_EQ(ReadWith(ReadWavSample, MakeWav(WavSpec{}), sample), LoadOk);
+    EXPECT_EQ(sample.frequency, 22050u);
+    EXPECT_EQ(sample.baseNote, 48);
+    EXPECT_EQ(sample.defaultVolume, 64);
+    EXPECT_EQ(sample.loopType, LoopOff);
+    EXPECT_EQ(sample.flags, 0);
+    ASSERT_EQ(sample.length, 4u);
+    EXPECT_EQ(sample.data[0], 0);  // unsigned 8-bit made signed
+    EXPECT_EQ(sample.data[1], 127);
+    EXPECT_EQ(sample.data[2], -128);
+    FreeSample(sample);
+
+    WavSpec stereo;
+    stereo.channels = 2;
+    stereo.bits = 16;
+    stereo.data.assign(4003, 1);  // 1000 frames and three stray bytes
+    ASSERT_EQ(ReadWith(ReadWavSample, MakeWav(stereo), sample), LoadOk);
+    EXPECT_EQ(sample.flags, Sample16Bit | SampleStereo);
+    EXPECT_EQ(sample.length, 4000u);
+    FreeSample(sample);
+}
+
+Sample StereoSample(uint32_t length, bool sixteenBit, int loopType = LoopOff, uint32_t loopEnd = 0) {
+    Sample sample;
+    InitSample(sample);
+    sample.flags = SampleStereo | (sixteenBit ? Sample16Bit : 0);
+    sample.loopType = loopType;
+    sample.loopEnd = loopEnd;
+    std::vector<uint8_t> data(length);
+    for (uint32_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(i % 2 ? 0x20 + i / 4 : 0x60 - i / 4);
+    EXPECT_TRUE(LoadFixtureSampleData(sample, data));
+    return sample;
+}
+
+TEST(StereoReduction, KeepsTheChosenChannel) {
+    struct Case {
+        StereoChannel channel;
+        int16_t expected;  // first frame's 16-bit values: left 0x6060 - .., right ..
+    };
+    for (StereoChannel channel : {StereoChannel::Left, StereoChannel::Right, StereoChannel::Mix}) {
+        Sample sample = StereoSample(4000, true);
+        int left = static_cast<int16_t>(GetLE16(reinterpret_cast<uint8_t*>(sample.data) + 400));
+        int right = static_cast<int16_t>(GetLE16(reinterpret_cast<uint8_t*>(sample.data) + 402));
+        ReduceStereoSample(sample, channel);
+        EXPECT_EQ(sample.length, 2000u);
+        EXPECT_EQ(sample.flags, Sample16Bit);
+        int value = static_cast<int16_t>(GetLE16(reinterpret_cast<uint8_t*>(sample.data) + 200));
+        int expected = channel == StereoChannel::Left ? left : channel == StereoChannel::Right ? right : (left + right) / 2;
+        EXPECT_EQ(value, expected);
+        FreeSample(sample);
+    }
+    Sample eightBit = StereoSample(11, false);
+    int left = eightBit.data[8], right = eightBit.data[9];
+    ReduceStereoSample(eightBit, false);  // without asking: mixed
+    EXPECT_EQ(eightBit.length, 5u);
+    EXPECT_EQ(eightBit.data[4], (left + right) / 2);
+    FreeSample(eightBit);
+}
+
+TEST(StereoReduction, OddLengthLeavesNoStrayByteAndTheLoopTailFollows) {
+    // 16-bit stereo of 1000.5 frames, looped over its whole length.
+    Sample sample = StereoSample(4002, true, LoopForward, 4002);
+    ReduceStereoSample(sample, StereoChannel::Left);
+    ASSERT_EQ(sample.length, 2000u);  // whole 16-bit frames only
+    EXPECT_EQ(sample.loopEnd, 2000u);
+    EXPECT_NE(sample.registryIndex, 0);
+    // The mixer reads on past the loop end into the loop's continuation.
+    for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(sample.data[2000 + i], sample.data[i]) << i;
+    FreeSample(sample);
+
+    Sample unlooped = StereoSample(4002, true);
+    ReduceStereoSample(unlooped, StereoChannel::Mix);
+    for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(unlooped.data[2000 + i], 0) << i;
+    FreeSample(unlooped);
+
+    Sample mono;
+    InitSample(mono);
+    mono.length = 10;
+    ReduceStereoSample(mono, StereoChannel::Mix);  // not stereo: untouched
+    EXPECT_EQ(mono.length, 10u);
+}
+
+std::vector<uint8_t> MakeIff(const char* form, uint32_t length, uint32_t loopStart, uint32_t loopLength,
+                             uint32_t volume, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out(78, 0);
+    auto be32 = [&](size_t at, uint32_t v) {
+        out[at] = static_cast<uint8_t>(v >> 24);
+        out[at + 1] = static_cast<uint8_t>(v >> 16);
+        out[at + 2] = static_cast<uint8_t>(v >> 8);
+        out[at + 3] = static_cast<uint8_t>(v);
+    };
+    std::memcpy(&out[0], "FORM", 4);
+    std::memcpy(&out[8], form, 4);
+    std::memcpy(&out[12], "NAME", 4);
+    std::memcpy(&out[20], "iff sample", 10);
+    std::memcpy(&out[42], "VHDR", 4);
+    be32(50, length);
+    be32(54, loopStart);
+    be32(58, loopLength);
+    be32(66, volume);
+    std::memcpy(&out[70], "BODY", 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+TEST(IffReader, FixedLayout) {
+    Sample sample;
+    std::vector<uint8_t> body(100, 5);
+    ASSERT_EQ(ReadWith(ReadIffSample, MakeIff("8SVX", 100, 20, 30, 0x10000, body), sample), LoadOk);
+    EXPECT_STREQ(sample.name, "iff sample");
+    EXPECT_EQ(sample.frequency, 16896u);
+    EXPECT_EQ(sample.baseNote, 48);
+    EXPECT_EQ(sample.defaultVolume, 64);
+    EXPECT_EQ(sample.length, 100u);
+    EXPECT_EQ(sample.loopType, LoopForward);
+    EXPECT_EQ(sample.loopStart, 20u);
+    EXPECT_EQ(sample.loopEnd, 50u);
+    EXPECT_EQ(sample.flags, 0);
+    FreeSample(sample);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint8_t error;
+        int32_t volume;
+    };
+    std::vector<uint8_t> noBody = MakeIff("8SVX", 4, 0, 0, 0x10000, {1, 2, 3, 4});
+    noBody[70] = 'X';
+    const Case cases[] = {
+        {"half volume", MakeIff("8SVX", 4, 0, 0, 0x8000, {1, 2, 3, 4}), LoadOk, 32},
+        {"volume above full is held at 64", MakeIff("8SVX", 4, 0, 0, 0x40000, {1, 2, 3, 4}), LoadOk, 64},
+        {"16SV", MakeIff("16SV", 4, 0, 0, 0x10000, {1, 2, 3, 4}), LoadOk, 64},
+        {"other form", MakeIff("AIFF", 4, 0, 0, 0x10000, {1, 2, 3, 4}), LoadNotSupported, 0},
+        {"no BODY chunk anywhere", noBody, LoadBadFormat, 0},
+        {"body shorter than stated", MakeIff("8SVX", 40, 0, 0, 0x10000, {1, 2}), LoadSamplesTruncated, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadWith(ReadIffSample, c.bytes, sample), c.error);
+        if (c.error == LoadOk) EXPECT_EQ(sample.defaultVolume, c.volume);
+        else EXPECT_EQ(sample.data, nullptr);
+        FreeSample(sample);
+    }
+}
+
+TEST(IffReader, ChunksInTheUsualOrder) {
+    // VHDR first, a NAME and an odd-sized chunk, then a big-endian 16SV body.
+    std::vector<uint8_t> out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, '1', '6', 'S', 'V',
+                                'V', 'H', 'D', 'R', 0, 0, 0, 20,
+                                0, 0, 0, 3,   // one-shot samples
+                                0, 0, 0, 1,   // repeat samples
+                                0, 0, 0, 0, 0x56, 0x22, 1, 0,
+                                0, 0, 0x80, 0,  // half volume
+                                'A', 'N', 'N', 'O', 0, 0, 0, 3, 'a', 'b', 'c', 0,
+                                'N', 'A', 'M', 'E', 0, 0, 0, 5, 'h', 'e', 'l', 'l', 'o', 0,
+                                'B', 'O', 'D', 'Y', 0, 0, 0, 8, 0x12, 0x34, 0xFF, 0xFE, 0x00, 0x01, 0x80, 0x00};
+    Sample sample;
+    ASSERT_EQ(ReadWith(ReadIffSample, out, sample), LoadOk);
+    EXPECT_STREQ(sample.name, "hello");
+    EXPECT_EQ(sample.flags, Sample16Bit);
+    EXPECT_EQ(sample.defaultVolume, 32);
+    EXPECT_EQ(sample.frequency, 16896u);
+    ASSERT_EQ(sample.length, 8u);
+    EXPECT_EQ(sample.loopType, LoopForward);
+    EXPECT_EQ(sample.loopStart, 6u);
+    EXPECT_EQ(sample.loopEnd, 8u);
+    const auto* data = reinterpret_cast<const uint8_t*>(sample.data);
+    EXPECT_EQ(GetLE16(data), 0x1234);
+    EXPECT_EQ(static_cast<int16_t>(GetLE16(data + 2)), -2);
+    FreeSample(sample);
+}
+
+TEST(RawReader, TellsUnsignedFromSignedData) {
+    std::vector<uint8_t> unsignedWave, signedWave;
+    for (int i = 0; i < 200; ++i) {
+        int value = static_cast<int>(100 * std::sin(i / 10.0));
+        signedWave.push_back(static_cast<uint8_t>(static_cast<int8_t>(value)));
+        unsignedWave.push_back(static_cast<uint8_t>(value + 128));
+    }
+    Sample a, b;
+    ASSERT_EQ(ReadWith(ReadRawSample, unsignedWave, a), LoadOk);
+    ASSERT_EQ(ReadWith(ReadRawSample, signedWave, b), LoadOk);
+    ASSERT_EQ(a.length, 200u);
+    EXPECT_EQ(a.frequency, 8363u);
+    EXPECT_EQ(a.loopEnd, 200u);
+    EXPECT_EQ(0, std::memcmp(a.data, b.data, 200));
+    EXPECT_EQ(b.data[20], static_cast<int8_t>(signedWave[20]));
+
+    ByteWriter writer;
+    EXPECT_EQ(WriteRawSample(writer, b), LoadOk);
+    EXPECT_EQ(writer.Data(), signedWave);
+    FreeSample(a);
+    FreeSample(b);
+}
+
+std::vector<uint8_t> MakeS3i(uint8_t type, uint32_t length, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out(80, 0);
+    out[0] = type;
+    PutLE16(&out[14], 5);  // data at paragraph 5 = byte 80
+    PutLE32(&out[16], length);
+    out[28] = 50;
+    PutLE32(&out[32], 16000);
+    std::memcpy(&out[48], "s3i", 3);
+    std::memcpy(&out[76], "SCRS", 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+TEST(S3iReader, ReadsOneSample) {
+    Sample sample;
+    ASSERT_EQ(ReadWith(ReadS3iSample, MakeS3i(1, 3, {0x80, 0x00, 0xFF}), sample), LoadOk);
+    EXPECT_STREQ(sample.name, "s3i");
+    EXPECT_EQ(sample.frequency, 16000u);
+    EXPECT_EQ(sample.defaultVolume, 50);
+    ASSERT_EQ(sample.length, 3u);
+    EXPECT_EQ(sample.data[0], 0);
+    EXPECT_EQ(sample.data[1], -128);
+    FreeSample(sample);
+
+    std::vector<uint8_t> untagged = MakeS3i(1, 3, {1, 2, 3});
+    untagged[76] = 'X';
+    EXPECT_EQ(ReadWith(ReadS3iSample, untagged, sample), LoadBadFormat);
+    EXPECT_EQ(ReadWith(ReadS3iSample, MakeS3i(2, 3, {1, 2, 3}), sample), LoadNotSupported);
+    EXPECT_EQ(ReadWith(ReadS3iSample, MakeS3i(1, 30, {1, 2, 3}), sample), LoadSamplesTruncated);
+    EXPECT_EQ(sample.data, nullptr);
+}
+
+class SampleFiles : public ::testing::Test {
+protected:
+    void SetUp() override { directory_ = MakeTempDirectory(); }
+    void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
+    std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string path = directory_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+    std::string directory_;
+};
+
+TEST_F(SampleFiles, ReaderIsChosenByExtensionOrByTrying) {
+    std::vector<uint8_t> wav = MakeWav(WavSpec{});
+    std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        uint8_t error;
+        uint32_t length;
+    };
+    const Case cases[] = {
+        {"a.wav", &wav, LoadOk, 4},
+        {"b.WAV", &wav, LoadOk, 4},
+        {"c.smp", &wav, LoadOk, 4},           // found by trying: the WAV reader takes it
+        {"d.smp", &text, LoadOk, 5},          // nothing else takes it: raw
+        {"e.wav", &text, LoadBadFormat, 0},   // the extension's reader only
+        {"f.raw", &wav, LoadOk, static_cast<uint32_t>(wav.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sample sample;
+        InitSample(sample);
+        EXPECT_EQ(LoadSampleFile(sample, Put(c.name, *c.bytes).c_str()), c.error);
+        EXPECT_EQ(LoadError, c.error);
+        EXPECT_EQ(sample.length, c.length);
+        FreeSample(sample);
+    }
+    Sample sample;
+    InitSample(sample);
+    Put("g.wav", wav);
+    EXPECT_EQ(LoadSampleFile(sample, (directory_ + "/g").c_str()), LoadOk);  // extension tried in turn
+    EXPECT_EQ(sample.length, 4u);
+    FreeSample(sample);
+    EXPECT_EQ(LoadSampleFile(sample, (directory_ + "/missing").c_str()), LoadNoFile);
+    EXPECT_EQ(LoadSampleFile(sample, (directory_ + "/missing.wav").c_str()), LoadNoFile);
+}
+
+TEST_F(SampleFiles, InstrumentFileFallsBackToASample) {
+    std::vector<uint8_t> iff = MakeIff("8SVX", 4, 0, 0, 0x10000, {1, 2, 3, 4});
+    Instrument instrument;
+    InitInstrument(instrument);
+    ASSERT_EQ(LoadInstrumentFile(instrument, Put("x.iff", iff).c_str()), LoadOk);
+    ASSERT_EQ(instrument.sampleCount, 1);
+    EXPECT_STREQ(instrument.name, "iff sample");
+    EXPECT_EQ(instrument.samples[0].length, 4u);
+    for (int note = 0; note < kNoteCount; ++note) EXPECT_EQ(instrument.sampleMap[note], 0);
+    ReleaseInstrument(instrument);
+
+    std::vector<uint8_t> bad = MakeWav(WavSpec{1, 3, 22050, 8});
+    EXPECT_EQ(LoadInstrumentFile(instrument, Put("y.wav", bad).c_str()), LoadNotSupported);
+    EXPECT_EQ(instrument.sampleCount, 0);
+    EXPECT_EQ(LoadInstrumentFile(instrument, (directory_ + "/none.xi").c_str()), LoadNoFile);
+}
+
+}  // namespace

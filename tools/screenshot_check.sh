@@ -1,0 +1,68 @@
+#!/bin/sh
+# Proves that the SDL screen shows what was drawn into the frame buffer,
+# pointer included: runs the screen test on a virtual X server (Xvfb), takes
+# a screenshot of the whole X screen with xwd while the window shows, and
+# compares the window's area with the frame buffer seen through the palette.
+#
+#   tools/screenshot_check.sh [build directory]     (default: build)
+# Needs Xvfb and xwd (Debian packages xvfb and x11-apps).
+set -e
+build=${1:-build}
+work=$(mktemp -d)
+display=:$((90 + $$ % 9))
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; [ -n "$KEEP" ] || rm -rf "$work"' EXIT
+sleep 1
+DISPLAY=$display SDL_VIDEODRIVER=x11 VEXO_SCREENSHOT_DIR=$work \
+    "$build/test_gui" --gtest_filter='LinearAndBanked/SdlScreen.*' >"$work/test.log" 2>&1 ||
+    { cat "$work/test.log"; exit 1; }
+python3 - "$work" <<'PYTHON'
+import struct, sys
+work = sys.argv[1]
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    header, pixels = data.split(b"\n255\n", 1)
+    width, height = map(int, header.split()[1:3])
+    return width, height, pixels
+
+def read_xwd(path):
+    data = open(path, "rb").read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, version, fmt, depth, width, height = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    red_mask, green_mask, blue_mask = fields[14:17]
+    colours = fields[19]
+    pixel_bytes = bits_per_pixel // 8
+    if version != 7 or fmt != 2 or pixel_bytes not in (3, 4):
+        sys.exit("unexpected xwd format %s" % (fields,))
+    offset = header_size + colours * 12
+    def shift(mask):
+        return (mask & -mask).bit_length() - 1
+    def pixel(x, y):
+        at = offset + y * bytes_per_line + x * pixel_bytes
+        raw = data[at:at + pixel_bytes]
+        value = int.from_bytes(raw, "little" if byte_order == 0 else "big")
+        return ((value & red_mask) >> shift(red_mask), (value & green_mask) >> shift(green_mask),
+                (value & blue_mask) >> shift(blue_mask))
+    return width, height, pixel
+
+width, height, expected = read_ppm(work + "/expected.ppm")
+wx, wy, ww, wh = map(int, open(work + "/window.txt").read().split())
+screen_w, screen_h, pixel = read_xwd(work + "/screen.xwd")
+scale = min(ww // width, wh // height)
+left = wx + (ww - width * scale) // 2
+top = wy + (wh - height * scale) // 2
+mismatches = 0
+for y in range(height):
+    for x in range(width):
+        want = tuple(expected[(y * width + x) * 3:(y * width + x) * 3 + 3])
+        got = pixel(left + x * scale, top + y * scale)
+        if got != want:
+            mismatches += 1
+            if mismatches <= 5:
+                print("pixel %d,%d: screen %s, frame buffer %s" % (x, y, got, want))
+print("window at %d,%d scale %d: %d of %d pixels differ" % (left, top, scale, mismatches, width * height))
+sys.exit(1 if mismatches else 0)
+PYTHON
