@@ -1,0 +1,36 @@
+// Modal loops (button tracking, drags, menus, dialog boxes) run inside an
+// event handler and read the mouse and the keyboard themselves. Each turn
+// they let the windows update and then call ModalIdle(), which gives the
+// host a moment to deliver input. Tests install a hook that feeds scripted
+// input instead; a hook that returns false abandons the loop, which then
+// ends as if everything had been let go away from the widget (no action, a
+// menu closes with no choice, a dialog box closes with answer 0). This keeps
+// every modal loop bounded under test.
+#pragma once
+
+#include <cstdint>
+
+namespace gui {
+
+using ModalIdleHook = bool (*)();
+
+// Returns the previous hook; null restores the default (wait briefly for
+// host input).
+ModalIdleHook SetModalIdleHook(ModalIdleHook hook);
+// One idle step of a modal loop; false abandons the loop.
+bool ModalIdle();
+
+// Lets every window that reports changes update itself (through the
+// application's window manager, when there is one).
+void RefreshWindows();
+
+// Mouse state as modal loops read it: the last queued event, or the driver's
+// state when nothing is queued.
+struct MouseSnapshot {
+    int16_t x = 0;
+    int16_t y = 0;
+    uint16_t buttons = 0;
+};
+MouseSnapshot ReadMouseSnapshot();
+
+}  // namespace gui

@@ -1,0 +1,112 @@
+// Single-line text entry and the numeric fields built on it. A press
+// places the cursor and starts editing; editing ends when mouse events go
+// to another zone (Leave). With the "fresh" option the first character
+// typed after a press replaces the whole text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gui/draw.h"
+#include "gui/event_zone.h"
+#include "gui/font.h"
+#include "gui/value_link.h"
+
+namespace gui {
+
+enum TextFieldOptions : uint32_t {
+    TextFieldReplaceOnType = 1,  // typing right after a press replaces the text
+};
+
+class TextField : public EventZone {
+public:
+    TextField(Rect rect, std::string text, int maximumLength, uint32_t options = 0,
+              const BitmapFont& font = Font8x16, uint32_t textFlags = TextProportional);
+
+    bool Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) override;
+    bool OnKey(uint32_t key) override;
+    void Leave(Point origin) override;
+    void Paint(Point origin, Rect localRect) override;
+
+    // Enter, or the end of a fresh edit: the owner decides what the text
+    // means.
+    virtual void Validate() {}
+    // The text to show while not editing (a counter shows its value).
+    virtual std::string ShownText() const { return text; }
+
+    bool Editing() const { return cursorIndex >= 0; }
+    // Replaces the text (cut to the maximum length) and repaints at the
+    // current drawing origin (the holder's origin).
+    void SetText(std::string newText);
+    // Repaints at the current drawing origin (the holder's origin).
+    void Redraw();
+
+    const BitmapFont* font;
+    std::string text;
+    uint32_t textFlags;
+    int maximumLength;
+    int cursorOffset = 0;  // pixels from the left edge
+    int cursorIndex = -1;  // -1: not editing
+    bool fresh = false;
+    uint32_t options;
+
+protected:
+    // Called when a press starts editing, before the cursor is placed.
+    virtual void BeginEdit() {}
+    // Called when editing ends (Leave), after the cursor went away.
+    virtual void EndEdit() {}
+    void PaintAt(Point origin);
+    void DrawCursor(Point origin, bool visible);
+    int OffsetOfIndex(int index) const;
+    Point ZoneOrigin() const;
+};
+
+// A number shown with a printf format and edited as text; a typed value
+// outside [minimum, maximum] is dropped and the old value shows again.
+class TextFieldCounter : public TextField, public ValueLink {
+public:
+    TextFieldCounter(Rect rect, int* value, int minimum, int maximum, const char* format = "%d",
+                     uint32_t options = 0, const BitmapFont& font = Font8x16);
+
+    void Paint(Point origin, Rect localRect) override;
+    std::string ShownText() const override;
+    // Stores the value and repaints.
+    void SetValue(int v) override;
+    // Parses the text with the format; true and the value when it reads.
+    bool ParseText(int& out) const;
+
+    std::string format;
+
+protected:
+    void BeginEdit() override;
+    void EndEdit() override;
+};
+
+// Fields that switch the musical keyboard off while they hold the focus,
+// so that typing does not play notes; the previous state comes back when
+// the focus goes or the field is destroyed while focused.
+class QuietTextField : public TextField {
+public:
+    using TextField::TextField;
+    ~QuietTextField() override;
+
+protected:
+    void BeginEdit() override;
+    void EndEdit() override;
+    bool quiet_ = false;
+    bool rememberedMusical_ = false;
+};
+
+class QuietTextFieldCounter : public TextFieldCounter {
+public:
+    using TextFieldCounter::TextFieldCounter;
+    ~QuietTextFieldCounter() override;
+
+protected:
+    void BeginEdit() override;
+    void EndEdit() override;
+    bool quiet_ = false;
+    bool rememberedMusical_ = false;
+};
+
+}  // namespace gui

@@ -1,0 +1,33 @@
+// A widget's binding to a number owned elsewhere (a song field, a setting):
+// the widget edits the int through the link, within [minimum, maximum],
+// moving by `step` or by `page`. Widgets that show the value override
+// SetValue to redraw; windows override Changed to act on a user's change.
+#pragma once
+
+namespace gui {
+
+class ValueLink {
+public:
+    ValueLink() = default;
+    ValueLink(int* value, int minimum, int maximum, int page = 1, int step = 1)
+        : value(value), minimum(minimum), maximum(maximum), page(page), step(step) {}
+    virtual ~ValueLink() = default;
+
+    virtual int GetValue() const { return value ? *value : 0; }
+    virtual void SetValue(int v) {
+        if (value) *value = v;
+    }
+    // After a user change.
+    virtual void Changed() {}
+    // After a typed value was accepted, or a stepping button let go.
+    virtual void Validated() {}
+    virtual void Notify() {}
+
+    int* value = nullptr;
+    int minimum = 0;
+    int maximum = 0;
+    int page = 1;
+    int step = 1;
+};
+
+}  // namespace gui
