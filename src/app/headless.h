@@ -1,4 +1,4 @@
-// The headless modes of the command line (--render, --info, --convert, --play).
+// The headless modes of the command line (--render, --info, --convert).
 #pragma once
 
 // Returns -1 when the arguments ask for no headless mode; otherwise runs it

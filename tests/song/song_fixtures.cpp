@@ -116,6 +116,11 @@ void FillSample(FixtureRandom& random, const SongFixtureOptions& options, Sample
     if (length > 0) {
         sample.loopStart = static_cast<uint32_t>(random.Range(0, static_cast<int>(length)));
         sample.loopEnd = static_cast<uint32_t>(random.Range(0, static_cast<int>(length)));
+        if (sixteen) {
+            // Loop points of 16-bit data fall on whole frames.
+            sample.loopStart &= ~1u;
+            sample.loopEnd &= ~1u;
+        }
     }
     std::vector<uint8_t> bytes(length);
     // A smooth wave with noise: delta coding must survive large and small steps.

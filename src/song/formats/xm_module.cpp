@@ -138,7 +138,9 @@ int ReadPattern(ByteReader& file, Pattern& pattern, int width, uint64_t& eventBy
     if (rows == 0) rows = kRowsOfUnsizedPattern;
     if (rows > kMaxRows) return LoadCorrupted;
     pattern.lastRow = static_cast<uint16_t>(rows - 1);
-    file.Seek(headerStart + headerLength);
+    // A header shorter than the bytes just read would make every following
+    // pattern read these same bytes again.
+    file.Seek(headerStart + std::max<uint32_t>(headerLength, kPatternHeaderSize));
     if (packedSize > file.Remaining()) return LoadHeaderTruncated;
     std::vector<uint8_t> packed(packedSize);
     if (!file.Bytes(packed.data(), packedSize)) return LoadHeaderTruncated;

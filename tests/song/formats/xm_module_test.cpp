@@ -269,6 +269,17 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"rows_above_999", 1000, {}, -1, LoadCorrupted, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(XmReader, PatternHeaderLengthBelowNineStillMovesOn) {
+    // Taken at its word, a length of 0 would read the same header for every pattern.
+    XmFile file(2, 2);
+    file.AddPattern(2, {});
+    file.AddPattern(3, {});
+    PutLE32(&file.bytes[336], 0);
+    std::unique_ptr<Song> song = Read(file.bytes);
+    ASSERT_EQ(LoadError, 0) << LoadErrorText(LoadError);
+    EXPECT_EQ(song->patterns[1].lastRow, 2);
+}
+
 TEST(XmReader, HugeRowCountsInATinyFileAreRefusedBeforeAllocating) {
     // 999 rows of 32 tracks per pattern would need over 12 GB for 65535 patterns.
     XmFile file(32, 65535);
