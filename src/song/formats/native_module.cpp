@@ -263,7 +263,7 @@ int EmitModule(ByteWriter& file, const Song& song) {
     WriteModuleHeader(file, song, flags);
     for (int o = 0; o < song.orderCount; ++o) file.U16(song.orders[o].pattern);
     if (flags & HeaderTrackNames)
-        for (int t = 0; t < song.trackCount; ++t) file.Text(song.trackNames[t], kTrackNameSize);
+        for (int t = 0; t < song.trackCount && t < kMaxTracks; ++t) file.Text(song.trackNames[t], kTrackNameSize);
     for (int p = 0; p < song.patternCount; ++p) {
         int error = EmitPatternChunk(file, song.patterns[p], song.patternWidth, song.trackCount);
         if (error) return error;

@@ -1,0 +1,144 @@
+#include "app/song_replacement.h"
+
+#include <cstdio>
+
+#include "app/control_bar.h"
+#include "gui/dialog_box.h"
+#include "gui/pointer.h"
+#include "platform/interrupt_lock.h"
+#include "player/play_state.h"
+#include "player/sequencer.h"
+#include "song/formats/load_error.h"
+#include "song/formats/module_loader.h"
+#include "song/formats/module_saver.h"
+#include "song/song.h"
+
+std::string currentSongPath;
+
+namespace {
+
+bool HasWindows() { return gui::windowManager != nullptr; }
+
+void ShowError(const std::string& message) {
+    if (HasWindows()) gui::MessageBox("Error", message, "OK");
+}
+
+std::string FileErrorMessage(const char* format, const std::string& path) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, path.c_str(), LoadErrorText(LoadError));
+    return text;
+}
+
+void FreePatternsAndOrders(Song& song) {
+    platform::InterruptGuard guard;
+    for (int p = 0; p < song.patternCount; ++p) delete[] song.patterns[p].events;
+    delete[] song.patterns;
+    song.patterns = nullptr;
+    song.patternCount = 0;
+    delete[] song.orders;
+    song.orders = nullptr;
+    song.orderCount = 0;
+}
+
+}  // namespace
+
+void SilenceEveryTrack() {
+    if (currentSong && currentSong->playing) currentSong->Stop();
+    // Every player track, not only the song's: previews from the keyboard
+    // and MIDI may sound on any of them, and each holds its instrument.
+    for (int channel = 0; channel < kPlayerChannels; ++channel) StopChannel(channel);
+}
+
+void ReplaceCurrentSong(Song* song) {
+    SilenceEveryTrack();
+    Song* old = currentSong;
+    {
+        platform::InterruptGuard guard;
+        currentSong = song;
+    }
+    delete old;
+    PrepareSong(currentSong);
+    ++songGeneration;
+    songModified = 0;
+}
+
+bool NewModule() {
+    SwitchTransportOff();
+    ReplaceCurrentSong(new Song);
+    currentSongPath.clear();
+    return true;
+}
+
+bool NewSong() {
+    if (!currentSong) return NewModule();
+    SwitchTransportOff();
+    SilenceEveryTrack();
+    FreePatternsAndOrders(*currentSong);
+    PrepareSong(currentSong);
+    ++songGeneration;
+    songModified = 0;
+    return true;
+}
+
+bool NewInstruments() {
+    if (!currentSong || currentSong->instrumentCount == 0) return false;
+    SilenceEveryTrack();
+    Instrument* instruments = currentSong->instruments;
+    int count = currentSong->instrumentCount;
+    {
+        platform::InterruptGuard guard;
+        currentSong->instruments = nullptr;
+        currentSong->instrumentCount = 0;
+    }
+    for (int i = 0; i < count; ++i) ReleaseInstrument(instruments[i]);
+    delete[] instruments;
+    ++songGeneration;
+    songModified = 1;
+    return true;
+}
+
+bool LoadModuleByName(const std::string& path) {
+    bool wasPlaying = currentSong && currentSong->playing;
+    SilenceEveryTrack();
+    delete currentSong;
+    currentSong = nullptr;
+
+    const gui::PointerShape* previous = gui::SetPointerShape(gui::GetPointerShape(gui::PointerBusy));
+    LoadError = LoadOk;
+    Song* loaded = LoadModule(path.c_str());
+    gui::SetPointerShape(previous);
+
+    bool ok = loaded != nullptr && LoadError == LoadOk;
+    if (!ok) {
+        std::string message = FileErrorMessage("Error while loading %s :\n%s.", path);
+        bool partial = loaded && loaded->patternCount > 0;
+        if (partial && HasWindows() && gui::MessageBox("Error", message, "Ignore,Cancel") == 1) {
+            // The user keeps what was read.
+        } else {
+            delete loaded;
+            loaded = new Song;
+            if (!partial) ShowError(message);
+        }
+    }
+    ReplaceCurrentSong(loaded);
+    currentSongPath = ok ? path : std::string();
+    if (ok && wasPlaying && currentSong->orderCount > 0) {
+        currentSong->Play();
+    } else {
+        SwitchTransportOff();
+    }
+    return ok;
+}
+
+bool SaveCurrentSong() {
+    if (!currentSong || currentSongPath.empty() || !CanSaveModuleFile(currentSongPath.c_str())) {
+        ShowError("Cannot create file.");
+        return false;
+    }
+    if (SaveModuleFile(currentSongPath.c_str(), currentSong) != 0) {
+        ShowError(FileErrorMessage("Error while saving %s :\n%s.", currentSongPath));
+        return false;
+    }
+    songModified = 0;
+    return true;
+}

@@ -1,0 +1,90 @@
+// The key map: every command key of the program is looked up through one
+// table of 61 key codes indexed by function number. Key codes are the
+// 16-bit form keys are compared in (see gui::KeyMapCode); 0 is no key and
+// never matches.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kKeyFunctionCount = 61;
+
+// Function numbers: indices into a KeyMap.
+enum KeyFunction : int {
+    KeyQuit = 0,
+    KeyPlay = 1,
+    KeyStop = 2,
+    KeyMainMenu = 3,
+    KeyPlayPattern = 4,
+    KeyPlayFromCursor = 5,
+    KeyOrder = 6,
+    KeyModuleVars = 7,
+    KeyConfiguration = 8,
+    KeyDeleteField = 9,
+    KeyInsertLine = 10,
+    KeyDeleteLine = 11,
+    KeyDeletePreviousLine = 12,
+    KeyCopyBlock = 13,
+    KeyPasteBlock = 14,
+    KeyCutBlock = 15,
+    KeyClearBlock = 16,
+    KeyPreviousPosition = 17,
+    KeyNextPosition = 18,
+    KeyCutTrack = 19,
+    KeyCopyTrack = 20,
+    KeyPasteTrack = 21,
+    KeyCutPattern = 22,
+    KeyCopyPattern = 23,
+    KeyPastePattern = 24,
+    KeyTransposeUp = 25,
+    KeyTransposeDown = 26,
+    KeyTransposeOctaveUp = 27,
+    KeyTransposeOctaveDown = 28,
+    KeyPatternEditor = 29,
+    KeyInstrumentList = 30,
+    KeyLoad = 31,
+    KeyChannels = 32,
+    KeyOctaveDown = 33,
+    KeyOctaveUp = 34,
+    KeySave = 35,
+    KeyDeletePreviousEvent = 36,
+    KeyInsertEvent = 37,
+    KeyDeleteEvent = 38,
+    KeyKeyOff = 39,
+    KeyFirstRow = 40,
+    KeyLastRow = 41,
+    KeyFirstTrack = 42,
+    KeyLastTrack = 43,
+    KeyScopes = 44,
+    KeyPreviousInstrument = 45,
+    KeyNextInstrument = 46,
+    KeyInstrumentEditor = 47,
+    KeyDeselectAll = 48,
+    KeyInstrumentMinus10 = 49,
+    KeyInstrumentPlus10 = 50,
+    KeyTrackMinus10 = 51,
+    KeyTrackPlus10 = 52,
+    KeyJumpToTrack = 53,
+    KeyInterpolateLeft = 54,
+    KeyInterpolateRight = 55,
+    KeyHelp = 56,
+    KeyUndo = 57,
+    KeyMarkBlockBegin = 58,
+    KeyMarkBlockEnd = 59,
+    KeyMarkTrackPattern = 60,
+};
+
+struct KeyMap {
+    uint16_t codes[kKeyFunctionCount];
+};
+
+extern const KeyMap defaultKeyMap;
+extern KeyMap activeKeyMap;
+
+// The active map becomes the default one.
+void ResetKeyMap();
+
+// True when `code` is the active map's key for the function (code 0 never
+// matches).
+inline bool KeyMatches(KeyFunction function, uint16_t code) {
+    return code != 0 && activeKeyMap.codes[function] == code;
+}
