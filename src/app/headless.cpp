@@ -9,6 +9,7 @@
 // (2 for arguments that make no sense); Ctrl+C stops a rendering the way the
 // progress window's "Stop" does, leaving a complete file.
 #include "app/headless.h"
+#include "app/terminal_player.h"
 
 #include <algorithm>
 #include <csignal>
@@ -238,6 +239,7 @@ int RunRender(const HeadlessArguments& args) {
 }  // namespace
 
 int RunHeadlessMode(int argc, char** argv) {
+    if (PlayModeAsked(argc, argv)) return RunTerminalPlayer(argc, argv);
     if (!HeadlessModeAsked(argc, argv)) return -1;
     const HeadlessArguments args = ParseArguments(argc, argv);
     const int modes = (args.info ? 1 : 0) + (args.render.empty() ? 0 : 1) + (args.convert.empty() ? 0 : 1);

@@ -5,7 +5,9 @@
 
 #include "app/command_line.h"
 #include "app/device_settings.h"
+#include "app/driver_settings.h"
 #include "app/headless.h"
+#include "app/tracker.h"
 #include "platform/dos_process.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
@@ -43,10 +45,14 @@ bool WantsHelp(const CommandLine& commandLine) {
     return HasOption(commandLine, "?") || HasOption(commandLine, "h");
 }
 
+// Long options of the interactive tracker.
+bool IsTrackerOption(const char* argument) { return std::string(argument).rfind("--scale=", 0) == 0; }
+
 // The first long option nobody handles, or nullptr.
 const char* UnknownLongOption(const CommandLine& commandLine) {
     for (int i = 1; i < commandLine.argumentCount; ++i)
-        if (IsLongOption(commandLine.arguments[i])) return commandLine.arguments[i];
+        if (IsLongOption(commandLine.arguments[i]) && !IsTrackerOption(commandLine.arguments[i]))
+            return commandLine.arguments[i];
     return nullptr;
 }
 
@@ -64,61 +70,10 @@ void InstallBreakHandlers() { platform::IgnoreBreakKey(); }
 // Steps 5 and 6: the sound options and the device they choose.
 int StartSoundDevice(const CommandLine& commandLine) {
     ReadSoundOptions(commandLine);
+    ApplyDeviceSettingsToDrivers();
     int error = requestedDevice == kAutomaticDevice ? VXAInit() : VXAInit(requestedDevice);
     ReadDisplayOptions(commandLine);
     return error;
-}
-
-// Steps 7 and 8: the window manager and the configuration next to the program.
-void CreateMainManager() {}
-void LoadConfiguration(const char* programPath) {}
-
-// Step 9: the graphics screen. Returns 0, or an error code.
-int StartGraphics() { return 0; }
-void CloseGraphics() {}
-
-// Step 11: the sound device failed; the user is told and the program ends.
-void ReportSoundFailure() {
-    platform::ConsoleError("Sound System\nInitialisation error :\n%s\n", VXAGetErrorMessage());
-}
-
-// Step 12.
-void ApplySoundConfiguration() {}
-
-// Step 13: the one song, prepared for playback, and output running from now on.
-void CreateSongAndStartOutput() {
-    currentSong = new Song;
-    songModified = 0;
-    PrepareSong(currentSong);
-    VXA.Start();
-}
-
-// Steps 14 to 18: control bar, saved windows, welcome box, keyboard hook and
-// key map, MIDI.
-void OpenWindows() {}
-void StartKeyboard() {}
-void StartMidi() {}
-
-// Step 19: a module named on the command line is loaded and played.
-void LoadCommandLineModule(CommandLine& commandLine) {
-    std::string name;
-    if (!NextFileArgument(commandLine, name)) return;
-}
-
-// The foreground loop; returns when the user has quit.
-void RunMainLoop() {}
-
-void Shutdown() {
-    songModified = 0;
-    if (currentSong) {
-        for (int track = 0; track < currentSong->trackCount; ++track) StopChannel(track);
-    }
-    VXA.Stop();
-    // Configuration saved and windows destroyed here.
-    VXAClose();
-    CloseGraphics();
-    delete currentSong;
-    currentSong = nullptr;
 }
 
 }  // namespace
@@ -143,25 +98,6 @@ int VexoMain(int argc, char** argv) {
     }
     InstallBreakHandlers();
     int soundError = StartSoundDevice(commandLine);
-    CreateMainManager();
-    LoadConfiguration(argc > 0 ? argv[0] : nullptr);
-    if (StartGraphics() != 0) {
-        VXAClose();
-        platform::ConsoleWrite("Error : graphics unavailable\n");
-        return kExitFailure;
-    }
-    if (soundError != 0) {
-        ReportSoundFailure();
-        CloseGraphics();
-        return kExitOk;
-    }
-    ApplySoundConfiguration();
-    CreateSongAndStartOutput();
-    OpenWindows();
-    StartKeyboard();
-    StartMidi();
-    LoadCommandLineModule(commandLine);
-    RunMainLoop();
-    Shutdown();
-    return kExitOk;
+    // Steps 7 to 20 and the shutdown: the interactive tracker.
+    return RunTracker(commandLine, soundError);
 }

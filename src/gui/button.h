@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gui/event_zone.h"
+#include "gui/mouse.h"
 
 namespace gui {
 

@@ -7,6 +7,7 @@
 
 #include "gui/button.h"
 #include "gui/real_window.h"
+#include "gui/window_manager.h"
 
 namespace gui {
 

@@ -32,8 +32,47 @@ void RefreshWindows() {
 
 MouseSnapshot ReadMouseSnapshot() {
     MouseSnapshot snapshot;
+    // Polling the queue also moves the pointer on the screen.
+    MouseEventAvailable();
     GetMouseState(snapshot.x, snapshot.y, snapshot.buttons);
     return snapshot;
+}
+
+}  // namespace gui
+
+#include "gui/button.h"
+
+namespace gui {
+
+bool TrackPress(Rect screenRect, uint16_t heldButtons, const std::function<void(bool)>& show,
+                const std::function<void()>* repeat, Point& release) {
+    WindowManager::DispatchScope scope(windowManager);
+    bool shownPressed = true;
+    uint32_t nextRepeat = Ticks() + RepetitiveButton::kFirstRepeatTicks;
+    for (;;) {
+        RefreshWindows();
+        if (!ModalIdle()) {
+            if (shownPressed) show(false);
+            release = {-1, -1};
+            return false;
+        }
+        MouseSnapshot snapshot = ReadMouseSnapshot();
+        Point pointer{snapshot.x, snapshot.y};
+        bool inside = screenRect.Contains(pointer);
+        if (snapshot.buttons != heldButtons) {
+            if (shownPressed) show(false);
+            release = pointer;
+            return inside;
+        }
+        if (inside != shownPressed) {
+            show(inside);
+            shownPressed = inside;
+        }
+        if (repeat && inside && static_cast<int32_t>(Ticks() - nextRepeat) >= 0) {
+            (*repeat)();
+            nextRepeat = Ticks() + RepetitiveButton::kRepeatTicks;
+        }
+    }
 }
 
 }  // namespace gui

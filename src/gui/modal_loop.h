@@ -34,3 +34,19 @@ struct MouseSnapshot {
 MouseSnapshot ReadMouseSnapshot();
 
 }  // namespace gui
+
+#include <functional>
+
+#include "gui/geometry.h"
+
+namespace gui {
+
+// Follows a held mouse press over `screenRect` until the held buttons
+// change. `show(pressed)` is told whenever the pointer leaves or comes back;
+// `repeat`, when given, runs every due tick while the pointer is inside (the
+// first time kFirstRepeatTicks after the press, then every kRepeatTicks).
+// True when let go inside; `release` gets the pointer's screen position.
+bool TrackPress(Rect screenRect, uint16_t heldButtons, const std::function<void(bool)>& show,
+                const std::function<void()>* repeat, Point& release);
+
+}  // namespace gui

@@ -59,6 +59,10 @@ protected:
     void DrawCursor(Point origin, bool visible);
     int OffsetOfIndex(int index) const;
     Point ZoneOrigin() const;
+    // Set by a press with the replace option; the first key after it
+    // replaces the text. Distinct from `fresh`, which only tells Leave to
+    // validate.
+    bool replacePending_ = false;
 };
 
 // A number shown with a printf format and edited as text; a typed value

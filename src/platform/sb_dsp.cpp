@@ -58,6 +58,7 @@ struct Card {
 
 Card card;
 SbFormatListener formatListener = nullptr;
+SbClockListener clockListener = nullptr;
 
 uint8_t Major() { return static_cast<uint8_t>(card.config.version >> 8); }
 
@@ -357,9 +358,10 @@ bool SbCardTransferRunning() {
     return card.plugged && card.transfer.running;
 }
 
-void SbCardPlay(uint8_t* out, uint32_t frames) {
-    InterruptGuard guard;
-    const SbOutputFormat format = SbCardOutputFormat();
+namespace {
+
+// Plays frames in the given format; returns the bytes written.
+uint32_t PlayPiece(uint8_t* out, uint32_t frames, const SbOutputFormat& format) {
     const uint32_t valueBytes = format.bits / 8u;
     uint8_t* const first = out;
     uint32_t units = frames * format.channels;
@@ -376,9 +378,31 @@ void SbCardPlay(uint8_t* out, uint32_t frames) {
     }
     const uint8_t silence = SilenceByte(format);
     std::memset(out, silence, units * valueBytes);
+    const uint32_t bytes = frames * format.channels * valueBytes;
     // The speaker switch of the older cards cuts the analogue output only:
     // the transfer runs on.
-    if (!card.speakerOn) std::memset(first, silence, uint32_t{frames} * format.channels * valueBytes);
+    if (!card.speakerOn) std::memset(first, silence, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+void SbCardPlay(uint8_t* out, uint32_t frames) {
+    InterruptGuard guard;
+    // The format is that of the call's start; a change takes effect at the
+    // next call, as the host's conversion is rebuilt in between.
+    const SbOutputFormat format = SbCardOutputFormat();
+    while (frames > 0) {
+        const uint32_t piece = frames < kSbClockFrames ? frames : kSbClockFrames;
+        out += PlayPiece(out, piece, format);
+        frames -= piece;
+        if (clockListener) clockListener(piece, format.frameRate);
+    }
+}
+
+void SetSbClockListener(SbClockListener listener) {
+    InterruptGuard guard;
+    clockListener = listener;
 }
 
 void SetSbFormatListener(SbFormatListener listener) {

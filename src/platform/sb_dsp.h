@@ -61,6 +61,14 @@ bool SbCardTransferRunning();
 // runs inside this call, on the caller's thread, holding the interrupt lock.
 void SbCardPlay(uint8_t* out, uint32_t frames);
 
+// The converter's sample clock: called (holding the interrupt lock) after
+// every few frames the converter plays, transfer or not, with the frames
+// and the rate they were played at. Hardware that shares the card's crystal
+// follows the sound exactly by it.
+using SbClockListener = void (*)(uint32_t frames, uint32_t frameRate);
+void SetSbClockListener(SbClockListener listener);
+constexpr uint32_t kSbClockFrames = 16;
+
 // Called (holding the interrupt lock) whenever a transfer starts in a
 // format other than the last one announced.
 using SbFormatListener = void (*)(const SbOutputFormat& format);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
@@ -41,6 +42,7 @@ struct Adapter {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int64_t lastPresent = 0;
+    std::string title = "Vexo Tracker";
 };
 
 Adapter& TheAdapter() {
@@ -93,7 +95,7 @@ bool OpenWindow(int width, int height) {
     Adapter& a = TheAdapter();
     CloseWindow();
     a.scale = FittingScale(width, height);
-    a.window = SDL_CreateWindow("Vexo Tracker", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    a.window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width * a.scale, height * a.scale, SDL_WINDOW_RESIZABLE);
     if (!a.window) return false;
     a.renderer = SDL_CreateRenderer(a.window, -1, 0);
@@ -264,6 +266,14 @@ void SetWindowScale(int scale) {
 }
 
 int WindowScale() { return TheAdapter().scale; }
+
+void SetWindowTitle(const char* title) {
+    Adapter& a = TheAdapter();
+    a.title = title ? title : "";
+    if (a.window) SDL_SetWindowTitle(a.window, a.title.c_str());
+}
+
+const char* WindowTitle() { return TheAdapter().title.c_str(); }
 
 FrameBufferView CurrentFrameBuffer() {
     Adapter& a = TheAdapter();

@@ -81,6 +81,9 @@ void BiosSetVideoMode(int mode);
 void PresentScreen();
 // Shows it when at least a display refresh has passed since the last time.
 void PresentScreenIfDue();
+// The host window's title (kept for windows opened later).
+void SetWindowTitle(const char* title);
+const char* WindowTitle();
 // Forces a whole-factor window scale (0 = the largest that fits).
 void SetWindowScale(int scale);
 int WindowScale();

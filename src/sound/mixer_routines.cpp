@@ -192,14 +192,23 @@ void MixInterpolatedRun16(InterpolatedRun& run, int32_t* out, uint32_t frames) {
 
 namespace {
 
-// The fastest run mixer this processor has, chosen once.
-InterpolatedRunMixer RunMixer(bool sixteen) {
-    static const InterpolatedRunMixer eight =
-        VectorInterpolatedRun8() ? VectorInterpolatedRun8() : MixInterpolatedRun8;
-    static const InterpolatedRunMixer wide =
-        VectorInterpolatedRun16() ? VectorInterpolatedRun16() : MixInterpolatedRun16;
-    return sixteen ? wide : eight;
+// The run mixers in use: the vector ones where the processor has them.
+struct RunMixers {
+    InterpolatedRunMixer eight;
+    InterpolatedRunMixer sixteen;
+};
+
+RunMixers FastestRunMixers() {
+    return {VectorInterpolatedRun8() ? VectorInterpolatedRun8() : MixInterpolatedRun8,
+            VectorInterpolatedRun16() ? VectorInterpolatedRun16() : MixInterpolatedRun16};
 }
+
+// The plain loops until static initialisation has asked the processor, so a
+// mixing call from another file's static initialiser still works.
+RunMixers runMixers{MixInterpolatedRun8, MixInterpolatedRun16};
+const bool runMixersChosen = (runMixers = FastestRunMixers(), true);
+
+inline InterpolatedRunMixer RunMixer(bool sixteen) { return sixteen ? runMixers.sixteen : runMixers.eight; }
 
 uint32_t MixInterpolated(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
     // 8-bit values interpolate on the 128 x s scale: twice the volume.
@@ -274,6 +283,22 @@ struct Ramp {
         if (!RightReached()) limit = std::min(limit, FramesToReach(right, rightTarget, rightStep));
         return limit;
     }
+    // With a pending sample: frames that can be mixed before the fade-out
+    // completes, so that the switch is found at the very frame the
+    // frame-by-frame test would find it. Within a run of the same shape
+    // each side's "reached" state is fixed, so the switch comes when the
+    // other side's current first drops to 0 or below.
+    uint64_t FramesBeforePendingStart(uint64_t limit) const {
+        limit = FramesOfSameShape(limit);
+        if (LeftReached()) limit = std::min(limit, FramesToNonPositive(right, RightReached() ? 0 : rightStep));
+        if (RightReached()) limit = std::min(limit, FramesToNonPositive(left, LeftReached() ? 0 : leftStep));
+        return limit;
+    }
+    static uint64_t FramesToNonPositive(int32_t current, int32_t increment) {
+        if (current <= 0) return 0;
+        if (increment >= 0) return UINT64_MAX;
+        return static_cast<uint64_t>((int64_t{current} - increment - 1) / -int64_t{increment});
+    }
 };
 
 // Ramps through `frames` frames. Without a pending sample the frames are
@@ -293,8 +318,8 @@ uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
             StartPendingSample(voice.pendingVoice);
             return done;
         }
-        uint64_t length = ramp.FramesOfSameShape(frames - done);
-        if (voice.pendingSample) length = 1;
+        const uint64_t length = voice.pendingSample ? ramp.FramesBeforePendingStart(frames - done)
+                                                    : ramp.FramesOfSameShape(frames - done);
         run.left = ramp.left;
         run.right = ramp.right;
         run.leftStep = ramp.LeftReached() ? 0 : ramp.leftStep;
@@ -326,8 +351,8 @@ uint32_t RampThroughSilence(Voice& voice, uint32_t frames) {
             StartPendingSample(voice.pendingVoice);
             return done;
         }
-        uint64_t run = ramp.FramesOfSameShape(frames - done);
-        if (voice.pendingSample) run = 1;
+        const uint64_t run = voice.pendingSample ? ramp.FramesBeforePendingStart(frames - done)
+                                                 : ramp.FramesOfSameShape(frames - done);
         const int64_t leftStep = ramp.LeftReached() ? 0 : ramp.leftStep;
         const int64_t rightStep = ramp.RightReached() ? 0 : ramp.rightStep;
         ramp.left = static_cast<int32_t>(ramp.left + leftStep * static_cast<int64_t>(run));
@@ -343,6 +368,12 @@ void AdvancePosition(Voice& voice, uint32_t frames) {
     const uint64_t position = LoadPosition(voice) + static_cast<uint64_t>(voice.step) * frames;
     voice.position = static_cast<uint32_t>(std::min<uint64_t>(position >> 16, UINT32_MAX));
     voice.fraction = static_cast<uint32_t>(position & 0xFFFF);
+}
+
+bool VectorMixingAvailable() { return VectorInterpolatedRun8() && VectorInterpolatedRun16(); }
+
+void UseVectorMixing(bool on) {
+    runMixers = on ? FastestRunMixers() : RunMixers{MixInterpolatedRun8, MixInterpolatedRun16};
 }
 
 bool RampPendingCanStart(const Voice& voice) {

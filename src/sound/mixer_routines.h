@@ -61,3 +61,9 @@ void MixInterpolatedRun16(InterpolatedRun& run, int32_t* out, uint32_t frames);
 // Null when the processor has no AVX2.
 InterpolatedRunMixer VectorInterpolatedRun8();
 InterpolatedRunMixer VectorInterpolatedRun16();
+
+// The interpolating and ramping routines use the vector run mixers whenever
+// the processor has them. Switching them off selects the plain loops, which
+// give the same output: the tests compare the two.
+bool VectorMixingAvailable();
+void UseVectorMixing(bool on);

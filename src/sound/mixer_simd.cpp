@@ -1,85 +1,231 @@
-// Interpolated runs eight frames at a time with AVX2. Within a run the
-// position is kept relative to the run's first sample, so each lane's
-// position fits 32 bits; one 32-bit gather fetches a value and the one after
-// it. The arithmetic is that of the plain loops, lane by lane.
+// Interpolated runs eight frames at a time with AVX2. The arithmetic is that
+// of the plain loops, lane by lane, so both give the same values.
+//
+// Each block of eight frames fetches its sample values in one of two ways.
+// Below a step of 2.0 the eight frames and the values after them lie within
+// 16 consecutive values of the block's first one: one or two plain loads
+// and a shuffle fetch them, much cheaper than a gather. Higher steps gather
+// a value and its neighbour with one 32-bit gather per frame. Either way
+// loads may reach up to 32 bytes past the last value the plain loop would
+// read; the loop tail lies there.
+//
+// The products are formed directly in the output's left/right interleaving:
+// each interpolated value is duplicated into a left and a right lane and
+// multiplied by a vector of alternating left and right multipliers.
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "sound/mixer_routines.h"
 
 namespace {
 
-// Lanes hold 32-bit relative positions: the run must not carry them past
-// 32 bits.
+// Steps below this keep a block of eight frames and their following values
+// within 16 values (7 steps plus a fraction stay below 15 values).
+constexpr uint64_t kWindowStepLimit = 2 << 16;
+
+// Gather lanes hold 32-bit positions relative to the run's first value: the
+// run must not carry them past 32 bits.
 bool FitsLanes(const InterpolatedRun& run, uint32_t frames) {
     const uint64_t last = (run.position & 0xFFFF) + static_cast<uint64_t>(frames) * run.step;
     return last < (uint64_t{1} << 32) - (uint64_t{1} << 16);
 }
 
 template <bool Sixteen>
-__attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
-    if (!FitsLanes(run, frames)) {
-        if (Sixteen)
-            MixInterpolatedRun16(run, out, frames);
-        else
-            MixInterpolatedRun8(run, out, frames);
-        return;
-    }
-    const uint32_t vectorFrames = frames & ~7u;
-    const uint64_t first = run.position >> 16;
-    const int8_t* base = run.data + (Sixteen ? 2 * first : first);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const uint32_t step32 = static_cast<uint32_t>(run.step);
-    __m256i relative = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.position & 0xFFFF)),
-                                        _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(step32))));
-    const __m256i relativeStep = _mm256_set1_epi32(static_cast<int32_t>(step32 * 8));
-    __m256i left = _mm256_add_epi32(_mm256_set1_epi32(run.left), _mm256_mullo_epi32(lane, _mm256_set1_epi32(run.leftStep)));
-    __m256i right =
-        _mm256_add_epi32(_mm256_set1_epi32(run.right), _mm256_mullo_epi32(lane, _mm256_set1_epi32(run.rightStep)));
-    const __m256i leftStep = _mm256_set1_epi32(run.leftStep * 8);
-    const __m256i rightStep = _mm256_set1_epi32(run.rightStep * 8);
-    const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
-    for (uint32_t i = 0; i < vectorFrames; i += 8) {
-        const __m256i index = _mm256_srli_epi32(relative, 16);
-        const __m256i fraction = _mm256_and_si256(relative, fractionMask);
-        __m256i x;
-        if (Sixteen) {
-            const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 2);
-            const __m256i s = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
-            const __m256i s1 = _mm256_srai_epi32(pair, 16);
-            const __m256i half = _mm256_srai_epi32(_mm256_sub_epi32(s1, s), 1);
-            x = _mm256_add_epi32(s, _mm256_srai_epi32(_mm256_mullo_epi32(half, fraction), 15));
-        } else {
-            const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 1);
-            const __m256i a = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(pair, 24), 24), 7);
-            const __m256i b = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 24), 7);
-            x = _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fraction), 16));
+void PlainRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    if (Sixteen)
+        MixInterpolatedRun16(run, out, frames);
+    else
+        MixInterpolatedRun8(run, out, frames);
+}
+
+// Left and right multipliers of eight frames, interleaved as the output is.
+// Packed: each lane holds the multiplier as a 16-bit value in its low half
+// and 0 in its high half, for a 16-bit multiply-add (the multipliers of the
+// whole run and the interpolated values must then fit 16 bits).
+template <bool Packed>
+struct Multipliers {
+    __m256i low;   // frames 0..3: left, right, left, right, ...
+    __m256i high;  // frames 4..7
+    __m256i step;  // per block of eight frames
+
+    __attribute__((target("avx2"))) explicit Multipliers(const InterpolatedRun& run) {
+        const __m256i pairIndex = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        const __m256i start = _mm256_setr_epi32(run.left, run.right, run.left, run.right, run.left, run.right,
+                                                run.left, run.right);
+        const __m256i perFrame = _mm256_setr_epi32(run.leftStep, run.rightStep, run.leftStep, run.rightStep,
+                                                   run.leftStep, run.rightStep, run.leftStep, run.rightStep);
+        low = _mm256_add_epi32(start, _mm256_mullo_epi32(pairIndex, perFrame));
+        high = _mm256_add_epi32(low, _mm256_slli_epi32(perFrame, 2));
+        step = _mm256_slli_epi32(perFrame, 3);
+        if (Packed) {
+            const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+            low = _mm256_and_si256(low, lowHalves);
+            high = _mm256_and_si256(high, lowHalves);
+            step = _mm256_and_si256(step, lowHalves);
         }
-        const __m256i l = _mm256_mullo_epi32(x, left);
-        const __m256i r = _mm256_mullo_epi32(x, right);
-        const __m256i low = _mm256_unpacklo_epi32(l, r);
-        const __m256i high = _mm256_unpackhi_epi32(l, r);
-        __m256i* destination = reinterpret_cast<__m256i*>(out + 2 * i);
-        const __m256i first4 = _mm256_permute2x128_si256(low, high, 0x20);
-        const __m256i last4 = _mm256_permute2x128_si256(low, high, 0x31);
-        _mm256_storeu_si256(destination, _mm256_add_epi32(_mm256_loadu_si256(destination), first4));
-        _mm256_storeu_si256(destination + 1, _mm256_add_epi32(_mm256_loadu_si256(destination + 1), last4));
-        relative = _mm256_add_epi32(relative, relativeStep);
-        left = _mm256_add_epi32(left, leftStep);
-        right = _mm256_add_epi32(right, rightStep);
     }
-    run.position += static_cast<uint64_t>(vectorFrames) * run.step;
-    run.left += run.leftStep * static_cast<int32_t>(vectorFrames);
-    run.right += run.rightStep * static_cast<int32_t>(vectorFrames);
-    if (frames > vectorFrames) {
-        if (Sixteen)
-            MixInterpolatedRun16(run, out + 2 * vectorFrames, frames - vectorFrames);
-        else
-            MixInterpolatedRun8(run, out + 2 * vectorFrames, frames - vectorFrames);
+};
+
+// Whether every multiplier of the run and every product fits the packed
+// form. Interpolated 8-bit values (128 x s) always fit 16 bits; 16-bit ones
+// can reach -32769.
+bool MultipliersFit16(const InterpolatedRun& run, uint32_t frames) {
+    auto fits = [](int64_t value) { return value >= INT16_MIN && value <= INT16_MAX; };
+    const int64_t last = frames == 0 ? 0 : int64_t{frames} - 1;
+    return fits(run.left) && fits(run.right) && fits(run.left + last * run.leftStep) &&
+           fits(run.right + last * run.rightStep);
+}
+
+// Adds x_k x multiplier to the left and right values of eight frames.
+// Runs at a steady volume (the common case) skip moving the multipliers.
+template <bool Ramps, bool Packed>
+__attribute__((target("avx2"))) inline void Accumulate(int32_t* out, __m256i x, Multipliers<Packed>& m) {
+    const __m256i xLow = _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    const __m256i xHigh = _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+    // Packed: the high halves of the multipliers are 0, so the multiply-add
+    // gives the low halves' product, x_k x multiplier exactly.
+    const __m256i productLow = Packed ? _mm256_madd_epi16(xLow, m.low) : _mm256_mullo_epi32(xLow, m.low);
+    const __m256i productHigh = Packed ? _mm256_madd_epi16(xHigh, m.high) : _mm256_mullo_epi32(xHigh, m.high);
+    __m256i* destination = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(destination, _mm256_add_epi32(_mm256_loadu_si256(destination), productLow));
+    _mm256_storeu_si256(destination + 1, _mm256_add_epi32(_mm256_loadu_si256(destination + 1), productHigh));
+    if (Ramps) {
+        // 16-bit adds keep the packed high halves at 0.
+        m.low = Packed ? _mm256_add_epi16(m.low, m.step) : _mm256_add_epi32(m.low, m.step);
+        m.high = Packed ? _mm256_add_epi16(m.high, m.step) : _mm256_add_epi32(m.high, m.step);
     }
 }
 
+// pair: each lane holds a value in its low half (the low byte for 8-bit
+// data) and the following value above it.
+template <bool Sixteen>
+__attribute__((target("avx2"))) inline __m256i Interpolate(__m256i pair, __m256i fraction) {
+    if (Sixteen) {
+        const __m256i s = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+        const __m256i s1 = _mm256_srai_epi32(pair, 16);
+        const __m256i half = _mm256_srai_epi32(_mm256_sub_epi32(s1, s), 1);
+        return _mm256_add_epi32(s, _mm256_srai_epi32(_mm256_mullo_epi32(half, fraction), 15));
+    }
+    const __m256i a = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(pair, 24), 24), 7);
+    const __m256i b = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 24), 7);
+    return _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fraction), 16));
+}
+
+// Steps below 2.0: the block's values come from a window of 16 values
+// starting at the block's first one.
+template <bool Sixteen, bool Ramps, bool Packed>
+__attribute__((target("avx2"))) void WindowBlocks(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
+    const int8_t* const data = run.data;
+    const uint32_t step = static_cast<uint32_t>(run.step);
+    const __m256i laneOffsets =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(step)));
+    const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
+    Multipliers<Packed> m(run);
+    uint64_t position = run.position;
+    for (uint32_t block = 0; block < blocks; ++block, out += 16, position += 8 * uint64_t{step}) {
+        const __m256i relative =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position & 0xFFFF)), laneOffsets);
+        const __m256i local = _mm256_srli_epi32(relative, 16);  // 0..14
+        const __m256i fraction = _mm256_and_si256(relative, fractionMask);
+        __m256i x;
+        if (Sixteen) {
+            // Dword j of `even` holds values 2j and 2j+1, of `odd` 2j+1 and
+            // 2j+2: a value and its neighbour are dword local/2 of one.
+            const int8_t* window = data + 2 * (position >> 16);
+            const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
+            const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 2));
+            const __m256i dword = _mm256_srli_epi32(local, 1);
+            const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(local, 31));
+            const __m256i pair = _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, dword)),
+                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, dword)), pick));
+            x = Interpolate<true>(pair, fraction);
+        } else {
+            // Bytes local and local+1 of the window go to bytes 1 and 3 of
+            // the lane (0x80 clears bytes 0 and 2), ready for the shifts
+            // that give 128 x s and 128 x s1.
+            const int8_t* window = data + (position >> 16);
+            const __m256i bytes =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
+            const __m256i control = _mm256_add_epi32(
+                _mm256_set1_epi32(0x01800080),
+                _mm256_add_epi32(_mm256_slli_epi32(local, 8), _mm256_slli_epi32(local, 24)));
+            const __m256i pair = _mm256_shuffle_epi8(bytes, control);
+            const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 17);
+            const __m256i b = _mm256_srai_epi32(pair, 17);
+            x = _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fraction), 16));
+        }
+        Accumulate<Ramps, Packed>(out, x, m);
+    }
+}
+
+// Any step the lanes hold: one gather per block fetches each frame's value
+// and its neighbour.
+template <bool Sixteen, bool Ramps, bool Packed>
+__attribute__((target("avx2"))) void GatherBlocks(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
+    const uint64_t first = run.position >> 16;
+    const int8_t* base = run.data + (Sixteen ? 2 * first : first);
+    const uint32_t step32 = static_cast<uint32_t>(run.step);
+    __m256i relative =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.position & 0xFFFF)),
+                         _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                            _mm256_set1_epi32(static_cast<int32_t>(step32))));
+    const __m256i relativeStep = _mm256_set1_epi32(static_cast<int32_t>(step32 * 8));
+    const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
+    Multipliers<Packed> m(run);
+    for (uint32_t block = 0; block < blocks; ++block, out += 16) {
+        const __m256i index = _mm256_srli_epi32(relative, 16);
+        const __m256i fraction = _mm256_and_si256(relative, fractionMask);
+        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, Sixteen ? 2 : 1);
+        Accumulate<Ramps, Packed>(out, Interpolate<Sixteen>(pair, fraction), m);
+        relative = _mm256_add_epi32(relative, relativeStep);
+    }
+}
+
+template <bool Sixteen, bool Ramps, bool Packed>
+__attribute__((target("avx2"))) void Blocks(InterpolatedRun& run, int32_t* out, uint32_t blocks, bool window) {
+    if (window)
+        WindowBlocks<Sixteen, Ramps, Packed>(run, out, blocks);
+    else
+        GatherBlocks<Sixteen, Ramps, Packed>(run, out, blocks);
+}
+
+template <bool Sixteen>
+__attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    const uint32_t blocks = frames / 8;
+    const bool window = run.step < kWindowStepLimit;
+    if (!window && !FitsLanes(run, frames)) {
+        PlainRun<Sixteen>(run, out, frames);
+        return;
+    }
+    const bool ramps = run.leftStep != 0 || run.rightStep != 0;
+    bool packed = false;
+    if constexpr (!Sixteen) packed = MultipliersFit16(run, frames);
+    if (packed) {
+        if constexpr (!Sixteen) {
+            if (ramps)
+                Blocks<false, true, true>(run, out, blocks, window);
+            else
+                Blocks<false, false, true>(run, out, blocks, window);
+        }
+    } else if (ramps) {
+        Blocks<Sixteen, true, false>(run, out, blocks, window);
+    } else {
+        Blocks<Sixteen, false, false>(run, out, blocks, window);
+    }
+    const uint32_t vectorFrames = blocks * 8;
+    run.position += static_cast<uint64_t>(vectorFrames) * run.step;
+    run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * vectorFrames);
+    run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * vectorFrames);
+    if (frames > vectorFrames) PlainRun<Sixteen>(run, out + 2 * vectorFrames, frames - vectorFrames);
+}
+
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run from a static initialiser
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has;
 }
 

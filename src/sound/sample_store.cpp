@@ -141,7 +141,8 @@ void RestoreLoopTail(Sample* sample) {
 void PrepareLoopTail(Sample* sample) {
     if (!sample->data) return;
     // Loop points beyond the data would make the tail start past the buffer.
-    NormaliseLoop(*sample);
+    sample->loopStart = std::min(sample->loopStart, sample->length);
+    sample->loopEnd = std::min(sample->loopEnd, sample->length);
     auto* data = reinterpret_cast<uint8_t*>(sample->data);
     size_t length = UsableLength(sample);
     size_t loopStart = std::min<size_t>(sample->loopStart, length);

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "sound/drivers/silent_device.h"
-#include "sound/drivers/sound_blaster_detect.h"
+#include "sound/drivers/sound_blaster.h"
 #include "sound/drivers/ultrasound_detect.h"
 #include "sound/sample_store.h"
 
@@ -105,7 +105,10 @@ void FallBackToSilence() {
     DetectSilentDevice(info);
     MakeCurrent(0, info);
     current.outputOptions = 0;
+    // The error being reported is the chosen device's, not the fallback's.
+    uint8_t error = VXAError;
     if (info.init) info.init();
+    VXAError = error;
 }
 
 int InitCurrentDevice(bool initReportsInVXAError) {
@@ -124,7 +127,7 @@ uint8_t VXAError = VXANoError;
 
 DeviceRegistryEntry deviceRegistry[kDeviceCount] = {
     {"No Sound", DetectSilentDevice},
-    {"Sound Blaster", DetectSoundBlaster},
+    {"Sound Blaster", SbDetect},
     {"Gravis Ultrasound", DetectUltrasound},
     {"AMD InterWave", DetectInterWave},
 };
@@ -161,14 +164,18 @@ int VXAInit() {
 }
 
 int VXAInit(int index) {
+    // Whatever fails, the table must not keep the slots of a device that
+    // has been closed: the silent device takes over.
     if (index < 0 || index >= kDeviceCount) {
         VXAError = VXABadDeviceNumber;
+        FallBackToSilence();
         return VXAError;
     }
     InstallDefaultDeviceTable();
     DeviceInfo info;
     if (deviceRegistry[index].detect(info) == 0) {
         VXAError = VXANoSuchDevice;
+        FallBackToSilence();
         return VXAError;
     }
     MakeCurrent(index, info);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "player/sequencer.h"
 #include "song/formats/byte_io.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
@@ -82,6 +83,18 @@ TEST(SongModel, WideningKeepsEventsAndFillsNewTracks) {
     EXPECT_EQ(song->patternWidth, 6);
     EXPECT_EQ(song->patterns[0].events, before);
     delete song;
+}
+
+// A loader sets the track count of the song it builds while another one
+// plays; the player must stay with the playing song.
+TEST(SongModel, TrackCountOfSongUnderConstructionLeavesPlayerAlone) {
+    Song playing;
+    PrepareSong(&playing);
+    Song loading;
+    loading.SetTrackCount(8);
+    EXPECT_EQ(GetAttachedSong(), &playing);
+    EXPECT_EQ(loading.orderCount, 0);
+    EXPECT_EQ(loading.trackCount, 8);
 }
 
 TEST(SongModel, TrackCountStaysWithinLimits) {

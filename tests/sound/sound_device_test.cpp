@@ -106,15 +106,23 @@ TEST_F(SoundDevice, AutomaticChoiceFallsToSilence) {
     EXPECT_TRUE(EverySlotFilled());
 }
 
+// After a failed choice no slot of the previous (closed) device stays in
+// the table.
 TEST_F(SoundDevice, BadNumbers) {
+    deviceRegistry[2].detect = DetectMixer;
     for (int index : {-1, 4, 6, 1000}) {
+        ASSERT_EQ(VXAInit(2), 0);
         EXPECT_EQ(VXAInit(index), VXABadDeviceNumber) << index;
         EXPECT_EQ(VXAError, VXABadDeviceNumber);
         EXPECT_STREQ(VXAGetErrorMessage(), "Bad sound device number");
+        EXPECT_NE(VXA.Start, CountStart);
+        EXPECT_TRUE(EverySlotFilled());
     }
+    ASSERT_EQ(VXAInit(2), 0);
     deviceRegistry[1].detect = DetectAbsent;
     EXPECT_EQ(VXAInit(1), VXANoSuchDevice);
     EXPECT_STREQ(VXAGetErrorMessage(), "No such sound device");
+    EXPECT_NE(VXA.Start, CountStart);
 }
 
 TEST_F(SoundDevice, NothingDetected) {

@@ -430,6 +430,6 @@ int WriteXiInstrument(ByteWriter& file, const Instrument& instrument) {
     PutLE16(body + kInstrumentBodySize, static_cast<uint16_t>(count));
     file.Bytes(body, sizeof body);
     if (WriteSamples(file, instrument, count, 0, true)) return LoadCannotWrite;
-    if (!file.Ok()) return Fail(LoadCannotWrite);
+    if (!file.Flush()) return Fail(LoadCannotWrite);
     return Fail(LoadOk);
 }

@@ -122,6 +122,9 @@ TEST(XiInstrument, SavesAndLoadsBack) {
     ReleaseInstrument(loaded);
 }
 
+// Keeps the first `size` bytes.
+void CutTo(Bytes& bytes, size_t size) { bytes.erase(bytes.begin() + std::min(size, bytes.size()), bytes.end()); }
+
 struct XiErrorCase {
     const char* name;
     std::function<void(Bytes&)> damage;
@@ -155,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The XI id is compared exactly, unlike the XM one.
         XiErrorCase{"id_in_lower_case", [](Bytes& b) { b[0] = 'e'; }, LoadBadFormat, -1},
-        XiErrorCase{"head_cut", [](Bytes& b) { b.resize(60); }, LoadSamplesTruncated, -1},
-        XiErrorCase{"body_cut", [](Bytes& b) { b.resize(200); }, LoadSamplesTruncated, -1},
+        XiErrorCase{"head_cut", [](Bytes& b) { CutTo(b, 60); }, LoadSamplesTruncated, -1},
+        XiErrorCase{"body_cut", [](Bytes& b) { CutTo(b, 200); }, LoadSamplesTruncated, -1},
         XiErrorCase{"seventeen_samples", [](Bytes& b) { PutLE16(&b[296], 17); }, LoadCorrupted, -1},
-        XiErrorCase{"sample_header_cut", [](Bytes& b) { b.resize(298 + 50); }, LoadSamplesTruncated, -1},
-        XiErrorCase{"data_cut", [](Bytes& b) { b.resize(b.size() - 3); }, LoadSamplesTruncated, 6},
+        XiErrorCase{"sample_header_cut", [](Bytes& b) { CutTo(b, 298 + 50); }, LoadSamplesTruncated, -1},
+        XiErrorCase{"data_cut", [](Bytes& b) { CutTo(b, b.size() - 3); }, LoadSamplesTruncated, 6},
         XiErrorCase{"length_past_the_end",
                     [](Bytes& b) { PutLE32(&b[298 + 40], 0xFFFFFFF0u); }, LoadSamplesTruncated, 10}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -11,6 +11,7 @@
 #include "platform/dos_file.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
+#include "song/formats/xm_instrument.h"
 #include "song/formats/xm_module.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
@@ -18,6 +19,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Keeps the first `size` bytes.
+void CutTo(Bytes& bytes, size_t size) { bytes.erase(bytes.begin() + std::min(size, bytes.size()), bytes.end()); }
 
 void PutText(Bytes& bytes, size_t offset, const char* text) {
     std::memcpy(&bytes[offset], text, std::strlen(text));
@@ -153,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"id_in_lower_case", [](Bytes& b) { PutText(b, 0, "extended module: "); }, LoadOk},
         HeaderCase{"other_id", [](Bytes& b) { PutText(b, 0, "Extended Modulx: "); }, LoadBadFormat},
         HeaderCase{"version_0103", [](Bytes& b) { PutLE16(&b[58], 0x0103); }, LoadNotSupported},
-        HeaderCase{"short_header", [](Bytes& b) { b.resize(335); }, LoadHeaderTruncated},
+        HeaderCase{"short_header", [](Bytes& b) { CutTo(b, 335); }, LoadHeaderTruncated},
         HeaderCase{"33_channels", [](Bytes& b) { PutLE16(&b[68], 33); }, LoadNotSupported},
         HeaderCase{"256_channels", [](Bytes& b) { PutLE16(&b[68], 256); }, LoadNotSupported},
-        HeaderCase{"pattern_header_cut", [](Bytes& b) { b.resize(340); }, LoadHeaderTruncated},
+        HeaderCase{"pattern_header_cut", [](Bytes& b) { CutTo(b, 340); }, LoadHeaderTruncated},
         HeaderCase{"header_size_past_the_end", [](Bytes& b) { PutLE32(&b[60], 0x7FFFFFFF); },
                    LoadHeaderTruncated}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -438,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstrumentErrorCase{"sample_header_cut",
                             [](XmFile& f) {
                                 f.AddInstrument({{SampleHeader(0), {}}});
-                                f.bytes.resize(f.bytes.size() - 10);
+                                CutTo(f.bytes, f.bytes.size() - 10);
                             },
                             LoadSamplesTruncated},
         InstrumentErrorCase{"instrument_size_past_the_end",
@@ -631,9 +635,14 @@ TEST(XmWriter, FullDiskIsReported) {
         ByteWriter writer(file);
         result = WriteXmModule(writer, song.get());
     }
-    platform::DosClose(file);
     EXPECT_EQ(result, LoadCannotWrite);
     EXPECT_EQ(LoadError, LoadCannotWrite);
+    {
+        ByteWriter writer(file);
+        result = WriteXiInstrument(writer, song->instruments[0]);
+    }
+    EXPECT_EQ(result, LoadCannotWrite);
+    platform::DosClose(file);
 }
 
 }  // namespace

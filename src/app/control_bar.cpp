@@ -1,0 +1,423 @@
+#include "app/control_bar.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/main_manager.h"
+#include "app/song_replacement.h"
+#include "gui/draw.h"
+#include "gui/graphics.h"
+#include "gui/keyboard.h"
+#include "gui/lift_button.h"
+#include "gui/palette.h"
+#include "gui/widget_art.h"
+#include "platform/interrupt_lock.h"
+#include "platform/sdl_video.h"
+#include "player/play_state.h"
+#include "player/sequencer.h"
+#include "song/song.h"
+#include "sound/sound_device.h"
+
+ControlBar* controlBar = nullptr;
+int globalVolume = 64;
+
+namespace {
+
+using gui::Point;
+using gui::Rect;
+
+constexpr int kTitleBottom = 17;
+constexpr uint8_t kFace = 12;
+
+Rect R(int x1, int y1, int x2, int y2) {
+    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
+}
+
+std::string SongName() {
+    if (!currentSong) return {};
+    return std::string(currentSong->name, strnlen(currentSong->name, kNameSize - 1));
+}
+
+void DrawLabel(Point origin, int x, int y, const char* text) {
+    gui::DrawContext dc = gui::ContextAt(origin, kFace, 0);
+    gui::DrawText(dc, x, y, gui::Font8x16, text);
+}
+
+// The instruments a user would choose from: those with a name or samples.
+bool WorthListing(const Instrument& instrument) {
+    if (instrument.name[0] != 0) return true;
+    for (int s = 0; s < instrument.sampleCount; ++s)
+        if (instrument.samples && instrument.samples[s].length > 0) return true;
+    return false;
+}
+
+class InstrumentChoice : public gui::MenuItem {
+public:
+    InstrumentChoice(std::string text, int number) : gui::MenuItem(std::move(text)), number(number) {}
+    void Execute() override { currentInstrument = number; }
+    int number;
+};
+
+void NewModuleCommand() {
+    if (AskSaveChanges()) NewModule();
+}
+void NewSongCommand() {
+    if (AskSaveChanges()) NewSong();
+}
+void NewInstrumentsCommand() {
+    // A song without instruments has nothing to lose here: no question.
+    if (!currentSong || currentSong->instrumentCount == 0) return;
+    if (AskSaveChanges()) NewInstruments();
+}
+
+void SaveCommand() { SaveCurrentSong(); }
+
+}  // namespace
+
+// Transport ----------------------------------------------------------------
+
+bool SongHasPositions() { return currentSong && currentSong->orderCount > 0; }
+
+void RestartCurrentPosition() { SetPosition(GetPosition()); }
+
+void StepPosition(int delta) {
+    if (!currentSong) return;
+    int position = GetPosition();
+    if (delta < 0 && position > 0) SetPosition(static_cast<uint16_t>(position - 1));
+    if (delta > 0 && position + 1 < currentSong->orderCount) SetPosition(static_cast<uint16_t>(position + 1));
+}
+
+void ReleaseEveryTrack() {
+    for (int channel = 0; channel < kPlayerChannels; ++channel) KeyOffChannel(channel);
+}
+
+void SwitchTransportOff() {
+    if (controlBar) controlBar->TransportOff();
+}
+
+bool PlayButton::CanSwitch(bool newState) {
+    if (!SongHasPositions()) return false;
+    if (!newState) {
+        // Play stays on; a press while playing starts the position again.
+        RestartCurrentPosition();
+        return false;
+    }
+    PauseButton* pause = controlBar ? controlBar->pause : nullptr;
+    if (pause && pause->on) {
+        pause->SetOn(false);  // resume where playback stopped
+    } else {
+        RestartCurrentPosition();
+    }
+    if (!currentSong->playing) currentSong->Play();
+    return true;
+}
+
+void PlayButton::PaintLabel(Point origin) {
+    gui::DrawContext dc = gui::ContextAt(origin, face, Disabled() ? 10 : 0);
+    int cx = (gui::RectWidth(rect) - 1) / 2, cy = (gui::RectHeight(rect) - 2) / 2;
+    for (int i = 0; i < 5; ++i) gui::DrawVLine(dc, cx - 2 + i, cy - 4 + i, cy + 4 - i);
+}
+
+bool PauseButton::CanSwitch(bool newState) {
+    if (newState) {
+        if (currentSong && currentSong->playing) currentSong->Stop();
+        if (controlBar && controlBar->play) controlBar->play->SetOn(false);
+    }
+    return true;
+}
+
+void PauseButton::PaintLabel(Point origin) {
+    gui::DrawContext dc = gui::ContextAt(origin, 0, Disabled() ? 10 : 0);
+    int cx = (gui::RectWidth(rect) - 1) / 2, cy = (gui::RectHeight(rect) - 2) / 2;
+    dc.fill = dc.pen;
+    gui::FillRect(dc, R(cx - 3, cy - 4, cx - 2, cy + 4));
+    gui::FillRect(dc, R(cx + 2, cy - 4, cx + 3, cy + 4));
+}
+
+void StopButton::OnClick(uint32_t buttonsAndEvents) {
+    if (currentSong && currentSong->playing) currentSong->Stop();
+    SwitchTransportOff();
+    ReleaseEveryTrack();
+    Action();
+}
+
+void StopButton::PaintContents(Point origin, bool pressed) {
+    gui::DrawContext dc = gui::ContextAt(origin, 0, 0);
+    int cx = (gui::RectWidth(rect) - 1) / 2, cy = (gui::RectHeight(rect) - 2) / 2;
+    gui::FillRect(dc, R(cx - 3, cy - 3, cx + 3, cy + 3));
+}
+
+void RewindButton::PaintContents(Point origin, bool pressed) {
+    gui::DrawContext dc = gui::ContextAt(origin, face, 0);
+    int cx = (gui::RectWidth(rect) - 1) / 2, cy = (gui::RectHeight(rect) - 2) / 2;
+    for (int i = 0; i < 4; ++i) {
+        gui::DrawVLine(dc, cx - 4 + i, cy - i, cy + i);
+        gui::DrawVLine(dc, cx + i, cy - i, cy + i);
+    }
+}
+
+void ForwardButton::PaintContents(Point origin, bool pressed) {
+    gui::DrawContext dc = gui::ContextAt(origin, face, 0);
+    int cx = (gui::RectWidth(rect) - 1) / 2, cy = (gui::RectHeight(rect) - 2) / 2;
+    for (int i = 0; i < 4; ++i) {
+        gui::DrawVLine(dc, cx - 3 + i, cy - 3 + i, cy + 3 - i);
+        gui::DrawVLine(dc, cx + 1 + i, cy - 3 + i, cy + 3 - i);
+    }
+}
+
+bool RepButton::CanSwitch(bool newState) {
+    SetRepeatPattern(newState ? 1 : 0);
+    return true;
+}
+
+// Values ---------------------------------------------------------------------
+
+GlobalVolumeLift::GlobalVolumeLift(Rect rect) : gui::HorizontalLift(rect, &globalVolume, 0, 64, 24) { step = 1; }
+
+void GlobalVolumeLift::Changed() {
+    platform::InterruptGuard guard;
+    playState.globalVolume = globalVolume;
+}
+
+NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") {
+    minimum = 1;
+    maximum = kMaxTracks;
+    if (currentSong) shown = currentSong->trackCount;
+}
+
+void NumTrackCounter::Changed() {
+    if (!currentSong || shown == currentSong->trackCount) return;
+    VXA.SetVoiceCount(shown);
+    currentSong->SetTrackCount(shown);
+    shown = currentSong->trackCount;
+    songModified = 1;
+}
+
+OctaveCounter::OctaveCounter(Rect rect) : gui::Counter(rect, &gui::editingOctave, "%i") {
+    minimum = 0;
+    maximum = 9;
+}
+
+InstrumentCounter::InstrumentCounter(Rect rect) : gui::Counter(rect, &currentInstrument, "%03i") {
+    minimum = 0;
+    maximum = 255;
+}
+
+InstrNameField2::InstrNameField2(Rect rect) : gui::EventZone(rect) { eventMask = gui::EventLeftPressed; }
+
+std::string InstrNameField2::CurrentName() const {
+    if (!currentSong || currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return {};
+    const char* name = currentSong->instruments[currentInstrument - 1].name;
+    return std::string(name, strnlen(name, kNameSize - 1));
+}
+
+void InstrNameField2::Paint(Point origin, Rect localRect) {
+    int width = gui::RectWidth(rect), height = gui::RectHeight(rect);
+    gui::DrawContext dc = gui::ContextAt(origin, kFace, 7);
+    gui::DrawFrame3D(dc, gui::LocalRect(width, height), true);
+    dc.fill = 0;
+    gui::FillRect(dc, R(1, 1, width - 2, height - 2));
+    shownName = CurrentName();
+    gui::DrawText(dc, 4, (height - gui::Font8x16.height) / 2, gui::Font8x16, shownName.c_str());
+}
+
+bool InstrNameField2::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
+    if (!(gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed) || !currentSong) return true;
+    gui::Menu menu;
+    int room = (gui::ScreenMaxY + 1) / 16 - 1;
+    for (int i = 0; i < currentSong->instrumentCount && menu.Count() < room; ++i) {
+        const Instrument& instrument = currentSong->instruments[i];
+        if (!WorthListing(instrument)) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%03i %.*s", i + 1, kNameSize - 1, instrument.name);
+        menu.Add(new InstrumentChoice(text, i + 1));
+    }
+    if (menu.Count() > 0) gui::PopupMenu(menu, origin);
+    return true;
+}
+
+void MainCloseButton::Action() {
+    if (mainManager) mainManager->quitFlag = 1;
+}
+
+void MainCloseButton::PaintContents(Point origin, bool pressed) {
+    gui::DrawContext dc = gui::ContextAt(origin, face, 0);
+    int width = gui::RectWidth(rect), height = gui::RectHeight(rect);
+    gui::DrawLine(dc, 4, 4, width - 6, height - 6);
+    gui::DrawLine(dc, 5, 4, width - 5, height - 6);
+    gui::DrawLine(dc, 4, height - 6, width - 6, 4);
+    gui::DrawLine(dc, 5, height - 6, width - 5, 4);
+}
+
+NewMenu::NewMenu(Rect rect) : gui::PullDownMenu(rect, new gui::Menu) {
+    chosen = &label_;
+    menu->Add(new gui::FunctionMenuItem("Module", NewModuleCommand));
+    menu->Add(new gui::FunctionMenuItem("Song", NewSongCommand));
+    menu->Add(new gui::FunctionMenuItem("Instruments", NewInstrumentsCommand));
+}
+
+void NewMenu::Chose(gui::MenuItem* item) {
+    // The face always reads "New"; the entry only runs.
+    SetChosen(&label_);
+    if (item) item->Execute();
+}
+
+// The bar ----------------------------------------------------------------------
+
+ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
+    layoutNumber = gui::kUnsavedLayout;
+    // File buttons on the left of the status panel.
+    Add(load = new gui::TextFunctionButton(R(2, 21, 41, 36), "Load", nullptr));
+    load->state |= gui::ButtonDisabled;  // the load dialog comes with the file dialogs
+    Add(save = new gui::TextFunctionButton(R(2, 38, 41, 53), "Save", SaveCommand));
+    Add(newMenu = new NewMenu(R(2, 55, 41, 71)));
+
+    // Transport to the right of the panel.
+    Add(play = new PlayButton(R(290, 21, 313, 40)));
+    Add(pause = new PauseButton(R(316, 21, 339, 40)));
+    Add(stop = new StopButton(R(342, 21, 365, 40)));
+    Add(rewind = new RewindButton(R(368, 21, 391, 40)));
+    Add(forward = new ForwardButton(R(394, 21, 417, 40)));
+    Add(rep = new RepButton(R(420, 21, 455, 40)));
+    rep->on = GetRepeatPattern();
+
+    // Global volume under the transport.
+    Add(volume = new GlobalVolumeLift(R(306, 46, 439, 61)));
+    Add(new gui::LiftMinusButton(R(290, 46, 305, 61), volume));
+    Add(new gui::LiftPlusButton(R(440, 46, 455, 61), volume));
+
+    // Counters on the right.
+    Add(tracks = new NumTrackCounter(R(570, 21, 585, 36)));
+    Add(new gui::LiftMinusButton(R(520, 21, 535, 36), tracks));
+    Add(new gui::LiftPlusButton(R(536, 21, 551, 36), tracks));
+    Add(octave = new OctaveCounter(R(520, 38, 527, 53)));
+    Add(new gui::LiftMinusButton(R(488, 38, 503, 53), octave));
+    Add(new gui::LiftPlusButton(R(504, 38, 519, 53), octave));
+    Add(instrument = new InstrumentCounter(R(600, 38, 623, 53)));
+    Add(new gui::LiftMinusButton(R(568, 38, 583, 53), instrument));
+    Add(new gui::LiftPlusButton(R(584, 38, 599, 53), instrument));
+    Add(instrumentName = new InstrNameField2(R(462, 55, 637, 71)));
+    Add(library = new LibraryButton(R(590, 20, 637, 36)));
+    library->state |= gui::ButtonDisabled;  // the library window is not part of this build yet
+
+    Add(quitBox = new MainCloseButton(R(621, 1, 637, 16)));
+    shownGeneration_ = songGeneration;
+}
+
+ControlBar::~ControlBar() {
+    if (controlBar == this) controlBar = nullptr;
+}
+
+std::string ControlBar::TitleText() const { return std::string(kTrackerTitle) + " - " + SongName(); }
+
+std::string HostWindowTitle() {
+    std::string name = SongName();
+    std::string title = name.empty() ? std::string(kTrackerTitle) : name + " - " + kTrackerTitle;
+    return songModified ? "* " + title : title;
+}
+
+void ControlBar::PaintTitle(Point at) {
+    gui::DrawContext dc = gui::ContextAt(at, active ? 20 : 21, active ? 7 : 0);
+    gui::DrawBox3D(dc, R(0, 0, Width() - 1, kTitleBottom), false);
+    shownTitle_ = TitleText();
+    gui::DrawText(dc, 8, 1, gui::Font8x16, shownTitle_.c_str());
+    // The quit box sits in the title row and is painted over it.
+    quitBox->PaintLook(at + quitBox->rect.TopLeft(), false);
+}
+
+void ControlBar::Paint(Point at, Rect localRect) {
+    gui::DrawContext dc = gui::ContextAt(at, kFace, 0);
+    gui::FillRect(dc, R(0, kTitleBottom + 1, Width() - 1, Height() - 1));
+    PaintTitle(at);
+    DrawLabel(at, 466, 21, "Tracks");
+    DrawLabel(at, 462, 38, "Oct");
+    status.PaintAll(at, ReadStatusValues());
+    EventZoneManager::Redraw(at, localRect);
+    shownOctave_ = gui::editingOctave;
+    shownInstrument_ = currentInstrument;
+}
+
+bool ControlBar::Mouse(Point local, uint32_t buttonsAndEvents, Point at) {
+    return EventZoneManager::Mouse(local, buttonsAndEvents, at);
+}
+
+void ControlBar::Activate(bool nowActive) {
+    if (active == nowActive) return;
+    active = nowActive;
+    DrawOnBar([&] { PaintTitle(origin); });
+}
+
+template <typename Draw>
+void ControlBar::DrawOnBar(Draw draw) {
+    Point saved = gui::drawingOrigin;
+    bool managed = gui::windowManager && gui::windowManager->IsOpen(this);
+    if (managed) {
+        gui::windowManager->BeginWindowDraw(this);
+    } else {
+        gui::drawingOrigin = origin;
+    }
+    draw();
+    if (managed) gui::windowManager->EndWindowDraw();
+    gui::drawingOrigin = saved;
+}
+
+void ControlBar::Update() {
+    Point saved = gui::drawingOrigin;
+    gui::drawingOrigin = origin;
+    status.Update(origin, ReadStatusValues());
+    if (currentSong && tracks->shown != currentSong->trackCount) tracks->SetValue(currentSong->trackCount);
+    if (shownOctave_ != gui::editingOctave) {
+        shownOctave_ = gui::editingOctave;
+        octave->Redraw();
+    }
+    if (shownInstrument_ != currentInstrument) {
+        shownInstrument_ = currentInstrument;
+        instrument->Redraw();
+    }
+    if (instrumentName->shownName != instrumentName->CurrentName()) instrumentName->Paint(origin + instrumentName->rect.TopLeft(), {});
+    if (shownTitle_ != TitleText()) PaintTitle(origin);
+    if (shownGeneration_ != songGeneration) {
+        shownGeneration_ = songGeneration;
+        rep->SetOn(GetRepeatPattern() != 0);
+    }
+    std::string hostTitle = HostWindowTitle();
+    if (hostTitle != shownHostTitle_) {
+        shownHostTitle_ = hostTitle;
+        platform::SetWindowTitle(hostTitle.c_str());
+    }
+    gui::drawingOrigin = saved;
+}
+
+void ControlBar::SetSwitch(gui::SwitchButton* button, bool on) {
+    DrawOnBar([&] {
+        bool old = button->on;
+        button->on = on;
+        bool accepted = button->CanSwitch(on);
+        button->on = old;
+        button->SetOn(accepted ? on : old);
+    });
+}
+
+void ControlBar::PlayKey() {
+    SetSwitch(rep, false);
+    SetSwitch(play, true);
+}
+
+void ControlBar::PlayPatternKey() {
+    SetSwitch(rep, true);
+    SetSwitch(play, true);
+}
+
+void ControlBar::PlayFromCursorKey() {
+    SetSwitch(pause, true);
+    SetSwitch(play, true);
+}
+
+void ControlBar::StartPlaying() { SetSwitch(play, true); }
+
+void ControlBar::TransportOff() {
+    DrawOnBar([&] {
+        play->SetOn(false);
+        pause->SetOn(false);
+    });
+}

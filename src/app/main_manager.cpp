@@ -1,0 +1,410 @@
+#include "app/main_manager.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/control_bar.h"
+#include "app/song_replacement.h"
+#include "app/tracker.h"
+#include "gui/dialog_box.h"
+#include "gui/draw.h"
+#include "gui/graphics.h"
+#include "gui/keyboard.h"
+#include "gui/mouse.h"
+#include "gui/real_window.h"
+#include "platform/bios_keyboard.h"
+#include "platform/dos_process.h"
+#include "platform/text_console.h"
+#include "player/sequencer.h"
+#include "settings/key_map.h"
+#include "song/song.h"
+
+MainManager* mainManager = nullptr;
+WindowEntry* windowEntries[kWindowEntrySlots] = {};
+gui::Rect savedWindowRects[kWindowEntrySlots] = {
+    {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1},
+    {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1},
+    {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1},
+};
+const char* const kTrackerTitle = "Vexo Tracker";
+
+namespace {
+
+using gui::Point;
+using gui::Rect;
+
+constexpr uint16_t kShiftCode = 512;
+constexpr uint32_t kAltTab = gui::ExtendedKey(165);
+constexpr int kHighestInstrumentByStep = 999;
+constexpr int kHighestInstrumentByTen = 245;
+constexpr int kHighestOctave = 9;
+
+// Numbers of the main menu's window entries.
+enum EntryNumber : int {
+    EntryScopes = 2,
+    EntryInstrumentList = 4,
+    EntryChannels = 5,
+    EntryModuleVars = 7,
+    EntryPatternEditor = 8,
+    EntryOrder = 9,
+    EntryInstrumentEditor = 12,
+    EntryHelp = 13,
+};
+
+struct EntrySpec {
+    const char* text;
+    int number;
+    Rect defaultRect;
+};
+
+// In menu order. The windows themselves come with the editors, the help
+// viewer and the settings; until then their entries stay disabled.
+constexpr EntrySpec kEntries[] = {
+    {"Help", EntryHelp, {0, 174, 629, 475}},
+    {"Pattern editor", EntryPatternEditor, {118, 174, 637, 475}},
+    {"Instrument list", EntryInstrumentList, {60, 16, 379, 479}},
+    {"Instrument editor", EntryInstrumentEditor, {0, 213, 465, 618}},
+    {"Order", EntryOrder, {29, 74, 134, 182}},
+    {"Module vars", EntryModuleVars, {202, 110, 566, 268}},
+    {"Channels", EntryChannels, {29, 97, 604, 182}},
+    {"Scopes", EntryScopes, {20, 100, 619, 273}},
+};
+
+void ExecuteEntry(int number) {
+    if (number >= 0 && number < kWindowEntrySlots && windowEntries[number]) windowEntries[number]->Execute();
+}
+
+void QuitCommand() {
+    if (mainManager) mainManager->quitFlag = 1;
+}
+
+void SaveMenuCommand() { SaveCurrentSong(); }
+
+void AboutCommand() {
+    gui::MessageBox("About",
+                    std::string(kTrackerTitle) +
+                        "\n\nA pattern-based music tracker\nwith its own sound engine.\n\nWritten by the Vexo "
+                        "Tracker developers.",
+                    "OK");
+}
+
+void ShellCommand() { RunShell(); }
+
+void MainMenuAtPointer() {
+    if (mainManager) mainManager->ShowMainMenu(gui::CurrentPointerPosition());
+}
+
+void PlayCommand() {
+    if (controlBar) controlBar->PlayKey();
+}
+void PlayPatternCommand() {
+    if (controlBar) controlBar->PlayPatternKey();
+}
+void PlayFromCursorCommand() {
+    if (controlBar) controlBar->PlayFromCursorKey();
+}
+
+void PreviousPosition() { StepPosition(-1); }
+void NextPosition() { StepPosition(1); }
+
+void OctaveDown() {
+    if (gui::editingOctave > 0) --gui::editingOctave;
+}
+void OctaveUp() {
+    if (gui::editingOctave < kHighestOctave) ++gui::editingOctave;
+}
+void PreviousInstrument() {
+    if (currentInstrument > 0) --currentInstrument;
+}
+void NextInstrument() {
+    if (currentInstrument < kHighestInstrumentByStep) ++currentInstrument;
+}
+void InstrumentMinusTen() {
+    if (currentInstrument >= 10) currentInstrument -= 10;
+}
+void InstrumentPlusTen() {
+    if (currentInstrument <= kHighestInstrumentByTen) currentInstrument += 10;
+}
+
+void OpenHelp() { ExecuteEntry(EntryHelp); }
+void OpenOrder() { ExecuteEntry(EntryOrder); }
+void OpenScopes() { ExecuteEntry(EntryScopes); }
+void OpenPatternEditor() { ExecuteEntry(EntryPatternEditor); }
+void OpenInstrumentList() { ExecuteEntry(EntryInstrumentList); }
+void OpenInstrumentEditor() { ExecuteEntry(EntryInstrumentEditor); }
+void OpenChannels() { ExecuteEntry(EntryChannels); }
+void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
+// Load and configuration come with their dialogs.
+void NotYetAvailable() {}
+
+struct GlobalFunction {
+    KeyFunction function;
+    void (*command)();
+    bool alsoWithShift;
+};
+
+// The global functions of the key map and what each does.
+constexpr GlobalFunction kGlobalFunctions[] = {
+    {KeyQuit, QuitCommand, false},
+    {KeyHelp, OpenHelp, false},
+    {KeyOrder, OpenOrder, false},
+    {KeyScopes, OpenScopes, false},
+    {KeyPatternEditor, OpenPatternEditor, false},
+    {KeyInstrumentList, OpenInstrumentList, false},
+    {KeyInstrumentEditor, OpenInstrumentEditor, false},
+    {KeyChannels, OpenChannels, false},
+    {KeyModuleVars, OpenModuleVars, false},
+    {KeyLoad, NotYetAvailable, false},
+    {KeySave, SaveMenuCommand, false},
+    {KeyConfiguration, NotYetAvailable, false},
+    {KeyPlay, PlayCommand, false},
+    {KeyPlayPattern, PlayPatternCommand, false},
+    {KeyPlayFromCursor, PlayFromCursorCommand, false},
+    {KeyMainMenu, MainMenuAtPointer, false},
+    {KeyPreviousPosition, PreviousPosition, false},
+    {KeyNextPosition, NextPosition, false},
+    {KeyOctaveDown, OctaveDown, false},
+    {KeyOctaveUp, OctaveUp, false},
+    {KeyPreviousInstrument, PreviousInstrument, true},
+    {KeyNextInstrument, NextInstrument, true},
+    {KeyInstrumentMinus10, InstrumentMinusTen, false},
+    {KeyInstrumentPlus10, InstrumentPlusTen, false},
+};
+
+bool Matches(const GlobalFunction& entry, uint16_t code) {
+    if (KeyMatches(entry.function, code)) return true;
+    return entry.alsoWithShift && (code & kShiftCode) && KeyMatches(entry.function, code & ~kShiftCode);
+}
+
+void FillDesktop(Point origin, Rect rect) {
+    gui::DrawContext dc;
+    dc.origin = origin;
+    dc.fill = kDesktopColour;
+    gui::FillRect(dc, rect);
+}
+
+}  // namespace
+
+// Window entries ---------------------------------------------------------------
+
+WindowEntry::WindowEntry(std::string text, int number, Rect defaultRect, Factory factory)
+    : gui::MenuItem(std::move(text), factory ? 0u : static_cast<uint32_t>(gui::MenuItemDisabled)),
+      number(number),
+      defaultRect(defaultRect),
+      factory(factory) {
+    if (number >= 0 && number < kWindowEntrySlots) windowEntries[number] = this;
+}
+
+WindowEntry::~WindowEntry() {
+    if (number >= 0 && number < kWindowEntrySlots && windowEntries[number] == this) windowEntries[number] = nullptr;
+}
+
+void WindowEntry::Prepare() {
+    if (window) flags |= gui::MenuItemTicked;
+    else flags &= ~gui::MenuItemTicked;
+}
+
+void WindowEntry::Execute() {
+    if (!mainManager) return;
+    if (window && mainManager->IsOpen(window)) {
+        if (mainManager->top == window) mainManager->CloseTop();
+        else mainManager->BringToTop(window);
+        return;
+    }
+    OpenAt(savedWindowRects[number]);
+}
+
+void WindowEntry::OpenAt(Rect savedRect) {
+    if (!mainManager || !factory || (window && mainManager->IsOpen(window))) return;
+    gui::Window* created = factory(*this, defaultRect);
+    if (!created) return;  // the entry stays unticked
+    window = created;
+    flags |= gui::MenuItemTicked;
+    OpenWindowAt(created, *mainManager, defaultRect, savedRect);
+}
+
+void WindowEntry::WindowClosed() {
+    window = nullptr;
+    flags &= ~gui::MenuItemTicked;
+}
+
+MenuControl::~MenuControl() {
+    if (number_ >= 0 && number_ < kWindowEntrySlots && windowEntries[number_]) windowEntries[number_]->WindowClosed();
+}
+
+bool IsUsableSavedRect(Rect saved, int maxX, int maxY) {
+    if (saved.x1 == -1 || saved.x1 < 0 || saved.y1 < 0) return false;
+    // A stored rectangle may be corrupt: an inverted one would make a
+    // window of negative size.
+    if (saved.x2 < saved.x1 || saved.y2 < saved.y1) return false;
+    return saved.x2 <= maxX && saved.y2 <= maxY;
+}
+
+Rect PlaceWindowRect(Rect defaultRect, Rect savedRect, bool resizableHorizontally, bool resizableVertically,
+                     int maxX, int maxY) {
+    int x1 = defaultRect.x1, y1 = defaultRect.y1;
+    int width = defaultRect.x2 - defaultRect.x1, height = defaultRect.y2 - defaultRect.y1;
+    if (IsUsableSavedRect(savedRect, maxX, maxY)) {
+        x1 = savedRect.x1;
+        y1 = savedRect.y1;
+        if (resizableHorizontally) width = savedRect.x2 - savedRect.x1;
+        if (resizableVertically) height = savedRect.y2 - savedRect.y1;
+    }
+    int x2 = x1 + width, y2 = y1 + height;
+    if (x2 > maxX) {
+        x1 -= x2 - maxX;
+        x2 = maxX;
+    }
+    if (y2 > maxY) {
+        y1 -= y2 - maxY;
+        y2 = maxY;
+    }
+    // A window larger than the screen keeps its title row and left edge on it.
+    if (x1 < 0) {
+        x2 -= x1;
+        x1 = 0;
+    }
+    if (y1 < 0) {
+        y2 -= y1;
+        y1 = 0;
+    }
+    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
+}
+
+void OpenWindowAt(gui::Window* window, gui::WindowManager& manager, Rect defaultRect, Rect savedRect) {
+    auto* framed = dynamic_cast<gui::RealWindow*>(window);
+    bool horizontal = framed && (framed->style & gui::StyleResizeHorizontal);
+    bool vertical = framed && (framed->style & gui::StyleResizeVertical);
+    window->rect = PlaceWindowRect(defaultRect, savedRect, horizontal, vertical, gui::ScreenMaxX, gui::ScreenMaxY);
+    window->origin = window->rect.TopLeft();
+    manager.Open(window);
+}
+
+// Questions and the shell -----------------------------------------------------------
+
+bool AskSaveChanges() {
+    if (!songModified) return true;
+    int answer = gui::MessageBox("Warning", "Current song will be lost !\nSave ?", "Yes,No,Cancel");
+    if (answer == 1) return SaveCurrentSong();
+    return answer == 2;
+}
+
+bool HasTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
+void RunShell() {
+    if (!HasTerminal()) return;
+    bool hooked = platform::CurrentKeyboardHook() == &gui::KeyboardHook;
+    if (hooked) gui::RemoveKeyboardHook();
+    gui::RemoveMouseHandler();
+    gui::CloseGraphics();
+    platform::ConsolePrint("%s: type \"exit\" to return.\n", kTrackerTitle);
+    platform::RunCommandInterpreter();
+    if (StartGraphics() != 0) return;  // the screen stays in text mode
+    if (hooked) gui::InstallKeyboardHook();
+}
+
+// The manager -------------------------------------------------------------------
+
+MainManager::MainManager() {
+    mainManager = this;
+    gui::windowManager = this;
+    menu = new gui::Menu;
+    menu->Add(new gui::FunctionMenuItem("Load...", nullptr, gui::MenuItemDisabled));
+    menu->Add(new gui::FunctionMenuItem("Save", SaveMenuCommand));
+    menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
+    menu->AddSeparator();
+    for (const EntrySpec& spec : kEntries) menu->Add(new WindowEntry(spec.text, spec.number, spec.defaultRect, nullptr));
+    menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
+    menu->AddSeparator();
+    menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
+    menu->AddSeparator();
+    // This machine reports no virtual memory, so there is no idle mode.
+    menu->Add(new gui::FunctionMenuItem("DOS shell", ShellCommand, HasTerminal() ? 0u : static_cast<uint32_t>(gui::MenuItemDisabled)));
+    menu->Add(new gui::FunctionMenuItem("Quit", QuitCommand));
+}
+
+MainManager::~MainManager() {
+    delete menu;
+    menu = nullptr;
+    // The windows go with the base class; the control bar among them.
+    if (mainManager == this) mainManager = nullptr;
+}
+
+void MainManager::Redraw(Point origin, Rect rect) {
+    Rect clip;
+    bool maskOn = gui::ScreenDC && gui::ScreenDC->maskEnabled;
+    if (maskOn && !gui::BoxClip(clip)) {
+        // Windows clear their parts of the mask, so the fill reaches only
+        // the desktop between them.
+        gui::WindowManager::Redraw(origin, rect);
+        FillDesktop(origin, rect);
+        return;
+    }
+    FillDesktop(origin, rect);
+    gui::WindowManager::Redraw(origin, rect);
+}
+
+bool MainManager::Mouse(Point point, uint32_t buttonsAndEvents) {
+    bool handled = gui::WindowManager::Mouse(point, buttonsAndEvents);
+    if (!handled && (gui::EventsOf(buttonsAndEvents) & gui::EventRightPressed)) ShowMainMenu(point);
+    return true;
+}
+
+bool MainManager::GlobalKey(uint16_t code) {
+    bool matched = false;
+    for (const GlobalFunction& entry : kGlobalFunctions) {
+        if (!Matches(entry, code)) continue;
+        entry.command();
+        matched = true;
+    }
+    return matched;
+}
+
+bool MainManager::Key(uint32_t key) {
+    uint16_t code = gui::KeyMapCode(key);
+    if (KeyMatches(KeyStop, code)) {
+        if (currentSong && currentSong->playing) {
+            currentSong->Stop();
+            SwitchTransportOff();
+        }
+        ReleaseEveryTrack();
+        return true;
+    }
+    if (key == kAltTab) {
+        if (top && top->below) BringToTop(top->below);
+        return true;
+    }
+    if (gui::WindowManager::Key(key)) return true;
+    if (GlobalKey(code)) return true;
+    uint8_t character = key & 0xFF;
+    if (key >> 16 == 0 && character == ' ') {
+        WindowEntry* editor = windowEntries[EntryPatternEditor];
+        if (editor && editor->window && IsOpen(editor->window) && top != editor->window) {
+            BringToTop(editor->window);
+            return true;
+        }
+        return false;
+    }
+    if (key >> 16 == 0 && character >= '0' && character <= '9' && gui::MusicalKeyboard()) {
+        currentInstrument = currentInstrument / 10 * 10 + (character - '0');
+        return true;
+    }
+    return false;
+}
+
+void MainManager::SetEventMask(uint16_t mask) {
+    installedMask_ = mask;
+    gui::InstallMouseHandler(mask);
+}
+
+uint16_t MainManager::GetEventMask() { return installedMask_; }
+
+void MainManager::ShowMainMenu(Point point) {
+    if (menu) gui::PopupMenu(*menu, point);
+}
+
+void MainManager::RedrawScreen() {
+    Redraw({0, 0}, {0, 0, static_cast<int16_t>(gui::ScreenMaxX), static_cast<int16_t>(gui::ScreenMaxY)});
+}

@@ -1,0 +1,139 @@
+#include "gui/dialog_box.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "gui/draw.h"
+#include "gui/frame.h"
+#include "gui/graphics.h"
+#include "gui/keyboard.h"
+#include "gui/modal_loop.h"
+#include "gui/mouse.h"
+
+namespace gui {
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+constexpr int kAnswerPitch = 96;
+constexpr int kLineHeight = 16;
+
+}  // namespace
+
+DialogBox::DialogBox(std::string title, uint8_t style) : RealWindow({}, std::move(title), style | StyleCloseButton) {}
+
+Rect DialogRect(int width, int height, Point pointer, int maxX, int maxY) {
+    int outerWidth = width + 2 * kClientLeft, outerHeight = height + kClientTop + kBorder;
+    int x = pointer.x - outerWidth / 2, y = pointer.y - outerHeight / 2;
+    if (x + outerWidth - 1 > maxX) x = maxX - outerWidth + 1;
+    if (y + outerHeight - 1 > maxY) y = maxY - outerHeight + 1;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+    return {clamp16(x), clamp16(y), clamp16(x + outerWidth - 1), clamp16(y + outerHeight - 1)};
+}
+
+void DialogBox::Open(int width, int height) {
+    rect = DialogRect(width, height, CurrentPointerPosition(), ScreenMaxX, ScreenMaxY);
+    origin = rect.TopLeft();
+    if (windowManager) windowManager->Open(this);
+}
+
+bool DialogBox::Turn() {
+    WindowManager* m = windowManager;
+    if (!m) return false;
+    m->RefreshDirty();
+    if (m->top != this) return false;
+    if (!ModalIdle()) {
+        m->CloseTop();
+        return false;
+    }
+    while (m->top == this && MouseEventAvailable()) {
+        MouseEvent event;
+        GetMouseEvent(event);
+        if (!rect.Contains(event.Position())) continue;  // modal: elsewhere is ignored
+        Point local = event.Position() - origin;
+        if (event.events & EventMoved) Hover(local, event.ButtonsAndEvents());
+        drawingOrigin = origin;
+        Mouse(local, event.ButtonsAndEvents(), origin);
+    }
+    while (m->top == this && KeyAvailable()) {
+        uint32_t key = GetKey();
+        drawingOrigin = origin;
+        if (!Key(key) && key == KeyEscape && m->top == this) m->CloseTop();
+    }
+    return m->top == this;
+}
+
+int DialogBox::Run(int width, int height) {
+    WindowManager* m = windowManager;
+    if (!m) {
+        delete this;
+        return 0;
+    }
+    // Keeps this dialog alive until Run is done with it, even when it is
+    // closed from inside the loop.
+    WindowManager::DispatchScope scope(m);
+    Point savedOrigin = drawingOrigin;
+    int answer = 0;
+    result = &answer;
+    Open(width, height);
+    while (Turn()) {
+    }
+    // The dialog may still be open, left because another window came over
+    // it; its answer buttons must not write here any more.
+    result = nullptr;
+    drawingOrigin = savedOrigin;
+    return answer;
+}
+
+void TextAnswerButton::Action() {
+    if (dialog && dialog->result) *dialog->result = answer;
+    if (windowManager) windowManager->CloseTop();
+}
+
+MessageBoxLayout LayoutMessageBox(const std::string& text, const std::string& answers) {
+    std::vector<std::string> lines = Split(text, '\n');
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, TextWidth(Font8x16, TextProportional, line.c_str()));
+    int answerCount = static_cast<int>(Split(answers, ',').size());
+    int width = std::max(widest, kAnswerPitch * answerCount - 16);
+    int nextRow = 16 + kLineHeight * static_cast<int>(lines.size());
+    MessageBoxLayout layout;
+    layout.clientWidth = width + 32;
+    layout.clientHeight = nextRow + 51;
+    layout.buttonsX = (width - kAnswerPitch * answerCount + 16) / 2 + 16;
+    layout.buttonsY = nextRow + 16;
+    layout.answerCount = answerCount;
+    return layout;
+}
+
+int MessageBox(const std::string& title, const std::string& text, const std::string& answers) {
+    if (!windowManager) return 0;
+    MessageBoxLayout layout = LayoutMessageBox(text, answers);
+    DialogBox* box = new DialogBox(title);
+    std::vector<std::string> lines = Split(text, '\n');
+    for (size_t i = 0; i < lines.size(); ++i) {
+        box->Add(new Text(16, 16 + kLineHeight * static_cast<int>(i), lines[i]));
+    }
+    std::vector<std::string> labels = Split(answers, ',');
+    for (size_t i = 0; i < labels.size(); ++i) {
+        int x = layout.buttonsX + kAnswerPitch * static_cast<int>(i);
+        Rect r{static_cast<int16_t>(x), static_cast<int16_t>(layout.buttonsY), static_cast<int16_t>(x + 79),
+               static_cast<int16_t>(layout.buttonsY + 18)};
+        box->Add(new TextAnswerButton(r, labels[i], static_cast<int>(i) + 1, box));
+    }
+    return box->Run(layout.clientWidth, layout.clientHeight);
+}
+
+}  // namespace gui

@@ -1,0 +1,198 @@
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/interrupt_lock.h"
+#include "platform/sb_dsp.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kScratchFrames = 2048;
+constexpr uint32_t kMaxCardFrameBytes = 4;
+
+struct HostAudio {
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec obtained{};
+    SDL_AudioStream* stream = nullptr;  // null: the card's format is the host's
+    SbOutputFormat streamSource{};
+    bool pumpedByCaller = false;
+    bool subsystemStarted = false;
+    uint64_t callbacks = 0;
+    uint64_t bytesDelivered = 0;
+};
+
+HostAudio host;
+HostAudioFormat request;
+// Card output waiting for conversion; fixed, so the audio thread never
+// allocates for it.
+uint8_t scratch[kScratchFrames * kMaxCardFrameBytes];
+
+SDL_AudioFormat SdlFormatOf(int bits) { return bits == 8 ? AUDIO_U8 : AUDIO_S16LSB; }
+
+uint32_t FrameBytes(const SbOutputFormat& format) { return format.channels * (format.bits / 8u); }
+
+bool SameAsHost(const SbOutputFormat& format) {
+    return host.obtained.freq == static_cast<int>(format.frameRate) &&
+           host.obtained.format == SdlFormatOf(format.bits) && host.obtained.channels == format.channels;
+}
+
+// Runs holding the interrupt lock, on the thread that started the transfer
+// (the foreground): the stream is built here so the audio thread never has
+// to.
+void RebuildConversion(const SbOutputFormat& format) {
+    if (!host.device) return;
+    if (host.stream && format == host.streamSource) return;
+    if (host.stream) SDL_FreeAudioStream(host.stream);
+    host.stream = nullptr;
+    if (SameAsHost(format)) return;
+    host.stream = SDL_NewAudioStream(SdlFormatOf(format.bits), static_cast<Uint8>(format.channels),
+                                     static_cast<int>(format.frameRate), host.obtained.format,
+                                     host.obtained.channels, host.obtained.freq);
+    host.streamSource = format;
+}
+
+void FillSilence(uint8_t* out, uint32_t bytes) { std::memset(out, host.obtained.silence, bytes); }
+
+void Convert(uint8_t* out, uint32_t bytes, const SbOutputFormat& format) {
+    const uint32_t frameBytes = FrameBytes(format);
+    const uint32_t hostFrameBytes = std::max<uint32_t>(1, SDL_AUDIO_BITSIZE(host.obtained.format) / 8u *
+                                                              host.obtained.channels);
+    while (static_cast<uint32_t>(SDL_AudioStreamAvailable(host.stream)) < bytes) {
+        const uint32_t missingHostFrames = (bytes - SDL_AudioStreamAvailable(host.stream)) / hostFrameBytes + 1;
+        const uint64_t wanted = uint64_t{missingHostFrames} * format.frameRate / host.obtained.freq + 1;
+        const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(wanted, kScratchFrames));
+        SbCardPlay(scratch, frames);
+        if (SDL_AudioStreamPut(host.stream, scratch, static_cast<int>(frames * frameBytes)) != 0) break;
+    }
+    const int got = SDL_AudioStreamGet(host.stream, out, static_cast<int>(bytes));
+    const uint32_t filled = got > 0 ? static_cast<uint32_t>(got) : 0;
+    if (filled < bytes) FillSilence(out + filled, bytes - filled);
+}
+
+void Produce(uint8_t* out, uint32_t bytes) {
+    InterruptGuard guard;
+    ++host.callbacks;
+    host.bytesDelivered += bytes;
+    if (!SbCardPlugged()) {
+        FillSilence(out, bytes);
+        return;
+    }
+    const SbOutputFormat format = SbCardOutputFormat();
+    if (host.stream && host.streamSource == format) {
+        Convert(out, bytes, format);
+        return;
+    }
+    if (!SameAsHost(format)) {
+        // No conversion was prepared for this format, and none can be built
+        // on this thread: the interval stays silent.
+        FillSilence(out, bytes);
+        return;
+    }
+    const uint32_t frameBytes = FrameBytes(format);
+    const uint32_t frames = bytes / frameBytes;
+    SbCardPlay(out, frames);
+    FillSilence(out + frames * frameBytes, bytes - frames * frameBytes);
+}
+
+void SDLCALL AudioCallback(void*, Uint8* stream, int length) {
+    Produce(stream, static_cast<uint32_t>(length));
+}
+
+// As the installation's start-up file would: a machine with a card and no
+// BLASTER variable gets one that describes the card.
+void DescribeCardInEnvironment(const SbCardConfig& config) {
+    if (std::getenv("BLASTER")) return;
+    char text[64];
+    const int model = config.version >= 0x400 ? 6 : config.version >= 0x300 ? 4 : config.version >= 0x200 ? 3 : 1;
+    std::snprintf(text, sizeof text, "A%X I%u D%u H%u T%d", config.port, config.irq, config.dma8, config.dma16, model);
+    setenv("BLASTER", text, 0);
+}
+
+}  // namespace
+
+void SetHostAudioRequest(const HostAudioFormat& format) { request = format; }
+
+bool OpenHostAudio() {
+    if (host.device) return true;
+    if (!host.subsystemStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        host.subsystemStarted = true;
+    }
+    SDL_AudioSpec desired{};
+    desired.freq = request.frequency;
+    desired.format = SdlFormatOf(request.bits);
+    desired.channels = static_cast<Uint8>(request.channels);
+    desired.samples = static_cast<Uint16>(std::clamp(request.bufferFrames, 64, 32768));
+    desired.callback = AudioCallback;
+    SDL_AudioSpec obtained{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        host.subsystemStarted = false;
+        return false;
+    }
+    {
+        InterruptGuard guard;
+        host.device = device;
+        host.obtained = obtained;
+        host.callbacks = host.bytesDelivered = 0;
+        RebuildConversion(SbCardOutputFormat());
+    }
+    SDL_PauseAudioDevice(device, host.pumpedByCaller ? 1 : 0);
+    return true;
+}
+
+void CloseHostAudio() {
+    if (!host.device) return;
+    // Closing waits for the audio thread, which may be waiting for the
+    // interrupt lock: the lock is not held here.
+    SDL_CloseAudioDevice(host.device);
+    InterruptGuard guard;
+    host.device = 0;
+    if (host.stream) SDL_FreeAudioStream(host.stream);
+    host.stream = nullptr;
+    if (host.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    host.subsystemStarted = false;
+}
+
+bool HostAudioOpen() { return host.device != 0; }
+
+bool AttachSoundBlasterCard() {
+    if (SbCardPlugged()) return true;
+    if (!OpenHostAudio()) return false;
+    SetSbFormatListener(RebuildConversion);
+    const SbCardConfig config = SbCardConfigFromEnvironment();
+    if (PlugSbCard(config)) {
+        DescribeCardInEnvironment(config);
+        return true;
+    }
+    CloseHostAudio();
+    return false;
+}
+
+void DetachSoundBlasterCard() {
+    UnplugSbCard();
+    CloseHostAudio();
+}
+
+void SetHostAudioPumpedByCaller(bool pumped) {
+    host.pumpedByCaller = pumped;
+    if (host.device) SDL_PauseAudioDevice(host.device, pumped ? 1 : 0);
+}
+
+void PumpHostAudio(uint8_t* out, uint32_t bytes) { Produce(out, bytes); }
+
+HostAudioStats GetHostAudioStats() {
+    InterruptGuard guard;
+    return HostAudioStats{host.callbacks, host.bytesDelivered, host.obtained.freq, host.obtained.channels,
+                          host.obtained.format, host.stream != nullptr};
+}
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+#include "sound/drivers/hardware_settings.h"
+
+SoundHardwareSettings soundHardware;
+
+void ResetSoundHardwareSettings() { soundHardware = SoundHardwareSettings{}; }

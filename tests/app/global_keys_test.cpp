@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "app/main_manager.h"
+#include "gui/keyboard.h"
+#include "settings/key_map.h"
+#include "song/song.h"
+
+namespace {
+
+constexpr uint16_t kShift = 512;
+
+TEST(GlobalKeys, OctaveAndInstrumentStayInTheirRanges) {
+    MainManager manager;
+    ResetKeyMap();
+    struct Case {
+        const char* name;
+        uint16_t code;
+        int octave;
+        int instrument;
+        int expectedOctave;
+        int expectedInstrument;
+    };
+    const Case cases[] = {
+        {"/ lowers the octave", '/', 4, 0, 3, 0},
+        {"/ at 0 changes nothing", '/', 0, 0, 0, 0},
+        {"* raises the octave", '*', 4, 0, 5, 0},
+        {"* at 9 changes nothing", '*', 9, 0, 9, 0},
+        {"< at 0 changes nothing", '<', 4, 0, 4, 0},
+        {"< lowers the instrument", '<', 4, 12, 4, 11},
+        {"< with Shift", '<' + kShift, 4, 12, 4, 11},
+        {"> with Shift", '>' + kShift, 4, 12, 4, 13},
+        // The single steps reach 999, past the byte range of the counters.
+        {"> past 255", '>', 4, 255, 4, 256},
+        {"> up to 999", '>', 4, 998, 4, 999},
+        {"> at 999 changes nothing", '>', 4, 999, 4, 999},
+        {"- below 10 changes nothing", '-', 4, 9, 4, 9},
+        {"- at 10", '-', 4, 10, 4, 0},
+        {"+ at 245", '+', 4, 245, 4, 255},
+        {"+ at 246 changes nothing", '+', 4, 246, 4, 246},
+    };
+    for (const Case& c : cases) {
+        gui::editingOctave = c.octave;
+        currentInstrument = c.instrument;
+        EXPECT_TRUE(manager.GlobalKey(c.code)) << c.name;
+        EXPECT_EQ(gui::editingOctave, c.expectedOctave) << c.name;
+        EXPECT_EQ(currentInstrument, c.expectedInstrument) << c.name;
+    }
+    gui::editingOctave = 4;
+    currentInstrument = 0;
+}
+
+TEST(GlobalKeys, QuitKeySetsTheRequestAndUnknownKeysMatchNothing) {
+    MainManager manager;
+    ResetKeyMap();
+    EXPECT_FALSE(manager.GlobalKey('q'));
+    EXPECT_FALSE(manager.GlobalKey(0));
+    EXPECT_EQ(manager.quitFlag, 0);
+    EXPECT_TRUE(manager.GlobalKey(0x11));  // Ctrl+Q
+    EXPECT_EQ(manager.quitFlag, 1);
+}
+
+TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
+    MainManager manager;
+    std::vector<std::string> texts;
+    std::vector<bool> enabled;
+    for (gui::MenuItem* item = manager.menu->first; item; item = item->next) {
+        texts.push_back(item->flags & gui::MenuItemSeparator ? "-" : item->text);
+        enabled.push_back(!(item->flags & gui::MenuItemDisabled));
+    }
+    const std::vector<std::string> expected = {
+        "Load...",     "Save",     "Save as...",      "-",          "Help",          "Pattern editor",
+        "Instrument list", "Instrument editor", "Order", "Module vars", "Channels", "Scopes",
+        "Configuration...", "-", "About", "-", "DOS shell", "Quit",
+    };
+    EXPECT_EQ(texts, expected);
+    // Entries whose windows and dialogs are not part of this build yet stay
+    // in place, disabled.
+    for (int window = 4; window <= 11; ++window) EXPECT_FALSE(enabled[window]) << texts[window];
+    EXPECT_TRUE(enabled[1]) << "Save";
+    EXPECT_TRUE(enabled[14]) << "About";
+    EXPECT_EQ(enabled[16], HasTerminal()) << "the shell needs a terminal";
+    EXPECT_TRUE(enabled[17]) << "Quit";
+    // Every window entry can be reached by its number.
+    for (int number : {2, 4, 5, 7, 8, 9, 12, 13}) ASSERT_NE(windowEntries[number], nullptr) << number;
+    EXPECT_EQ(windowEntries[8]->text, "Pattern editor");
+    EXPECT_EQ(windowEntries[12]->defaultRect, (gui::Rect{0, 213, 465, 618}));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// "New" and song replacement without a screen: what the player and the song
+// are left with.
+#include "app/song_replacement.h"
+
+#include <gtest/gtest.h>
+
+#include "../player/recording_device.h"
+#include "player/play_state.h"
+#include "player/sequencer.h"
+#include "song/song.h"
+
+namespace {
+
+class SongReplacement : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        AddPattern(64, {{0, 0, Note(48, 1)}});
+        SetOrders({0});
+        AddInstrument();
+        currentSong = song;
+        PrepareSong(song);
+        songModified = 1;
+    }
+    void TearDown() override {
+        // The fixture deletes the song it made; a replaced one is ours.
+        if (currentSong != song) {
+            delete currentSong;
+        }
+        currentSong = nullptr;
+        PlayerTest::TearDown();
+    }
+    // A note previewed on a track beyond the song's width, as the
+    // keyboard does.
+    void PreviewOnTrack(int track) { PlayNote(track, &InstrumentAt(1), 48); }
+};
+
+TEST_F(SongReplacement, NewModuleSilencesEveryTrackBeforeFreeingInstruments) {
+    Play();
+    Tick(2);
+    PreviewOnTrack(9);
+    ASSERT_NE(voices[9].instrument, nullptr);
+    uint32_t generation = songGeneration;
+    Song* old = song;
+
+    ASSERT_TRUE(NewModule());
+    song = nullptr;  // deleted by the replacement
+
+    EXPECT_NE(currentSong, old);
+    for (int voice = 0; voice < kPlayerVoices; ++voice) {
+        EXPECT_EQ(voices[voice].instrument, nullptr) << "voice " << voice;
+        EXPECT_EQ(voices[voice].sample, nullptr) << "voice " << voice;
+    }
+    EXPECT_EQ(GetAttachedSong(), currentSong);
+    EXPECT_EQ(songGeneration, generation + 1);
+    EXPECT_EQ(songModified, 0);
+    EXPECT_EQ(currentSong->instrumentCount, 0);
+    EXPECT_EQ(currentSong->orderCount, 1) << "prepared: a first position";
+    // Ticks after the replacement touch only the new song.
+    currentSong->Play();
+    for (int i = 0; i < 10; ++i) PlayerTick();
+}
+
+TEST_F(SongReplacement, NewSongKeepsInstrumentsAndClearsPatterns) {
+    AddPattern(32);
+    SetOrders({0, 1, 0});
+    PrepareSong(song);
+    Play();
+    Tick(3);
+    uint32_t generation = songGeneration;
+
+    ASSERT_TRUE(NewSong());
+
+    EXPECT_EQ(currentSong, song);
+    EXPECT_EQ(song->playing, 0);
+    EXPECT_EQ(song->instrumentCount, 1);
+    EXPECT_EQ(song->orderCount, 1);
+    EXPECT_EQ(song->patternCount, 1);
+    EXPECT_EQ(song->orders[0].pattern, 0);
+    EXPECT_EQ(song->patterns[0].events[0].note, EventNone) << "an empty pattern";
+    EXPECT_EQ(songGeneration, generation + 1);
+    EXPECT_EQ(songModified, 0);
+}
+
+TEST_F(SongReplacement, NewInstrumentsNeedsInstruments) {
+    PreviewOnTrack(2);
+    uint32_t generation = songGeneration;
+    ASSERT_TRUE(NewInstruments());
+    EXPECT_EQ(song->instrumentCount, 0);
+    EXPECT_EQ(song->instruments, nullptr);
+    EXPECT_EQ(voices[2].instrument, nullptr);
+    EXPECT_EQ(songGeneration, generation + 1);
+
+    songModified = 0;
+    EXPECT_FALSE(NewInstruments()) << "nothing left to delete";
+    EXPECT_EQ(songGeneration, generation + 1);
+    EXPECT_EQ(songModified, 0);
+}
+
+}  // namespace

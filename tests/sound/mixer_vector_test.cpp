@@ -1,0 +1,198 @@
+// The vector paths of the mixer against the plain ones: the AVX2 run
+// mixers (window loads below a step of 2.0, gathers above, the plain loop
+// for the remainder) and the vectorised output conversion must give exactly
+// the values of the plain loops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "mixer_fixture.h"
+#include "sound/mixer_routines.h"
+
+namespace {
+
+// Restores the vector run mixers whatever a test does.
+struct VectorMixingGuard {
+    ~VectorMixingGuard() { UseVectorMixing(true); }
+};
+
+struct RunCase {
+    uint32_t step;
+    uint32_t fraction;  // of the starting position
+    uint32_t frames;
+    int32_t left, right, leftStep, rightStep;
+};
+
+// Steps on both sides of the window limit (2.0) and of 1.0, fractions at
+// both ends, frame counts around the block of eight, ramps both ways and
+// multipliers that cross zero.
+const RunCase kRunCases[] = {
+    {0x00001, 0x0000, 1000, 128, 64, 0, 0},
+    {0x08000, 0xFFFF, 999, 2048, -2048, 16, -16},
+    {0x0FFFF, 0x8000, 64, 1, 1, 1, -1},
+    {0x10000, 0x0000, 7, 300, 0, 0, 8},
+    {0x10001, 0xFFFF, 8, -5, 5, -8, 8},
+    {0x1FFFF, 0xFFFF, 9, 4096, 4096, -1, -1},
+    {0x1FFFF, 0x0001, 501, 128, 256, 0, 0},
+    {0x20000, 0x0000, 300, 64, 32, 2, 2},
+    {0x20001, 0xFFFF, 333, 8192, 100, -16, 0},
+    {0x5A5A5, 0x1234, 257, 77, 99, 0, 3},
+    {0x100000, 0xFFFF, 120, 512, 512, 0, 0},
+    {0x3000000, 0x8000, 100, 3, 5, 0, 0},  // lanes overflow 32 bits: the plain loop
+    // Multipliers at and beyond the 16-bit range (8-bit data multiplies in
+    // 16 bits when the whole run fits).
+    {0x0C000, 0x4000, 100, 32767, -32768, 0, 0},
+    {0x0C000, 0x4000, 100, 40000, -40000, 0, 0},
+    {0x18000, 0x0000, 100, 32000, -32000, 16, -16},
+    {0x28000, 0x0000, 100, 32767, -32768, -16, 16},
+};
+
+TEST(MixerVector, RunMixersMatchThePlainLoops) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(99);
+    for (const RunCase& c : kRunCases) {
+        for (bool sixteen : {false, true}) {
+            const uint64_t lastIndex = (uint64_t{c.fraction} + uint64_t{c.step} * c.frames) >> 16;
+            // The values read plus the 32 bytes the window loads may reach
+            // beyond them (the loop tail in a real sample).
+            std::vector<int8_t> data(static_cast<size_t>((lastIndex + 2) * (sixteen ? 2 : 1) + 64));
+            for (size_t i = 0; i < data.size(); ++i) {
+                // Runs of extremes as well as random values.
+                const int kind = static_cast<int>(i / 16 % 3);
+                data[i] = kind == 0   ? static_cast<int8_t>(random())
+                          : kind == 1 ? static_cast<int8_t>(i % 2 ? 127 : -128)
+                                      : static_cast<int8_t>(i % 4 < 2 ? 0x80 : 0x7F);
+            }
+            const InterpolatedRun start{data.data(), c.fraction, c.step, c.left, c.right, c.leftStep, c.rightStep};
+            InterpolatedRun plain = start, vector = start;
+            std::vector<int32_t> plainOut(2 * c.frames, 7), vectorOut(2 * c.frames, 7);
+            (sixteen ? MixInterpolatedRun16 : MixInterpolatedRun8)(plain, plainOut.data(), c.frames);
+            (sixteen ? VectorInterpolatedRun16() : VectorInterpolatedRun8())(vector, vectorOut.data(), c.frames);
+            SCOPED_TRACE(testing::Message() << "step " << c.step << " frames " << c.frames << " 16-bit " << sixteen);
+            EXPECT_EQ(vectorOut, plainOut);
+            EXPECT_EQ(vector.position, plain.position);
+            EXPECT_EQ(vector.left, plain.left);
+            EXPECT_EQ(vector.right, plain.right);
+        }
+    }
+}
+
+// Whole requests with many voices, ramps, note changes mid-fade and
+// different chunkings give the same bytes on both paths.
+std::vector<uint8_t> RandomSession(uint32_t outputOptions, int mode, uint32_t seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<TestSample> samples;
+    samples.reserve(6);
+    for (int i = 0; i < 6; ++i) {
+        const bool sixteen = i % 2 == 1;
+        const int frames = pick(50, 3000);
+        std::vector<int8_t> bytes(static_cast<size_t>(frames) * (sixteen ? 2 : 1));
+        for (int8_t& b : bytes) b = static_cast<int8_t>(pick(-128, 127));
+        const uint32_t loopStart = static_cast<uint32_t>(pick(0, frames - 1)) * (sixteen ? 2 : 1);
+        samples.emplace_back(bytes, i < 4 ? LoopForward : LoopOff, loopStart, static_cast<uint32_t>(bytes.size()),
+                             sixteen);
+    }
+    const int voices = 12;
+    ResetMixer(outputOptions, mode, voices, 8 * pick(1, 64));
+    mixer.samplesPerTick = static_cast<uint32_t>(pick(100, 900));
+    mixer.samplesUntilTick = 0;
+    std::vector<uint8_t> all;
+    for (int request = 0; request < 12; ++request) {
+        for (int voice = 0; voice < voices; ++voice) {
+            switch (pick(0, 5)) {
+            case 0:
+                VXA.StartVoice(voice, &samples[static_cast<size_t>(pick(0, 5))].sample);
+                break;
+            case 1:
+                VXA.SetVoiceVolume(voice, pick(0, 16384));
+                break;
+            case 2:
+                VXA.SetVoiceFrequency(voice, pick(100, 150000));
+                break;
+            case 3:
+                VXA.SetVoicePanning(voice, pick(-64, 64));
+                break;
+            case 4:
+                if (pick(0, 3) == 0) VXA.SetVoiceActive(voice, pick(0, 1));
+                break;
+            default:
+                break;
+            }
+        }
+        const std::vector<uint8_t> out = Mix(static_cast<uint32_t>(pick(1, 6000)) & ~3u);
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    return all;
+}
+
+TEST(MixerVector, WholeRequestsMatchThePlainPath) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    VectorMixingGuard guard;
+    for (uint32_t options : {OutputStereo | Output16Bit, uint32_t{OutputStereo}}) {
+        for (int mode : {InterpolationLinear, InterpolationRamping}) {
+            for (uint32_t seed : {1u, 2u, 3u}) {
+                UseVectorMixing(false);
+                const std::vector<uint8_t> plain = RandomSession(options, mode, seed);
+                UseVectorMixing(true);
+                const std::vector<uint8_t> vector = RandomSession(options, mode, seed);
+                ASSERT_EQ(vector, plain) << "options " << options << " mode " << mode << " seed " << seed;
+            }
+        }
+    }
+}
+
+// The output conversion, against the literal formula, over one voice whose
+// 8-bit sample runs through every value: sums that clip both ways, the
+// 16-bit conversion at shifts below 8 (which shifts left), request lengths
+// that leave a remainder after the vector blocks, and silence after a loud
+// request (the accumulation values start at 0 again).
+TEST(MixerVector, OutputConversionMatchesTheFormula) {
+    struct ConversionCase {
+        uint32_t options;
+        int voiceCount;
+        int32_t amplification;
+        uint32_t frames;
+    };
+    const ConversionCase cases[] = {
+        {OutputStereo | Output16Bit, 1, 128, 256},  // shift 17: no clipping
+        {OutputStereo | Output16Bit, 1, 512, 255},  // shift 19: clips both ways
+        {Output16Bit, 32, 65535, 253},              // shift 7: a left shift
+        {OutputStereo, 1, 512, 256},
+        {0, 1, 128, 251},
+        {0, 1, 65535, 256},
+    };
+    std::vector<int8_t> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[static_cast<size_t>(i)] = static_cast<int8_t>(i - 128);
+    TestSample sample(ramp, LoopForward, 0, 256);
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << " amplification " << c.amplification);
+        ResetMixer(c.options, InterpolationNone, c.voiceCount, c.amplification);
+        Play(0, &sample.sample, 64, 44100, -64);
+        const bool stereo = (c.options & OutputStereo) != 0;
+        const bool sixteen = (c.options & Output16Bit) != 0;
+        const uint32_t values = c.frames * (stereo ? 2 : 1);
+        const std::vector<uint8_t> out = Mix(values * (sixteen ? 2 : 1));
+        const int shift = mixer.shift;
+        for (uint32_t frame = 0; frame < c.frames; ++frame) {
+            const int64_t sum = volumeTableA[64][static_cast<uint8_t>(ramp[frame % 256])];
+            int64_t expected;
+            if (sixteen) {
+                const int64_t scaled = shift >= 8 ? (sum >> (shift - 8)) : sum * (int64_t{1} << (8 - shift));
+                expected = std::clamp<int64_t>(scaled, -32768, 32767);
+            } else {
+                expected = std::clamp<int64_t>((sum >> shift) + 128, 0, 255);
+            }
+            const size_t at = static_cast<size_t>(frame) * (stereo ? 2 : 1) * (sixteen ? 2 : 1);
+            const int64_t got = sixteen ? static_cast<int16_t>(out[at] | out[at + 1] << 8) : out[at];
+            ASSERT_EQ(got, expected) << "frame " << frame;
+        }
+        VXA.SetVoiceActive(0, 0);
+        const std::vector<uint8_t> silence = Mix(values * (sixteen ? 2 : 1));
+        const uint8_t zero = sixteen ? 0 : 128;
+        EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [&](uint8_t b) { return b == zero; }));
+    }
+}
+
+}  // namespace
