@@ -20,6 +20,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/song.h"
+#include "sound/disk_writer.h"
 #include "sound/drivers/hardware_settings.h"
 #include "sound/mixer.h"
 #include "sound/song_loop_watch.h"
@@ -39,7 +40,14 @@ struct EndWatch {
     void (*deviceSetTickCallback)(TickCallback) = nullptr;
     int32_t endPosition = 0;
     bool loop = false;
+    uint64_t blockFrames = 1;  // a rendering's block, in frames
+    // Output frames mixed before the tick now running, and before the next.
+    uint64_t tickFrame = 0;
+    uint64_t nextTickFrame = 0;
+    uint64_t lastTickFrame = 0;
+    bool firstTick = true;
     bool reachedEnd = false;
+    uint64_t endFrame = UINT64_MAX;  // where a rendering would stop
     std::atomic<bool> ended{false};
 };
 EndWatch watch;
@@ -48,20 +56,33 @@ void SilenceAllVoices() {
     for (int voice = 0; voice < mixer.voiceCount; ++voice) VXA.SetVoiceActive(voice, 0);
 }
 
-// The same tests a rendering makes between two blocks, made after every
-// tick: the song has come back to a row it played, or has left the last
-// order position after reaching it.
+uint64_t EndOfBlockAfter(uint64_t frame) { return (frame / watch.blockFrames + 1) * watch.blockFrames; }
+
+// A rendering writes whole blocks and looks at the song between two: it
+// stops after the block in which the song came back to a row it had played,
+// or left the last order position that it was found at between blocks. The
+// same tests are made here, tick by tick, at the frames where the rendering
+// would make them, so the output matches the rendering's up to its last
+// byte; from the first tick after that the voices are silenced.
 void EndWatchingTick() {
     if (watch.ended.load()) return;
-    WatchedTick();
-    if (watch.loop) return;
-    const bool atEnd = GetPosition() == watch.endPosition;
-    if (SongHasLooped() || (watch.reachedEnd && !atEnd)) {
+    watch.tickFrame = watch.nextTickFrame;
+    if (watch.tickFrame >= watch.endFrame) {
         watch.ended.store(true);
         SilenceAllVoices();
         return;
     }
-    if (atEnd) watch.reachedEnd = true;
+    // A block began between the previous tick and this one (or this is the
+    // first): the rendering looked at the song as the previous tick left it.
+    const bool blockBegan = watch.firstTick || watch.tickFrame / watch.blockFrames > watch.lastTickFrame / watch.blockFrames;
+    if (!watch.loop && blockBegan && GetPosition() == watch.endPosition) watch.reachedEnd = true;
+    watch.firstTick = false;
+    watch.lastTickFrame = watch.tickFrame;
+    WatchedTick();
+    watch.nextTickFrame = watch.tickFrame + mixer.samplesPerTick;
+    if (watch.loop || watch.endFrame != UINT64_MAX) return;
+    if (SongHasLooped() || (watch.reachedEnd && GetPosition() != watch.endPosition))
+        watch.endFrame = EndOfBlockAfter(watch.tickFrame);
 }
 
 void WatchingSetTickCallback(TickCallback callback) {
@@ -257,6 +278,10 @@ void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
     watch.endPosition = song->orderCount > 0 ? song->orderCount - 1 : 0;
     watch.loop = settings.loop;
     watch.reachedEnd = false;
+    watch.blockFrames = kRenderBlockBytes / ((settings.channels == 2 ? 2u : 1u) * (settings.bits == 16 ? 2u : 1u));
+    watch.tickFrame = watch.nextTickFrame = watch.lastTickFrame = 0;
+    watch.firstTick = true;
+    watch.endFrame = UINT64_MAX;
     watch.ended.store(false);
     VXA.SetTickCallback = WatchingSetTickCallback;
     // Everything the player keeps starts afresh, so the same song and
@@ -320,8 +345,11 @@ int RunTerminalPlayer(int argc, char** argv) {
             break;
         }
     }
-    if (ended) DrainOutput();
-    ShowStatus(*song);
+    if (ended) {
+        DrainOutput();
+    } else {
+        ShowStatus(*song);
+    }
     std::printf("\n");
 
     StopRealTimePlayback(song);

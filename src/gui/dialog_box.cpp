@@ -54,10 +54,6 @@ bool DialogBox::Turn() {
     if (!m) return false;
     m->RefreshDirty();
     if (m->top != this) return false;
-    if (!ModalIdle()) {
-        m->CloseTop();
-        return false;
-    }
     while (m->top == this && MouseEventAvailable()) {
         MouseEvent event;
         GetMouseEvent(event);
@@ -72,7 +68,12 @@ bool DialogBox::Turn() {
         drawingOrigin = origin;
         if (!Key(key) && key == KeyEscape && m->top == this) m->CloseTop();
     }
-    return m->top == this;
+    if (m->top != this) return false;
+    if (!ModalIdle()) {
+        m->CloseTop();
+        return false;
+    }
+    return true;
 }
 
 int DialogBox::Run(int width, int height) {

@@ -143,7 +143,6 @@ void Lift::Drag(Point origin, int grabOffset) {
     PaintAt(origin, shownOffset, true);
     for (;;) {
         RefreshWindows();
-        if (!ModalIdle()) break;
         MouseSnapshot snapshot = ReadMouseSnapshot();
         if (!(snapshot.buttons & ButtonLeft)) break;
         Point pointer{snapshot.x, snapshot.y};
@@ -152,6 +151,7 @@ void Lift::Drag(Point origin, int grabOffset) {
                 DrawThumb(origin, shownOffset, thumb, false);
                 shownSunken = false;
             }
+            if (!ModalIdle()) break;
             continue;
         }
         int position = vertical ? pointer.y - origin.y : pointer.x - origin.x;
@@ -169,6 +169,7 @@ void Lift::Drag(Point origin, int grabOffset) {
             drawingOrigin = origin - rect.TopLeft();
             Changed();
         }
+        if (!ModalIdle()) break;
     }
     dragging = false;
     int finalOffset = ThumbOffset();

@@ -184,7 +184,7 @@ MenuItem* RunMenu(Menu& menu, Rect rect) {
     bool done = false;
     while (!done) {
         manager->RefreshDirty();
-        if (manager->top != cover || !ModalIdle()) break;
+        if (manager->top != cover) break;
         while (!done && MouseEventAvailable()) {
             MouseEvent event;
             GetMouseEvent(event);
@@ -216,6 +216,7 @@ MenuItem* RunMenu(Menu& menu, Rect rect) {
                 done = true;
             }
         }
+        if (!done && !ModalIdle()) break;
     }
     if (manager->top == cover) manager->CloseTop();
     drawingOrigin = savedOrigin;

@@ -51,11 +51,6 @@ bool TrackPress(Rect screenRect, uint16_t heldButtons, const std::function<void(
     uint32_t nextRepeat = Ticks() + RepetitiveButton::kFirstRepeatTicks;
     for (;;) {
         RefreshWindows();
-        if (!ModalIdle()) {
-            if (shownPressed) show(false);
-            release = {-1, -1};
-            return false;
-        }
         MouseSnapshot snapshot = ReadMouseSnapshot();
         Point pointer{snapshot.x, snapshot.y};
         bool inside = screenRect.Contains(pointer);
@@ -71,6 +66,11 @@ bool TrackPress(Rect screenRect, uint16_t heldButtons, const std::function<void(
         if (repeat && inside && static_cast<int32_t>(Ticks() - nextRepeat) >= 0) {
             (*repeat)();
             nextRepeat = Ticks() + RepetitiveButton::kRepeatTicks;
+        }
+        if (!ModalIdle()) {
+            if (shownPressed) show(false);
+            release = {-1, -1};
+            return false;
         }
     }
 }

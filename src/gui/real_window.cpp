@@ -210,7 +210,6 @@ void RealWindow::MoveLoop(Point pressLocal) {
     Outline outline;
     for (;;) {
         RefreshWindows();
-        if (!ModalIdle()) break;
         MouseSnapshot snapshot = ReadMouseSnapshot();
         bool released = (snapshot.buttons & held) == 0;
         // Stays on the screen; a window larger than the screen keeps its
@@ -238,7 +237,7 @@ void RealWindow::MoveLoop(Point pressLocal) {
             }
             corner = wanted;
         }
-        if (released) break;
+        if (released || !ModalIdle()) break;
     }
     if (opaque) {
         if (image) {
@@ -263,7 +262,6 @@ void RealWindow::ResizeLoop(Point pressScreen, int edges) {
     Outline outline;
     for (;;) {
         m->RefreshDirty();
-        if (!ModalIdle()) break;
         MouseSnapshot snapshot = ReadMouseSnapshot();
         bool released = (snapshot.buttons & ButtonLeft) == 0;
         Rect wanted = start;
@@ -281,7 +279,7 @@ void RealWindow::ResizeLoop(Point pressScreen, int edges) {
             if (live) m->SetWindowRect(this, candidate);
             else outline.Show(candidate);
         }
-        if (released) break;
+        if (released || !ModalIdle()) break;
     }
     if (!live) {
         outline.Hide();

@@ -119,6 +119,8 @@ bool ParseBlaster(BlasterValues& values) {
         case 'H':
             if (ReadNumber(s, 10, value)) values.hasDma16 = true, values.dma16 = value;
             break;
+        case ' ':
+            break;
         default:
             // Other letters (T, M, P, E) and their numbers are not ours.
             while (*s && *s != ' ') ++s;

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "gui/dialog_box.h"
+#include "gui/menu.h"
+#include "gui/real_window.h"
+#include "window_fixture.h"
+
+using namespace gui;
+
+namespace {
+
+constexpr uint8_t kEscape = 1, kEnter = 28, kUp = 72, kDown = 80;
+
+using Menus = WindowScreen;
+
+Menu* MakeMenu(std::initializer_list<std::pair<const char*, uint32_t>> items) {
+    Menu* menu = new Menu;
+    for (auto [text, flags] : items) menu->Add(new MenuItem(text, flags));
+    return menu;
+}
+
+TEST_F(Menus, PopupOpensLeftAndUpwardNearTheBottomRightCorner) {
+    std::unique_ptr<Menu> menu(MakeMenu({{"Load...", 0}, {"", MenuItemSeparator}, {"Quit", 0}}));
+    int width = menu->Width(), height = menu->Height();
+    EXPECT_EQ(height, 40);
+    Rect normal = PopupMenuRect(*menu, {100, 100});
+    EXPECT_EQ(normal.x1, 101);
+    EXPECT_EQ(normal.y1, 100);
+    Rect corner = PopupMenuRect(*menu, {630, 470});
+    EXPECT_EQ(corner.x1, 630 - width - 1);
+    EXPECT_EQ(corner.y2, 479);
+    EXPECT_EQ(corner.y1, 479 - height + 1);
+}
+
+TEST_F(Menus, UpAndDownSkipSeparatorsAndDisabledItems) {
+    std::unique_ptr<Menu> menu(
+        MakeMenu({{"First", 0}, {"", MenuItemSeparator}, {"Off", MenuItemDisabled}, {"Last", 0}}));
+    Then([] { TypeExtended(kDown); });
+    Then([] { TypeExtended(kDown); });
+    Then([] { TypeScan(kEnter); });
+    MenuItem* chosen = RunMenu(*menu, PopupMenuRect(*menu, {100, 100}));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->text, "Last");
+    EXPECT_EQ(manager->top, nullptr);  // the cover window is gone
+    Then([] { TypeExtended(kUp); });
+    Then([] { TypeExtended(kUp); });
+    Then([] { TypeScan(kEnter); });
+    chosen = RunMenu(*menu, PopupMenuRect(*menu, {100, 100}));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->text, "First");
+}
+
+TEST_F(Menus, MenuWithoutSelectableItemsDoesNotLoop) {
+    std::unique_ptr<Menu> menu(MakeMenu({{"", MenuItemSeparator}, {"Off", MenuItemDisabled}}));
+    Then([] { TypeExtended(kDown); });
+    Then([] { TypeExtended(kUp); });
+    Then([] { TypeScan(kEnter); });
+    Then([] { TypeScan(kEscape); });
+    EXPECT_EQ(RunMenu(*menu, PopupMenuRect(*menu, {100, 100})), nullptr);
+    EXPECT_TRUE(script.empty());
+}
+
+TEST_F(Menus, ReleaseOverAnItemChoosesItAndAPressOutsideIsHandedBack) {
+    std::unique_ptr<Menu> menu(MakeMenu({{"One", 0}, {"Two", 0}}));
+    Rect rect = PopupMenuRect(*menu, {100, 100});  // items at y 100 and 116
+    Then([] {
+        MoveTo(120, 120);
+        Press();
+        Release();
+    });
+    MenuItem* chosen = RunMenu(*menu, rect);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->text, "Two");
+    Then([] {
+        MoveTo(400, 400);
+        Press();
+    });
+    EXPECT_EQ(RunMenu(*menu, rect), nullptr);
+    MouseEvent event;
+    ASSERT_TRUE(MouseEventAvailable());
+    GetMouseEvent(event);
+    EXPECT_EQ(event.x, 400);
+    EXPECT_TRUE(event.events & EventLeftPressed);
+    Release();
+}
+
+using Dialogs = WindowScreen;
+
+TEST_F(Dialogs, MessageBoxLayout) {
+    MessageBoxLayout ok = LayoutMessageBox("Hi", "OK");
+    EXPECT_EQ(ok.clientWidth, 32 + 80);  // the button is wider than the text
+    EXPECT_EQ(ok.clientHeight, 16 + 16 + 51);
+    EXPECT_EQ(ok.buttonsX, 16);
+    MessageBoxLayout three = LayoutMessageBox("Current song will be lost !\nSave ?", "Yes,No,Cancel");
+    EXPECT_EQ(three.answerCount, 3);
+    EXPECT_EQ(three.clientWidth, 32 + 96 * 3 - 16);
+    EXPECT_EQ(three.clientHeight, 16 + 32 + 51);
+    EXPECT_EQ(three.buttonsY, 16 + 32 + 16);
+}
+
+TEST_F(Dialogs, MessageBoxReturnsTheChosenAnswerOrZero) {
+    MoveTo(320, 240);
+    // Yes,No,Cancel: client 304 x 83 centred on (320, 240) -> corner (162, 186);
+    // buttons at client y 48, x 16 + 96 * i.
+    MessageBoxLayout layout = LayoutMessageBox("Save ?", "Yes,No,Cancel");
+    Rect box = DialogRect(layout.clientWidth, layout.clientHeight, {320, 240}, 639, 479);
+    Point second{static_cast<int16_t>(box.x1 + 6 + layout.buttonsX + 96 + 40),
+                 static_cast<int16_t>(box.y1 + 24 + layout.buttonsY + 9)};
+    Then([second] { Click(second.x, second.y); });
+    EXPECT_EQ(MessageBox("Warning", "Save ?", "Yes,No,Cancel"), 2);
+    EXPECT_EQ(manager->top, nullptr);
+
+    Then([] { TypeScan(kEscape); });
+    EXPECT_EQ(MessageBox("Warning", "Save ?", "Yes,No,Cancel"), 0);
+
+    Then([] { Click(10, 10); });  // outside the box: dropped
+    Then([] { TypeScan(kEscape); });
+    EXPECT_EQ(MessageBox("Error", "Failed.", "OK"), 0);
+    EXPECT_EQ(manager->top, nullptr);
+}
+
+class OpensAnotherWindow : public TextButton {
+public:
+    using TextButton::TextButton;
+    void Action() override { windowManager->Open(new RealWindow({0, 0, 99, 79}, "Tool")); }
+};
+
+TEST_F(Dialogs, DialogLeftForAnotherWindowForgetsItsCallersAnswer) {
+    MoveTo(320, 240);
+    DialogBox* dialog = new DialogBox("Choose");
+    dialog->Add(new OpensAnotherWindow({0, 0, 79, 18}, "Open"));
+    TextAnswerButton* yes = new TextAnswerButton({0, 30, 79, 48}, "Yes", 3, dialog);
+    dialog->Add(yes);
+    Rect box = DialogRect(100, 60, {320, 240}, 639, 479);
+    Then([box] { Click(box.x1 + 6 + 40, box.y1 + 24 + 9); });
+    EXPECT_EQ(dialog->Run(100, 60), 0);
+    ASSERT_TRUE(manager->IsOpen(dialog));
+    EXPECT_EQ(dialog->result, nullptr);
+    // Its answer button still works later, but has nowhere to write.
+    manager->BringToTop(dialog);
+    yes->Action();
+    EXPECT_FALSE(manager->IsOpen(dialog));
+}
+
+}  // namespace
