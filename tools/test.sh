@@ -36,7 +36,13 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1 && [ -d "$root/fuzz" ]; then
     step "fuzz build"
     CC=clang CXX=clang++ cmake -S "$root" -B "$out/build-fuzz" -G Ninja -DVEXO_FUZZ=ON
-    cmake --build "$out/build-fuzz" -j "$jobs"
+    # Only the fuzzers (and the engine under them) are built here.
+    targets=""
+    for source in "$root"/fuzz/*.cpp; do
+        [ -f "$source" ] && targets="$targets $(basename "$source" .cpp)"
+    done
+    # shellcheck disable=SC2086
+    [ -n "$targets" ] && cmake --build "$out/build-fuzz" -j "$jobs" --target $targets
     for fuzzer in "$out"/build-fuzz/fuzz/*; do
         [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
         name=$(basename "$fuzzer")

@@ -43,6 +43,10 @@ protected:
         SetTimerClock(nullptr);
         ResetSoundHardwareSettings();
         platform::ResetDosMemory();
+        // The device message outlives every later call by design; the
+        // failures provoked here must not reach other tests.
+        SetDeviceMessage(nullptr);
+        VXAError = VXANoError;
     }
 
     static void Plug(uint16_t version, const char* blaster = "A220 I5 D1 H5 T6") {
