@@ -105,7 +105,7 @@ bool DosFindFirst(const char* pathPattern, uint8_t attributeMask, DosFindData& f
     std::string full = pathPattern ? pathPattern : "";
     size_t slash = full.rfind('/');
     if (slash == std::string::npos) {
-        find.directory = ".";
+        find.directory = std::string(1, '.');  // not a literal: GCC 12 -O3 misreports -Wrestrict on it
         find.pattern = full;
     } else {
         find.directory = slash == 0 ? "/" : full.substr(0, slash);
