@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cstdlib>
+
 #include <cctype>
 #include <cstring>
 
@@ -90,3 +92,12 @@ bool NextFileArgument(CommandLine& commandLine, std::string& name) {
 
 int64_t ParseDecimalValue(const std::string& value) { return ParseDigits(value, 10); }
 int64_t ParseHexValue(const std::string& value) { return ParseDigits(value, 16); }
+
+bool ParseWholeNumber(const std::string& text, long low, long high, int32_t& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value < low || value > high) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}

@@ -38,3 +38,7 @@ int64_t ParseHexValue(const std::string& value);
 bool IsLongOption(const char* argument);
 // True when the argument carries short options.
 bool IsOptionArgument(const char* argument);
+
+// A whole decimal number, nothing else, within low..high (long options such
+// as --rate=HZ of the headless modes).
+bool ParseWholeNumber(const std::string& text, long low, long high, int32_t& out);

@@ -10,6 +10,7 @@
 // progress window's "Stop" does, leaving a complete file.
 #include "app/headless.h"
 #include "app/terminal_player.h"
+#include "app/command_line.h"
 
 #include <algorithm>
 #include <csignal>
@@ -91,15 +92,6 @@ int UsageError(const char* text, const std::string& detail = "") {
     return kExitUsage;
 }
 
-// A whole decimal number within low..high.
-bool ParseNumber(const std::string& text, long low, long high, int32_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || value < low || value > high) return false;
-    out = static_cast<int32_t>(value);
-    return true;
-}
 
 Song* Load(const std::string& path, int* format) {
     Song* song = LoadModule(path.c_str(), format);
@@ -184,16 +176,16 @@ void PrintRenderError(const char* message) { std::fprintf(stderr, "%s\n", messag
 bool ParseRenderSettings(const HeadlessArguments& args, const Song& song, RenderSettings& settings, int& error) {
     const long last = song.orderCount > 0 ? song.orderCount - 1 : 0;
     error = kExitOk;
-    if (!args.rate.empty() && !ParseNumber(args.rate, 4000, 48000, settings.rate))
+    if (!args.rate.empty() && !ParseWholeNumber(args.rate, 4000, 48000, settings.rate))
         error = UsageError("--rate takes 4000 to 48000 Hz");
-    else if (!args.bits.empty() && (!ParseNumber(args.bits, 8, 16, settings.bits) ||
+    else if (!args.bits.empty() && (!ParseWholeNumber(args.bits, 8, 16, settings.bits) ||
                                     (settings.bits != 8 && settings.bits != 16)))
         error = UsageError("--bits takes 8 or 16");
-    else if (!args.volume.empty() && !ParseNumber(args.volume, 1, 64, settings.volume))
+    else if (!args.volume.empty() && !ParseWholeNumber(args.volume, 1, 64, settings.volume))
         error = UsageError("--volume takes 1 to 64");
-    else if (!args.start.empty() && !ParseNumber(args.start, 0, last, settings.startPosition))
+    else if (!args.start.empty() && !ParseWholeNumber(args.start, 0, last, settings.startPosition))
         error = UsageError("--start takes an order position from 0 to ", std::to_string(last));
-    else if (!args.end.empty() && !ParseNumber(args.end, 0, last, settings.endPosition))
+    else if (!args.end.empty() && !ParseWholeNumber(args.end, 0, last, settings.endPosition))
         error = UsageError("--end takes an order position from 0 to ", std::to_string(last));
     settings.channels = args.mono ? 1 : 2;
     return error == kExitOk;

@@ -130,14 +130,6 @@ PlayArguments ParsePlayArguments(int argc, char** argv) {
     return args;
 }
 
-bool ParseNumber(const std::string& text, long low, long high, int32_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || value < low || value > high) return false;
-    out = static_cast<int32_t>(value);
-    return true;
-}
 
 int UsageError(const char* text, const std::string& detail = "") {
     std::fprintf(stderr, "vexo: %s%s\n", text, detail.c_str());
@@ -146,12 +138,12 @@ int UsageError(const char* text, const std::string& detail = "") {
 
 bool ParseSettings(const PlayArguments& args, PlaybackSettings& settings, int& error) {
     error = kExitOk;
-    if (!args.rate.empty() && !ParseNumber(args.rate, 4000, 48000, settings.rate))
+    if (!args.rate.empty() && !ParseWholeNumber(args.rate, 4000, 48000, settings.rate))
         error = UsageError("--rate takes 4000 to 48000 Hz");
     else if (!args.bits.empty() &&
-             (!ParseNumber(args.bits, 8, 16, settings.bits) || (settings.bits != 8 && settings.bits != 16)))
+             (!ParseWholeNumber(args.bits, 8, 16, settings.bits) || (settings.bits != 8 && settings.bits != 16)))
         error = UsageError("--bits takes 8 or 16");
-    else if (!args.volume.empty() && !ParseNumber(args.volume, 1, 64, settings.volume))
+    else if (!args.volume.empty() && !ParseWholeNumber(args.volume, 1, 64, settings.volume))
         error = UsageError("--volume takes 1 to 64");
     settings.channels = args.mono ? 1 : 2;
     settings.loop = args.loop;

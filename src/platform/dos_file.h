@@ -31,4 +31,21 @@ bool DosDelete(const char* path);  // also called for files that may not exist
 bool DosRename(const char* from, const char* to);
 bool DosFileExists(const char* path);
 
+// A file opened for reading for the length of a scope.
+class ScopedDosFile {
+public:
+    explicit ScopedDosFile(const char* path) { open_ = DosOpen(file_, path); }
+    ~ScopedDosFile() {
+        if (open_) DosClose(file_);
+    }
+    ScopedDosFile(const ScopedDosFile&) = delete;
+    ScopedDosFile& operator=(const ScopedDosFile&) = delete;
+    bool IsOpen() const { return open_; }
+    DosFile& File() { return file_; }
+
+private:
+    DosFile file_;
+    bool open_ = false;
+};
+
 }  // namespace platform

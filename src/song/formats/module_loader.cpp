@@ -94,21 +94,6 @@ bool IsRejection(uint8_t error) {
     return error == LoadHeaderTruncated || error == LoadBadFormat || error == LoadNotSupported;
 }
 
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) { open_ = platform::DosOpen(file_, path.c_str()); }
-    ~OpenFile() {
-        if (open_) platform::DosClose(file_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    bool IsOpen() const { return open_; }
-    platform::DosFile& File() { return file_; }
-
-private:
-    platform::DosFile file_;
-    bool open_ = false;
-};
 
 struct FileHead {
     uint8_t bytes[kProbeSize] = {};
@@ -185,7 +170,7 @@ Song* LoadModule(const char* path, int* format) {
     FileNameParts parts = SplitFileName(path);
     Song* song = nullptr;
     if (!parts.extension.empty()) {
-        OpenFile open(path);
+        platform::ScopedDosFile open(path);
         if (!open.IsOpen()) {
             LoadError = LoadNoFile;
             return nullptr;
@@ -204,7 +189,7 @@ Song* LoadModule(const char* path, int* format) {
         bool opened = false;
         for (int i = 0; i < kLoaderCount && !opened; ++i) {
             for (const std::string& candidate : CandidatePaths(path, kModuleLoaders[i].extension)) {
-                OpenFile open(candidate);
+                platform::ScopedDosFile open(candidate.c_str());
                 if (!open.IsOpen()) continue;
                 opened = true;
                 ByteReader file(open.File());

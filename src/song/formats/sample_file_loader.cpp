@@ -37,21 +37,6 @@ const SampleLoaderEntry kSampleLoaders[] = {
 
 const InstrumentReader kInstrumentReaders[] = {ReadInstrumentChunk, ReadXiInstrument};
 
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) { open_ = platform::DosOpen(file_, path.c_str()); }
-    ~OpenFile() {
-        if (open_) platform::DosClose(file_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    bool IsOpen() const { return open_; }
-    platform::DosFile& File() { return file_; }
-
-private:
-    platform::DosFile file_;
-    bool open_ = false;
-};
 
 int Finish(int code) {
     LoadError = static_cast<uint8_t>(code);
@@ -91,7 +76,7 @@ void ClearInstrument(Instrument& instrument) {
 int LoadSampleFile(Sample& sample, const char* path) {
     FileNameParts parts = SplitFileName(path);
     if (!parts.extension.empty()) {
-        OpenFile open(path);
+        platform::ScopedDosFile open(path);
         if (!open.IsOpen()) return Finish(LoadNoFile);
         ByteReader file(open.File());
         for (const SampleLoaderEntry& entry : kSampleLoaders) {
@@ -101,7 +86,7 @@ int LoadSampleFile(Sample& sample, const char* path) {
     }
     for (const SampleLoaderEntry& entry : kSampleLoaders) {
         for (const std::string& candidate : CandidatePaths(path, entry.extension)) {
-            OpenFile open(candidate);
+            platform::ScopedDosFile open(candidate.c_str());
             if (!open.IsOpen()) continue;
             ByteReader file(open.File());
             return Finish(ReadWith(entry, sample, file));
@@ -113,7 +98,7 @@ int LoadSampleFile(Sample& sample, const char* path) {
 int LoadInstrumentFile(Instrument& instrument, const char* path) {
     ClearInstrument(instrument);
     {
-        OpenFile open(path);
+        platform::ScopedDosFile open(path);
         if (!open.IsOpen()) return Finish(LoadNoFile);
         ByteReader file(open.File());
         for (InstrumentReader reader : kInstrumentReaders) {
