@@ -10,7 +10,9 @@
 #
 #   tools/demo_check.sh [build directory]     (default: build)
 # Needs Xvfb and xwd (Debian packages xvfb and x11-apps) and libXtst.
-# KEEP=1 keeps the screenshots and the audio in the printed directory.
+# KEEP=1 keeps the screenshots and the audio in the printed directory;
+# VEXO_OPTIONS adds options (for example -S0 for the silent device, which
+# writes no audio: the audio checks then fail).
 set -e
 build=${1:-build}
 song=$build/data/demo.qzm
@@ -28,8 +30,9 @@ cleanup() {
 trap cleanup EXIT
 sleep 1
 
-DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw \
-    "$build/vexo" "$song" >"$work/vexo.log" 2>&1 &
+# The emulated Sound Blaster is configured like the card's, through BLASTER.
+BLASTER=${BLASTER:-A220 I5 D1 H5 T6} DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw \
+    "$build/vexo" $VEXO_OPTIONS "$song" >"$work/vexo.log" 2>&1 &
 vexo=$!
 sleep 2
 
@@ -67,11 +70,11 @@ PYTHON
 
 fake_keys Escape
 sleep 1
-size1=$(stat -c %s "$work/audio.raw")
+size1=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
 DISPLAY=$display xwd -root -silent -out "$work/first.xwd"
 sleep 1
 DISPLAY=$display xwd -root -silent -out "$work/second.xwd"
-size2=$(stat -c %s "$work/audio.raw")
+size2=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
 
 fake_keys Control_L+q
 status=0
@@ -146,7 +149,10 @@ if changed == 0:
 print("audio: %d bytes, then %d bytes" % (size1, size2))
 if size2 <= size1:
     failures.append("the audio output did not grow")
-audio = open(work + "/audio.raw", "rb").read()
+try:
+    audio = open(work + "/audio.raw", "rb").read()
+except OSError:
+    audio = b""
 tail = audio[len(audio) // 2:]
 if not any(b not in (0, 0x80) for b in tail[:200000]):
     failures.append("the audio is silent")

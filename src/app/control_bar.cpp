@@ -287,7 +287,7 @@ ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     Add(new gui::LiftPlusButton(R(440, 46, 455, 61), volume));
 
     // Counters on the right.
-    Add(tracks = new NumTrackCounter(R(570, 21, 585, 36)));
+    Add(tracks = new NumTrackCounter(R(554, 21, 569, 36)));
     Add(new gui::LiftMinusButton(R(520, 21, 535, 36), tracks));
     Add(new gui::LiftPlusButton(R(536, 21, 551, 36), tracks));
     Add(octave = new OctaveCounter(R(520, 38, 527, 53)));
@@ -297,7 +297,7 @@ ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     Add(new gui::LiftMinusButton(R(568, 38, 583, 53), instrument));
     Add(new gui::LiftPlusButton(R(584, 38, 599, 53), instrument));
     Add(instrumentName = new InstrNameField2(R(462, 55, 637, 71)));
-    Add(library = new LibraryButton(R(590, 20, 637, 36)));
+    Add(library = new LibraryButton(R(574, 20, 637, 36)));
     library->state |= gui::ButtonDisabled;  // the library window is not part of this build yet
 
     Add(quitBox = new MainCloseButton(R(621, 1, 637, 16)));

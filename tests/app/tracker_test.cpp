@@ -30,8 +30,9 @@ constexpr uint16_t kF6 = 0x40;
 constexpr uint16_t kF7 = 0x41;
 constexpr uint16_t kF8 = 0x42;
 
-// A song of three 64-row positions so that playback has somewhere to go.
+// Positions that all play pattern 0, so that playback has somewhere to go.
 void GiveSongPositions(Song& song, int positions) {
+    delete[] song.orders;
     song.orders = new OrderEntry[positions];
     song.orderCount = static_cast<uint16_t>(positions);
     for (int i = 0; i < positions; ++i) song.orders[i].pattern = 0;
@@ -54,7 +55,9 @@ TEST_F(TrackerTest, WelcomeBoxGreetsWhenNoLayoutWasRestored) {
     EXPECT_EQ(currentSong->trackCount, 4);
     EXPECT_EQ(currentSong->playing, 0);
     // The desktop shows below the bar.
-    EXPECT_EQ(gui::ScreenDC->GetPixel({320, 300}), kDesktopColour);
+    int desktopPixels = 0;
+    for (int16_t x = 0; x < 640; ++x) desktopPixels += gui::ScreenDC->GetPixel({x, 470}) == kDesktopColour;
+    EXPECT_EQ(desktopPixels, 640);
     EXPECT_TRUE(Turn());
 }
 
@@ -229,6 +232,57 @@ TEST_F(TrackerTest, QuitWithUnsavedChangesAsksFirst) {
             EXPECT_EQ(currentSong, song);
             EXPECT_EQ(songModified, 1);
             EXPECT_TRUE(Turn());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(TrackerTest, NewModuleAsksBeforeReplacingAnUnsavedSong) {
+    constexpr uint16_t kDown = 0x150;  // after the 0xE0 prefix
+    constexpr uint16_t kEnter = 0x1C;
+    struct Case {
+        const char* answer;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"Cancel", false}, Case{"No", true}}) {
+        SCOPED_TRACE(c.answer);
+        SetUp();
+        ASSERT_EQ(Start(), kTrackerRunning);
+        GiveSongPositions(*currentSong, 2);
+        ClickBar(controlBar->play);
+        Song* song = currentSong;
+        songModified = 1;
+        uint32_t generation = songGeneration;
+        // "New" pressed and let go, then its first entry, "Module", chosen
+        // with the keyboard.
+        MoveMouse(controlBar->origin + controlBar->newMenu->rect.TopLeft() + gui::Point{3, 3});
+        MouseButton(0, true);
+        Then([] {
+            MouseButton(0, false);
+            return true;
+        });
+        Then([=] {
+            PressKey(kDown);
+            return true;
+        });
+        Then([=] {
+            PressKey(kEnter);
+            return true;
+        });
+        AnswerDialog(c.answer);
+        Turn();
+        EXPECT_TRUE(ScriptDone());
+        EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Warning"});
+        if (c.replaced) {
+            EXPECT_NE(currentSong, song);
+            EXPECT_EQ(songGeneration, generation + 1);
+            EXPECT_EQ(songModified, 0);
+            EXPECT_EQ(currentSong->playing, 0);
+            EXPECT_FALSE(controlBar->play->on);
+        } else {
+            EXPECT_EQ(currentSong, song);
+            EXPECT_EQ(songModified, 1);
+            EXPECT_EQ(currentSong->playing, 1);
         }
         TearDown();
     }
