@@ -122,6 +122,7 @@ void SetHostAudioRequest(const HostAudioFormat& format) { request = format; }
 bool OpenHostAudio() {
     if (host.device) return true;
     if (!host.subsystemStarted) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // see StartVideo
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         host.subsystemStarted = true;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,7 +68,21 @@ int64_t NowNanoseconds() {
 bool StartVideo() {
     Adapter& a = TheAdapter();
     if (a.videoStarted) return true;
+    // SIGINT and SIGTERM keep their own meaning (Ctrl+C does nothing, a
+    // termination request ends the program) instead of becoming a quit event
+    // a modal dialog may hold back.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Without a display SDL may fall back to an invisible driver; unless it
+    // was asked for (tests), that is no screen at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(requested && std::strcmp(requested, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("No display available");
+        return false;
+    }
     a.videoStarted = true;
     return true;
 }
