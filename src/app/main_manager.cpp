@@ -53,7 +53,7 @@ enum EntryNumber : int {
     EntryHelp = 13,
 };
 
-struct EntrySpec {
+struct WindowEntryInfo {
     const char* text;
     int number;
     Rect defaultRect;
@@ -61,7 +61,7 @@ struct EntrySpec {
 
 // In menu order. The windows themselves come with the editors, the help
 // viewer and the settings; until then their entries stay disabled.
-constexpr EntrySpec kEntries[] = {
+constexpr WindowEntryInfo kEntries[] = {
     {"Help", EntryHelp, {0, 174, 629, 475}},
     {"Pattern editor", EntryPatternEditor, {118, 174, 637, 475}},
     {"Instrument list", EntryInstrumentList, {60, 16, 379, 479}},
@@ -315,7 +315,7 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Save", SaveMenuCommand));
     menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
-    for (const EntrySpec& spec : kEntries) menu->Add(new WindowEntry(spec.text, spec.number, spec.defaultRect, nullptr));
+    for (const WindowEntryInfo& entry : kEntries) menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, nullptr));
     menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));

@@ -22,7 +22,7 @@
 
 namespace {
 
-struct WavSpec {
+struct WavLayout {
     uint16_t coding = 1;
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -32,22 +32,22 @@ struct WavSpec {
     int64_t statedLength = -1;
 };
 
-std::vector<uint8_t> MakeWav(const WavSpec& spec) {
+std::vector<uint8_t> MakeWav(const WavLayout& layout) {
     std::vector<uint8_t> out(36, 0);
     std::memcpy(&out[0], "RIFF", 4);
     std::memcpy(&out[8], "WAVEfmt ", 8);
     PutLE32(&out[16], 16);
-    PutLE16(&out[20], spec.coding);
-    PutLE16(&out[22], spec.channels);
-    PutLE32(&out[24], spec.rate);
-    PutLE16(&out[34], spec.bits);
-    out.resize(36 + spec.gap, 'x');
+    PutLE16(&out[20], layout.coding);
+    PutLE16(&out[22], layout.channels);
+    PutLE32(&out[24], layout.rate);
+    PutLE16(&out[34], layout.bits);
+    out.resize(36 + layout.gap, 'x');
     size_t at = out.size();
     out.resize(at + 8);
     std::memcpy(&out[at], "data", 4);
-    PutLE32(&out[at + 4], spec.statedLength >= 0 ? static_cast<uint32_t>(spec.statedLength)
-                                                 : static_cast<uint32_t>(spec.data.size()));
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    PutLE32(&out[at + 4], layout.statedLength >= 0 ? static_cast<uint32_t>(layout.statedLength)
+                                                 : static_cast<uint32_t>(layout.data.size()));
+    out.insert(out.end(), layout.data.begin(), layout.data.end());
     return out;
 }
 
@@ -60,35 +60,35 @@ int ReadWith(int (*reader)(Sample&, ByteReader&), const std::vector<uint8_t>& by
 TEST(WavReader, AcceptsPcmAndRefusesTheRest) {
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavLayout layout;
         uint8_t error;
     };
-    WavSpec stereo16;
+    WavLayout stereo16;
     stereo16.channels = 2;
     stereo16.bits = 16;
     stereo16.data.assign(4000, 0);
-    WavSpec extensible;
+    WavLayout extensible;
     extensible.coding = 0xFFFE;
     extensible.gap = 20;
-    WavSpec extensibleFloat = extensible;
+    WavLayout extensibleFloat = extensible;
     std::vector<Case> cases = {
-        {"8-bit mono", WavSpec{}, LoadOk},
+        {"8-bit mono", WavLayout{}, LoadOk},
         {"16-bit stereo", stereo16, LoadOk},
-        {"4-bit", WavSpec{1, 1, 22050, 4}, LoadNotSupported},
-        {"three channels", WavSpec{1, 3, 22050, 8}, LoadNotSupported},
-        {"ADPCM coding", WavSpec{2, 1, 22050, 16}, LoadNotSupported},
-        {"rate 0", WavSpec{1, 1, 0, 8}, LoadCorrupted},
-        {"data tag at offset 92", WavSpec{1, 1, 22050, 8, 56}, LoadOk},
-        {"data tag at offset 95, length beyond the window", WavSpec{1, 1, 22050, 8, 59}, LoadOk},
-        {"data tag at offset 96", WavSpec{1, 1, 22050, 8, 60}, LoadNotSupported},
+        {"4-bit", WavLayout{1, 1, 22050, 4}, LoadNotSupported},
+        {"three channels", WavLayout{1, 3, 22050, 8}, LoadNotSupported},
+        {"ADPCM coding", WavLayout{2, 1, 22050, 16}, LoadNotSupported},
+        {"rate 0", WavLayout{1, 1, 0, 8}, LoadCorrupted},
+        {"data tag at offset 92", WavLayout{1, 1, 22050, 8, 56}, LoadOk},
+        {"data tag at offset 95, length beyond the window", WavLayout{1, 1, 22050, 8, 59}, LoadOk},
+        {"data tag at offset 96", WavLayout{1, 1, 22050, 8, 60}, LoadNotSupported},
         {"extensible PCM", extensible, LoadOk},
-        {"data beyond the file", WavSpec{1, 1, 22050, 8, 0, {1, 2}, 100}, LoadSamplesTruncated},
+        {"data beyond the file", WavLayout{1, 1, 22050, 8, 0, {1, 2}, 100}, LoadSamplesTruncated},
     };
     std::vector<uint8_t> floatWav;
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bytes = MakeWav(c.spec);
-        if (c.spec.coding == 0xFFFE) PutLE16(&bytes[44], 1);
+        std::vector<uint8_t> bytes = MakeWav(c.layout);
+        if (c.layout.coding == 0xFFFE) PutLE16(&bytes[44], 1);
         Sample sample;
         EXPECT_EQ(ReadWith(ReadWavSample, bytes, sample), c.error);
         EXPECT_EQ(sample.data != nullptr, c.error == LoadOk);  // failures keep nothing
@@ -98,14 +98,14 @@ TEST(WavReader, AcceptsPcmAndRefusesTheRest) {
     PutLE16(&bytes[44], 3);  // IEEE float sub-format
     Sample sample;
     EXPECT_EQ(ReadWith(ReadWavSample, bytes, sample), LoadNotSupported);
-    std::vector<uint8_t> notRiff = MakeWav(WavSpec{});
+    std::vector<uint8_t> notRiff = MakeWav(WavLayout{});
     notRiff[0] = 'X';
     EXPECT_EQ(ReadWith(ReadWavSample, notRiff, sample), LoadBadFormat);
 }
 
 TEST(WavReader, FieldsOfALoadedSample) {
     Sample sample;
-    ASSERT_EQ(ReadWith(ReadWavSample, MakeWav(WavSpec{}), sample), LoadOk);
+    ASSERT_EQ(ReadWith(ReadWavSample, MakeWav(WavLayout{}), sample), LoadOk);
     EXPECT_EQ(sample.frequency, 22050u);
     EXPECT_EQ(sample.baseNote, 48);
     EXPECT_EQ(sample.defaultVolume, 64);
@@ -117,7 +117,7 @@ TEST(WavReader, FieldsOfALoadedSample) {
     EXPECT_EQ(sample.data[2], -128);
     FreeSample(sample);
 
-    WavSpec stereo;
+    WavLayout stereo;
     stereo.channels = 2;
     stereo.bits = 16;
     stereo.data.assign(4003, 1);  // 1000 frames and three stray bytes
@@ -345,7 +345,7 @@ protected:
 };
 
 TEST_F(SampleFiles, ReaderIsChosenByExtensionOrByTrying) {
-    std::vector<uint8_t> wav = MakeWav(WavSpec{});
+    std::vector<uint8_t> wav = MakeWav(WavLayout{});
     std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
     struct Case {
         const char* name;
@@ -391,7 +391,7 @@ TEST_F(SampleFiles, InstrumentFileFallsBackToASample) {
     for (int note = 0; note < kNoteCount; ++note) EXPECT_EQ(instrument.sampleMap[note], 0);
     ReleaseInstrument(instrument);
 
-    std::vector<uint8_t> bad = MakeWav(WavSpec{1, 3, 22050, 8});
+    std::vector<uint8_t> bad = MakeWav(WavLayout{1, 3, 22050, 8});
     EXPECT_EQ(LoadInstrumentFile(instrument, Put("y.wav", bad).c_str()), LoadNotSupported);
     EXPECT_EQ(instrument.sampleCount, 0);
     EXPECT_EQ(LoadInstrumentFile(instrument, (directory_ + "/none.xi").c_str()), LoadNoFile);
