@@ -223,7 +223,7 @@ void ShowStatus(const Song& song) {
 // Output already handed to the device, played out before it stops: the
 // ring and whatever the host holds, with room to spare.
 void DrainOutput() {
-    const uint32_t frameBytes = (MixerOutputOptions() & OutputStereo ? 2u : 1u) * (MixerOutputOptions() & Output16Bit ? 2u : 1u);
+    const uint32_t frameBytes = OutputFrameBytes(MixerOutputOptions());
     const uint32_t rate = mixer.mixingFrequency ? mixer.mixingFrequency : 1;
     const uint32_t milliseconds = soundHardware.ringBytes * 1000u / frameBytes / rate + 250;
     poll(nullptr, 0, static_cast<int>(milliseconds));
@@ -270,7 +270,7 @@ void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
     watch.endPosition = song->orderCount > 0 ? song->orderCount - 1 : 0;
     watch.loop = settings.loop;
     watch.reachedEnd = false;
-    watch.blockFrames = kRenderBlockBytes / ((settings.channels == 2 ? 2u : 1u) * (settings.bits == 16 ? 2u : 1u));
+    watch.blockFrames = kRenderBlockBytes / OutputFrameBytes(options);
     watch.tickFrame = watch.nextTickFrame = watch.lastTickFrame = 0;
     watch.firstTick = true;
     watch.endFrame = UINT64_MAX;
@@ -282,8 +282,8 @@ void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
     for (VoiceSettings& voice : voiceSettings) voice = VoiceSettings{};
     MixerInit();
     mixer.samplesUntilTick = 0;
-    ResetSongLoopWatch();
     PrepareSong(song);
+    ResetSongLoopWatch(*song);
     SetPosition(0);
     song->Play();
 }

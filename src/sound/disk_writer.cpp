@@ -29,9 +29,7 @@ uint32_t OutputOptionsOf(const RenderSettings& settings) {
     return (settings.channels == 2 ? OutputStereo : 0u) | (settings.bits == 16 ? Output16Bit : 0u);
 }
 
-uint32_t BytesPerFrame(const RenderSettings& settings) {
-    return (settings.channels == 2 ? 2u : 1u) * (settings.bits == 16 ? 2u : 1u);
-}
+uint32_t BytesPerFrame(const RenderSettings& settings) { return OutputFrameBytes(OutputOptionsOf(settings)); }
 
 // Settings from a caller (a dialog, the command line) kept to what the
 // file format and the mixer take.
@@ -61,7 +59,6 @@ void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings) {
     VXA.Stop = DoNothing;
     VXA.SetTickCallback = RenderSetTickCallback;
     MixerInit();
-    ReselectAllRoutines();
     OverrideMixerOutputOptions(static_cast<int32_t>(OutputOptionsOf(settings)));
     SetMixingFrequency(settings.rate);
     VXA.SetAmplification(settings.volume * 8);
@@ -99,8 +96,8 @@ void StartFromScratch(Song* song, const RenderSettings& settings) {
     for (VoiceSettings& voice : voiceSettings) voice = VoiceSettings{};
     MixerInit();
     mixer.samplesUntilTick = 0;
-    ResetSongLoopWatch();
     PrepareSong(song);
+    ResetSongLoopWatch(*song);
     SetPosition(static_cast<uint16_t>(settings.startPosition));
     song->Play();
 }

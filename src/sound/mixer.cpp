@@ -311,10 +311,9 @@ void SetInterpolationMode(int32_t mode) {
     }
 }
 
-void ReselectAllRoutines() {
-    for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
-    SetInterpolationMode(mixer.interpolationMode);
-}
+// Setting the mode again reselects every voice's routine and the voice
+// operations of the device table.
+void ReselectAllRoutines() { SetInterpolationMode(mixer.interpolationMode); }
 
 void MixBuffer(void* destination, uint32_t bytes) {
     const bool stereo = Stereo();

@@ -9,8 +9,12 @@
 
 #include "sound/sound_device.h"
 
-// Forgets every row played and the callback; the next rows start afresh.
-void ResetSongLoopWatch();
+struct Song;
+
+// Forgets every row played; the next rows of the song start afresh. Call it
+// in the foreground once the song is prepared: it sizes the record of rows
+// played, which the tick then only marks.
+void ResetSongLoopWatch(const Song& song);
 // The callback WatchedTick runs (the player's tick).
 void SetWatchedTickCallback(TickCallback callback);
 void WatchedTick();

@@ -69,6 +69,11 @@ enum OutputOptionFlags : uint32_t {
     Output16Bit = 2,
 };
 
+// Bytes of one output frame in the format the options describe.
+constexpr uint32_t OutputFrameBytes(uint32_t options) {
+    return ((options & OutputStereo) ? 2u : 1u) * ((options & Output16Bit) ? 2u : 1u);
+}
+
 // Format flags of LoadSampleData.
 enum SampleFormatFlags : int {
     SampleDataSigned = 1,
