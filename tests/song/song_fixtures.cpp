@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "song/formats/byte_io.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
+#include "test_support.h"
 
 namespace {
 
@@ -420,4 +422,14 @@ void ComparePatterns(Difference& diff, const std::string& where, const Song& a, 
         CompareInstruments(diff, "instrument " + std::to_string(i + 1) + " ", a.instruments[i], b.instruments[i],
                            options);
     return diff.Result();
+}
+
+void TempFileTest::SetUp() { directory_ = MakeTempDirectory(); }
+
+void TempFileTest::TearDown() { std::system(("rm -rf " + directory_).c_str()); }
+
+std::string TempFileTest::Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = directory_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
 }

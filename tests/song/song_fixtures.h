@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "song/song.h"
@@ -82,3 +83,14 @@ struct SongCompareOptions {
                                             const SongCompareOptions& options = {});
 ::testing::AssertionResult SamplesEqual(const Sample& expected, const Sample& actual,
                                         const SongCompareOptions& options = {});
+
+// A test with a fresh temporary directory for files the code under test opens
+// by name; the directory is removed afterwards.
+class TempFileTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes the bytes to `name` in the directory and returns the file's path.
+    std::string Put(const std::string& name, const std::vector<uint8_t>& bytes);
+    std::string directory_;
+};

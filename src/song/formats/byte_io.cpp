@@ -214,3 +214,9 @@ bool ByteWriter::Flush() {
     }
     return ok_;
 }
+
+void CopyTextField(char* out, size_t outSize, const uint8_t* field, size_t fieldSize) {
+    size_t length = std::min(strnlen(reinterpret_cast<const char*>(field), fieldSize), outSize - 1);
+    std::memcpy(out, field, length);
+    std::memset(out + length, 0, outSize - length);
+}

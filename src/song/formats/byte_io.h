@@ -112,6 +112,12 @@ private:
     bool ok_ = true;
 };
 
+// Copies a zero-padded text field of fieldSize bytes already in memory (a
+// full-width field has no terminator, and bytes after a terminator are not
+// part of the text) into out[outSize], always terminated and zero-filled
+// after the text. outSize must not be 0.
+void CopyTextField(char* out, size_t outSize, const uint8_t* field, size_t fieldSize);
+
 // Little-endian access to bytes already in memory; callers guarantee bounds.
 inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t GetLE32(const uint8_t* p) {

@@ -141,11 +141,6 @@ PatternEvent ConvertCell(const uint8_t* cell) {
     return event;
 }
 
-struct SongDeleter {
-    void operator()(Song* song) const { delete song; }
-};
-using SongHolder = std::unique_ptr<Song, SongDeleter>;
-
 Song* Fail(uint8_t code) {
     LoadError = code;
     return nullptr;
@@ -203,7 +198,7 @@ Song* ReadModModule(ByteReader& file) {
     uint8_t header[kHeaderSize];
     if (!file.Bytes(header, sizeof header)) return Fail(LoadHeaderTruncated);
 
-    SongHolder song(new (std::nothrow) Song);
+    std::unique_ptr<Song> song(new (std::nothrow) Song);
     if (!song) return Fail(LoadNoConventionalMemory);
     std::memcpy(song->name, header, kTitleSize);
     song->name[kTitleSize] = '\0';

@@ -1,11 +1,11 @@
 #include "song/formats/module_saver.h"
 
 #include <cctype>
-#include <cstring>
 #include <string>
 
 #include "platform/dos_file.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/file_name_parts.h"
 #include "song/formats/load_error.h"
 #include "song/formats/mod_module.h"
 #include "song/formats/native_module.h"
@@ -27,17 +27,10 @@ const SaverEntry kSavers[] = {
     {".mod", WriteModModule},
 };
 
-std::string LowerExtension(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* name = slash ? slash + 1 : path;
-    const char* dot = std::strrchr(name, '.');
-    std::string extension = dot ? dot : "";
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
+// The whole extension must match: "song.modx" is not saved as a MOD.
 const SaverEntry* SaverFor(const char* path) {
-    const std::string extension = LowerExtension(path);
+    std::string extension = SplitFileName(path).extension;
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const SaverEntry& entry : kSavers)
         if (extension == entry.extension) return &entry;
     return nullptr;

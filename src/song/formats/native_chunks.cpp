@@ -21,13 +21,7 @@ int ReadChunkHeader(ByteReader& file, const char* expectedTag, char* name, size_
     uint8_t bytes[kChunkHeaderSize];
     if (!file.Bytes(bytes, sizeof bytes)) return LoadHeaderTruncated;
     if (expectedTag && std::memcmp(bytes, expectedTag, 4) != 0) return LoadBadFormat;
-    if (name && nameSize > 0) {
-        // Zero-padded in the file, but a full-width name has no terminator
-        // and bytes after a terminator are not part of it.
-        size_t length = std::min(strnlen(reinterpret_cast<const char*>(bytes + 5), kChunkNameSize), nameSize - 1);
-        std::memcpy(name, bytes + 5, length);
-        std::memset(name + length, 0, nameSize - length);
-    }
+    if (name && nameSize > 0) CopyTextField(name, nameSize, bytes + 5, kChunkNameSize);
     if (header) {
         std::memcpy(header->tag, bytes, 4);
         header->version = GetLE16(bytes + 38);

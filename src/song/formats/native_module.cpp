@@ -61,12 +61,6 @@ private:
     int first_ = LoadOk;
 };
 
-void CopyText(char* out, const uint8_t* in, size_t fieldSize, size_t outSize) {
-    size_t length = std::min(strnlen(reinterpret_cast<const char*>(in), fieldSize), outSize - 1);
-    std::memcpy(out, in, length);
-    std::memset(out + length, 0, outSize - length);
-}
-
 void PresetModuleHeader(uint8_t* header) {
     Song defaults;
     std::memset(header, 0, kModuleHeaderSize);
@@ -203,8 +197,8 @@ int ReadModule(ByteReader& file, Song& song) {
     int tracks = header[kTracksAt];
     if (tracks < 1 || tracks > kMaxTracks) return LoadCorrupted;
     uint16_t flags = GetLE16(header + kModuleFlagsAt);
-    CopyText(song.composer, header + kComposerAt, kChunkNameSize, sizeof song.composer);
-    CopyText(song.sourceFileName, header + kSourceFileAt, kChunkNameSize, sizeof song.sourceFileName);
+    CopyTextField(song.composer, sizeof song.composer, header + kComposerAt, kChunkNameSize);
+    CopyTextField(song.sourceFileName, sizeof song.sourceFileName, header + kSourceFileAt, kChunkNameSize);
     song.flags = flags & HeaderLinearFrequencies ? SongLinearFrequencies : 0;
     song.patternWidth = static_cast<uint8_t>(tracks);
     song.trackCount = tracks;

@@ -7,8 +7,9 @@
 #include "song/formats/load_error.h"
 #include "song/formats/native_chunks.h"
 #include "song/formats/native_module.h"
+#include "song/formats/sample_data_reader.h"
+#include "song/formats/stored_sample_data.h"
 #include "song/song.h"
-#include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -64,27 +65,6 @@ uint16_t DecodeSampleHeader(const uint8_t* header, Sample& sample) {
     return flags;
 }
 
-// A sample without data must not claim a length: the mixer reads what the
-// length says.
-void DropData(Sample& sample) {
-    FreeSample(sample);
-    sample.length = 0;
-    NormaliseLoop(sample);
-}
-
-// The sample's bytes as they are, not as the mixer's loop tail shows them:
-// the tail overwrites the bytes after the loop end that the saved tail keeps.
-void CopyTrueData(const Sample& sample, uint8_t* out) {
-    if (!sample.data) {
-        std::memset(out, 0, sample.length);
-        return;
-    }
-    std::memcpy(out, sample.data, sample.length);
-    if (!sample.savedLoopTail || sample.savedTailPosition >= sample.length) return;
-    size_t count = std::min<size_t>(kSampleGuard, sample.length - sample.savedTailPosition);
-    std::memcpy(out + sample.savedTailPosition, sample.savedLoopTail, count);
-}
-
 void DeltaCode(uint8_t* data, uint32_t length, bool sixteenBit) {
     if (sixteenBit) {
         // An odd last byte is half a frame: it is stored as it is, which is
@@ -119,36 +99,16 @@ int ReadSampleChunk(ByteReader& file, Sample& sample) {
     error = ReadSizedHeader(file, header, sizeof header, chunk.headerSize);
     if (error) return Finish(error);
     uint16_t flags = DecodeSampleHeader(header, sample);
-    if (sample.length == 0) return Finish(LoadOk);
-
     // A file that ends inside the data keeps what it holds: the sample is
     // shortened to it and the load reported as truncated.
-    int result = LoadOk;
-    if (sample.length > file.Remaining()) {
-        sample.length = static_cast<uint32_t>(file.Remaining());
-        if (sample.flags & Sample16Bit) sample.length &= ~1u;
-        NormaliseLoop(sample);
-        result = LoadSamplesTruncated;
-        if (sample.length == 0) return Finish(result);
-    }
-    if (VXA.AllocateSampleData(&sample, sample.length) != 0) {
-        DropData(sample);
-        return Finish(LoadNoMemory);
-    }
     int formatFlags = SampleDataSigned | (flags & (HeaderData16Bit | HeaderDataDelta));
-    switch (VXA.LoadSampleData(file, &sample, formatFlags)) {
-        case 0:
-            break;
-        case 1:
-            DropData(sample);
-            return Finish(LoadNoConventionalMemory);
-        case 2:
-            DropData(sample);
-            return Finish(LoadSamplesTruncated);
-        default:
-            break;
+    switch (ReadSampleData(file, sample, formatFlags)) {
+    case SampleDataResult::Loaded: break;
+    case SampleDataResult::Truncated: return Finish(LoadSamplesTruncated);
+    case SampleDataResult::NoMemory: return Finish(LoadNoMemory);
+    case SampleDataResult::DeviceError: return Finish(LoadNoConventionalMemory);
     }
-    return Finish(result);
+    return Finish(LoadOk);
 }
 
 int EmitSampleChunk(ByteWriter& file, const Sample& sample) {
@@ -161,7 +121,7 @@ int EmitSampleChunk(ByteWriter& file, const Sample& sample) {
     }
     auto* data = new (std::nothrow) uint8_t[sample.length];
     if (!data) return LoadNoMemory;
-    CopyTrueData(sample, data);
+    CopyStoredSampleData(sample, data);
     DeltaCode(data, sample.length, (sample.flags & Sample16Bit) != 0);
     file.Bytes(header, sizeof header);
     // Every byte the header counts, the odd last byte of 16-bit data included.

@@ -36,11 +36,6 @@ enum : uint8_t {
     kChannelMask = 0x1F,
 };
 
-struct SongDeleter {
-    void operator()(Song* song) const { delete song; }
-};
-using SongHolder = std::unique_ptr<Song, SongDeleter>;
-
 Song* Fail(uint8_t code) {
     LoadError = code;
     return nullptr;
@@ -168,7 +163,7 @@ Song* ReadS3mModule(ByteReader& file) {
     if (std::memcmp(header + kTagOffset, "SCRM", 4) != 0 || header[kTypeOffset] != kModuleType)
         return Fail(LoadBadFormat);
 
-    SongHolder song(new (std::nothrow) Song);
+    std::unique_ptr<Song> song(new (std::nothrow) Song);
     if (!song) return Fail(LoadNoConventionalMemory);
     std::memcpy(song->name, header, kTitleSize);
     song->name[kTitleSize] = '\0';

@@ -11,15 +11,23 @@ uint32_t FrameBytes(const Sample& sample) {
     return (sample.flags & SampleStereo) ? bytes * 2 : bytes;
 }
 
+// A sample without data must not claim a length: the mixer reads what it says.
+void DropLength(Sample& sample) {
+    sample.length = 0;
+    NormaliseLoop(sample);
+}
+
 SampleDataResult LoadWhole(ByteReader& file, Sample& sample, int formatFlags) {
     if (sample.length == 0) return SampleDataResult::Loaded;
     if (VXA.AllocateSampleData(&sample, sample.length) != 0 || !sample.data) {
         sample.data = nullptr;
+        DropLength(sample);
         return SampleDataResult::NoMemory;
     }
     int result = VXA.LoadSampleData(file, &sample, formatFlags);
     if (result == 0) return SampleDataResult::Loaded;
     FreeSample(sample);
+    DropLength(sample);
     // The length was checked against the file, so only the store can fail here.
     return result == 1 ? SampleDataResult::DeviceError : SampleDataResult::Truncated;
 }

@@ -22,8 +22,8 @@ enum class SampleDataResult {
 // Allocates sample.length bytes (cut first to what the file holds from its
 // current position, in whole frames of the sample's own width) and loads them
 // with the store's format flags. A sample whose length is 0 is left without
-// data and counts as loaded. On NoMemory or DeviceError the sample holds no
-// data afterwards.
+// data and counts as loaded. When the store fails (NoMemory, DeviceError, or
+// Truncated by a short load) the sample holds no data and its length is 0.
 SampleDataResult ReadSampleData(ByteReader& file, Sample& sample, int formatFlags);
 
 // Loads bytes already in memory as the sample's data (length = size), through

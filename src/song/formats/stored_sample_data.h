@@ -11,3 +11,6 @@ struct Sample;
 
 // The sample's `length` bytes with the saved loop tail in place (empty without data).
 std::vector<uint8_t> StoredSampleData(const Sample& sample);
+
+// The same bytes into out[sample.length]; zeros when the sample has no data.
+void CopyStoredSampleData(const Sample& sample, uint8_t* out);

@@ -84,13 +84,6 @@ int Fail(int code) {
     return code;
 }
 
-void CopyName(char* out, const uint8_t* field, size_t fieldSize) {
-    size_t length = strnlen(reinterpret_cast<const char*>(field), fieldSize);
-    length = std::min(length, static_cast<size_t>(kNameSize - 1));
-    std::memcpy(out, field, length);
-    out[length] = '\0';
-}
-
 void PutName(uint8_t* field, const char* name, size_t fieldSize) {
     size_t length = strnlen(name, std::min(fieldSize, static_cast<size_t>(kNameSize)));
     std::memcpy(field, name, length);
@@ -175,7 +168,7 @@ int DecodeSampleHeader(Sample& sample, const uint8_t* header) {
     sample.loopEnd = static_cast<uint32_t>(std::min<uint64_t>(loopEnd, UINT32_MAX));
     NormaliseLoop(sample);
     sample.defaultVolume = std::min<int>(header[12], kMaxSampleVolume);
-    CopyName(sample.name, header + 18, kNameFieldSize);
+    CopyTextField(sample.name, sizeof sample.name, header + 18, kNameFieldSize);
     sample.frequency = FrequencyOfFinetune(static_cast<int8_t>(header[13]));
     sample.baseNote = 48 - static_cast<int8_t>(header[16]);
     sample.panning = (header[15] - 128) / 2;
@@ -222,15 +215,8 @@ int LoadSamplesData(ByteReader& file, Instrument& instrument, bool stopAtTruncat
         if (sample.flags & Sample16Bit) flags |= SampleData16Bit;
         switch (ReadSampleData(file, sample, flags)) {
         case SampleDataResult::Loaded: break;
-        // A sample without data must not claim a length: the mixer reads what it says.
-        case SampleDataResult::NoMemory:
-            sample.length = 0;
-            NormaliseLoop(sample);
-            return LoadNoSampleMemory;
-        case SampleDataResult::DeviceError:
-            sample.length = 0;
-            NormaliseLoop(sample);
-            return LoadNoConventionalMemory;
+        case SampleDataResult::NoMemory: return LoadNoSampleMemory;
+        case SampleDataResult::DeviceError: return LoadNoConventionalMemory;
         case SampleDataResult::Truncated:
             result = LoadSamplesTruncated;
             if (stopAtTruncation) return result;
@@ -341,7 +327,7 @@ int ReadXmInstrument(ByteReader& file, Instrument& instrument) {
     // An instrument without samples may end after its sample count.
     if (!file.Bytes(head, kSampleCountEnd)) return Fail(LoadSamplesTruncated);
     uint32_t instrumentSize = GetLE32(head);
-    CopyName(instrument.name, head + 4, kNameFieldSize);
+    CopyTextField(instrument.name, sizeof instrument.name, head + 4, kNameFieldSize);
     instrument.flags |= UseSamplePanning;
     uint16_t samples = GetLE16(head + 27);
     if (samples == 0) {
@@ -399,7 +385,7 @@ int ReadXiInstrument(ByteReader& file, Instrument& instrument) {
     uint8_t head[kXiHeadSize];
     if (!file.Bytes(head, sizeof head)) return Fail(LoadSamplesTruncated);
     if (std::memcmp(head, kXiId, kXiIdSize) != 0) return Fail(LoadBadFormat);
-    CopyName(instrument.name, head + kXiIdSize, kNameFieldSize);
+    CopyTextField(instrument.name, sizeof instrument.name, head + kXiIdSize, kNameFieldSize);
     uint8_t body[kInstrumentBodySize + 2];
     if (!file.Bytes(body, sizeof body)) return Fail(LoadSamplesTruncated);
     instrument.flags |= UseSamplePanning;

@@ -58,13 +58,6 @@ bool SameIgnoringCase(const uint8_t* bytes, const char* text, size_t size) {
     return true;
 }
 
-void CopyName(char* out, const uint8_t* field, size_t fieldSize) {
-    size_t length = std::min(strnlen(reinterpret_cast<const char*>(field), fieldSize),
-                             static_cast<size_t>(kNameSize - 1));
-    std::memcpy(out, field, length);
-    out[length] = '\0';
-}
-
 // Nothing of a new song's defaults survives: an XM states all of it.
 void ClearSong(Song& song) {
     song.flags = 0;
@@ -186,7 +179,7 @@ Song* ReadXmModule(ByteReader& file) {
         return song;
     }
 
-    CopyName(song->name, header + 17, kModuleNameSize);
+    CopyTextField(song->name, sizeof song->name, header + 17, kModuleNameSize);
     song->flags = GetLE16(header + 74) & SongLinearFrequencies;
     song->patternWidth = static_cast<uint8_t>(channels);
     song->trackCount = channels;

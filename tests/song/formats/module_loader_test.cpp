@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 #include "song/formats/native_module.h"
 #include "song/formats/xm_module.h"
 #include "song/song.h"
-#include "test_support.h"
+#include "song/song_fixtures.h"
 
 namespace {
 
@@ -73,17 +72,7 @@ std::vector<uint8_t> S3mBytes() {
     return out;
 }
 
-class ModuleLoader : public ::testing::Test {
-protected:
-    void SetUp() override { directory_ = MakeTempDirectory(); }
-    void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
-    std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::string path = directory_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return path;
-    }
-    std::string directory_;
-};
+class ModuleLoader : public TempFileTest {};
 
 TEST_F(ModuleLoader, ReaderFollowsExtensionThenContent) {
     struct Case {

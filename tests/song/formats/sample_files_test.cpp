@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@
 #include "song/song.h"
 #include "song/song_fixtures.h"
 #include "sound/sample_store.h"
-#include "test_support.h"
 
 namespace {
 
@@ -332,17 +329,7 @@ TEST(S3iReader, ReadsOneSample) {
     EXPECT_EQ(sample.data, nullptr);
 }
 
-class SampleFiles : public ::testing::Test {
-protected:
-    void SetUp() override { directory_ = MakeTempDirectory(); }
-    void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
-    std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::string path = directory_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return path;
-    }
-    std::string directory_;
-};
+class SampleFiles : public TempFileTest {};
 
 TEST_F(SampleFiles, ReaderIsChosenByExtensionOrByTrying) {
     std::vector<uint8_t> wav = MakeWav(WavLayout{});
