@@ -18,10 +18,6 @@ inline EffectColumnState& ColumnState(int channel, int column) {
     return column == LeftColumn ? channels[channel].left : channels[channel].right;
 }
 
-// Channel k always drives voice k; the mask keeps a stray value in bounds.
-inline int VoiceIndexOf(int channel) { return channels[channel].voice & (kPlayerVoices - 1); }
-inline VoiceState& VoiceOf(int channel) { return voices[VoiceIndexOf(channel)]; }
-
 // Handlers that act from the second tick return at once on the first: the
 // countdown has already been decremented for the first tick when they run.
 inline bool IsFirstTickOfRow() { return playState.tickCountdown == playState.speed - 1; }
@@ -40,8 +36,10 @@ inline int32_t VolumeSlideOf(uint8_t parameter) {
     return x != 0 ? x : -static_cast<int32_t>(parameter & 15);
 }
 
-inline int32_t ClampInt(int32_t value, int32_t low, int32_t high) {
-    return value < low ? low : (value > high ? high : value);
+// The same for the global volume and pan slides, where down by y wins.
+inline int32_t DownFirstSlideOf(uint8_t parameter) {
+    int32_t y = parameter & 15;
+    return y == 0 ? parameter >> 4 : -y;
 }
 
 // The waveform chosen by E4y and E7y: 0 sine, 1 ramp down, 2 square; any
@@ -118,6 +116,12 @@ void ExtendedFineVolumeDown(int channel, int column);
 // Fine slides of the scaled-module style, shared with its vibrato command.
 void FineVolumeUp(int channel, int32_t amount);
 void FineVolumeDown(int channel, int32_t amount);
+// Voice and note volume together, held at 0..64.
+void SetVoiceAndChannelVolume(int channel, int32_t volume);
+// The volume part of the scaled-module volume slide and its vibrato
+// variant: a fine slide runs at once (true), otherwise the per-tick slide
+// is set up in the column (false) for the caller's tick handler.
+bool StartScaledVolumeSlide(int channel, int column);
 
 // Song flow (effects_flow.cpp).
 void FirstTickPositionJump(int channel, int column);

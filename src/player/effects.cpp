@@ -3,6 +3,7 @@
 // run through a jump table over the command numbers (and one over the
 // extended commands E1..EE).
 #include "player/effect_commands.h"
+#include "player/effect_names.h"
 #include "player/frequency_tables.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -13,7 +14,7 @@ void NoEffect(int, int) {}
 
 void FirstTickExtended(int channel, int column);
 
-constexpr FirstTickAction kFirstTickActions[41] = {
+constexpr FirstTickAction kFirstTickActions[kEffectCommandCount] = {
     FirstTickArpeggio,                    // 0
     FirstTickPortaUp,                     // 1
     FirstTickPortaDown,                   // 2
@@ -85,7 +86,7 @@ void StartColumn(int channel, int column, uint8_t command, uint8_t parameter) {
     state.command = command;
     state.parameter = parameter;
     state.tickHandler = nullptr;
-    if (command < 41) kFirstTickActions[command](channel, column);
+    if (command < kEffectCommandCount) kFirstTickActions[command](channel, column);
 }
 
 // Periods the frequency functions turn into frequencies the device accepts.

@@ -61,9 +61,7 @@ void MultiRetriggerTick(int channel, int column) {
         state.counter -= 1;
         return;
     }
-    int32_t volume = ClampInt(RetriggerVolume(VoiceOf(channel).volume, state.retrigVolumeMode), 0, 64);
-    SetChannelVoiceVolume(channel, volume);
-    channels[channel].volume = static_cast<uint8_t>(volume);
+    SetVoiceAndChannelVolume(channel, RetriggerVolume(VoiceOf(channel).volume, state.retrigVolumeMode));
     Retrigger(channel);
     state.counter = state.slideStep - 1;
 }

@@ -11,8 +11,7 @@ constexpr uint8_t kSurroundParameter = 164;
 
 void PanSlideTick(int channel, int column) {
     if (IsFirstTickOfRow()) return;
-    int32_t pan = VoiceOf(channel).panning + ColumnState(channel, column).slideStep;
-    SetChannelVoicePanning(channel, ClampInt(pan, -128, 128));
+    SetChannelVoicePanning(channel, VoiceOf(channel).panning + ColumnState(channel, column).slideStep);
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ void FirstTickFinePan(int channel, int column) {
         VXA.SetVoiceSurround(VoiceIndexOf(channel), 1);
         return;
     }
-    SetChannelVoicePanning(channel, ClampInt(2 * parameter - 128, -128, 128));
+    SetChannelVoicePanning(channel, 2 * parameter - 128);
 }
 
 void ExtendedPanning(int channel, int column) {
@@ -34,8 +33,6 @@ void ExtendedPanning(int channel, int column) {
 
 void FirstTickPanSlide(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
-    uint8_t value = Remember(state.panSlideMemory, state.parameter);
-    int32_t y = value & 15;
-    state.slideStep = y == 0 ? value >> 4 : -y;
+    state.slideStep = DownFirstSlideOf(Remember(state.panSlideMemory, state.parameter));
     state.tickHandler = PanSlideTick;
 }

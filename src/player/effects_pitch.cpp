@@ -209,20 +209,8 @@ void FirstTickScaledPortaUp(int channel, int column) { ScaledPorta(channel, colu
 void FirstTickScaledPortaDown(int channel, int column) { ScaledPorta(channel, column, 1); }
 
 void FirstTickScaledVibratoVolumeSlide(int channel, int column) {
-    EffectColumnState& state = ColumnState(channel, column);
-    uint8_t value = Remember(state.s3mVolumeSlideMemory, state.parameter);
-    int32_t x = value >> 4;
-    int32_t y = value & 15;
-    if (y == 15 && x != 0) {
-        FineVolumeUp(channel, x);
-        state.tickHandler = VibratoTick;
-    } else if (x == 15 && y != 0) {
-        FineVolumeDown(channel, y);
-        state.tickHandler = VibratoTick;
-    } else {
-        state.volumeSlide = VolumeSlideOf(value);
-        state.tickHandler = VibratoVolumeSlideTick;
-    }
+    bool fine = StartScaledVolumeSlide(channel, column);
+    ColumnState(channel, column).tickHandler = fine ? VibratoTick : VibratoVolumeSlideTick;
 }
 
 void ExtendedFinePortaUp(int channel, int column) {

@@ -12,8 +12,7 @@ void TremoloTick(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     int32_t position = state.counter & 63;
     const int32_t* wave = channels[channel].tremoloWave ? channels[channel].tremoloWave : sineWave;
-    int32_t volume = state.savedVolume + state.tremoloDepth * wave[position] / 64;
-    SetChannelVoiceVolume(channel, ClampInt(volume, 0, kMaxVolume));
+    SetChannelVoiceVolume(channel, state.savedVolume + state.tremoloDepth * wave[position] / 64);
     state.counter = position + state.tremoloSpeed;
 }
 
@@ -31,7 +30,7 @@ void TremorTick(int channel, int column) {
     if (state.tremorOff) {
         if (state.tremorCounter >= 2 * (state.tremorMemory & 15)) {
             state.tremorCounter = 0;
-            SetChannelVoiceVolume(channel, state.savedVolume > kMaxVolume ? kMaxVolume : state.savedVolume);
+            SetChannelVoiceVolume(channel, state.savedVolume);
             state.tremorOff = 0;
         }
     } else if (state.tremorCounter >= 2 * (state.tremorMemory >> 4)) {
@@ -41,17 +40,16 @@ void TremorTick(int channel, int column) {
     }
 }
 
+}  // namespace
+
 void SetVoiceAndChannelVolume(int channel, int32_t volume) {
     volume = ClampInt(volume, 0, kMaxVolume);
     SetChannelVoiceVolume(channel, volume);
     channels[channel].volume = static_cast<uint8_t>(volume);
 }
 
-}  // namespace
-
 void VolumeSlideStep(int channel, int column) {
-    int32_t volume = VoiceOf(channel).volume + ColumnState(channel, column).volumeSlide;
-    SetChannelVoiceVolume(channel, ClampInt(volume, 0, kMaxVolume));
+    SetChannelVoiceVolume(channel, VoiceOf(channel).volume + ColumnState(channel, column).volumeSlide);
 }
 
 void VolumeSlideTick(int channel, int column) {
@@ -92,9 +90,7 @@ void FirstTickGlobalVolume(int channel, int column) {
 
 void FirstTickGlobalVolumeSlide(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
-    uint8_t value = Remember(state.globalVolumeSlideMemory, state.parameter);
-    int32_t y = value & 15;
-    state.slideStep = y == 0 ? value >> 4 : -y;
+    state.slideStep = DownFirstSlideOf(Remember(state.globalVolumeSlideMemory, state.parameter));
     state.tickHandler = GlobalVolumeSlideTick;
 }
 
@@ -113,19 +109,25 @@ void FirstTickTremor(int channel, int column) {
     state.tickHandler = TremorTick;
 }
 
-void FirstTickScaledVolumeSlide(int channel, int column) {
+bool StartScaledVolumeSlide(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     uint8_t value = Remember(state.s3mVolumeSlideMemory, state.parameter);
     int32_t x = value >> 4;
     int32_t y = value & 15;
     if (y == 15 && x != 0) {
         FineVolumeUp(channel, x);
-    } else if (x == 15 && y != 0) {
-        FineVolumeDown(channel, y);
-    } else {
-        state.volumeSlide = VolumeSlideOf(value);
-        state.tickHandler = VolumeSlideTick;
+        return true;
     }
+    if (x == 15 && y != 0) {
+        FineVolumeDown(channel, y);
+        return true;
+    }
+    state.volumeSlide = VolumeSlideOf(value);
+    return false;
+}
+
+void FirstTickScaledVolumeSlide(int channel, int column) {
+    if (!StartScaledVolumeSlide(channel, column)) ColumnState(channel, column).tickHandler = VolumeSlideTick;
 }
 
 void ExtendedSetTremoloWave(int channel, int column) {

@@ -222,6 +222,12 @@ int32_t PeriodOfNote(const Sample* sample, int note) {
     return function(sample, note);
 }
 
+void SetVoiceFrequencyFromPeriod(int voice, int32_t period) {
+    SetVoicePeriodFunction function =
+        playState.setVoicePeriod ? playState.setVoicePeriod : LinearSetFrequencyFromPeriod;
+    function(voice, period);
+}
+
 void Song::SetFrequencyTable(int32_t newFlags) {
     flags = newFlags;
     // A song being built by a loader must not switch the mode under the

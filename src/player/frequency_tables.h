@@ -31,3 +31,5 @@ void InstallFrequencyMode(int32_t songFlags);
 // The period of a note on a sample in the active mode; 0 without a sample
 // or for a value that is not a note.
 int32_t PeriodOfNote(const Sample* sample, int note);
+// Sets a voice's device frequency from a period in the active mode.
+void SetVoiceFrequencyFromPeriod(int voice, int32_t period);

@@ -13,10 +13,6 @@ constexpr int32_t kFullFade = 65536;
 constexpr int32_t kMaxDeviceVolume = 16384;
 constexpr int32_t kMaxDevicePanning = 64;
 
-int32_t Clamp(int32_t value, int32_t low, int32_t high) {
-    return value < low ? low : (value > high ? high : value);
-}
-
 EnvelopeCursor VolumeCursor(VoiceState& voice) {
     return {voice.volumeEnvelopeFlags, voice.volumeEnvelopePos, voice.volumeEnvelopeEnd,
             voice.volumeEnvelopeSustain, voice.volumeEnvelopeLoopEnd};
@@ -37,12 +33,6 @@ const int32_t* AutoVibratoWave(int32_t type, const int32_t* previous) {
     }
 }
 
-void SetFrequencyFromPeriod(int voice, int32_t period) {
-    SetVoicePeriodFunction function =
-        playState.setVoicePeriod ? playState.setVoicePeriod : LinearSetFrequencyFromPeriod;
-    function(voice, period);
-}
-
 void UpdateAutoVibrato(int index, VoiceState& voice) {
     uint32_t depth = voice.vibratoDepth;
     if (voice.vibratoSweepCount < voice.vibratoSweep) {
@@ -51,24 +41,16 @@ void UpdateAutoVibrato(int index, VoiceState& voice) {
     }
     const int32_t* wave = voice.vibratoWave ? voice.vibratoWave : sineWave;
     int32_t offset = wave[voice.vibratoPos & (kWaveformLength - 1)] * static_cast<int32_t>(depth) / 16;
-    SetFrequencyFromPeriod(index, voice.period - offset);
+    SetVoiceFrequencyFromPeriod(index, voice.period - offset);
     // Only the position modulo 64 matters; keeping it small keeps it defined.
     voice.vibratoPos = (voice.vibratoPos + voice.vibratoRate) & (kWaveformLength - 1);
 }
 
-void EndFadedVoice(int index, VoiceState& voice) {
-    VXA.SetVoiceActive(index, 0);
-    voice.instrument = nullptr;
-    voice.sample = nullptr;
-    voice.volumeEnvelopeFlags = 0;
-    voice.panEnvelopeFlags = 0;
-}
-
 void UpdateVolume(int index, VoiceState& voice) {
-    uint32_t global = static_cast<uint32_t>(Clamp(playState.globalVolume, 0, 64));
-    uint32_t volume = static_cast<uint32_t>(Clamp(voice.volume, 0, 64));
-    uint32_t base = static_cast<uint32_t>(Clamp(voice.baseVolume, 0, 64));
-    uint32_t track = static_cast<uint32_t>(Clamp(voice.trackVolume, 0, 64));
+    uint32_t global = static_cast<uint32_t>(ClampInt(playState.globalVolume, 0, 64));
+    uint32_t volume = static_cast<uint32_t>(ClampInt(voice.volume, 0, 64));
+    uint32_t base = static_cast<uint32_t>(ClampInt(voice.baseVolume, 0, 64));
+    uint32_t track = static_cast<uint32_t>(ClampInt(voice.trackVolume, 0, 64));
     const Instrument* instrument = voice.instrument;
     if (!(voice.volumeEnvelopeFlags & VoiceEnvelopeActive) || !instrument) {
         VXA.SetVoiceVolume(index, static_cast<int32_t>(global * volume * base * track >> 10));
@@ -77,15 +59,15 @@ void UpdateVolume(int index, VoiceState& voice) {
     const Envelope& envelope = instrument->volumeEnvelope;
     // Envelope values are 0..128; a hostile table byte must not lift the
     // device volume past its scale.
-    uint32_t value = static_cast<uint32_t>(Clamp(EnvelopeVolumeAt(envelope, voice.volumeEnvelopePos), 0, 128));
-    uint32_t fade = static_cast<uint32_t>(Clamp(voice.fade, 0, kFullFade));
+    uint32_t value = static_cast<uint32_t>(ClampInt(EnvelopeVolumeAt(envelope, voice.volumeEnvelopePos), 0, 128));
+    uint32_t fade = static_cast<uint32_t>(ClampInt(voice.fade, 0, kFullFade));
     uint32_t level = ((value * fade) >> 16) * global * base * track * volume >> 17;
-    VXA.SetVoiceVolume(index, Clamp(static_cast<int32_t>(level), 0, kMaxDeviceVolume));
+    VXA.SetVoiceVolume(index, ClampInt(static_cast<int32_t>(level), 0, kMaxDeviceVolume));
 
     AdvanceEnvelope(envelope, VolumeCursor(voice), voice.released != 0);
     if (voice.released) {
         voice.fade -= voice.fadeoutSpeed;
-        if (voice.fade <= 0) EndFadedVoice(index, voice);
+        if (voice.fade <= 0) SilenceVoice(index);
     }
 }
 
@@ -93,19 +75,18 @@ void UpdatePanningEnvelope(int index, VoiceState& voice) {
     const Instrument* instrument = voice.instrument;
     if (!(voice.panEnvelopeFlags & VoiceEnvelopeActive) || !instrument) return;
     const Envelope& envelope = instrument->panningEnvelope;
-    int32_t value = Clamp(EnvelopePanningAt(envelope, voice.panEnvelopePos), -64, 64);
-    int32_t panning = Clamp(voice.panning, -128, 128);
+    int32_t value = ClampInt(EnvelopePanningAt(envelope, voice.panEnvelopePos), -64, 64);
+    int32_t panning = ClampInt(voice.panning, -128, 128);
     int32_t magnitude = panning < 0 ? -panning : panning;
     int32_t device = value * (128 - magnitude) / 128 + panning / 2;
-    VXA.SetVoicePanning(index, Clamp(device, -kMaxDevicePanning, kMaxDevicePanning));
+    VXA.SetVoicePanning(index, ClampInt(device, -kMaxDevicePanning, kMaxDevicePanning));
     AdvanceEnvelope(envelope, PanningCursor(voice), voice.released != 0);
 }
 
 }  // namespace
 
 void StartInstrumentState(int channel) {
-    ChannelState& state = channels[channel];
-    VoiceState& voice = voices[state.voice];
+    VoiceState& voice = VoiceOf(channel);
     const Instrument* instrument = voice.instrument;
     if (!instrument) return;
 
@@ -127,6 +108,15 @@ void StartInstrumentState(int channel) {
     voice.vibratoSweepCount = 0;
 }
 
+void SilenceVoice(int index) {
+    VoiceState& voice = voices[index];
+    VXA.SetVoiceActive(index, 0);
+    voice.instrument = nullptr;
+    voice.sample = nullptr;
+    voice.volumeEnvelopeFlags = 0;
+    voice.panEnvelopeFlags = 0;
+}
+
 void UpdateVoice(int index) {
     VoiceState& voice = voices[index];
     UpdateAutoVibrato(index, voice);
@@ -135,14 +125,14 @@ void UpdateVoice(int index) {
 }
 
 void SetChannelVoiceVolume(int channel, int32_t volume) {
-    voices[channels[channel].voice].volume = Clamp(volume, 0, 64);
+    VoiceOf(channel).volume = ClampInt(volume, 0, 64);
     SendMidiVolume(channel);
 }
 
 void SetChannelVoicePanning(int channel, int32_t panning) {
-    int index = channels[channel].voice;
+    int index = VoiceIndexOf(channel);
     VoiceState& voice = voices[index];
-    panning = Clamp(panning, -128, 128);
+    panning = ClampInt(panning, -128, 128);
     if (!(voice.panEnvelopeFlags & VoiceEnvelopeActive)) VXA.SetVoicePanning(index, panning / 2);
     voice.panning = panning;
     SendMidiPan(channel);

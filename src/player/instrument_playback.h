@@ -10,6 +10,8 @@ void StartInstrumentState(int channel);
 // The per-tick update of one voice: auto-vibrato frequency, envelope and
 // fade volume, panning envelope.
 void UpdateVoice(int voice);
+// Switches the device voice off and forgets what it played.
+void SilenceVoice(int voice);
 
 // Voice volume (clamped to 0..64) for the channel's voice, with the MIDI
 // channel volume when a MIDI note sounds on the channel.

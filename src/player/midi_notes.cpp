@@ -11,13 +11,9 @@ namespace {
 constexpr int32_t kUnpitchedReference = 131072;
 constexpr int32_t kBendSpan = 8192;
 
-int32_t Clamp(int32_t value, int32_t low, int32_t high) {
-    return value < low ? low : (value > high ? high : value);
-}
-
 // Keys outside 0..127 are not MIDI data bytes: a transposed or bent key is
 // held at the ends of the keyboard.
-uint8_t MidiKey(int32_t key) { return static_cast<uint8_t>(Clamp(key, 0, 127)); }
+uint8_t MidiKey(int32_t key) { return static_cast<uint8_t>(ClampInt(key, 0, 127)); }
 
 MIDIChannelCache& CacheOf(const ChannelState& state) {
     return state.midiOut->channelCache[state.midiChannel & 15];
@@ -27,17 +23,17 @@ MIDIChannelCache& CacheOf(const ChannelState& state) {
 
 void StartMidiNote(int channel) {
     ChannelState& state = channels[channel];
-    VoiceState& voice = voices[state.voice];
+    VoiceState& voice = VoiceOf(channel);
     StopMidiNote(channel);
 
     const Instrument* instrument = voice.instrument;
     if (!instrument || !instrument->midiEnabled || !midiOutput) return;
     state.midiOut = midiOutput;
-    state.midiProgram = static_cast<uint8_t>(Clamp(instrument->midiProgram, 0, 127));
-    state.midiChannel = static_cast<uint8_t>(Clamp(instrument->midiChannel - 1, 0, 15));
+    state.midiProgram = static_cast<uint8_t>(ClampInt(instrument->midiProgram, 0, 127));
+    state.midiChannel = static_cast<uint8_t>(ClampInt(instrument->midiChannel - 1, 0, 15));
     state.midiNote = MidiKey(state.note + static_cast<int8_t>(instrument->midiTranspose));
-    state.midiVolume = Clamp(instrument->midiVolume, 0, 127);
-    state.velocity = instrument->volumeAsVelocity ? Clamp(2 * state.volume, 0, 127) : state.midiVolume;
+    state.midiVolume = ClampInt(instrument->midiVolume, 0, 127);
+    state.velocity = instrument->volumeAsVelocity ? ClampInt(2 * state.volume, 0, 127) : state.midiVolume;
     if (state.velocity == 0) {
         state.midiOut = nullptr;
         return;
@@ -45,7 +41,7 @@ void StartMidiNote(int channel) {
     MIDIOutput& out = *state.midiOut;
     out.ProgramChange(state.midiChannel, state.midiProgram);
     out.NoteOn(state.midiChannel, state.midiNote, state.velocity);
-    state.bendRange = Clamp(instrument->benderRange, 0, 127);
+    state.bendRange = ClampInt(instrument->benderRange, 0, 127);
     MIDIChannelCache& cache = CacheOf(state);
     uint8_t range = static_cast<uint8_t>(state.bendRange);
     if (range != cache.lastBendRange) {
@@ -71,7 +67,7 @@ void StopMidiNote(int channel) {
 void KeyOffMidiNote(int channel) {
     ChannelState& state = channels[channel];
     if (!state.midiOut) return;
-    const VoiceState& voice = voices[state.voice];
+    const VoiceState& voice = VoiceOf(channel);
     state.midiOut->ProgramChange(state.midiChannel, state.midiProgram);
     state.midiOut->NoteOff(state.midiChannel, state.midiNote, voice.fadeoutSpeed >> 9);
     state.midiOut = nullptr;
@@ -80,21 +76,19 @@ void KeyOffMidiNote(int channel) {
 void SendMidiVolume(int channel) {
     ChannelState& state = channels[channel];
     if (!state.midiOut || state.velocity <= 0) return;
-    int32_t volume = Clamp(voices[state.voice].volume, 0, 64);
-    uint8_t value = static_cast<uint8_t>(Clamp(volume * state.midiVolume * 2 / state.velocity, 0, 127));
+    int32_t volume = ClampInt(VoiceOf(channel).volume, 0, 64);
+    uint8_t value = static_cast<uint8_t>(ClampInt(volume * state.midiVolume * 2 / state.velocity, 0, 127));
     MIDIChannelCache& cache = CacheOf(state);
     if (value == cache.lastVolume) return;
-    if (state.midiOut->interface) {
-        state.midiOut->interface->Send3Bytes(static_cast<uint8_t>(0xB0 | state.midiChannel), 7, value);
-    }
+    state.midiOut->Controller(state.midiChannel, 7, value);
     cache.lastVolume = value;
 }
 
 void SendMidiPan(int channel) {
     ChannelState& state = channels[channel];
     if (!state.midiOut) return;
-    int32_t panning = Clamp(voices[state.voice].panning, -128, 128);
-    uint8_t value = static_cast<uint8_t>(Clamp((panning + 128) / 2, 0, 127));
+    int32_t panning = ClampInt(VoiceOf(channel).panning, -128, 128);
+    uint8_t value = static_cast<uint8_t>(ClampInt((panning + 128) / 2, 0, 127));
     MIDIChannelCache& cache = CacheOf(state);
     if (value == cache.lastPan) return;
     state.midiOut->Controller(state.midiChannel, 10, value);
@@ -135,5 +129,5 @@ void FollowMidiPitch(int channel, int32_t period) {
 void SendMidiController(int channel, int controller, int value) {
     ChannelState& state = channels[channel];
     if (!state.midiOut) return;
-    state.midiOut->Controller(state.midiChannel, Clamp(controller, 0, 127), Clamp(value, 0, 127));
+    state.midiOut->Controller(state.midiChannel, ClampInt(controller, 0, 127), ClampInt(value, 0, 127));
 }

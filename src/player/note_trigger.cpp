@@ -12,35 +12,19 @@ namespace {
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < kPlayerChannels; }
 
-int32_t Clamp(int32_t value, int32_t low, int32_t high) {
-    return value < low ? low : (value > high ? high : value);
-}
-
-void SilenceVoice(int index) {
-    VoiceState& voice = voices[index];
-    VXA.SetVoiceActive(index, 0);
-    voice.instrument = nullptr;
-    voice.sample = nullptr;
-    voice.volumeEnvelopeFlags = 0;
-    voice.panEnvelopeFlags = 0;
-}
-
-// The channel's voice; channel k always drives voice k, whatever the field says.
-VoiceState& VoiceOfChannel(int channel) { return voices[channels[channel].voice & 31]; }
-
 }  // namespace
 
 void StopChannel(int channel) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
-    SilenceVoice(channels[channel].voice & 31);
+    SilenceVoice(VoiceIndexOf(channel));
     StopMidiNote(channel);
 }
 
 void KeyOffChannel(int channel) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
-    VoiceState& voice = VoiceOfChannel(channel);
+    VoiceState& voice = VoiceOf(channel);
     KeyOffMidiNote(channel);
     if (voice.volumeEnvelopeFlags & VoiceEnvelopeActive) {
         voice.released = 1;
@@ -53,7 +37,7 @@ void SelectInstrument(int channel, Instrument* instrument, int note) {
     if (!ValidChannel(channel) || !instrument) return;
     platform::InterruptGuard guard;
     ChannelState& state = channels[channel];
-    VoiceState& voice = VoiceOfChannel(channel);
+    VoiceState& voice = VoiceOf(channel);
     if (!instrument->samples || instrument->sampleCount == 0) {
         StopChannel(channel);
         if (instrument->midiEnabled) {
@@ -88,7 +72,7 @@ void TriggerNote(int channel) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
     ChannelState& state = channels[channel];
-    int index = state.voice & 31;
+    int index = VoiceIndexOf(channel);
     VoiceState& voice = voices[index];
     Instrument* instrument = voice.instrument;
     if (!state.enabled || !instrument) return;
@@ -100,10 +84,9 @@ void TriggerNote(int channel) {
     if (!sample || (instrument->muteSample && instrument->midiEnabled)) return;
 
     SetChannelPeriod(channel, PeriodOfNote(sample, state.note));
-    voice.volume = Clamp(state.volume, 0, 64);
-    SendMidiVolume(channel);
-    voice.baseVolume = Clamp(sample->baseVolume, 0, 64);
-    voice.trackVolume = Clamp(state.trackVolume, 0, 64);
+    SetChannelVoiceVolume(channel, state.volume);
+    voice.baseVolume = ClampInt(sample->baseVolume, 0, 64);
+    voice.trackVolume = ClampInt(state.trackVolume, 0, 64);
     if (instrument->flags & UseSamplePanning) SetChannelVoicePanning(channel, 2 * sample->panning);
     StartInstrumentState(channel);
     VXA.StartVoice(index, sample);
@@ -119,11 +102,9 @@ void SetChannelPeriod(int channel, int32_t period) {
 void ApplyVoicePeriod(int channel, int32_t period) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
-    int index = channels[channel].voice & 31;
+    int index = VoiceIndexOf(channel);
     voices[index].period = period;
-    SetVoicePeriodFunction function =
-        playState.setVoicePeriod ? playState.setVoicePeriod : LinearSetFrequencyFromPeriod;
-    function(index, period);
+    SetVoiceFrequencyFromPeriod(index, period);
     FollowMidiPitch(channel, period);
 }
 
@@ -157,7 +138,7 @@ uint8_t IsChannelEnabled(int channel) {
 void SetVoicePan(int voice, int32_t pan) {
     if (voice < 0 || voice >= kPlayerVoices) return;
     platform::InterruptGuard guard;
-    pan = Clamp(pan, -64, 64);
+    pan = ClampInt(pan, -64, 64);
     voices[voice].panning = pan * 2;
     VXA.SetVoicePanning(voice, pan);
 }

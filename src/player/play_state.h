@@ -141,3 +141,11 @@ extern const int32_t sineWave[kWaveformLength];
 extern const int32_t rampDownWave[kWaveformLength];
 extern const int32_t rampUpWave[kWaveformLength];
 extern const int32_t squareWave[kWaveformLength];
+
+inline int32_t ClampInt(int32_t value, int32_t low, int32_t high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+// Channel k always drives voice k; the mask keeps a stray value in bounds.
+inline int VoiceIndexOf(int channel) { return channels[channel].voice & (kPlayerVoices - 1); }
+inline VoiceState& VoiceOf(int channel) { return voices[VoiceIndexOf(channel)]; }

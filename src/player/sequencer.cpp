@@ -103,7 +103,7 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
     } else {
         StopChannel(channel);
     }
-    if (event.instrument == 0) state.volume = static_cast<uint8_t>(voices[state.voice & 31].volume);
+    if (event.instrument == 0) state.volume = static_cast<uint8_t>(VoiceOf(channel).volume);
     if (event.leftCommand == kSetVolume) state.volume = event.leftParameter;
     if (event.rightCommand == kSetVolume) state.volume = event.rightParameter;
     TriggerNote(channel);
@@ -120,7 +120,7 @@ void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {
             state.instrument = event.instrument;
             if (!triggers) SwitchInstrument(song, channel, event);
         }
-        VoiceState& voice = voices[state.voice & 31];
+        VoiceState& voice = VoiceOf(channel);
         if (voice.sample) {
             state.volume = static_cast<uint8_t>(voice.sample->defaultVolume);
             SetChannelVoiceVolume(channel, state.volume);
@@ -189,9 +189,8 @@ void RunTickHandlers(int channelCount) {
     }
 }
 
-void AdvanceSong(Song& song) {
+void AdvanceSong(Song& song, int channelCount) {
     playState.elapsedTime += static_cast<uint64_t>(playState.clocksPerTick);
-    int channelCount = ActiveChannelCount();
     if (playState.tickCountdown <= 0) {
         playState.tickCountdown = playState.speed;
         if (playState.patternDelay != 0) {
@@ -220,9 +219,10 @@ void ResetChannel(int index) {
 void PlayerTick() {
     Song* song = playState.attachedSong;
     if (!song) return;
-    if (playState.playing) AdvanceSong(*song);
-    int voiceCount = ActiveChannelCount();
-    for (int voice = 0; voice < voiceCount; ++voice) UpdateVoice(voice);
+    // Nothing the tick does changes the song's or the play state's widths.
+    int channelCount = ActiveChannelCount();
+    if (playState.playing) AdvanceSong(*song, channelCount);
+    for (int voice = 0; voice < channelCount; ++voice) UpdateVoice(voice);
 }
 
 void PlayerIdleTick() {}
@@ -285,11 +285,7 @@ void CompleteOrderList(Song& song) {
 
 void ResetTrackPanning(const Song& song) {
     for (int k = 0; k < kPlayerChannels; ++k) {
-        int32_t pan = 2 * song.initialPanning[k];
-        pan = pan < -128 ? -128 : (pan > 128 ? 128 : pan);
-        if (!(voices[k].panEnvelopeFlags & VoiceEnvelopeActive)) VXA.SetVoicePanning(k, pan / 2);
-        voices[k].panning = pan;
-        SendMidiPan(k);
+        SetChannelVoicePanning(k, 2 * song.initialPanning[k]);
         ChannelState& channel = channels[k];
         channel.instrument = 0;
         channel.vibratoWave = sineWave;
