@@ -90,26 +90,10 @@ else
 fi
 vexo=
 
-python3 - "$work" "$size1" "$size2" <<'PYTHON' || status=1
-import struct, sys
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}" python3 - "$work" "$size1" "$size2" <<'PYTHON' || status=1
+import sys
+from xwd_image import read_xwd
 work, size1, size2 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-
-def read_xwd(path):
-    data = open(path, "rb").read()
-    fields = struct.unpack(">25I", data[:100])
-    header_size, version, fmt, depth, width, height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    masks = fields[14:17]
-    colours = fields[19]
-    pixel_bytes = bits_per_pixel // 8
-    offset = header_size + colours * 12
-    def shift(mask):
-        return (mask & -mask).bit_length() - 1
-    def pixel(x, y):
-        at = offset + y * bytes_per_line + x * pixel_bytes
-        value = int.from_bytes(data[at:at + pixel_bytes], "little" if byte_order == 0 else "big")
-        return tuple((value & m) >> shift(m) for m in masks)
-    return width, height, pixel
 
 failures = []
 width, height, first = read_xwd(work + "/first.xwd")

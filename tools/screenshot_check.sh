@@ -17,8 +17,9 @@ sleep 1
 DISPLAY=$display SDL_VIDEODRIVER=x11 VEXO_SCREENSHOT_DIR=$work \
     "$build/test_gui" --gtest_filter='LinearAndBanked/SdlScreen.*' >"$work/test.log" 2>&1 ||
     { cat "$work/test.log"; exit 1; }
-python3 - "$work" <<'PYTHON'
-import struct, sys
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}" python3 - "$work" <<'PYTHON'
+import sys
+from xwd_image import read_xwd
 work = sys.argv[1]
 
 def read_ppm(path):
@@ -26,27 +27,6 @@ def read_ppm(path):
     header, pixels = data.split(b"\n255\n", 1)
     width, height = map(int, header.split()[1:3])
     return width, height, pixels
-
-def read_xwd(path):
-    data = open(path, "rb").read()
-    fields = struct.unpack(">25I", data[:100])
-    header_size, version, fmt, depth, width, height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    red_mask, green_mask, blue_mask = fields[14:17]
-    colours = fields[19]
-    pixel_bytes = bits_per_pixel // 8
-    if version != 7 or fmt != 2 or pixel_bytes not in (3, 4):
-        sys.exit("unexpected xwd format %s" % (fields,))
-    offset = header_size + colours * 12
-    def shift(mask):
-        return (mask & -mask).bit_length() - 1
-    def pixel(x, y):
-        at = offset + y * bytes_per_line + x * pixel_bytes
-        raw = data[at:at + pixel_bytes]
-        value = int.from_bytes(raw, "little" if byte_order == 0 else "big")
-        return ((value & red_mask) >> shift(red_mask), (value & green_mask) >> shift(green_mask),
-                (value & blue_mask) >> shift(blue_mask))
-    return width, height, pixel
 
 width, height, expected = read_ppm(work + "/expected.ppm")
 wx, wy, ww, wh = map(int, open(work + "/window.txt").read().split())

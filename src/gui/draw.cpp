@@ -46,9 +46,7 @@ void FillRect(const DrawContext& dc, Rect rect) {
     int x1 = std::min(rect.x1, rect.x2) + dc.origin.x, x2 = std::max(rect.x1, rect.x2) + dc.origin.x;
     int y1 = std::min(rect.y1, rect.y2) + dc.origin.y, y2 = std::max(rect.y1, rect.y2) + dc.origin.y;
     PointerSuspension pointer(ScreenRect(x1, y1, x2, y2));
-    uint8_t maskWas = ScreenDC->maskEnabled;
     Fill(x1, y1, x2, y2, dc.fill);
-    ScreenDC->maskEnabled = maskWas;
 }
 
 void DrawHLine(const DrawContext& dc, int x1, int x2, int y) {
@@ -103,7 +101,6 @@ void DrawBox3D(const DrawContext& dc, Rect rect, bool sunken) {
     int x1 = rect.x1 + dc.origin.x, x2 = rect.x2 + dc.origin.x;
     int y1 = rect.y1 + dc.origin.y, y2 = rect.y2 + dc.origin.y;
     PointerSuspension pointer(ScreenRect(x1, y1, x2, y2));
-    uint8_t maskWas = ScreenDC->maskEnabled;
     uint8_t light = Lighter(dc.fill), dark = Darker(dc.fill);
     uint8_t innerLight = static_cast<uint8_t>(dc.fill + 1), innerDark = static_cast<uint8_t>(dc.fill - 1);
     if (sunken) {
@@ -121,7 +118,6 @@ void DrawBox3D(const DrawContext& dc, Rect rect, bool sunken) {
         iy2 = std::min<int>(iy2, clip.y2);
     }
     if (ix1 <= ix2 && iy1 <= iy2) Fill(ix1, iy1, ix2, iy2, dc.fill);
-    ScreenDC->maskEnabled = maskWas;
 }
 
 void DrawLine(const DrawContext& dc, int x1, int y1, int x2, int y2) {

@@ -14,46 +14,32 @@ int StepUp(const ValueLink& link, int value) {
     return next > link.maximum ? link.maximum : static_cast<int>(next);
 }
 
-namespace {
-
-void StepLink(ValueLink* link, int (*step)(const ValueLink&, int)) {
+void LiftStepButton::OnClick(uint32_t) {
     if (!link) return;
     int value = link->GetValue();
-    int next = step(*link, value);
+    int next = step_(*link, value);
     if (next == value) return;
     link->SetValue(next);
     link->Changed();
 }
 
-}  // namespace
-
-void LiftDecButton::OnClick(uint32_t) { StepLink(link, StepDown); }
-void LiftIncButton::OnClick(uint32_t) { StepLink(link, StepUp); }
-
-void LiftDecButton::Released() {
-    if (link) link->Validated();
-}
-void LiftIncButton::Released() {
+void LiftStepButton::Released() {
     if (link) link->Validated();
 }
 
-void LiftUpButton::PaintContents(Point origin, bool) {
-    DrawArrow(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), ArrowDirection::Up, Disabled() ? 10 : 0);
+void LiftStepButton::PaintArrow(Point origin, ArrowDirection direction) {
+    DrawArrow(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), direction, Disabled() ? 10 : 0);
 }
-void LiftDownButton::PaintContents(Point origin, bool) {
-    DrawArrow(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), ArrowDirection::Down, Disabled() ? 10 : 0);
+
+void LiftStepButton::PaintSign(Point origin, bool plus) {
+    DrawSign(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), plus, Disabled() ? 10 : 0);
 }
-void LiftLeftButton::PaintContents(Point origin, bool) {
-    DrawArrow(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), ArrowDirection::Left, Disabled() ? 10 : 0);
-}
-void LiftRightButton::PaintContents(Point origin, bool) {
-    DrawArrow(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), ArrowDirection::Right, Disabled() ? 10 : 0);
-}
-void LiftMinusButton::PaintContents(Point origin, bool) {
-    DrawSign(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), false, Disabled() ? 10 : 0);
-}
-void LiftPlusButton::PaintContents(Point origin, bool) {
-    DrawSign(ContextAt(origin, face, 0), RectWidth(rect), RectHeight(rect), true, Disabled() ? 10 : 0);
-}
+
+void LiftUpButton::PaintContents(Point origin, bool) { PaintArrow(origin, ArrowDirection::Up); }
+void LiftDownButton::PaintContents(Point origin, bool) { PaintArrow(origin, ArrowDirection::Down); }
+void LiftLeftButton::PaintContents(Point origin, bool) { PaintArrow(origin, ArrowDirection::Left); }
+void LiftRightButton::PaintContents(Point origin, bool) { PaintArrow(origin, ArrowDirection::Right); }
+void LiftMinusButton::PaintContents(Point origin, bool) { PaintSign(origin, false); }
+void LiftPlusButton::PaintContents(Point origin, bool) { PaintSign(origin, true); }
 
 }  // namespace gui

@@ -192,46 +192,37 @@ void TextFieldCounter::EndEdit() {
     }
 }
 
-QuietTextField::~QuietTextField() {
-    if (quiet_) SetMusicalKeyboard(rememberedMusical_);
+void MusicalKeyboardQuiet::Silence() {
+    if (quiet_) return;
+    remembered_ = MusicalKeyboard();
+    SetMusicalKeyboard(false);
+    quiet_ = true;
+}
+
+void MusicalKeyboardQuiet::Restore() {
+    if (!quiet_) return;
+    SetMusicalKeyboard(remembered_);
+    quiet_ = false;
 }
 
 void QuietTextField::BeginEdit() {
-    if (!quiet_) {
-        rememberedMusical_ = MusicalKeyboard();
-        SetMusicalKeyboard(false);
-        quiet_ = true;
-    }
+    quiet_.Silence();
     TextField::BeginEdit();
 }
 
 void QuietTextField::EndEdit() {
     TextField::EndEdit();
-    if (quiet_) {
-        SetMusicalKeyboard(rememberedMusical_);
-        quiet_ = false;
-    }
-}
-
-QuietTextFieldCounter::~QuietTextFieldCounter() {
-    if (quiet_) SetMusicalKeyboard(rememberedMusical_);
+    quiet_.Restore();
 }
 
 void QuietTextFieldCounter::BeginEdit() {
-    if (!quiet_) {
-        rememberedMusical_ = MusicalKeyboard();
-        SetMusicalKeyboard(false);
-        quiet_ = true;
-    }
+    quiet_.Silence();
     TextFieldCounter::BeginEdit();
 }
 
 void QuietTextFieldCounter::EndEdit() {
     TextFieldCounter::EndEdit();
-    if (quiet_) {
-        SetMusicalKeyboard(rememberedMusical_);
-        quiet_ = false;
-    }
+    quiet_.Restore();
 }
 
 }  // namespace gui

@@ -86,31 +86,43 @@ protected:
     void EndEdit() override;
 };
 
+// Switches the musical keyboard off until Restore, or until it is destroyed,
+// and then brings back the state it found.
+class MusicalKeyboardQuiet {
+public:
+    MusicalKeyboardQuiet() = default;
+    ~MusicalKeyboardQuiet() { Restore(); }
+    MusicalKeyboardQuiet(const MusicalKeyboardQuiet&) = delete;
+    MusicalKeyboardQuiet& operator=(const MusicalKeyboardQuiet&) = delete;
+    void Silence();
+    void Restore();
+
+private:
+    bool quiet_ = false;
+    bool remembered_ = false;
+};
+
 // Fields that switch the musical keyboard off while they hold the focus,
 // so that typing does not play notes; the previous state comes back when
 // the focus goes or the field is destroyed while focused.
 class QuietTextField : public TextField {
 public:
     using TextField::TextField;
-    ~QuietTextField() override;
 
 protected:
     void BeginEdit() override;
     void EndEdit() override;
-    bool quiet_ = false;
-    bool rememberedMusical_ = false;
+    MusicalKeyboardQuiet quiet_;
 };
 
 class QuietTextFieldCounter : public TextFieldCounter {
 public:
     using TextFieldCounter::TextFieldCounter;
-    ~QuietTextFieldCounter() override;
 
 protected:
     void BeginEdit() override;
     void EndEdit() override;
-    bool quiet_ = false;
-    bool rememberedMusical_ = false;
+    MusicalKeyboardQuiet quiet_;
 };
 
 }  // namespace gui
