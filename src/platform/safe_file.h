@@ -1,0 +1,23 @@
+// Replacing a file so that a failure never loses what was there: the new
+// contents go to a temporary file in the same directory, which is flushed
+// to disk and renamed over the old file only once it is complete.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Calls write(temporaryPath), which creates and fills that file and returns
+// true when it succeeded. Then the temporary file gets the old file's
+// permissions (or the usual ones for a new file), is flushed and renamed
+// over `path`. A symbolic link at `path` keeps pointing where it did: the
+// file it names is replaced. On any failure the temporary file is removed,
+// the old file is left exactly as it was and false is returned.
+bool SaveFileSafely(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write);
+
+// Where SaveFileSafely writes: `path` itself, or the file a symbolic link
+// at `path` names (relative links resolved against the link's directory).
+std::string ResolveSaveTarget(const std::string& path);
+
+}  // namespace platform
