@@ -46,7 +46,8 @@ void SilenceEveryTrack() {
     if (currentSong && currentSong->playing) currentSong->Stop();
     // Every player track, not only the song's: previews from the keyboard
     // and MIDI may sound on any of them, and each holds its instrument.
-    for (int channel = 0; channel < kPlayerChannels; ++channel) StopChannel(channel);
+    // Without a fade: what they play is freed next.
+    EndEveryChannelAtOnce();
 }
 
 void ReplaceCurrentSong(Song* song) {

@@ -108,13 +108,28 @@ void StartInstrumentState(int channel) {
     voice.vibratoSweepCount = 0;
 }
 
-void SilenceVoice(int index) {
-    VoiceState& voice = voices[index];
-    VXA.SetVoiceActive(index, 0);
+namespace {
+
+void ForgetVoice(VoiceState& voice) {
     voice.instrument = nullptr;
     voice.sample = nullptr;
     voice.volumeEnvelopeFlags = 0;
     voice.panEnvelopeFlags = 0;
+}
+
+}  // namespace
+
+void SilenceVoice(int index) {
+    VXA.SetVoiceActive(index, 0);
+    ForgetVoice(voices[index]);
+}
+
+void EndVoiceAtOnce(int index) {
+    VXA.EndVoice(index);
+    VoiceState& voice = voices[index];
+    ForgetVoice(voice);
+    voice.deviceSample = nullptr;
+    voice.fadingSample = nullptr;
 }
 
 void UpdateVoice(int index) {

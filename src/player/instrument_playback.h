@@ -10,8 +10,12 @@ void StartInstrumentState(int channel);
 // The per-tick update of one voice: auto-vibrato frequency, envelope and
 // fade volume, panning envelope.
 void UpdateVoice(int voice);
-// Switches the device voice off and forgets what it played.
+// Switches the device voice off and forgets what it played. With volume
+// ramping the device may still fade it out from its sample.
 void SilenceVoice(int voice);
+// The same without any fade: afterwards the device reads nothing of what
+// the voice played, so that memory may be freed or moved.
+void EndVoiceAtOnce(int voice);
 
 // Voice volume (clamped to 0..64) for the channel's voice, with the MIDI
 // channel volume when a MIDI note sounds on the channel.

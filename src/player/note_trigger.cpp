@@ -89,6 +89,8 @@ void TriggerNote(int channel) {
     voice.trackVolume = ClampInt(state.trackVolume, 0, 64);
     if (instrument->flags & UseSamplePanning) SetChannelVoicePanning(channel, 2 * sample->panning);
     StartInstrumentState(channel);
+    voice.fadingSample = voice.deviceSample;
+    voice.deviceSample = sample;
     VXA.StartVoice(index, sample);
 }
 
@@ -143,15 +145,56 @@ void SetVoicePan(int voice, int32_t pan) {
     VXA.SetVoicePanning(voice, pan);
 }
 
+void EndChannelAtOnce(int channel) {
+    if (!ValidChannel(channel)) return;
+    platform::InterruptGuard guard;
+    EndVoiceAtOnce(VoiceIndexOf(channel));
+    StopMidiNote(channel);
+}
+
+namespace {
+
+bool MayRead(const VoiceState& voice, const Sample* sample) {
+    return voice.sample == sample || voice.deviceSample == sample || voice.fadingSample == sample;
+}
+
+bool BelongsTo(const Sample* sample, const Instrument* instrument) {
+    return sample && instrument->samples && sample >= instrument->samples &&
+           sample < instrument->samples + instrument->sampleCount;
+}
+
+bool MayReadInstrument(const VoiceState& voice, const Instrument* instrument) {
+    return voice.instrument == instrument || BelongsTo(voice.sample, instrument) ||
+           BelongsTo(voice.deviceSample, instrument) || BelongsTo(voice.fadingSample, instrument);
+}
+
+}  // namespace
+
+// The instrument is about to change or go: its voices end without a fade,
+// since a fade would keep reading its samples. That includes voices the
+// player has already let go of that are still fading one of them out.
 void StopInstrument(Instrument* instrument) {
     if (!instrument) return;
     platform::InterruptGuard guard;
     for (int voice = 0; voice < kPlayerVoices; ++voice) {
-        if (voices[voice].instrument == instrument) StopChannel(voice);
+        if (MayReadInstrument(voices[voice], instrument)) EndChannelAtOnce(voice);
+    }
+}
+
+void StopSample(const Sample* sample) {
+    if (!sample) return;
+    platform::InterruptGuard guard;
+    for (int voice = 0; voice < kPlayerVoices; ++voice) {
+        if (MayRead(voices[voice], sample)) EndChannelAtOnce(voice);
     }
 }
 
 void StopAllVoices() {
     platform::InterruptGuard guard;
-    for (int voice = 0; voice < kPlayerVoices; ++voice) SilenceVoice(voice);
+    for (int voice = 0; voice < kPlayerVoices; ++voice) EndVoiceAtOnce(voice);
+}
+
+void EndEveryChannelAtOnce() {
+    platform::InterruptGuard guard;
+    for (int channel = 0; channel < kPlayerChannels; ++channel) EndChannelAtOnce(channel);
 }

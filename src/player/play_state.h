@@ -107,6 +107,12 @@ enum VoiceEnvelopeFlags : uint16_t {
 struct VoiceState {
     Instrument* instrument = nullptr;  // null = idle
     Sample* sample = nullptr;
+    // What the device voice may still read after the player has moved on:
+    // the sample last started on it, and the one before, which a volume
+    // ramp keeps fading out for a while. Cleared only when the voice is
+    // ended at once.
+    const Sample* deviceSample = nullptr;
+    const Sample* fadingSample = nullptr;
     int32_t volume = 0;
     int32_t baseVolume = 0;
     int32_t period = 0;

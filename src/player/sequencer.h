@@ -57,7 +57,15 @@ void KeyOffChannel(int channel);
 void SelectInstrument(int channel, Instrument* instrument, int note);
 void TriggerNote(int channel);
 void StopAllVoices();
+// Before anything the tick reads is freed or moved. Each ends the voices
+// concerned at once (no fade, MIDI notes ended) holding the interrupt lock,
+// so that when it returns no voice refers to the old memory. Ordinary note
+// stops (StopChannel, KeyOffChannel) keep their fade.
+void EndChannelAtOnce(int channel);
+void EndEveryChannelAtOnce();
 void StopInstrument(Instrument* instrument);
+// Every voice playing this sample (it is about to be resized or freed).
+void StopSample(const Sample* sample);
 void PlayNote(int channel, Instrument* instrument, int note);
 void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume);
 // Channel period = period, then the period is applied to the voice.

@@ -284,6 +284,7 @@ void InstallMixer() {
     // ramping voice has a pending sample.
     VXA.SetVoicePosition = RampSetVoicePosition;
     VXA.GetVoiceVolume = MixerGetVoiceVolume;
+    VXA.EndVoice = MixerEndVoice;
     SetInterpolationMode(mixer.interpolationMode);
 }
 

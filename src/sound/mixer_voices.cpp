@@ -189,3 +189,23 @@ void StartPendingSample(int voice) {
     }
     RampSetVoiceVolume(target, started.volume);
 }
+
+void MixerEndVoice(int voice) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    v.active = 0;
+    v.on = 0;
+    v.pendingSample = nullptr;
+    // An empty range: a voice switched on again without a new start ends at
+    // once instead of reading where the old sample was.
+    v.position = 0;
+    v.fraction = 0;
+    v.end = 0;
+    v.looped = 0;
+    v.loopLength = 0;
+    v.leftCurrent = v.rightCurrent = 0;
+    v.leftTarget = v.rightTarget = 0;
+    v.leftIncrement = v.rightIncrement = 0;
+    v.rampCarry = 0;
+    v.carriedLeft = v.carriedRight = 0;
+}

@@ -32,6 +32,8 @@ void IgnoreVoiceValue(int, int32_t) {}
 void IgnoreVoiceSwitch(int, int) {}
 void IgnoreVoicePosition(int, uint32_t) {}
 void IgnoreStartVoice(int, Sample*) {}
+// Devices that never fade stop a voice at once when it is switched off.
+void SwitchVoiceOff(int voice) { VXA.SetVoiceActive(voice, 0); }
 
 constexpr SoundDeviceAPI MakeDefaultTable() {
     SoundDeviceAPI table{};
@@ -65,6 +67,7 @@ constexpr SoundDeviceAPI MakeDefaultTable() {
     table.GetVoiceVolume = NoVoiceValue;
     table.ReleaseDeviceSample = nullptr;
     table.UploadDeviceSample = nullptr;
+    table.EndVoice = SwitchVoiceOff;
     return table;
 }
 

@@ -1,4 +1,4 @@
-// The sound device interface: one table of 30 operations through which the
+// The sound device interface: one table of 31 operations through which the
 // player, the editors and the setup code reach the current sound device.
 // A device's initialisation overwrites the slots it implements; the rest keep
 // the defaults. The slot order is part of the exported interface.
@@ -42,6 +42,11 @@ struct SoundDeviceAPI {
     int32_t (*GetVoiceVolume)(int voice);                  // 27: 0..64
     void (*ReleaseDeviceSample)(Sample* sample);           // 28: may be empty
     int (*UploadDeviceSample)(Sample* sample);             // 29: may be empty
+    // 30: switches the voice off at once, with no fade and no pending
+    // sample, so that when it returns the voice refers to no sample memory
+    // any more. For freeing or moving what a voice may play; ordinary note
+    // stops use SetVoiceActive, which may fade.
+    void (*EndVoice)(int voice);
 };
 
 extern SoundDeviceAPI VXA;
