@@ -187,7 +187,8 @@ NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") 
 
 void NumTrackCounter::Changed() {
     if (!currentSong || shown == currentSong->trackCount) return;
-    VXA.SetVoiceCount(shown);
+    // The song prepares itself again, which sets the voice count under the
+    // interrupt lock.
     currentSong->SetTrackCount(shown);
     shown = currentSong->trackCount;
     songModified = 1;

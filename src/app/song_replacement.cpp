@@ -29,15 +29,25 @@ std::string FileErrorMessage(const char* format, const std::string& path) {
     return text;
 }
 
+// The lock covers taking the arrays away from the tick; freeing them waits
+// until it is released.
 void FreePatternsAndOrders(Song& song) {
-    platform::InterruptGuard guard;
-    for (int p = 0; p < song.patternCount; ++p) delete[] song.patterns[p].events;
-    delete[] song.patterns;
-    song.patterns = nullptr;
-    song.patternCount = 0;
-    delete[] song.orders;
-    song.orders = nullptr;
-    song.orderCount = 0;
+    Pattern* patterns;
+    int patternCount;
+    OrderEntry* orders;
+    {
+        platform::InterruptGuard guard;
+        patterns = song.patterns;
+        patternCount = song.patternCount;
+        orders = song.orders;
+        song.patterns = nullptr;
+        song.patternCount = 0;
+        song.orders = nullptr;
+        song.orderCount = 0;
+    }
+    for (int p = 0; p < patternCount; ++p) delete[] patterns[p].events;
+    delete[] patterns;
+    delete[] orders;
 }
 
 }  // namespace

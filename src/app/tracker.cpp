@@ -15,9 +15,11 @@
 #include "gui/palette.h"
 #include "gui/pointer.h"
 #include "midi/midi_output.h"
+#include "platform/interrupt_lock.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_video.h"
 #include "platform/text_console.h"
+#include "player/instrument_playback.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "settings/key_map.h"
@@ -46,10 +48,29 @@ int midiPort = 0xFFF;
 
 void ApplySoundSettings() {
     if (HasStereoCapability()) VXA.SetStereo(1);
-    SetOutputOptions(GetOutputOptions() & ~Output16Bit);
+    // 16-bit output wherever the card can: 8 bits only saved bandwidth on
+    // the original machines, at an audible cost in noise.
+    if (GetCapabilities() & Cap16Bit) SetOutputOptions(GetOutputOptions() | Output16Bit);
     VXA.SetMixingFrequency(kMixingKilohertz * 1000);
     VXA.SetAmplification(kAmplification * 8);
     SetInterpolationMode(1);
+}
+
+// The tick reaches the output through the channels and the global pointer:
+// both are cleared under the lock before the objects go.
+void DestroyMidiObjects() {
+    MIDIOutput* output;
+    MIDIInterface* interface;
+    {
+        platform::InterruptGuard guard;
+        EndEveryMidiNote();
+        output = midiOutput;
+        interface = midiInterface;
+        midiOutput = nullptr;
+        midiInterface = nullptr;
+    }
+    delete output;
+    delete interface;
 }
 
 // The MIDI port chosen by the settings; 1 when it cannot start.
@@ -64,22 +85,14 @@ int InitMidi() {
             midiPort = 0x330;
         }
     }
-    delete midiOutput;
-    midiOutput = nullptr;
-    delete midiInterface;
-    midiInterface = nullptr;
+    DestroyMidiObjects();
     if (midiInterfaceType == kMidiNone) return 0;
     // No MIDI port driver is part of this build: every port fails to start.
     gui::MessageBox("Error", "Unable to initialise MIDI interface", "OK");
     return 1;
 }
 
-void CloseMidi() {
-    delete midiOutput;
-    midiOutput = nullptr;
-    delete midiInterface;
-    midiInterface = nullptr;
-}
+void CloseMidi() { DestroyMidiObjects(); }
 
 void ShowWelcome() {
     std::string text = std::string("Welcome to ") + kTrackerTitle +

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/card_resampler.h"
 #include "platform/interrupt_lock.h"
 #include "platform/sb_dsp.h"
 
@@ -20,8 +21,9 @@ constexpr uint32_t kMaxCardFrameBytes = 4;
 struct HostAudio {
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec obtained{};
-    SDL_AudioStream* stream = nullptr;  // null: the card's format is the host's
-    SbOutputFormat streamSource{};
+    bool converting = false;  // false: the card's format is the host's
+    SbOutputFormat convertedSource{};
+    CardResampler resampler;
     bool pumpedByCaller = false;
     bool subsystemStarted = false;
     uint64_t callbacks = 0;
@@ -43,37 +45,35 @@ bool SameAsHost(const SbOutputFormat& format) {
            host.obtained.format == SdlFormatOf(format.bits) && host.obtained.channels == format.channels;
 }
 
-// Runs holding the interrupt lock, on the thread that started the transfer
-// (the foreground): the stream is built here so the audio thread never has
-// to.
+PcmFormat PcmOf(const SbOutputFormat& format) {
+    return PcmFormat{format.frameRate, format.bits, format.channels};
+}
+
+PcmFormat HostPcm() {
+    return PcmFormat{static_cast<uint32_t>(host.obtained.freq), SDL_AUDIO_BITSIZE(host.obtained.format),
+                     host.obtained.channels};
+}
+
+// Runs holding the interrupt lock, whenever the card's format changes: the
+// conversion is set up here, on the foreground, and only run on the audio
+// thread, which never allocates.
 void RebuildConversion(const SbOutputFormat& format) {
     if (!host.device) return;
-    if (host.stream && format == host.streamSource) return;
-    if (host.stream) SDL_FreeAudioStream(host.stream);
-    host.stream = nullptr;
-    if (SameAsHost(format)) return;
-    host.stream = SDL_NewAudioStream(SdlFormatOf(format.bits), static_cast<Uint8>(format.channels),
-                                     static_cast<int>(format.frameRate), host.obtained.format,
-                                     host.obtained.channels, host.obtained.freq);
-    host.streamSource = format;
+    if (host.converting && format == host.convertedSource) return;
+    host.converting = !SameAsHost(format);
+    host.convertedSource = format;
+    if (host.converting) ResetCardResampler(host.resampler, PcmOf(format), HostPcm());
 }
 
 void FillSilence(uint8_t* out, uint32_t bytes) { std::memset(out, host.obtained.silence, bytes); }
 
-void Convert(uint8_t* out, uint32_t bytes, const SbOutputFormat& format) {
-    const uint32_t frameBytes = FrameBytes(format);
-    const uint32_t hostFrameBytes = std::max<uint32_t>(1, SDL_AUDIO_BITSIZE(host.obtained.format) / 8u *
-                                                              host.obtained.channels);
-    while (static_cast<uint32_t>(SDL_AudioStreamAvailable(host.stream)) < bytes) {
-        const uint32_t missingHostFrames = (bytes - SDL_AudioStreamAvailable(host.stream)) / hostFrameBytes + 1;
-        const uint64_t wanted = uint64_t{missingHostFrames} * format.frameRate / host.obtained.freq + 1;
-        const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(wanted, kScratchFrames));
-        SbCardPlay(scratch, frames);
-        if (SDL_AudioStreamPut(host.stream, scratch, static_cast<int>(frames * frameBytes)) != 0) break;
-    }
-    const int got = SDL_AudioStreamGet(host.stream, out, static_cast<int>(bytes));
-    const uint32_t filled = got > 0 ? static_cast<uint32_t>(got) : 0;
-    if (filled < bytes) FillSilence(out + filled, bytes - filled);
+void PlayCard(uint8_t* out, uint32_t frames) { SbCardPlay(out, frames); }
+
+void Convert(uint8_t* out, uint32_t bytes) {
+    const uint32_t hostFrameBytes = SDL_AUDIO_BITSIZE(host.obtained.format) / 8u * host.obtained.channels;
+    const uint32_t frames = bytes / hostFrameBytes;
+    ResampleCardOutput(host.resampler, out, frames, scratch, kScratchFrames, PlayCard);
+    FillSilence(out + frames * hostFrameBytes, bytes - frames * hostFrameBytes);
 }
 
 void Produce(uint8_t* out, uint32_t bytes) {
@@ -85,8 +85,8 @@ void Produce(uint8_t* out, uint32_t bytes) {
         return;
     }
     const SbOutputFormat format = SbCardOutputFormat();
-    if (host.stream && host.streamSource == format) {
-        Convert(out, bytes, format);
+    if (host.converting && host.convertedSource == format) {
+        Convert(out, bytes);
         return;
     }
     if (!SameAsHost(format)) {
@@ -133,7 +133,10 @@ bool OpenHostAudio() {
     desired.samples = static_cast<Uint16>(std::clamp(request.bufferFrames, 64, 32768));
     desired.callback = AudioCallback;
     SDL_AudioSpec obtained{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    // Width and channels as asked, which the converter writes; SDL adapts
+    // them to the hardware on its side if it must.
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         host.subsystemStarted = false;
@@ -157,8 +160,7 @@ void CloseHostAudio() {
     SDL_CloseAudioDevice(host.device);
     InterruptGuard guard;
     host.device = 0;
-    if (host.stream) SDL_FreeAudioStream(host.stream);
-    host.stream = nullptr;
+    host.converting = false;
     if (host.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     host.subsystemStarted = false;
 }
@@ -193,7 +195,7 @@ void PumpHostAudio(uint8_t* out, uint32_t bytes) { Produce(out, bytes); }
 HostAudioStats GetHostAudioStats() {
     InterruptGuard guard;
     return HostAudioStats{host.callbacks, host.bytesDelivered, host.obtained.freq, host.obtained.channels,
-                          host.obtained.format, host.stream != nullptr};
+                          host.obtained.format, host.converting};
 }
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 // audio device: SDL's audio thread asks for host samples, the card plays
 // that many frames from its DMA ring (raising its interrupt, whose handler
 // runs right there on the audio thread under the interrupt lock), and where
-// the host did not grant the card's rate and format an SDL_AudioStream
-// converts. The card exists only while the host device is open, so a
+// the host did not grant the card's rate and format the card resampler
+// converts, with buffers fixed in advance. The card exists only while the host device is open, so a
 // machine without audio (SDL_AUDIODRIVER=dummy, CI) has no card to detect.
 // SDL's "disk" driver (SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE=path) writes
 // what would be heard to a file.
@@ -49,7 +49,7 @@ struct HostAudioStats {
     int obtainedFrequency;
     int obtainedChannels;
     uint16_t obtainedFormat;  // SDL's format code
-    bool converting;          // an SDL_AudioStream sits between card and host
+    bool converting;          // the card resampler sits between card and host
 };
 HostAudioStats GetHostAudioStats();
 

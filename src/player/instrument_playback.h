@@ -28,6 +28,9 @@ void SetChannelVoicePanning(int channel, int32_t panning);
 void StartMidiNote(int channel);
 void StopMidiNote(int channel);
 void KeyOffMidiNote(int channel);
+// Ends the MIDI note of every channel and makes each forget its output:
+// before the MIDI output is destroyed or replaced.
+void EndEveryMidiNote();
 void SendMidiVolume(int channel);
 void SendMidiPan(int channel);
 void FollowMidiPitch(int channel, int32_t period);

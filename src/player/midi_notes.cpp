@@ -1,6 +1,7 @@
 // The MIDI side of a channel whose instrument sends MIDI: note on and off,
 // program, volume, pan and pitch bend following the player's own values.
 #include "midi/midi_output.h"
+#include "platform/interrupt_lock.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
 #include "player/play_state.h"
@@ -62,6 +63,11 @@ void StopMidiNote(int channel) {
     state.midiOut->ProgramChange(state.midiChannel, state.midiProgram);
     state.midiOut->NoteOn(state.midiChannel, state.midiNote, 0);
     state.midiOut = nullptr;
+}
+
+void EndEveryMidiNote() {
+    platform::InterruptGuard guard;
+    for (int channel = 0; channel < kPlayerChannels; ++channel) StopMidiNote(channel);
 }
 
 void KeyOffMidiNote(int channel) {

@@ -2,6 +2,7 @@
 #include "player/sequencer.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/interrupt_lock.h"
 #include "player/effect_state.h"
@@ -240,13 +241,22 @@ void ResetPlayerTables() {
 
 namespace {
 
+// What the tick reads is replaced, never changed in place: each new array
+// is built without the interrupt lock, swapped in under it, and the old one
+// freed after it, so the tick never waits on the allocator nor reads freed
+// memory.
+
 // Grows the order list to one entry of pattern 0; false without memory.
 bool GiveFirstOrder(Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
-    delete[] song.orders;
-    song.orders = orders;
-    song.orderCount = 1;
+    OrderEntry* old = orders;
+    {
+        platform::InterruptGuard guard;
+        std::swap(old, song.orders);
+        song.orderCount = 1;
+    }
+    delete[] old;
     return true;
 }
 
@@ -255,9 +265,13 @@ bool GrowPatterns(Song& song, int count) {
     auto* patterns = new (std::nothrow) Pattern[count];
     if (!patterns) return false;
     for (int i = 0; i < song.patternCount; ++i) patterns[i] = song.patterns[i];
-    delete[] song.patterns;
-    song.patterns = patterns;
-    song.patternCount = static_cast<uint16_t>(count);
+    Pattern* old = patterns;
+    {
+        platform::InterruptGuard guard;
+        std::swap(old, song.patterns);
+        song.patternCount = static_cast<uint16_t>(count);
+    }
+    delete[] old;
     return true;
 }
 
@@ -274,12 +288,13 @@ void CompleteOrderList(Song& song) {
         song.orders[i].timeStamp = 0;
         if (song.orders[i].pattern >= song.patternCount) continue;
         Pattern& pattern = song.patterns[song.orders[i].pattern];
-        if (pattern.events) continue;
+        if (pattern.events || song.patternWidth == 0) continue;
+        PatternEvent* events = AllocatePatternEvents(song.patternWidth, kDefaultPatternRows);
+        if (!events) continue;
+        platform::InterruptGuard guard;
         pattern.lastRow = kDefaultPatternRows - 1;
         pattern.name[0] = 0;
-        if (song.patternWidth != 0) {
-            pattern.events = AllocatePatternEvents(song.patternWidth, kDefaultPatternRows);
-        }
+        pattern.events = events;
     }
 }
 
@@ -298,6 +313,8 @@ void ResetTrackPanning(const Song& song) {
 
 void PrepareSong(Song* song) {
     if (!song) return;
+    // Allocates: before the lock, which only guards the switch-over below.
+    CompleteOrderList(*song);
     platform::InterruptGuard guard;
     playState.tickCountdown = 0;
     // A speed of 0 (or less) would hold play on one row forever.
@@ -308,8 +325,6 @@ void PrepareSong(Song* song) {
     playState.row = 0;
     playState.position = 0;
     playState.elapsedExact = 1;
-
-    CompleteOrderList(*song);
 
     playState.pattern = PatternAtPosition(*song, 0);
     playState.attachedSong = song;

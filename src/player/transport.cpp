@@ -95,12 +95,23 @@ void SetRepeatPattern(uint8_t on) {
 
 uint8_t GetRepeatPattern() { return playState.repeatPattern; }
 
-uint16_t GetRow() { return playState.row; }
-uint16_t GetPosition() { return playState.position; }
-uint16_t GetPattern() { return playState.pattern; }
-uint32_t GetElapsedTime() { return static_cast<uint32_t>(playState.elapsedTime); }
+// The tick writes these from the audio thread: read under the lock, so the
+// displays never see a value half-way through a tick's update.
+uint16_t GetRow() {
+    platform::InterruptGuard guard;
+    return playState.row;
+}
+uint16_t GetPosition() {
+    platform::InterruptGuard guard;
+    return playState.position;
+}
+uint16_t GetPattern() {
+    platform::InterruptGuard guard;
+    return playState.pattern;
+}
+uint32_t GetElapsedTime() { return static_cast<uint32_t>(GetElapsedTime64()); }
 uint64_t GetElapsedTime64() {
-    platform::InterruptGuard guard;  // 64 bits are not read in one piece everywhere
+    platform::InterruptGuard guard;
     return playState.elapsedTime;
 }
 int GetMaxVoices() { return kPlayerVoices; }

@@ -1,6 +1,7 @@
 #include "song/song.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -115,13 +116,17 @@ void Song::SetTrackCount(int count) {
                 std::copy_n(pattern.events + row * patternWidth, patternWidth, widened[p] + row * count);
         }
         if (allocated) {
-            platform::InterruptGuard guard;
-            for (int p = 0; p < patternCount; ++p) {
-                if (!patterns[p].events) continue;
-                delete[] patterns[p].events;
-                patterns[p].events = widened[p];
+            // Swapped under the lock; the narrow grids, now in `widened`,
+            // are freed after it.
+            {
+                platform::InterruptGuard guard;
+                for (int p = 0; p < patternCount; ++p) {
+                    if (!patterns[p].events) continue;
+                    std::swap(patterns[p].events, widened[p]);
+                }
+                patternWidth = static_cast<uint8_t>(count);
             }
-            patternWidth = static_cast<uint8_t>(count);
+            for (int p = 0; p < patternCount; ++p) delete[] widened[p];
         } else if (widened) {
             for (int p = 0; p < patternCount; ++p) delete[] widened[p];
         }
