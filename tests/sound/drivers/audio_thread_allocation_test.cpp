@@ -75,11 +75,11 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free
 namespace {
 
 Song* BusySong() {
-    Song* song = MakeRenderSong(8, 4, 64);
+    Song* song = MakeRenderSong(8, 4, 64);  // four tracks
     AddSawInstrument(song);
     for (int pattern = 0; pattern < 4; ++pattern)
         for (int row = 0; row < 64; ++row) {
-            PatternEvent& event = EventAt(song, pattern, row, row % 8);
+            PatternEvent& event = EventAt(song, pattern, row, row % 4);
             event.note = static_cast<uint8_t>(30 + (row * 7 + pattern * 5) % 60);
             event.instrument = 1;
         }
