@@ -1,5 +1,7 @@
 // Starting, releasing and stopping notes on channels, and the channel
 // operations the editors call for previews and track switches.
+#include <utility>
+
 #include "platform/interrupt_lock.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
@@ -187,6 +189,12 @@ void StopSample(const Sample* sample) {
     for (int voice = 0; voice < kPlayerVoices; ++voice) {
         if (MayRead(voices[voice], sample)) EndChannelAtOnce(voice);
     }
+}
+
+void ExchangeSample(Sample& live, Sample& replacement) {
+    platform::InterruptGuard guard;
+    StopSample(&live);
+    std::swap(live, replacement);
 }
 
 void StopAllVoices() {

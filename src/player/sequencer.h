@@ -66,6 +66,12 @@ void EndEveryChannelAtOnce();
 void StopInstrument(Instrument* instrument);
 // Every voice playing this sample (it is about to be resized or freed).
 void StopSample(const Sample* sample);
+// Puts `replacement` (a whole sample record, usually a copy of `live` with
+// new data made beforehand) in place of `live` at once: the voices that
+// may read `live` are ended and the two records exchanged under the lock.
+// Afterwards `replacement` holds the old record, whose data the caller
+// frees after the call.
+void ExchangeSample(Sample& live, Sample& replacement);
 void PlayNote(int channel, Instrument* instrument, int note);
 void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume);
 // Channel period = period, then the period is applied to the voice.

@@ -1,12 +1,13 @@
 #include "song/song.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "platform/interrupt_lock.h"
+#include "platform/unlocked_access.h"
 #include "player/sequencer.h"
 #include "sound/sound_device.h"
 
@@ -290,7 +291,10 @@ PatternEvent* AllocatePatternEvents(int width, int rows) {
     if (width <= 0 || rows <= 0) return nullptr;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(rows);
     auto* events = new (std::nothrow) PatternEvent[count];
-    if (events) ClearPatternEvents(events, width, rows);
+    if (!events) return nullptr;
+    ClearPatternEvents(events, width, rows);
+    // The editors write event bytes while the tick reads them.
+    platform::AllowUnlockedAccess(events, count * sizeof(PatternEvent), "pattern events");
     return events;
 }
 

@@ -1,0 +1,203 @@
+// The real mixer with volume ramping runs on a thread of its own, as the
+// audio callback does (mixing holding the interrupt lock), while the
+// foreground replaces songs, adds and removes instruments, resizes
+// patterns, reallocates sample data and writes event bytes, the way the
+// editors do. Under the address sanitizer nothing may read freed memory;
+// under the race detector nothing may race but the event bytes, which are
+// written without the lock by design.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "../sound/mixer_fixture.h"
+#include "app/song_replacement.h"
+#include "platform/interrupt_lock.h"
+#include "player/play_state.h"
+#include "player/sequencer.h"
+#include "song/song.h"
+#include "sound/sample_store.h"
+
+namespace {
+
+constexpr int kTracks = 8;
+constexpr int kRounds = 600;
+
+bool FillSample(Sample& sample, uint32_t frames, int seed) {
+    InitSample(sample);
+    if (VXA.AllocateSampleData(&sample, frames) != 0) return false;
+    sample.length = frames;
+    for (uint32_t i = 0; i < frames; ++i) sample.data[i] = static_cast<int8_t>((i * (seed + 3)) & 0x7f);
+    sample.loopType = LoopForward;
+    sample.loopStart = frames / 4;
+    sample.loopEnd = frames;
+    PrepareLoopTail(&sample);
+    ComputeSampleTuning(sample);
+    return true;
+}
+
+void InitToneInstrument(Instrument& instrument, int seed) {
+    InitInstrument(instrument);
+    EXPECT_TRUE(SetSampleCount(instrument, 1));
+    EXPECT_TRUE(FillSample(instrument.samples[0], 4000 + 977 * static_cast<uint32_t>(seed % 7), seed));
+}
+
+Song* BusySong(int seed) {
+    Song* song = new Song;
+    song->patternWidth = kTracks;
+    song->trackCount = kTracks;
+    song->initialSpeed = 1;
+    song->instrumentCount = 3;
+    song->instruments = new Instrument[3];
+    for (int i = 0; i < 3; ++i) InitToneInstrument(song->instruments[i], seed + i);
+    song->patternCount = 1;
+    song->patterns = new Pattern[1];
+    song->patterns[0].lastRow = 15;
+    song->patterns[0].events = AllocatePatternEvents(kTracks, 16);
+    for (int row = 0; row < 16; ++row) {
+        PatternEvent& event = song->patterns[0].events[row * kTracks + row % kTracks];
+        event.note = static_cast<uint8_t>(36 + (row * 5 + seed) % 48);
+        event.instrument = static_cast<uint8_t>(1 + row % 3);
+    }
+    song->orderCount = 1;
+    song->orders = new OrderEntry[1];
+    song->orders[0].pattern = 0;
+    return song;
+}
+
+// The instrument array grows by one: every voice that may read the old
+// array's instruments ends first, since their addresses change.
+void AddInstrument(Song& song, int seed) {
+    const int count = song.instrumentCount;
+    auto* grown = new Instrument[count + 1];
+    for (int i = 0; i < count; ++i) grown[i] = song.instruments[i];
+    InitToneInstrument(grown[count], seed);
+    Instrument* old = grown;
+    {
+        platform::InterruptGuard guard;
+        for (int i = 0; i < count; ++i) StopInstrument(&song.instruments[i]);
+        std::swap(old, song.instruments);
+        song.instrumentCount = count + 1;
+    }
+    delete[] old;  // the samples moved to the new array with their records
+}
+
+void RemoveLastInstrument(Song& song) {
+    if (song.instrumentCount <= 1) return;
+    Instrument* last = &song.instruments[song.instrumentCount - 1];
+    {
+        platform::InterruptGuard guard;
+        StopInstrument(last);
+        --song.instrumentCount;
+    }
+    ReleaseInstrument(*last);
+}
+
+void ResizePattern(Song& song, int rows) {
+    Pattern& pattern = song.patterns[0];
+    PatternEvent* events = AllocatePatternEvents(song.patternWidth, rows);
+    ASSERT_NE(events, nullptr);
+    const int kept = std::min(rows, pattern.lastRow + 1);
+    std::memcpy(events, pattern.events, sizeof(PatternEvent) * song.patternWidth * kept);
+    {
+        platform::InterruptGuard guard;
+        std::swap(events, pattern.events);
+        pattern.lastRow = static_cast<uint16_t>(rows - 1);
+    }
+    delete[] events;
+}
+
+void ReallocateSample(Sample& live, uint32_t frames, int seed) {
+    Sample replacement = live;
+    replacement.savedLoopTail = nullptr;
+    ASSERT_TRUE(FillSample(replacement, frames, seed));
+    ExchangeSample(live, replacement);
+    FreeSample(replacement);
+    delete[] replacement.savedLoopTail;
+}
+
+// "Clear" or a loaded instrument: a whole new record in place of the old.
+void ReplaceInstrument(Instrument& live, int seed) {
+    Instrument replacement;
+    InitToneInstrument(replacement, seed);
+    {
+        platform::InterruptGuard guard;
+        StopInstrument(&live);
+        std::swap(live, replacement);
+    }
+    ReleaseInstrument(replacement);
+}
+
+// Unlocked by design: one byte at a time, as the pattern editor writes.
+void TouchEvents(Song& song, int round) {
+    Pattern& pattern = song.patterns[0];
+    PatternEvent& event = pattern.events[(round * 3 % (pattern.lastRow + 1)) * song.patternWidth + round % kTracks];
+    event.note = static_cast<uint8_t>(24 + round % 60);
+    event.instrument = static_cast<uint8_t>(1 + round % 3);
+}
+
+class AudioStress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMixer(OutputStereo | Output16Bit, InterpolationRamping, kTracks);
+        ResetPlayerTables();
+        currentSong = BusySong(0);
+        PrepareSong(currentSong);
+        mixer.samplesPerTick = 64;
+        mixer.samplesUntilTick = 0;
+        VXA.SetTickCallback(PlayerTick);
+        currentSong->Play();
+    }
+    void TearDown() override {
+        delete currentSong;
+        currentSong = nullptr;
+        ResetPlayerTables();
+        InstallDefaultDeviceTable();
+    }
+};
+
+TEST_F(AudioStress, EditingWhileTheMixerRunsOnItsOwnThread) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> buffers{0};
+    std::thread audio([&] {
+        std::vector<uint8_t> out(2048);
+        while (!stop.load(std::memory_order_relaxed)) {
+            platform::InterruptGuard guard;
+            MixBuffer(out.data(), static_cast<uint32_t>(out.size()));
+            buffers.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
+    for (int round = 0; round < kRounds; ++round) {
+        // Each edit lands between two buffers the mixer made.
+        const long seen = buffers.load();
+        while (buffers.load() == seen) std::this_thread::yield();
+        Song& song = *currentSong;
+        switch (round % 6) {
+            case 0:
+                if (round % 60 == 0) {
+                    ReplaceCurrentSong(BusySong(round));
+                    currentSong->Play();
+                } else {
+                    AddInstrument(song, round);
+                }
+                break;
+            case 1: RemoveLastInstrument(song); break;
+            case 2: ResizePattern(song, 8 + round % 120); break;
+            case 3:
+                ReallocateSample(song.instruments[round % song.instrumentCount].samples[0], 1000 + round * 13 % 9000,
+                                 round);
+                break;
+            case 4: TouchEvents(song, round); break;
+            case 5: ReplaceInstrument(song.instruments[round % song.instrumentCount], round); break;
+        }
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(buffers.load(), 0);
+}
+
+}  // namespace
