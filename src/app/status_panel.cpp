@@ -8,6 +8,7 @@
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/keyboard.h"
+#include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -76,15 +77,19 @@ uint64_t FreeMemoryBytes() {
 
 StatusValues ReadStatusValues() {
     StatusValues v;
-    v.position = GetPosition();
-    v.pattern = GetPattern();
-    v.row = GetRow();
-    // The pattern's own length: the player learns it only when it reaches
-    // the pattern.
-    v.rowCount = playState.lastRow + 1;
-    v.speed = playState.speed;
-    v.tempo = GetPlayTempo();
-    v.elapsedClocks = GetElapsedTime64();
+    {
+        // One snapshot of the player, taken between two ticks.
+        platform::InterruptGuard guard;
+        v.position = GetPosition();
+        v.pattern = GetPattern();
+        v.row = GetRow();
+        // The pattern's own length: the player learns it only when it
+        // reaches the pattern.
+        v.rowCount = playState.lastRow + 1;
+        v.speed = playState.speed;
+        v.tempo = GetPlayTempo();
+        v.elapsedClocks = GetElapsedTime64();
+    }
     if (currentSong) {
         v.positionCount = currentSong->orderCount;
         v.patternCount = currentSong->patternCount;

@@ -56,6 +56,14 @@ void ApplySoundSettings() {
     SetInterpolationMode(1);
 }
 
+// The quit command of a song (set by the tick), taken once.
+bool TakeQuitRequest() {
+    platform::InterruptGuard guard;
+    if (playState.quitRequested != 1) return false;
+    playState.quitRequested = 0;
+    return true;
+}
+
 // The tick reaches the output through the channels and the global pointer:
 // both are cleared under the lock before the objects go.
 void DestroyMidiObjects() {
@@ -183,10 +191,7 @@ bool MainLoopTurn() {
     while (mainManager && gui::KeyAvailable()) mainManager->Key(gui::GetKey());
     mainManager->RefreshDirty();
     mainManager->RefreshDirty();
-    if (playState.quitRequested == 1) {
-        playState.quitRequested = 0;
-        mainManager->quitFlag = 1;
-    }
+    if (TakeQuitRequest()) mainManager->quitFlag = 1;
     return true;
 }
 
