@@ -20,7 +20,6 @@
 #include "player/sequencer.h"
 #include "settings/configuration_dialog.h"
 #include "settings/key_map.h"
-#include "settings/set_sound_device.h"
 #include "settings/window_layout.h"
 #include "song/song.h"
 
@@ -140,8 +139,8 @@ void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
 // Load comes with its dialog.
 void NotYetAvailable() {}
 
+// The sound device dialog is reached from the configuration's "Sound" tab.
 void ConfigurationCommand() { ConfigurationDialog(); }
-void SoundDeviceCommand() { SetSoundDeviceDialog(); }
 
 struct GlobalFunction {
     KeyFunction function;
@@ -344,7 +343,6 @@ MainManager::MainManager() {
     for (const WindowEntryInfo& entry : kEntries)
         menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, windowFactories[entry.number]));
     menu->Add(new gui::FunctionMenuItem("Configuration...", ConfigurationCommand));
-    menu->Add(new gui::FunctionMenuItem("Sound device...", SoundDeviceCommand));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
     menu->AddSeparator();

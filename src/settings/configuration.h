@@ -44,6 +44,7 @@ int SaveConfiguration();
 struct SavedWindow {
     int32_t layoutNumber;
     gui::Rect rect;
+    bool operator==(const SavedWindow&) const = default;
 };
 // The file's bytes for a record and a window list (no list when
 // saveLayout is 0).
