@@ -182,8 +182,8 @@ SoundSetup* SoundSetup::Build(gui::EventZoneManager& page) {
         page.Add(new gui::Text(276, 56, "KHz"));
 
         page.Add(new gui::Text(184, 80, "Real Frequency :"));
-        page.Add(panel->realFrequency = new RealFreq(At(304, 80, 343, 95)));
-        page.Add(new gui::Text(348, 80, "Hz"));
+        page.Add(panel->realFrequency = new RealFreq(At(312, 80, 351, 95)));
+        page.Add(new gui::Text(356, 80, "Hz"));
 
         page.Add(new gui::Text(184, 104, "Amplification"));
         panel->amplification = new AmplificationLift(At(216, 124, 399, 139));
