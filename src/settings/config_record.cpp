@@ -254,3 +254,13 @@ bool StoreConfigPath(char* field, const std::string& path) {
     std::memcpy(field, path.data(), path.size());
     return true;
 }
+
+bool StoreModuleDirectory(const std::string& path) {
+    moduleDirectoryTooLong = !StoreConfigPath(config.moduleDirectory, path);
+    return !moduleDirectoryTooLong;
+}
+
+bool StoreInstrumentDirectory(const std::string& path) {
+    instrumentDirectoryTooLong = !StoreConfigPath(config.instrumentDirectory, path);
+    return !instrumentDirectoryTooLong;
+}

@@ -102,3 +102,9 @@ bool StoreConfigPath(char* field, const std::string& path);
 // dialog can say why the field is empty. Not stored.
 extern bool moduleDirectoryTooLong;
 extern bool instrumentDirectoryTooLong;
+
+// The file dialogs remember their directories through these: the path is
+// stored when it fits, else the field is emptied and marked too long.
+// True when it was stored.
+bool StoreModuleDirectory(const std::string& path);
+bool StoreInstrumentDirectory(const std::string& path);

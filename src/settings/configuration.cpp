@@ -6,6 +6,7 @@
 #include "app/main_manager.h"
 #include "gui/window_manager.h"
 #include "platform/dos_file.h"
+#include "platform/interrupt_lock.h"
 #include "platform/safe_file.h"
 #include "platform/settings_directory.h"
 #include "settings/config_record.h"
@@ -161,8 +162,10 @@ void ApplySoundSettings(ConfigRecord& record) {
     if (record.mixingFrequency < kLowestMixingKilohertz || record.mixingFrequency > kHighestMixingKilohertz)
         record.mixingFrequency = kHighestMixingKilohertz;
     VXA.SetMixingFrequency(record.mixingFrequency * 1000);
-    VXA.SetAmplification(static_cast<int16_t>(record.amplification) * kAmplificationFactor);
     int32_t mode = InterpolationNone;
     if (record.interpolation) mode = record.volumeRamping ? InterpolationRamping : InterpolationLinear;
+    // The mixer's tables and routines change at once for the refill.
+    platform::InterruptGuard guard;
+    VXA.SetAmplification(static_cast<int16_t>(record.amplification) * kAmplificationFactor);
     SetInterpolationMode(mode);
 }

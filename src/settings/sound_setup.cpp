@@ -8,6 +8,7 @@
 #include "gui/lift_button.h"
 #include "gui/numeric_field.h"
 #include "gui/widget_art.h"
+#include "platform/interrupt_lock.h"
 #include "settings/config_record.h"
 #include "settings/set_sound_device.h"
 #include "sound/mixer.h"
@@ -22,6 +23,13 @@ constexpr int kLowestKilohertz = 8;
 constexpr int kHighestKilohertz = 45;
 constexpr int kAmplificationFactor = 8;
 constexpr int kAmplificationPage = 16;
+
+// The mixer's routines and volume tables change while the output runs:
+// the refill must never see them half changed.
+void SetMixerInterpolation(int32_t mode) {
+    platform::InterruptGuard guard;
+    SetInterpolationMode(mode);
+}
 
 // Shown by "16 bits" on a device that cannot output 16-bit samples.
 uint8_t alwaysCleared = 0;
@@ -91,7 +99,7 @@ InterpolationTickBox::InterpolationTickBox(int x, int y, SoundSetup* panel)
 bool InterpolationTickBox::CanChange(bool newValue) {
     if (!HasStereoCapability()) return false;
     if (newValue && panel) panel->TurnStereoOn();
-    SetInterpolationMode(newValue ? InterpolationLinear : InterpolationNone);
+    SetMixerInterpolation(newValue ? InterpolationLinear : InterpolationNone);
     // Without interpolation there is no ramping either.
     if (!newValue && config.volumeRamping && panel && panel->ramps) {
         config.volumeRamping = 0;
@@ -106,9 +114,9 @@ VolumeRampsTickBox::VolumeRampsTickBox(int x, int y, SoundSetup* panel)
 bool VolumeRampsTickBox::CanChange(bool newValue) {
     if (newValue) {
         if (!panel || !panel->TurnInterpolationOn()) return false;
-        SetInterpolationMode(InterpolationRamping);
+        SetMixerInterpolation(InterpolationRamping);
     } else {
-        SetInterpolationMode(InterpolationLinear);
+        SetMixerInterpolation(InterpolationLinear);
     }
     return true;
 }
@@ -133,7 +141,10 @@ int RealFreq::GetValue() const { return VXA.GetMixingFrequency(); }
 AmplificationLift::AmplificationLift(Rect rect)
     : gui::HorizontalLiftCounter(rect, &config.amplification, 1, 64, kAmplificationPage) {}
 
-void AmplificationLift::Changed() { VXA.SetAmplification(GetValue() * kAmplificationFactor); }
+void AmplificationLift::Changed() {
+    platform::InterruptGuard guard;
+    VXA.SetAmplification(GetValue() * kAmplificationFactor);
+}
 
 // Card memory --------------------------------------------------------------------
 

@@ -422,8 +422,8 @@ TEST_F(SettingsPage, ADirectoryTooLongForTheRecordIsNotKept) {
     modules->text = "/music/mods";
     modules->Validate();
     EXPECT_STREQ(config.moduleDirectory, "/music/mods");
-    moduleDirectoryTooLong = true;
-    StoreConfigPath(config.moduleDirectory, std::string(100, 'd'));
+    EXPECT_FALSE(StoreModuleDirectory(std::string(100, 'd')));
+    EXPECT_STREQ(config.moduleDirectory, "");
     modules->text = "";
     EXPECT_NE(modules->ShownText().find("too long"), std::string::npos);
     moduleDirectoryTooLong = false;
