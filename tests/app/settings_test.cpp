@@ -11,10 +11,12 @@
 #include "app/tracker.h"
 #include "gui/real_window.h"
 #include "gui/tick_box.h"
+#include "platform/bios_keyboard.h"
 #include "settings/config_record.h"
 #include "settings/configuration.h"
 #include "settings/configuration_dialog.h"
 #include "settings/key_map.h"
+#include "settings/key_map_config.h"
 #include "settings/window_layout.h"
 #include "tracker_fixture.h"
 
@@ -129,6 +131,31 @@ TEST_F(SettingsTracker, TheConfigurationKeyOpensTheDialogAndClosingSavesTheKeyMa
     ResetKeyMap();
     LoadKeyMap();
     EXPECT_EQ(activeKeyMap.codes[KeyQuit], 0x400) << "the user's map is read back";
+}
+
+TEST_F(SettingsTracker, AKeyCapturedInTheDialogRebindsTheGlobalKey) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    Then([] {
+        auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
+        if (!dialog) return false;
+        dialog->pages->ShowPage(dialog->keyMapTab, dialog->ClientOrigin());
+        KeyMapList* list = dialog->keyMapList;
+        for (int i = 0; i < list->tableLength; ++i)
+            if (list->table[i].function == KeyHelp) list->Select(i);
+        list->Activate();
+        platform::RaiseKeyEvent(0x2A, false);  // Shift held over F3
+        PressKey(0x3D);
+        return true;
+    });
+    Then([] {
+        platform::RaiseKeyEvent(0x2A, true);
+        return true;
+    });
+    AnswerDialog("Close");
+    ConfigurationDialog();
+    EXPECT_EQ(activeKeyMap.codes[KeyHelp], 0x356);
+    EXPECT_EQ(activeKeyMap.codes[KeyInstrumentEditor], 0) << "Shift+F3 left the instrument editor";
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Configuration"}) << "the keys never reached the desktop";
 }
 
 TEST_F(SettingsTracker, ChoosingGusMidiRestartsMidiWhenTheDialogCloses) {
