@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kProgramDirectoryName = "vexo";
 
-// The base directory specification of the desktop: relative values are
+// The desktop's rule for base directories: relative values are
 // ignored, since they would depend on where the program was started.
 bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
 
