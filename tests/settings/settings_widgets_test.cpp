@@ -171,12 +171,15 @@ TEST_F(SoundPanel, StoredSettingsTheDeviceCannotHonourAreCleared) {
 // A card that can be closed and started again any number of times, in
 // place of the Sound Blaster entry.
 int testCardInits = 0;
+int32_t testCardAmplification = 0;
 void TestCardStart() { SetOutputRunning(true); }
+void TestCardAmplification(int32_t amplification) { testCardAmplification = amplification; }
 void TestCardStop() { SetOutputRunning(false); }
 int InitTestCard() {
     ++testCardInits;
     VXA.Start = TestCardStart;
     VXA.Stop = TestCardStop;
+    VXA.SetAmplification = TestCardAmplification;
     return 0;
 }
 int DetectTestCard(DeviceInfo& info) {
@@ -216,6 +219,23 @@ TEST_F(SoundPanel, AFailedSwitchComesBackToThePreviousDevice) {
     testCard.reset();
     EXPECT_FALSE(SwitchSoundDevice(2));
     EXPECT_EQ(GetCurrentDeviceIndex(), 0);
+}
+
+TEST_F(SoundPanel, ASuccessfulSwitchClosesTheDialogAndRestartsOutput) {
+    RegistryEntryReplaced testCard(1, DeviceRegistryEntry{"Test card", DetectTestCard});
+    ASSERT_EQ(VXAInit(0), 0);
+    config.amplification = 40;
+    Then([&] {
+        auto* dialog = dynamic_cast<SetSoundDevice*>(manager->top);
+        ASSERT_NE(dialog, nullptr);
+        dialog->chosen = 1;
+        for (ValidButton* ok : ZonesOf<ValidButton>(*dialog)) ok->Action();
+    });
+    EXPECT_TRUE(SetSoundDeviceDialog());
+    EXPECT_EQ(GetCurrentDeviceIndex(), 1);
+    EXPECT_STREQ(VXAGetDeviceName(), "Test card");
+    EXPECT_TRUE(IsOutputRunning());
+    EXPECT_EQ(testCardAmplification, 40 * 8) << "the stored settings apply to the new device";
 }
 
 TEST_F(SoundPanel, TheDeviceDialogStaysOpenAfterAFailure) {
