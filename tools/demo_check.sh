@@ -31,7 +31,8 @@ trap cleanup EXIT
 sleep 1
 
 # The emulated Sound Blaster is configured like the card's, through BLASTER.
-BLASTER=${BLASTER:-A220 I5 D1 H5 T6} DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw \
+# The settings of a first start, not the user's.
+XDG_CONFIG_HOME=$work/config BLASTER=${BLASTER:-A220 I5 D1 H5 T6} DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw \
     "$build/vexo" $VEXO_OPTIONS "$song" >"$work/vexo.log" 2>&1 &
 vexo=$!
 sleep 2

@@ -18,16 +18,14 @@
 #include "platform/dos_process.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
+#include "settings/configuration_dialog.h"
 #include "settings/key_map.h"
+#include "settings/window_layout.h"
 #include "song/song.h"
 
 MainManager* mainManager = nullptr;
 WindowEntry* windowEntries[kWindowEntrySlots] = {};
-gui::Rect savedWindowRects[kWindowEntrySlots] = {
-    {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1},
-    {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1},
-    {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1},
-};
+const SavedWindowRectTable savedWindowRects;
 const char* const kTrackerTitle = "Vexo Tracker";
 
 namespace {
@@ -71,6 +69,8 @@ constexpr WindowEntryInfo kEntries[] = {
     {"Channels", EntryChannels, {29, 97, 604, 182}},
     {"Scopes", EntryScopes, {20, 100, 619, 273}},
 };
+
+WindowEntry::Factory windowFactories[kWindowEntrySlots] = {};
 
 void ExecuteEntry(int number) {
     if (number >= 0 && number < kWindowEntrySlots && windowEntries[number]) windowEntries[number]->Execute();
@@ -136,8 +136,11 @@ void OpenInstrumentList() { ExecuteEntry(EntryInstrumentList); }
 void OpenInstrumentEditor() { ExecuteEntry(EntryInstrumentEditor); }
 void OpenChannels() { ExecuteEntry(EntryChannels); }
 void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
-// Load and configuration come with their dialogs.
+// Load comes with its dialog.
 void NotYetAvailable() {}
+
+// The sound device dialog is reached from the configuration's "Sound" tab.
+void ConfigurationCommand() { ConfigurationDialog(); }
 
 struct GlobalFunction {
     KeyFunction function;
@@ -158,7 +161,7 @@ constexpr GlobalFunction kGlobalFunctions[] = {
     {KeyModuleVars, OpenModuleVars, false},
     {KeyLoad, NotYetAvailable, false},
     {KeySave, SaveMenuCommand, false},
-    {KeyConfiguration, NotYetAvailable, false},
+    {KeyConfiguration, ConfigurationCommand, false},
     {KeyPlay, PlayCommand, false},
     {KeyPlayPattern, PlayPatternCommand, false},
     {KeyPlayFromCursor, PlayFromCursorCommand, false},
@@ -188,6 +191,26 @@ void FillDesktop(Point origin, Rect rect) {
 }  // namespace
 
 // Window entries ---------------------------------------------------------------
+
+gui::Rect& SavedWindowRectTable::operator[](int number) const {
+    gui::Rect* slot = SavedRectSlot(number);
+    static gui::Rect outside;  // numbers no window has
+    if (!slot) {
+        outside = {-1, -1, -1, -1};
+        return outside;
+    }
+    return *slot;
+}
+
+void RegisterWindowFactory(int number, WindowEntry::Factory factory) {
+    if (number < 0 || number >= kWindowEntrySlots) return;
+    windowFactories[number] = factory;
+    if (WindowEntry* entry = windowEntries[number]) {
+        entry->factory = factory;
+        if (factory) entry->flags &= ~gui::MenuItemDisabled;
+        else entry->flags |= gui::MenuItemDisabled;
+    }
+}
 
 WindowEntry::WindowEntry(std::string text, int number, Rect defaultRect, Factory factory)
     : gui::MenuItem(std::move(text), factory ? 0u : static_cast<uint32_t>(gui::MenuItemDisabled)),
@@ -221,6 +244,8 @@ void WindowEntry::OpenAt(Rect savedRect) {
     gui::Window* created = factory(*this, defaultRect);
     if (!created) return;  // the entry stays unticked
     window = created;
+    // The layout is saved by this number.
+    if (created->layoutNumber == 0) created->layoutNumber = static_cast<uint32_t>(number);
     flags |= gui::MenuItemTicked;
     OpenWindowAt(created, *mainManager, defaultRect, savedRect);
 }
@@ -315,8 +340,9 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Save", SaveMenuCommand));
     menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
-    for (const WindowEntryInfo& entry : kEntries) menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, nullptr));
-    menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
+    for (const WindowEntryInfo& entry : kEntries)
+        menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, windowFactories[entry.number]));
+    menu->Add(new gui::FunctionMenuItem("Configuration...", ConfigurationCommand));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
     menu->AddSeparator();

@@ -47,10 +47,20 @@ public:
 constexpr int kWindowEntrySlots = 14;
 extern WindowEntry* windowEntries[kWindowEntrySlots];
 
-// Where each entry's window was last (x1 = -1: never), by entry number.
-// Windows write their rectangle here when they close; it outlives the
-// menu, since the menu is destroyed before the windows.
-extern gui::Rect savedWindowRects[kWindowEntrySlots];
+// Where each entry's window was last (x1 = -1: never), by entry number:
+// the window's rectangle field of the configuration record (see
+// settings/window_layout.h). Windows write their rectangle here when they
+// close; it outlives the menu, since the menu is destroyed before the
+// windows.
+struct SavedWindowRectTable {
+    gui::Rect& operator[](int number) const;
+};
+extern const SavedWindowRectTable savedWindowRects;
+
+// How the entry with this number creates its window; entries made after
+// this call (and the entry already there) use it. The tracker's windows
+// are registered in RegisterTrackerWindows (app/window_registry.cpp).
+void RegisterWindowFactory(int number, WindowEntry::Factory factory);
 
 // Held by a window opened from an entry: its destruction tells the entry,
 // found by number so that a menu destroyed first is never reached.

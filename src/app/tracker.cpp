@@ -8,6 +8,7 @@
 #include "app/control_bar.h"
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
+#include "app/window_registry.h"
 #include "gui/dialog_box.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"
@@ -22,6 +23,9 @@
 #include "player/instrument_playback.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "app/device_settings.h"
+#include "settings/config_record.h"
+#include "settings/configuration.h"
 #include "settings/key_map.h"
 #include "song/song.h"
 #include "sound/mixer.h"
@@ -29,32 +33,20 @@
 
 namespace {
 
-// The configuration's defaults, in force until a configuration file is
-// read: the VESA mode, the mouse ratio, the MIDI choice and the sound
-// options.
-constexpr int kVideoMode = gui::Mode640x480;
-constexpr int kMouseSpeed = 8;
 constexpr int kMidiAutomatic = -1;
 constexpr int kMidiNone = 0;
 constexpr int kMidiGusPort = 2;
-constexpr int kMixingKilohertz = 45;
-constexpr int kAmplification = 16;
+constexpr int kGusMidiAutomaticPort = 0x320;
+constexpr int kGusMidiPortOffset = 0x100;
+constexpr int kMpu401Port = 0x330;
+constexpr uint16_t kAutomaticDevicePort = 0xFFFF;
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kIdleMilliseconds = 5;
 
-int midiInterfaceType = kMidiAutomatic;
-int midiPort = 0xFFF;
+}  // namespace
 
-void ApplySoundSettings() {
-    if (HasStereoCapability()) VXA.SetStereo(1);
-    // 16-bit output wherever the card can: 8 bits only saved bandwidth on
-    // the original machines, at an audible cost in noise.
-    if (GetCapabilities() & Cap16Bit) SetOutputOptions(GetOutputOptions() | Output16Bit);
-    VXA.SetMixingFrequency(kMixingKilohertz * 1000);
-    VXA.SetAmplification(kAmplification * 8);
-    SetInterpolationMode(1);
-}
+namespace {
 
 // The quit command of a song (set by the tick), taken once.
 bool TakeQuitRequest() {
@@ -81,24 +73,29 @@ void DestroyMidiObjects() {
     delete interface;
 }
 
+}  // namespace
+
 // The MIDI port chosen by the settings; 1 when it cannot start.
 int InitMidi() {
-    if (midiInterfaceType == kMidiAutomatic) {
+    if (config.midiInterface == kMidiAutomatic) {
         int device = GetCurrentDeviceIndex();
         if (device == 2 || device == 3) {
-            midiInterfaceType = kMidiGusPort;
-            midiPort = 0x320;
+            config.midiInterface = kMidiGusPort;
+            config.midiPort = devicePort == kAutomaticDevicePort ? kGusMidiAutomaticPort
+                                                                 : devicePort + kGusMidiPortOffset;
         } else {
-            midiInterfaceType = kMidiNone;
-            midiPort = 0x330;
+            config.midiInterface = kMidiNone;
+            config.midiPort = kMpu401Port;
         }
     }
     DestroyMidiObjects();
-    if (midiInterfaceType == kMidiNone) return 0;
+    if (config.midiInterface == kMidiNone) return 0;
     // No MIDI port driver is part of this build: every port fails to start.
     gui::MessageBox("Error", "Unable to initialise MIDI interface", "OK");
     return 1;
 }
+
+namespace {
 
 void CloseMidi() { DestroyMidiObjects(); }
 
@@ -131,6 +128,9 @@ void ShutdownTracker() {
         for (int track = 0; track < currentSong->trackCount; ++track) StopChannel(track);
     }
     VXA.Stop();
+    // The windows still open are the layout; they write their places into
+    // the record as they close, after it was saved.
+    SaveConfiguration();
     DeleteMainManager();
     gui::RemoveMouseHandler();
     CloseMidi();
@@ -158,9 +158,9 @@ int RequestedWindowScale(const CommandLine& commandLine) {
 
 int StartGraphics() {
     gui::InitMouse();
-    gui::SetMouseSpeed(kMouseSpeed);
-    if (gui::InitGraphics(kVideoMode) != 0) return -1;
-    gui::SetColourScheme(gui::kDefaultColourScheme);
+    gui::SetMouseSpeed(-config.mouseSensitivity);
+    if (gui::InitGraphics(config.videoMode) != 0) return -1;
+    gui::SetColourScheme(config.colours);
     gui::SetPointerPosition({static_cast<int16_t>((gui::ScreenMaxX + 1) / 2),
                              static_cast<int16_t>((gui::ScreenMaxY + 1) / 2)});
     gui::SetMouseRange({0, 0, static_cast<int16_t>(gui::ScreenMaxX), static_cast<int16_t>(gui::ScreenMaxY)});
@@ -196,7 +196,9 @@ bool MainLoopTurn() {
 }
 
 int StartTracker(CommandLine& commandLine, int soundError) {
+    RegisterTrackerWindows();
     new MainManager;
+    LoadConfiguration();
     platform::SetWindowScale(RequestedWindowScale(commandLine));
     if (StartGraphics() != 0) {
         DeleteMainManager();
@@ -221,7 +223,7 @@ int StartTracker(CommandLine& commandLine, int soundError) {
         return kExitFailure;
     }
 
-    ApplySoundSettings();
+    ApplySoundSettings(config);
     currentSong = new Song;
     songModified = 0;
     PrepareSong(currentSong);
@@ -230,10 +232,12 @@ int StartTracker(CommandLine& commandLine, int soundError) {
     controlBar = new ControlBar(kControlBarRect);
     mainManager->bar = controlBar;
     mainManager->Open(controlBar);
+    RestoreWindowLayout();
     if (mainManager->top == controlBar) ShowWelcome();
 
     gui::InstallKeyboardHook();
-    ResetKeyMap();
+    // The user's keys, where they were changed, in place of the defaults.
+    LoadKeyMap();
     gui::SetMusicalKeyboard(true);
     InitMidi();
     LoadCommandLineModule(commandLine);

@@ -8,6 +8,11 @@ struct CommandLine;
 // after the shell has had the terminal.
 int StartGraphics();
 
+// Starts the MIDI port the configuration names (an automatic choice is
+// resolved and kept in the record); 0, or 1 when it cannot start (after an
+// error box). Also used when the MIDI settings changed.
+int InitMidi();
+
 // Runs the tracker after the sound device was asked to start
 // (`soundError` is VXAInit's result): windows, song, keyboard, the module
 // named on the command line, the main loop, and the shutdown. Returns the

@@ -321,4 +321,21 @@ bool WindowPlacement(int& x, int& y, int& width, int& height) {
     return true;
 }
 
+std::string HostDisplayName() {
+    Adapter& a = TheAdapter();
+    if (!a.videoStarted) return "";
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver ? driver : "";
+    SDL_RendererInfo info;
+    if (a.renderer && SDL_GetRendererInfo(a.renderer, &info) == 0 && info.name) name += std::string(", ") + info.name;
+    return name;
+}
+
+std::string HostLibraryVersion() {
+    SDL_version version;
+    SDL_GetVersion(&version);
+    return "SDL " + std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+           std::to_string(version.patch);
+}
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -87,6 +88,11 @@ const char* WindowTitle();
 // Forces a whole-factor window scale (0 = the largest that fits).
 void SetWindowScale(int scale);
 int WindowScale();
+
+// What really shows the screen: the host's video driver and renderer
+// ("x11, opengl"; "" before a mode is set), and the SDL version in use.
+std::string HostDisplayName();
+std::string HostLibraryVersion();
 
 // Test and tool access to what the adapter holds.
 struct FrameBufferView {

@@ -1,5 +1,13 @@
 #include "settings/key_map.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/safe_file.h"
+#include "platform/settings_directory.h"
+#include "song/formats/byte_io.h"
+
 const KeyMap defaultKeyMap = {{
     0x011, 0x13F, 0x142, 0x01B, 0x140, 0x141, 0x13E, 0x144, 0x143, 0x02E,  // 0-9
     0x1A2, 0x1A3, 0x10E, 0x192, 0x352, 0x353, 0x193, 0x173, 0x174, 0x359,  // 10-19
@@ -13,3 +21,256 @@ const KeyMap defaultKeyMap = {{
 KeyMap activeKeyMap = defaultKeyMap;
 
 void ResetKeyMap() { activeKeyMap = defaultKeyMap; }
+
+namespace {
+
+constexpr const char* kKeyMapFileName = "vexo.keys";
+constexpr uint16_t kShiftBit = 512;
+constexpr uint16_t kRightCtrl = 1024;
+constexpr uint16_t kExtended = 256;
+constexpr size_t kKeyMapHeaderBytes = 8;
+
+constexpr KeyFunctionEntry kGlobalClass[] = {
+    {"Main menu", KeyMainMenu},
+    {"Load", KeyLoad},
+    {"Save", KeySave},
+    {"Help", KeyHelp},
+    {"Pattern editor", KeyPatternEditor},
+    {"Instrument list", KeyInstrumentList},
+    {"Instrument editor", KeyInstrumentEditor},
+    {"Order", KeyOrder},
+    {"Module vars", KeyModuleVars},
+    {"Channels", KeyChannels},
+    {"Scopes", KeyScopes},
+    {"Configuration", KeyConfiguration},
+    {"Quit", KeyQuit},
+    {"Play", KeyPlay},
+    {"Play pattern", KeyPlayPattern},
+    {"Play from cursor", KeyPlayFromCursor},
+    {"Stop", KeyStop},
+    {"Octave up", KeyOctaveUp},
+    {"Octave down", KeyOctaveDown},
+    {"Previous instrument", KeyPreviousInstrument},
+    {"Next instrument", KeyNextInstrument},
+    {"Instrument -10", KeyInstrumentMinus10},
+    {"Instrument +10", KeyInstrumentPlus10},
+};
+
+constexpr KeyFunctionEntry kMoveClass[] = {
+    {"Previous position", KeyPreviousPosition},
+    {"Next position", KeyNextPosition},
+    {"First row", KeyFirstRow},
+    {"Last row", KeyLastRow},
+    {"First track", KeyFirstTrack},
+    {"Last track", KeyLastTrack},
+    {"Track -10", KeyTrackMinus10},
+    {"Track +10", KeyTrackPlus10},
+    {"Jump to track 1...", KeyJumpToTrack},
+};
+
+constexpr KeyFunctionEntry kEditorClass[] = {
+    {"Undo", KeyUndo},
+    {"Key off", KeyKeyOff},
+    {"Delete field", KeyDeleteField},
+    {"Insert event", KeyInsertEvent},
+    {"Delete event", KeyDeleteEvent},
+    {"Delete previous event", KeyDeletePreviousEvent},
+    {"Insert line", KeyInsertLine},
+    {"Delete line", KeyDeleteLine},
+    {"Delete previous line", KeyDeletePreviousLine},
+    {"Deselect All", KeyDeselectAll},
+    {"Cut track", KeyCutTrack},
+    {"Copy track", KeyCopyTrack},
+    {"Paste track", KeyPasteTrack},
+    {"Cut pattern", KeyCutPattern},
+    {"Copy pattern", KeyCopyPattern},
+    {"Paste pattern", KeyPastePattern},
+};
+
+constexpr KeyFunctionEntry kBlockClass[] = {
+    {"Mark block begin", KeyMarkBlockBegin},
+    {"Mark block end", KeyMarkBlockEnd},
+    {"Mark track/pattern", KeyMarkTrackPattern},
+    {"Cut block", KeyCutBlock},
+    {"Copy block", KeyCopyBlock},
+    {"Paste block", KeyPasteBlock},
+    {"Clear block", KeyClearBlock},
+    {"Transpose up", KeyTransposeUp},
+    {"Transpose down", KeyTransposeDown},
+    {"Transpose oct up", KeyTransposeOctaveUp},
+    {"Transpose oct down", KeyTransposeOctaveDown},
+    {"Interpolate left", KeyInterpolateLeft},
+    {"Interpolate right", KeyInterpolateRight},
+};
+
+template <size_t N>
+constexpr int CountOf(const KeyFunctionEntry (&)[N]) {
+    return static_cast<int>(N);
+}
+
+static_assert(CountOf(kGlobalClass) + CountOf(kMoveClass) + CountOf(kEditorClass) + CountOf(kBlockClass) ==
+              kKeyFunctionCount);
+
+struct NamedCode {
+    uint16_t code;
+    const char* name;
+};
+
+// Keys without a character of their own. The key right of 0 is named as a
+// US keyboard shows it ('-'), since key codes follow key positions.
+constexpr NamedCode kNamedCodes[] = {
+    {0x400, "Right ctrl"},    {0x1A3, "Alt+Delete"},   {0x1A2, "Alt+Insert"},     {0x196, "Ctrl+'*'"},
+    {0x195, "Ctrl+'/'"},      {0x193, "Ctrl+Delete"},  {0x192, "Ctrl+Insert"},    {0x191, "Ctrl+Down"},
+    {0x190, "Ctrl+'+'"},      {0x18E, "Ctrl+'-'"},     {0x18D, "Ctrl+Up"},        {0x186, "F12"},
+    {0x185, "F11"},           {0x184, "Ctrl+Page up"}, {0x183, "Alt+'='"},        {0x182, "Alt+'-'"},
+    {0x178, "Alt+'1'"},       {0x176, "Ctrl+Page down"}, {0x174, "Ctrl+Right"},   {0x173, "Ctrl+Left"},
+    {0x153, "Delete"},        {0x152, "Insert"},       {0x14F, "End"},            {0x147, "Home"},
+    {0x12D, "Alt+'X'"},       {0x126, "Alt+'L'"},      {0x11F, "Alt+'S'"},        {0x10E, "Alt+Backspace"},
+    {0x01B, "Esc"},           {0x00D, "Enter"},        {0x009, "Tab"},            {0x008, "Backspace"},
+    {0x000, ""},
+};
+
+struct FunctionKeyRange {
+    uint16_t first;
+    uint16_t last;
+    const char* format;
+};
+
+constexpr FunctionKeyRange kFunctionKeyRanges[] = {
+    {0x13B, 0x144, "F%i"},
+    {0x154, 0x15D, "F%i"},  // the shifted keys' scan codes: with the Shift bit, Shift+F1..
+    {0x15E, 0x167, "Ctrl+F%i"},
+    {0x168, 0x171, "Alt+F%i"},
+};
+
+std::string Format(const char* format, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string BaseKeyName(uint16_t code) {
+    if (code >= 32 && code <= 255) return std::string("'") + static_cast<char>(code) + "'";
+    for (const NamedCode& named : kNamedCodes)
+        if (named.code == code) return named.name;
+    for (const FunctionKeyRange& range : kFunctionKeyRanges)
+        if (code >= range.first && code <= range.last) return Format(range.format, code - range.first + 1);
+    if (code >= 1 && code <= 26) return std::string("Ctrl+'") + static_cast<char>(code + 64) + "'";
+    if (code <= kExtended) return Format("Alt+%3i", code);
+    return Format("X%i", code - kExtended);
+}
+
+bool ReadKeyMapFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    platform::ScopedDosFile file(path.c_str());
+    if (!file.IsOpen()) return false;
+    // A map holds at most one entry per function number below 65536.
+    constexpr int64_t kLargestFile = kKeyMapHeaderBytes + 4 * 65536;
+    int64_t length = platform::DosFileLength(file.File());
+    if (length < 0 || length > kLargestFile) return false;
+    bytes.resize(static_cast<size_t>(length));
+    return platform::DosRead(file.File(), bytes.data(), bytes.size()) == bytes.size();
+}
+
+}  // namespace
+
+const KeyFunctionClass keyFunctionClasses[kKeyClassCount] = {
+    {"Global", kGlobalClass, CountOf(kGlobalClass)},
+    {"Move", kMoveClass, CountOf(kMoveClass)},
+    {"Editor", kEditorClass, CountOf(kEditorClass)},
+    {"Block", kBlockClass, CountOf(kBlockClass)},
+};
+
+std::string KeyName(uint16_t code) {
+    std::string text;
+    if (code & kShiftBit) {
+        text = "Shift+";
+        code -= kShiftBit;
+    }
+    return text + BaseKeyName(code);
+}
+
+bool IsValidKeyCode(uint16_t code) {
+    if (code == kRightCtrl || code == 0) return true;
+    if (code > 1023) return false;
+    uint16_t base = code & ~kShiftBit;
+    return base != 0 && base != kExtended;
+}
+
+bool BindKey(KeyFunction function, uint16_t code) {
+    bool tookAway = false;
+    for (int other = 0; other < kKeyFunctionCount; ++other) {
+        if (other == function || code == 0 || activeKeyMap.codes[other] != code) continue;
+        activeKeyMap.codes[other] = 0;
+        tookAway = true;
+    }
+    activeKeyMap.codes[function] = code;
+    return tookAway;
+}
+
+std::vector<uint8_t> EncodeKeyMap(const KeyMap& map) {
+    ByteWriter out;
+    out.Bytes(kKeyMapMagic, 4);
+    out.U16(kKeyMapVersion);
+    out.U16(kKeyFunctionCount);
+    for (int function = 0; function < kKeyFunctionCount; ++function) {
+        out.U16(static_cast<uint16_t>(function));
+        out.U16(map.codes[function]);
+    }
+    return out.Data();
+}
+
+KeyMap DecodeKeyMap(const uint8_t* data, size_t size) {
+    if (!data) return defaultKeyMap;
+    ByteReader in(data, size);
+    char magic[4];
+    in.Bytes(magic, sizeof magic);
+    uint16_t version = in.U16();
+    uint16_t count = in.U16();
+    if (!in.Ok() || std::memcmp(magic, kKeyMapMagic, 4) != 0 || version != kKeyMapVersion) return defaultKeyMap;
+    if (in.Remaining() < static_cast<uint64_t>(count) * 4) return defaultKeyMap;
+
+    KeyMap map = {};
+    bool named[kKeyFunctionCount] = {};
+    auto taken = [&map, &named](uint16_t code) {
+        if (code == 0) return false;
+        for (int function = 0; function < kKeyFunctionCount; ++function)
+            if (named[function] && map.codes[function] == code) return true;
+        return false;
+    };
+    for (int i = 0; i < count; ++i) {
+        uint16_t function = in.U16();
+        uint16_t code = in.U16();
+        if (function >= kKeyFunctionCount || named[function] || !IsValidKeyCode(code)) continue;
+        named[function] = true;
+        map.codes[function] = taken(code) ? 0 : code;
+    }
+    for (int function = 0; function < kKeyFunctionCount; ++function) {
+        if (named[function]) continue;
+        uint16_t code = defaultKeyMap.codes[function];
+        map.codes[function] = taken(code) ? 0 : code;
+    }
+    return map;
+}
+
+std::string KeyMapPath() { return platform::SettingsFilePath(kKeyMapFileName); }
+
+bool SaveKeyMap() {
+    std::string path = KeyMapPath();
+    if (path.empty() || !platform::MakeSettingsDirectory()) return false;
+    std::vector<uint8_t> bytes = EncodeKeyMap(activeKeyMap);
+    return platform::SaveFileSafely(path, [&bytes](const std::string& temporaryPath) {
+        platform::DosFile file;
+        if (!platform::DosCreate(file, temporaryPath.c_str())) return false;
+        bool written = platform::DosWrite(file, bytes.data(), bytes.size()) == bytes.size();
+        platform::DosClose(file);
+        return written;
+    });
+}
+
+void LoadKeyMap() {
+    ResetKeyMap();
+    std::string path = KeyMapPath();
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !ReadKeyMapFile(path, bytes)) return;
+    activeKeyMap = DecodeKeyMap(bytes.data(), bytes.size());
+}

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kKeyFunctionCount = 61;
 
@@ -82,6 +84,52 @@ extern KeyMap activeKeyMap;
 
 // The active map becomes the default one.
 void ResetKeyMap();
+
+// The user's map is kept in the settings directory as "vexo.keys": the
+// four bytes "VXKM", u16 version 1, u16 entry count, then per entry u16
+// function number and u16 key code (little-endian).
+constexpr char kKeyMapMagic[] = "VXKM";
+constexpr uint16_t kKeyMapVersion = 1;
+
+// The file's path ("" when there is no settings directory).
+std::string KeyMapPath();
+// Writes the active map to its file (replacing the old one only once the
+// new one is complete); false when it could not be written.
+bool SaveKeyMap();
+// The active map becomes the default one overlaid by the user's file.
+void LoadKeyMap();
+
+// The bytes of a map's file, and a map read back from such bytes: a
+// damaged file (wrong magic or version, cut short) gives the default map;
+// entries for unknown functions, invalid codes and codes another entry
+// already took are dropped; a function the file does not name keeps its
+// default key unless a named function took it (then it has none).
+std::vector<uint8_t> EncodeKeyMap(const KeyMap& map);
+KeyMap DecodeKeyMap(const uint8_t* data, size_t size);
+
+// A code a key can produce: 0 (no key), a character, 256 + an extended
+// scan code, either with 512 for Shift, or 1024 (right Ctrl).
+bool IsValidKeyCode(uint16_t code);
+
+// The text the key map page shows for a code.
+std::string KeyName(uint16_t code);
+
+// The four classes of functions, as the key map page lists them.
+struct KeyFunctionEntry {
+    const char* name;
+    KeyFunction function;
+};
+struct KeyFunctionClass {
+    const char* name;
+    const KeyFunctionEntry* entries;
+    int count;
+};
+constexpr int kKeyClassCount = 4;
+extern const KeyFunctionClass keyFunctionClasses[kKeyClassCount];
+
+// Binds a function to a code; any other function holding the code loses
+// it. True when another function lost its key.
+bool BindKey(KeyFunction function, uint16_t code);
 
 // True when `code` is the active map's key for the function (code 0 never
 // matches).

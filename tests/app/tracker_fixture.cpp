@@ -1,6 +1,7 @@
 #include "tracker_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/control_bar.h"
@@ -19,7 +20,10 @@
 #include "platform/sdl_input.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "settings/config_record.h"
+#include "settings/key_map.h"
 #include "song/song.h"
+#include "test_support.h"
 
 namespace {
 
@@ -49,6 +53,12 @@ std::vector<std::string>& TrackerTest::DialogsSeen() {
 
 void TrackerTest::SetUp() {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Every test starts like a first start, and never touches the user's
+    // settings.
+    settingsHome_ = MakeTempDirectory();
+    setenv("XDG_CONFIG_HOME", settingsHome_.c_str(), 1);
+    config = DefaultConfigRecord();
+    ResetKeyMap();
     platform::SetMonotonicClock(&FrozenClock);
     gui::SetModalIdleHook(&RunScript);
     Script().clear();
@@ -73,6 +83,9 @@ void TrackerTest::TearDown() {
     platform::MouseHostButton(1, false);
     gui::ResetMouseQueue();
     platform::BiosResetKeyboard();
+    std::filesystem::remove_all(settingsHome_);
+    config = DefaultConfigRecord();
+    ResetKeyMap();
 }
 
 int TrackerTest::Start(std::vector<std::string> arguments, int soundError) {

@@ -48,7 +48,11 @@ protected:
 
     RecordingDevice device;
 
+    // The settings directory's parent ($XDG_CONFIG_HOME) of this test.
+    const std::string& SettingsHome() const { return settingsHome_; }
+
 private:
+    std::string settingsHome_;
     std::vector<std::string> arguments_;
     std::vector<char*> argv_;
     CommandLine commandLine_;

@@ -1,0 +1,236 @@
+// The "Display", "Misc" and "MIDI" pages of the configuration dialog.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/device_settings.h"
+#include "gui/draw.h"
+#include "gui/graphics.h"
+#include "gui/lift_button.h"
+#include "gui/mouse.h"
+#include "gui/palette.h"
+#include "gui/widget_art.h"
+#include "platform/sdl_video.h"
+#include "settings/config_record.h"
+#include "settings/configuration_dialog.h"
+
+bool restartNoticeFlag = false;
+
+namespace {
+
+using gui::Rect;
+
+constexpr int kDirectoryFieldLength = static_cast<int>(kConfigPathField) - 1;
+constexpr int kMidiNone = 0;
+constexpr int kMidiMpu401 = 1;
+constexpr int kMidiGus = 2;
+constexpr int kMpu401Port = 0x330;
+constexpr int kGusMidiAutomaticPort = 0x320;
+constexpr int kGusMidiPortOffset = 0x100;
+constexpr uint16_t kAutomaticPort = 0xFFFF;
+constexpr int kColourCount = 12;
+constexpr int kSchemeBaseColours = 8;
+constexpr uint8_t kRampShadeColours[] = {12, 20, 28};  // shade 4 of each ramp
+constexpr uint8_t kDesktopSwatch = 32;
+
+Rect At(int x1, int y1, int x2, int y2) {
+    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
+}
+
+// A value shown in a sunken box.
+void AddInformation(gui::EventZoneManager& page, int labelY, const char* label, int valueX, Rect box,
+                    const std::string& value) {
+    page.Add(new gui::Text(8, labelY, label));
+    page.Add(new gui::Rectangle3D(box));
+    page.Add(new gui::Text(valueX, labelY, value));
+}
+
+}  // namespace
+
+// Mouse ---------------------------------------------------------------------------
+
+Sensitivity::Sensitivity(Rect rect) : gui::HorizontalLift(rect, &config.mouseSensitivity, -40, -1, 8) {}
+
+void Sensitivity::Changed() { gui::SetMouseSpeed(MouseRatioOf(GetValue())); }
+
+// Note names and screen mode ----------------------------------------------------------
+
+NoteSetFrame::NoteSetFrame(Rect rect) : gui::RadioButtonFrame(rect, "Notes", &config.noteNames) {}
+
+bool NoteSetFrame::CanSelect(int value) {
+    // The editors draw note names from config.noteNames, so storing the
+    // choice is enough; the radio button stores it.
+    return true;
+}
+
+FormatFrame::FormatFrame(Rect rect) : gui::RadioButtonFrame(rect, "Format", &config.videoMode) {}
+
+bool FormatFrame::CanSelect(int value) {
+    if (value != config.videoMode) restartNoticeFlag = true;
+    return true;
+}
+
+// Directories -----------------------------------------------------------------------
+
+DirectoryField::DirectoryField(Rect rect, char* field, bool* tooLong)
+    : gui::QuietTextField(rect, std::string(field, strnlen(field, kConfigPathField - 1)), kDirectoryFieldLength),
+      field(field),
+      tooLong(tooLong) {}
+
+void DirectoryField::Validate() {
+    bool stored = StoreConfigPath(field, text);
+    if (tooLong) *tooLong = !stored;
+}
+
+std::string DirectoryField::ShownText() const {
+    if (text.empty() && tooLong && *tooLong) return "(too long to keep: none)";
+    return text;
+}
+
+void DirectoryField::EndEdit() {
+    gui::QuietTextField::EndEdit();
+    Validate();
+}
+
+// Colours ---------------------------------------------------------------------------
+
+void ColourChoice::Select(int index) {
+    if (index == selected) return;
+    if (buttons[selected]) buttons[selected]->SetOn(false);
+    selected = index;
+    for (ColorSlider* slider : sliders)
+        if (slider) slider->Load();
+}
+
+ColorButton::ColorButton(Rect rect, int index, ColourChoice* choice)
+    : gui::SwitchButton(rect, index == 0), index(index), choice(choice) {}
+
+bool ColorButton::CanSwitch(bool newState) {
+    // The selected colour cannot be switched off, only replaced.
+    if (!newState || !choice) return false;
+    choice->Select(index);
+    return true;
+}
+
+void ColorButton::PaintLabel(gui::Point origin) {
+    gui::DrawContext dc = gui::ContextAt(origin, 0, 0);
+    if (index < kSchemeBaseColours) {
+        dc.fill = static_cast<uint8_t>(index);
+        gui::FillRect(dc, {4, 4, 11, 11});
+    } else if (index < kColourCount - 1) {
+        dc.fill = kRampShadeColours[index - kSchemeBaseColours];
+        gui::DrawBox3D(dc, {3, 3, 12, 12}, false);
+    } else {
+        dc.fill = kDesktopSwatch;
+        gui::FillRect(dc, {4, 4, 11, 11});
+    }
+}
+
+ColorSlider::ColorSlider(Rect rect, int component, ColourChoice* choice)
+    : gui::HorizontalLiftCounter(rect, nullptr, 0, 100, 33), component(component), choice(choice) {
+    ownValue = ColourPercentOf(config.colours.bytes[component]);
+}
+
+void ColorSlider::Load() {
+    if (!choice) return;
+    SetValue(ColourPercentOf(config.colours.bytes[3 * choice->selected + component]));
+}
+
+void ColorSlider::Changed() {
+    if (!choice) return;
+    config.colours.bytes[3 * choice->selected + component] = static_cast<uint8_t>(ColourByteOf(GetValue()));
+    gui::SetColourScheme(config.colours);
+}
+
+// MIDI --------------------------------------------------------------------------------
+
+MIDIRadioButtonFrame::MIDIRadioButtonFrame(Rect rect)
+    : gui::RadioButtonFrame(rect, "MIDI port", &config.midiInterface) {}
+
+bool MIDIRadioButtonFrame::CanSelect(int value) {
+    if (value == config.midiInterface) return true;
+    if (value == kMidiMpu401) config.midiPort = kMpu401Port;
+    else if (value == kMidiGus)
+        config.midiPort = devicePort == kAutomaticPort ? kGusMidiAutomaticPort : devicePort + kGusMidiPortOffset;
+    else return true;  // "None" keeps the address
+    if (address) address->SetValue(config.midiPort);
+    return true;
+}
+
+MIDIChannel::MIDIChannel(Rect rect) : gui::QuietTextFieldCounter(rect, &config.recordMidiChannel, 0, 16, "%3d") {}
+
+std::string MIDIChannel::ShownText() const {
+    if (!Editing() && GetValue() == 0) return "All";
+    return gui::QuietTextFieldCounter::ShownText();
+}
+
+// Pages ---------------------------------------------------------------------------------
+
+void BuildDisplayPage(gui::EventZoneManager& page) {
+    AddInformation(page, 8, "Video card :", 104, At(102, 7, 344, 24), platform::HostDisplayName());
+    AddInformation(page, 32, "SDL version :", 120, At(118, 31, 240, 48), platform::HostLibraryVersion());
+    AddInformation(page, 56, "Memory access :", 136, At(134, 55, 184, 72),
+                   gui::ScreenDC ? gui::ScreenDC->GetName() : "");
+
+    auto* format = new FormatFrame(At(8, 80, 120, 180));
+    page.Add(format);
+    const char* labels[] = {"640x400", "640x480", "800x600", "1024x768", "1280x1024"};
+    for (int i = 0; i < 5; ++i)
+        page.Add(new gui::TextRadioButton(16, 96 + 16 * i, labels[i], format, kConfigVideoModes[i]));
+
+    auto* palette = new PaletteFrame(At(192, 80, 400, 180));
+    page.Add(palette);
+    page.Add(new gui::Rectangle3D(At(199, 103, 392, 120)));
+    for (int i = 0; i < kColourCount; ++i) {
+        auto* button = new ColorButton(At(200 + 16 * i, 104, 215 + 16 * i, 119), i, &palette->choice);
+        palette->choice.buttons[i] = button;
+        page.Add(button);
+    }
+    const char* components[] = {"Red", "Green", "Blue"};
+    for (int c = 0; c < 3; ++c) {
+        int y = 131 + 16 * c;
+        auto* slider = new ColorSlider(At(280, y, 391, y + 13), c, &palette->choice);
+        palette->choice.sliders[c] = slider;
+        page.Add(new gui::Text(200, y - 1, components[c]));
+        page.Add(new gui::Rectangle3D(At(247, y - 1, 392, y + 14)));
+        page.Add(new gui::LiftMinusButton(At(248, y, 263, y + 13), slider));
+        page.Add(new gui::LiftPlusButton(At(264, y, 279, y + 13), slider));
+        page.Add(slider);
+    }
+}
+
+void BuildMiscPage(gui::EventZoneManager& page) {
+    page.Add(new gui::Frame(At(8, 8, 400, 80), "Default directories"));
+    page.Add(new gui::Text(16, 32, "Modules"));
+    page.Add(new gui::Rectangle3D(At(79, 31, 394, 49)));
+    page.Add(new DirectoryField(At(80, 32, 393, 48), config.moduleDirectory, &moduleDirectoryTooLong));
+    page.Add(new gui::Text(16, 56, "Instr."));
+    page.Add(new gui::Rectangle3D(At(79, 55, 394, 73)));
+    page.Add(new DirectoryField(At(80, 56, 393, 72), config.instrumentDirectory, &instrumentDirectoryTooLong));
+
+    auto* notes = new NoteSetFrame(At(8, 88, 167, 143));
+    page.Add(notes);
+    page.Add(new gui::TextRadioButton(16, 104, "C, D, E, F, G, A, B", notes, 0));
+    page.Add(new gui::TextRadioButton(16, 120, "Do, R\x82, Mi, Fa...", notes, 1));
+
+    page.Add(new gui::Text(184, 88, "Mouse sensitivity"));
+    auto* sensitivity = new Sensitivity(At(216, 112, 399, 127));
+    page.Add(new gui::Rectangle3D(At(183, 111, 400, 128)));
+    page.Add(new gui::LiftMinusButton(At(184, 112, 199, 127), sensitivity));
+    page.Add(new gui::LiftPlusButton(At(200, 112, 215, 127), sensitivity));
+    page.Add(sensitivity);
+}
+
+void BuildMidiPage(gui::EventZoneManager& page) {
+    auto* port = new MIDIRadioButtonFrame(At(8, 8, 247, 71));
+    page.Add(port);
+    page.Add(new gui::TextRadioButton(16, 24, "None", port, kMidiNone));
+    page.Add(new gui::TextRadioButton(80, 24, "MPU401", port, kMidiMpu401));
+    page.Add(new gui::TextRadioButton(160, 24, "GUS MIDI", port, kMidiGus));
+    page.Add(new gui::Text(16, 48, "Address"));
+    page.Add(new gui::Rectangle3D(At(79, 47, 106, 64)));
+    port->address = new gui::QuietTextFieldCounter(At(80, 48, 105, 63), &config.midiPort, 0, 4095, "%3X");
+    page.Add(port->address);
+    page.Add(new gui::Text(8, 80, "Record MIDI channel"));
+    page.Add(new MIDIChannel(At(184, 80, 215, 95)));
+}

@@ -1,0 +1,135 @@
+// The configuration dialog ("Configuration" in the main menu): five tabs
+// for the sound panel, the display, directories and mouse, the key map and
+// MIDI. Settings act while the dialog is open; closing it saves the key map
+// and the configuration, tells about changes that wait for the next start
+// and restarts MIDI when its settings changed.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "gui/button.h"
+#include "gui/container.h"
+#include "gui/dialog_box.h"
+#include "gui/frame.h"
+#include "gui/lift.h"
+#include "gui/switch_button.h"
+#include "gui/text_field.h"
+#include "gui/tick_box.h"
+
+class KeyMapList;
+
+// Set when a choice takes effect only at the next start (the screen mode).
+extern bool restartNoticeFlag;
+
+// The pointer's speed ratio for a sensitivity value (-40..-1).
+inline int MouseRatioOf(int sensitivity) { return -sensitivity; }
+// A scheme byte shown as a percentage, and a percentage stored as a byte.
+inline int ColourPercentOf(int byte) { return (byte * 100 + 128) / 255; }
+inline int ColourByteOf(int percent) { return (percent * 255 + 50) / 100; }
+
+class EnvSetup : public gui::DialogBox {
+public:
+    EnvSetup();
+    // While the key map list waits for a key, every key goes to it.
+    bool Key(uint32_t key) override;
+    bool IsDirty() override;
+    // Builds the sound panel again after the device changed.
+    void Update() override;
+
+    gui::Container* pages = nullptr;
+    gui::Thumb* soundTab = nullptr;
+    gui::Thumb* keyMapTab = nullptr;
+    KeyMapList* keyMapList = nullptr;
+};
+
+class Sensitivity : public gui::HorizontalLift {
+public:
+    explicit Sensitivity(gui::Rect rect);
+    void Changed() override;
+};
+
+class NoteSetFrame : public gui::RadioButtonFrame {
+public:
+    explicit NoteSetFrame(gui::Rect rect);
+    bool CanSelect(int value) override;
+};
+
+class FormatFrame : public gui::RadioButtonFrame {
+public:
+    explicit FormatFrame(gui::Rect rect);
+    bool CanSelect(int value) override;
+};
+
+// A default directory; a path that did not fit the record shows why the
+// field is empty.
+class DirectoryField : public gui::QuietTextField {
+public:
+    DirectoryField(gui::Rect rect, char* field, bool* tooLong);
+    void Validate() override;
+    std::string ShownText() const override;
+    char* field;    // 80 bytes of the record
+    bool* tooLong;  // not owned
+
+protected:
+    void EndEdit() override;
+};
+
+class ColorButton;
+class ColorSlider;
+
+// The palette frame's selection: which scheme colour the sliders edit.
+struct ColourChoice {
+    int selected = 0;
+    std::array<ColorButton*, 12> buttons{};
+    std::array<ColorSlider*, 3> sliders{};
+    void Select(int index);
+};
+
+class ColorButton : public gui::SwitchButton {
+public:
+    ColorButton(gui::Rect rect, int index, ColourChoice* choice);
+    bool CanSwitch(bool newState) override;
+    void PaintLabel(gui::Point origin) override;
+    int index;
+    ColourChoice* choice;  // owned by the palette frame
+};
+
+class ColorSlider : public gui::HorizontalLiftCounter {
+public:
+    ColorSlider(gui::Rect rect, int component, ColourChoice* choice);
+    // Shows the selected colour's component.
+    void Load();
+    void Changed() override;
+    int component;
+    ColourChoice* choice;
+};
+
+// The "Palette" frame; owns the colour choice.
+class PaletteFrame : public gui::Frame {
+public:
+    explicit PaletteFrame(gui::Rect rect) : gui::Frame(rect, "Palette") {}
+    ColourChoice choice;
+};
+
+class MIDIRadioButtonFrame : public gui::RadioButtonFrame {
+public:
+    explicit MIDIRadioButtonFrame(gui::Rect rect);
+    bool CanSelect(int value) override;
+    gui::TextFieldCounter* address = nullptr;  // not owned
+};
+
+// The record channel: "All" for 0.
+class MIDIChannel : public gui::QuietTextFieldCounter {
+public:
+    explicit MIDIChannel(gui::Rect rect);
+    std::string ShownText() const override;
+};
+
+// The pages below the tabs.
+void BuildDisplayPage(gui::EventZoneManager& page);
+void BuildMiscPage(gui::EventZoneManager& page);
+void BuildMidiPage(gui::EventZoneManager& page);
+
+// Runs the dialog and what follows its closing.
+void ConfigurationDialog();

@@ -1,0 +1,203 @@
+// The tracker with its settings: the window layout across a restart, the
+// configuration dialog from its key, and what closing it does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/control_bar.h"
+#include "app/main_manager.h"
+#include "app/tracker.h"
+#include "gui/real_window.h"
+#include "gui/tick_box.h"
+#include "platform/bios_keyboard.h"
+#include "settings/config_record.h"
+#include "settings/configuration.h"
+#include "settings/configuration_dialog.h"
+#include "settings/key_map.h"
+#include "settings/key_map_config.h"
+#include "settings/window_layout.h"
+#include "tracker_fixture.h"
+
+namespace {
+
+constexpr uint16_t kF9 = 0x43;
+
+// A tool window as the editors make theirs: it keeps its place in the
+// record and tells its menu entry when it goes.
+class ToolWindow : public gui::SavedRealWindow {
+public:
+    ToolWindow(gui::Rect rect, int number)
+        : gui::SavedRealWindow(rect, "Tool", SavedRectSlot(number),
+                               gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical),
+          control(number) {}
+    MenuControl control;
+};
+
+template <int Number>
+gui::Window* MakeTool(WindowEntry&, gui::Rect rect) {
+    return new ToolWindow(rect, Number);
+}
+
+constexpr int kToolNumbers[] = {LayoutScopes, LayoutInstrumentList, LayoutChannels, LayoutOrder};
+
+class SettingsTracker : public TrackerTest {
+protected:
+    void SetUp() override {
+        TrackerTest::SetUp();
+        RegisterWindowFactory(LayoutScopes, &MakeTool<LayoutScopes>);
+        RegisterWindowFactory(LayoutInstrumentList, &MakeTool<LayoutInstrumentList>);
+        RegisterWindowFactory(LayoutChannels, &MakeTool<LayoutChannels>);
+        RegisterWindowFactory(LayoutOrder, &MakeTool<LayoutOrder>);
+    }
+    void TearDown() override {
+        TrackerTest::TearDown();
+        for (int number : kToolNumbers) RegisterWindowFactory(number, nullptr);
+    }
+
+    // The windows above the control bar, bottom first.
+    static std::vector<SavedWindow> Stack() {
+        std::vector<SavedWindow> stack;
+        for (gui::Window* window = mainManager->bottom; window; window = window->above)
+            if (window != controlBar) stack.push_back({static_cast<int32_t>(window->layoutNumber), window->rect});
+        return stack;
+    }
+
+    // Finds a zone of a type on a page of the open configuration dialog.
+    template <typename T>
+    static T* FindOnPages(EnvSetup* dialog) {
+        for (gui::EventZoneManager* page : dialog->pages->pages)
+            for (gui::EventZone* zone = page->head; zone; zone = zone->next)
+                if (auto* found = dynamic_cast<T*>(zone)) return found;
+        return nullptr;
+    }
+};
+
+TEST_F(SettingsTracker, TheLayoutComesBackAfterARestart) {
+    AnswerDialog("OK");  // welcome
+    ASSERT_EQ(Start(), kTrackerRunning);
+    for (int number : {LayoutInstrumentList, LayoutScopes, LayoutChannels, LayoutOrder})
+        windowEntries[number]->Execute();
+    mainManager->SetWindowRect(windowEntries[LayoutScopes]->window, {40, 120, 500, 300});
+    mainManager->SetWindowRect(windowEntries[LayoutOrder]->window, {300, 200, 420, 330});
+    mainManager->BringToTop(windowEntries[LayoutInstrumentList]->window);
+    const std::vector<SavedWindow> before = Stack();
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(before.back().layoutNumber, LayoutInstrumentList);
+
+    ShutdownTracker();
+    ASSERT_EQ(Start(), kTrackerRunning);
+    EXPECT_TRUE(DialogsSeen().size() == 1) << "no welcome when windows came back";
+    EXPECT_EQ(Stack(), before);
+    for (int number : kToolNumbers) EXPECT_TRUE(windowEntries[number]->flags & gui::MenuItemTicked) << number;
+}
+
+TEST_F(SettingsTracker, WithoutLayoutSavingNoWindowComesBack) {
+    AnswerDialog("OK");
+    ASSERT_EQ(Start(), kTrackerRunning);
+    config.saveLayout = 0;
+    windowEntries[LayoutOrder]->Execute();
+    ShutdownTracker();
+    AnswerDialog("OK");
+    ASSERT_EQ(Start(), kTrackerRunning);
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Welcome", "Welcome"}));
+    EXPECT_TRUE(Stack().empty());
+}
+
+TEST_F(SettingsTracker, AFirstStartPlacesTheInstrumentListAtItsRecordedCorner) {
+    AnswerDialog("OK");
+    ASSERT_EQ(Start(), kTrackerRunning);
+    windowEntries[LayoutInstrumentList]->Execute();
+    gui::Window* list = windowEntries[LayoutInstrumentList]->window;
+    ASSERT_NE(list, nullptr);
+    // The recorded place is (159, 197)-(469, 338); a resizable window takes
+    // its size too.
+    EXPECT_EQ(list->rect, (gui::Rect{159, 197, 469, 338}));
+    mainManager->SetWindowRect(list, {10, 20, 330, 300});
+    windowEntries[LayoutInstrumentList]->Execute();  // closes the top window
+    EXPECT_EQ(config.instrumentsRect, (gui::Rect{10, 20, 330, 300})) << "the window keeps its place in the record";
+}
+
+TEST_F(SettingsTracker, TheConfigurationKeyOpensTheDialogAndClosingSavesTheKeyMap) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    BindKey(KeyQuit, 0x400);
+    AnswerDialog("Close");
+    PressKey(kF9);
+    Turn();
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Configuration"});
+    EXPECT_TRUE(std::filesystem::exists(KeyMapPath()));
+    EXPECT_TRUE(std::filesystem::exists(ConfigurationPath()));
+    ResetKeyMap();
+    LoadKeyMap();
+    EXPECT_EQ(activeKeyMap.codes[KeyQuit], 0x400) << "the user's map is read back";
+}
+
+TEST_F(SettingsTracker, AKeyCapturedInTheDialogRebindsTheGlobalKey) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    Then([] {
+        auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
+        if (!dialog) return false;
+        dialog->pages->ShowPage(dialog->keyMapTab, dialog->ClientOrigin());
+        KeyMapList* list = dialog->keyMapList;
+        for (int i = 0; i < list->tableLength; ++i)
+            if (list->table[i].function == KeyHelp) list->Select(i);
+        list->Activate();
+        platform::RaiseKeyEvent(0x2A, false);  // Shift held over F3
+        PressKey(0x3D);
+        return true;
+    });
+    Then([] {
+        platform::RaiseKeyEvent(0x2A, true);
+        return true;
+    });
+    AnswerDialog("Close");
+    ConfigurationDialog();
+    EXPECT_EQ(activeKeyMap.codes[KeyHelp], 0x356);
+    EXPECT_EQ(activeKeyMap.codes[KeyInstrumentEditor], 0) << "Shift+F3 left the instrument editor";
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Configuration"}) << "the keys never reached the desktop";
+}
+
+TEST_F(SettingsTracker, ChoosingGusMidiRestartsMidiWhenTheDialogCloses) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    ASSERT_EQ(config.midiInterface, 0) << "the automatic choice was resolved at start";
+    Then([this] {
+        auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
+        if (!dialog) return false;
+        auto* port = FindOnPages<MIDIRadioButtonFrame>(dialog);
+        for (gui::EventZoneManager* page : dialog->pages->pages)
+            for (gui::EventZone* zone = page->head; zone; zone = zone->next)
+                if (auto* radio = dynamic_cast<gui::TextRadioButton*>(zone); radio && radio->group == port && radio->value == 2)
+                    radio->Choose(dialog->ClientOrigin());
+        return true;
+    });
+    AnswerDialog("Close");
+    AnswerDialog("OK");  // no MIDI port driver in this build: the error box
+    ConfigurationDialog();
+    EXPECT_EQ(config.midiInterface, 2);
+    EXPECT_EQ(config.midiPort, 0x320);
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Configuration", "Error"}));
+}
+
+TEST_F(SettingsTracker, AnUntouchedMidiPageRestartsNothing) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    AnswerDialog("Close");
+    ConfigurationDialog();
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Configuration"});
+}
+
+TEST_F(SettingsTracker, AScreenModeChangeIsAnnouncedForTheNextStart) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    Then([this] {
+        auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
+        if (!dialog) return false;
+        FindOnPages<FormatFrame>(dialog)->CanSelect(0x103);
+        return true;
+    });
+    AnswerDialog("Close");
+    AnswerDialog("OK");
+    ConfigurationDialog();
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Configuration", "Configuration"}));
+}
+
+}  // namespace

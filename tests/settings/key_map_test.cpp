@@ -1,0 +1,149 @@
+// The key map: the function classes, key names, binding, and the user's
+// map file read back whatever it holds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "settings/key_map.h"
+#include "song/formats/byte_io.h"
+
+namespace {
+
+class KeyMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetKeyMap(); }
+    void TearDown() override { ResetKeyMap(); }
+};
+
+std::vector<uint8_t> FileOf(std::initializer_list<std::pair<uint16_t, uint16_t>> entries, uint16_t version = 1,
+                            int countAdjust = 0) {
+    ByteWriter out;
+    out.Bytes("VXKM", 4);
+    out.U16(version);
+    out.U16(static_cast<uint16_t>(entries.size() + countAdjust));
+    for (auto [function, code] : entries) {
+        out.U16(function);
+        out.U16(code);
+    }
+    return out.Data();
+}
+
+bool SameMap(const KeyMap& a, const KeyMap& b) { return std::memcmp(a.codes, b.codes, sizeof a.codes) == 0; }
+
+TEST_F(KeyMapTest, TheFourClassesNameEveryFunctionOnce) {
+    const int expectedCounts[] = {23, 9, 16, 13};
+    std::set<int> seen;
+    for (int c = 0; c < kKeyClassCount; ++c) {
+        EXPECT_EQ(keyFunctionClasses[c].count, expectedCounts[c]) << keyFunctionClasses[c].name;
+        for (int i = 0; i < keyFunctionClasses[c].count; ++i)
+            EXPECT_TRUE(seen.insert(keyFunctionClasses[c].entries[i].function).second)
+                << keyFunctionClasses[c].entries[i].name;
+    }
+    EXPECT_EQ(seen.size(), 61u);
+    // No two functions share a default key.
+    std::set<uint16_t> codes(std::begin(defaultKeyMap.codes), std::end(defaultKeyMap.codes));
+    EXPECT_EQ(codes.size(), 61u);
+}
+
+TEST_F(KeyMapTest, KeyNamesAsTheListShowsThem) {
+    struct Case {
+        uint16_t code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0x01B, "Esc"},           {0x126, "Alt+'L'"},       {0x13B, "F1"},
+        {0x144, "F10"},           {0x356, "Shift+F3"},      {0x185, "F11"},
+        {0x011, "Ctrl+'Q'"},      {0x02A, "'*'"},           {0x173, "Ctrl+Left"},
+        {0x184, "Ctrl+Page up"},  {0x182, "Alt+'-'"},       {0x183, "Alt+'='"},
+        {0x178, "Alt+'1'"},       {0x208, "Shift+Backspace"}, {0x00D, "Enter"},
+        {0x20D, "Shift+Enter"},   {0x359, "Shift+F6"},      {0x163, "Ctrl+F6"},
+        {0x353, "Shift+Delete"},  {0x190, "Ctrl+'+'"},      {0x195, "Ctrl+'/'"},
+        {0x1F5, "X245"},          {0x003, "Ctrl+'C'"},      {0x16A, "Alt+F3"},
+        {0x35E, "Shift+Ctrl+F1"}, {0x400, "Right ctrl"},    {0x000, ""},
+        {0x01C, "Alt+ 28"},       {0x100, "Alt+256"},       {0x009, "Tab"},
+        {0x171, "Alt+F10"},       {0x172, "X114"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeyName(c.code), c.name) << std::hex << c.code;
+}
+
+TEST_F(KeyMapTest, BindingAKeyTakesItFromTheFunctionThatHadIt) {
+    EXPECT_TRUE(BindKey(KeyStop, defaultKeyMap.codes[KeyPlay]));  // F5
+    EXPECT_EQ(activeKeyMap.codes[KeyStop], 0x13F);
+    EXPECT_EQ(activeKeyMap.codes[KeyPlay], 0);
+    EXPECT_EQ(KeyName(activeKeyMap.codes[KeyPlay]), "");
+    EXPECT_FALSE(KeyMatches(KeyPlay, 0)) << "no key never matches";
+    EXPECT_FALSE(BindKey(KeyPlay, 0x300 + 0x3F)) << "a free key takes nothing";
+}
+
+TEST_F(KeyMapTest, TheFileRoundTrip) {
+    BindKey(KeyQuit, 0x400);
+    BindKey(KeyHelp, 0x13F);
+    const KeyMap changed = activeKeyMap;
+    const std::vector<uint8_t> bytes = EncodeKeyMap(changed);
+    EXPECT_TRUE(SameMap(DecodeKeyMap(bytes.data(), bytes.size()), changed));
+}
+
+TEST_F(KeyMapTest, DamagedFilesGiveTheDefaultMap) {
+    const std::vector<uint8_t> good = EncodeKeyMap(activeKeyMap);
+    std::vector<uint8_t> wrongMagic = good;
+    wrongMagic[0] = 'X';
+    const std::vector<uint8_t> cases[] = {
+        {},
+        wrongMagic,
+        FileOf({{KeyQuit, 0x400}}, 2),
+        FileOf({{KeyQuit, 0x400}}, 1, 1),  // one entry more than there is
+    };
+    for (const auto& bytes : cases) EXPECT_TRUE(SameMap(DecodeKeyMap(bytes.data(), bytes.size()), defaultKeyMap));
+}
+
+TEST_F(KeyMapTest, AFileCutAtAnyOffsetGivesAMapWithoutDuplicates) {
+    BindKey(KeyQuit, 0x400);
+    const std::vector<uint8_t> full = EncodeKeyMap(activeKeyMap);
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        const KeyMap map = DecodeKeyMap(full.data(), cut);
+        std::set<uint16_t> codes;
+        for (uint16_t code : map.codes) {
+            ASSERT_TRUE(IsValidKeyCode(code)) << cut;
+            if (code) {
+                ASSERT_TRUE(codes.insert(code).second) << "duplicate at cut " << cut;
+            }
+        }
+        if (cut < full.size()) {
+            ASSERT_TRUE(SameMap(map, defaultKeyMap)) << cut;
+        }
+    }
+}
+
+TEST_F(KeyMapTest, BadEntriesAreDroppedAndDefaultsFillTheRest) {
+    const std::vector<uint8_t> bytes = FileOf({
+        {KeyStop, 0x13F},   // F5: Play loses its default
+        {KeyHelp, 0x13F},   // the same code again: dropped to no key
+        {KeyQuit, 0x1100},  // not a key code: Quit keeps its default
+        {61, 0x0041},       // a function this program does not have
+        {KeyStop, 0x02A},   // Stop named twice: the first stands
+        {KeyOrder, 0x300},  // Shift with no key at all: invalid
+    });
+    const KeyMap map = DecodeKeyMap(bytes.data(), bytes.size());
+    EXPECT_EQ(map.codes[KeyStop], 0x13F);
+    EXPECT_EQ(map.codes[KeyHelp], 0);
+    EXPECT_EQ(map.codes[KeyPlay], 0) << "its default went to Stop";
+    EXPECT_EQ(map.codes[KeyQuit], defaultKeyMap.codes[KeyQuit]);
+    EXPECT_EQ(map.codes[KeyOrder], defaultKeyMap.codes[KeyOrder]);
+    EXPECT_EQ(map.codes[KeyOctaveUp], 0x02A) << "'*' was never taken";
+}
+
+TEST_F(KeyMapTest, ValidKeyCodes) {
+    struct Case {
+        uint16_t code;
+        bool valid;
+    };
+    const Case cases[] = {{0, true},      {1, true},      {255, true},  {256, false}, {257, true},
+                          {511, true},    {512, false},   {513, true},  {768, false}, {1023, true},
+                          {1024, true},   {1025, false},  {0x600, false}, {0xFFFF, false}};
+    for (const Case& c : cases) EXPECT_EQ(IsValidKeyCode(c.code), c.valid) << c.code;
+}
+
+}  // namespace
