@@ -11,6 +11,7 @@
 #include "gui/dialog_box.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"
+#include "gui/loop_rest.h"
 #include "gui/mouse.h"
 #include "gui/palette.h"
 #include "gui/pointer.h"
@@ -39,7 +40,6 @@ constexpr int kMixingKilohertz = 45;
 constexpr int kAmplification = 16;
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-constexpr int kIdleMilliseconds = 5;
 
 int midiInterfaceType = kMidiAutomatic;
 int midiPort = 0xFFF;
@@ -95,6 +95,9 @@ void LoadCommandLineModule(CommandLine& commandLine) {
     ++songGeneration;
 }
 
+// The control bar follows the play position and time while the song plays.
+bool SongIsPlaying() { return playState.playing != 0; }
+
 void DeleteMainManager() {
     delete mainManager;  // destroys every window, the control bar among them
     mainManager = nullptr;
@@ -104,6 +107,7 @@ void DeleteMainManager() {
 }  // namespace
 
 void ShutdownTracker() {
+    gui::SetLiveDisplayQuery(nullptr);
     songModified = 0;
     gui::RemoveKeyboardHook();
     if (currentSong) {
@@ -177,6 +181,12 @@ bool MainLoopTurn() {
     return true;
 }
 
+void MainLoopRest() {
+    bool quitPending = platform::HostQuitRequested() || (mainManager && mainManager->quitFlag);
+    if (quitPending) gui::ShowScreenChanges();
+    else gui::RestUntilInput();
+}
+
 int StartTracker(CommandLine& commandLine, int soundError) {
     new MainManager;
     platform::SetWindowScale(RequestedWindowScale(commandLine));
@@ -203,6 +213,7 @@ int StartTracker(CommandLine& commandLine, int soundError) {
         return kExitFailure;
     }
 
+    gui::SetLiveDisplayQuery(&SongIsPlaying);
     ApplySoundSettings();
     currentSong = new Song;
     songModified = 0;
@@ -225,7 +236,7 @@ int StartTracker(CommandLine& commandLine, int soundError) {
 int RunTracker(CommandLine& commandLine, int soundError) {
     int exitCode = StartTracker(commandLine, soundError);
     if (exitCode != kTrackerRunning) return exitCode;
-    while (MainLoopTurn()) platform::WaitForHostEvents(kIdleMilliseconds);
+    while (MainLoopTurn()) MainLoopRest();
     ShutdownTracker();
     return kExitOk;
 }
