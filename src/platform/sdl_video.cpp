@@ -381,10 +381,12 @@ void PresentScreen() {
     FinishPresent();
 }
 
-bool PresentScreenIfChanged() {
+namespace {
+
+// Presents what changed since the last present, if anything did.
+bool PresentChanges() {
     Adapter& a = TheAdapter();
     if (!a.window || a.frameBuffer.empty()) return false;
-    if (MillisecondsUntilPresent() != 0) return false;
     if (a.wholeFrameDue) {
         PresentScreen();
         return true;
@@ -397,6 +399,10 @@ bool PresentScreenIfChanged() {
     FinishPresent();
     return true;
 }
+
+}  // namespace
+
+bool PresentScreenIfChanged() { return MillisecondsUntilPresent() == 0 && PresentChanges(); }
 
 int MillisecondsUntilPresent() {
     Adapter& a = TheAdapter();
@@ -460,8 +466,7 @@ void CurrentPaletteRgb(uint8_t rgb[768]) {
 bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
     Adapter& a = TheAdapter();
     if (!a.window || a.frameBuffer.empty()) return false;
-    RenderWholeFrame();
-    FinishPresent();
+    PresentChanges();
     SDL_Surface* surface = SDL_GetWindowSurface(a.window);
     if (!surface) return false;
     width = surface->w;

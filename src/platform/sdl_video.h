@@ -116,8 +116,9 @@ using PresentHook = void (*)(const FrameBufferView& frame);
 PresentHook SetPresentHook(PresentHook hook);
 // The palette as the window shows it, 8-bit components.
 void CurrentPaletteRgb(uint8_t rgb[768]);
-// Renders the frame buffer and reads the window's pixels back (ARGB8888,
-// width × height × scale²). False when no window is open.
+// Presents what changed (whatever the refresh pacing) and reads the
+// window's pixels back (ARGB8888, the window's size). False when no window
+// is open.
 bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height);
 // Where the window's client area is on the host screen, in host pixels.
 bool WindowPlacement(int& x, int& y, int& width, int& height);
