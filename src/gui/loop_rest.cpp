@@ -30,6 +30,8 @@ LiveDisplayQuery SetLiveDisplayQuery(LiveDisplayQuery query) {
 
 void WakeWithin(int milliseconds) { requestedWake = Sooner(requestedWake, std::max(milliseconds, 0)); }
 
+void CancelWake() { requestedWake = -1; }
+
 void ShowScreenChanges() {
     DrawPointer(CurrentPointerPosition());
     platform::PresentScreenIfChanged();
@@ -47,7 +49,7 @@ int RestMilliseconds() {
 void RestUntilInput() {
     ShowScreenChanges();
     int rest = RestMilliseconds();
-    requestedWake = -1;
+    CancelWake();
     platform::WaitForHostEvents(rest);
 }
 

@@ -20,6 +20,9 @@ LiveDisplayQuery SetLiveDisplayQuery(LiveDisplayQuery query);
 
 // The next rest ends after `milliseconds` at the latest.
 void WakeWithin(int milliseconds);
+// Forgets such a request when something else stood in for the rest (a
+// modal loop's test hook).
+void CancelWake();
 
 // Draws the pointer where it is now and presents the screen if it changed
 // and a present is due.

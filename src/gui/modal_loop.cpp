@@ -18,9 +18,13 @@ ModalIdleHook SetModalIdleHook(ModalIdleHook hook) {
 }
 
 bool ModalIdle() {
-    if (idleHook) return idleHook();
-    RestUntilInput();
-    return true;
+    if (!idleHook) {
+        RestUntilInput();
+        return true;
+    }
+    bool carryOn = idleHook();
+    CancelWake();
+    return carryOn;
 }
 
 void RefreshWindows() {
