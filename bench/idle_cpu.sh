@@ -10,14 +10,16 @@
 #
 #   bench/idle_cpu.sh [build directory]      (default: build-bench)
 # The build directory needs the benchmarks (-DVEXO_BENCH=ON) for
-# make_busy_song. VEXO_BENCH_SECONDS sets the span (default 10).
+# make_busy_song. VEXO_BENCH_SECONDS sets the span (default 10);
+# VEXO_PROGRAM runs another build of the program (to compare with an older
+# one).
 # Needs Xvfb and libXtst (Debian packages xvfb and libxtst6).
 set -e
 build=${1:-build-bench}
 seconds=${VEXO_BENCH_SECONDS:-10}
-for program in vexo make_busy_song; do
-    [ -x "$build/$program" ] || { echo "no $build/$program (configure with -DVEXO_BENCH=ON)"; exit 1; }
-done
+program=${VEXO_PROGRAM:-$build/vexo}
+[ -x "$build/make_busy_song" ] || { echo "no $build/make_busy_song (configure with -DVEXO_BENCH=ON)"; exit 1; }
+[ -x "$program" ] || { echo "no program at $program"; exit 1; }
 work=$(mktemp -d)
 display=:$((70 + $$ % 9))
 Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -72,7 +74,7 @@ thread_ticks() {
 # measure LABEL [song]
 measure() {
     DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
-        BLASTER=${BLASTER:-A220 I5 D1 H5 T6} "$build/vexo" "$@" >"$work/vexo.log" 2>&1 &
+        BLASTER=${BLASTER:-A220 I5 D1 H5 T6} "$program" "$@" >"$work/vexo.log" 2>&1 &
     vexo=$!
     sleep 2
     fake_keys Escape
