@@ -47,6 +47,8 @@ struct Adapter {
     std::vector<uint8_t> shown;
     bool frameWritten = false;
     bool wholeFrameDue = true;  // palette, overscan, mode or window changed
+    int surfaceWidth = 0;       // the window surface last drawn into
+    int surfaceHeight = 0;
     int64_t lastPresent = std::numeric_limits<int64_t>::min() / 2;
     PresentHook presentHook = nullptr;
     std::string title = "Vexo Tracker";
@@ -108,6 +110,7 @@ void CloseWindow() {
     Adapter& a = TheAdapter();
     if (a.window) SDL_DestroyWindow(a.window);
     a.window = nullptr;
+    a.surfaceWidth = a.surfaceHeight = 0;
 }
 
 bool OpenWindow(int width, int height) {
@@ -224,8 +227,18 @@ void RenderRows(int first, int last, bool whole) {
     if (!surface || a.width <= 0 || a.height <= 0) return;
     uint32_t lookup[256];
     PaletteLookup(lookup);
+    // A window resized since the last present has a new surface, with
+    // nothing in it yet.
+    if (surface->w != a.surfaceWidth || surface->h != a.surfaceHeight) {
+        whole = true;
+        first = 0;
+        last = a.height - 1;
+        a.surfaceWidth = surface->w;
+        a.surfaceHeight = surface->h;
+    }
     Placement place = PlaceFrame(surface->w, surface->h);
-    bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+    bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock && SDL_LockSurface(surface) != 0) return;
     if (whole) {
         uint32_t border = lookup[a.overscan];
         SDL_FillRect(surface, nullptr,
@@ -233,7 +246,7 @@ void RenderRows(int first, int last, bool whole) {
     }
     std::vector<uint32_t> line;
     for (int y = first; y <= last; ++y) DrawRow(surface, place, y, lookup, line);
-    if (locked) SDL_UnlockSurface(surface);
+    if (mustLock) SDL_UnlockSurface(surface);
     if (whole) {
         SDL_UpdateWindowSurface(a.window);
         return;
@@ -472,10 +485,11 @@ bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
     width = surface->w;
     height = surface->h;
     pixels.assign(static_cast<size_t>(width) * height, 0);
-    bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+    bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock && SDL_LockSurface(surface) != 0) return false;
     bool ok = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
                                 SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
-    if (locked) SDL_UnlockSurface(surface);
+    if (mustLock) SDL_UnlockSurface(surface);
     return ok;
 }
 

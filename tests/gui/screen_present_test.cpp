@@ -69,6 +69,29 @@ protected:
         now += kNextRefresh;
         return platform::PresentScreenIfChanged();
     }
+    // Window pixels that differ from the frame seen through the palette at
+    // the window's whole-factor scale, centred.
+    static int WindowMismatches() {
+        std::vector<uint32_t> window;
+        int width = 0, height = 0;
+        if (!platform::CaptureWindow(window, width, height)) return -1;
+        int scale = std::min(width / 640, height / 480);
+        if (scale < 1) return -1;
+        int left = (width - 640 * scale) / 2, top = (height - 480 * scale) / 2;
+        platform::FrameBufferView frame = platform::CurrentFrameBuffer();
+        uint8_t palette[768];
+        platform::CurrentPaletteRgb(palette);
+        int mismatches = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const uint8_t* rgb = palette + frame.pixels[y * frame.bytesPerLine + x] * 3;
+                uint32_t expected = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+                uint32_t shown = window[(top + y * scale) * width + left + x * scale] | 0xFF000000u;
+                if (shown != expected && mismatches++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+        return mismatches;
+    }
     DrawContext dc;
 };
 
@@ -148,25 +171,17 @@ TEST_P(ScreenPresents, PartialPresentLeavesTheWholeWindowRight) {
     ASSERT_EQ(presented.size(), static_cast<size_t>(frame.bytesPerLine) * frame.height);
     EXPECT_TRUE(std::equal(presented.begin(), presented.end(), frame.pixels));
 
-    std::vector<uint32_t> window;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platform::CaptureWindow(window, width, height));
+    EXPECT_EQ(WindowMismatches(), 0);
     EXPECT_EQ(presents, 1) << "nothing was left for the capture to present";
-    int scale = std::min(width / 640, height / 480);
-    ASSERT_GE(scale, 1);
-    int left = (width - 640 * scale) / 2, top = (height - 480 * scale) / 2;
-    uint8_t palette[768];
-    platform::CurrentPaletteRgb(palette);
-    int mismatches = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const uint8_t* rgb = palette + frame.pixels[y * frame.bytesPerLine + x] * 3;
-            uint32_t expected = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
-            uint32_t shown = window[(top + y * scale) * width + left + x * scale] | 0xFF000000u;
-            if (shown != expected && mismatches++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+}
+
+// A resized window has a new, empty surface: the next present, even of a
+// single changed row, draws it whole.
+TEST_P(ScreenPresents, ResizedWindowIsDrawnWhole) {
+    platform::SetWindowScale(2);
+    ScreenDC->PutPixel({320, 240}, 4);
+    ASSERT_TRUE(PresentNextRefresh());
+    EXPECT_EQ(WindowMismatches(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(LinearAndBanked, ScreenPresents, ::testing::Values(false, true));
