@@ -12,6 +12,7 @@
 #include "gui/dialog_box.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"
+#include "gui/loop_rest.h"
 #include "gui/mouse.h"
 #include "gui/palette.h"
 #include "gui/pointer.h"
@@ -42,7 +43,6 @@ constexpr int kMpu401Port = 0x330;
 constexpr uint16_t kAutomaticDevicePort = 0xFFFF;
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-constexpr int kIdleMilliseconds = 5;
 
 }  // namespace
 
@@ -113,6 +113,9 @@ void LoadCommandLineModule(CommandLine& commandLine) {
     ++songGeneration;
 }
 
+// The control bar follows the play position and time while the song plays.
+bool SongIsPlaying() { return playState.playing != 0; }
+
 void DeleteMainManager() {
     delete mainManager;  // destroys every window, the control bar among them
     mainManager = nullptr;
@@ -122,6 +125,7 @@ void DeleteMainManager() {
 }  // namespace
 
 void ShutdownTracker() {
+    gui::SetLiveDisplayQuery(nullptr);
     songModified = 0;
     gui::RemoveKeyboardHook();
     if (currentSong) {
@@ -195,6 +199,12 @@ bool MainLoopTurn() {
     return true;
 }
 
+void MainLoopRest() {
+    bool quitPending = platform::HostQuitRequested() || (mainManager && mainManager->quitFlag);
+    if (quitPending) gui::ShowScreenChanges();
+    else gui::RestUntilInput();
+}
+
 int StartTracker(CommandLine& commandLine, int soundError) {
     RegisterTrackerWindows();
     new MainManager;
@@ -223,6 +233,7 @@ int StartTracker(CommandLine& commandLine, int soundError) {
         return kExitFailure;
     }
 
+    gui::SetLiveDisplayQuery(&SongIsPlaying);
     ApplySoundSettings(config);
     currentSong = new Song;
     songModified = 0;
@@ -247,7 +258,7 @@ int StartTracker(CommandLine& commandLine, int soundError) {
 int RunTracker(CommandLine& commandLine, int soundError) {
     int exitCode = StartTracker(commandLine, soundError);
     if (exitCode != kTrackerRunning) return exitCode;
-    while (MainLoopTurn()) platform::WaitForHostEvents(kIdleMilliseconds);
+    while (MainLoopTurn()) MainLoopRest();
     ShutdownTracker();
     return kExitOk;
 }

@@ -33,3 +33,7 @@ int RequestedWindowScale(const CommandLine& commandLine);
 // One turn of the main loop: the quit request, the input, the repaints.
 // Returns false once the user has quit.
 bool MainLoopTurn();
+// Ends a turn: shows what changed, then rests until input comes, the next
+// present is due, or (while the song plays) the next display frame; not at
+// all when the turn left a quit request to handle.
+void MainLoopRest();

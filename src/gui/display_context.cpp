@@ -283,6 +283,11 @@ VESADC256Linear::VESADC256Linear(uint8_t* frameBuffer, uint32_t bytesPerLine, in
 
 VESADC256Linear::~VESADC256Linear() { platform::UnmapPhysicalMemory(frameBuffer_); }
 
+uint8_t* VESADC256Linear::WriteAddress(uint32_t offset) {
+    platform::MarkFrameBufferWritten();
+    return frameBuffer_ + offset;
+}
+
 uint32_t VESADC256Linear::WriteSpan(uint8_t** address, uint32_t offset) {
     *address = WriteAddress(offset);
     return 2048;
@@ -316,7 +321,10 @@ uint8_t* VESADC256Banked::Translate(int window, uint32_t offset) {
     return base ? base + (offset - position) : nullptr;
 }
 
-uint8_t* VESADC256Banked::WriteAddress(uint32_t offset) { return Translate(writeWindow, offset); }
+uint8_t* VESADC256Banked::WriteAddress(uint32_t offset) {
+    platform::MarkFrameBufferWritten();
+    return Translate(writeWindow, offset);
+}
 uint8_t* VESADC256Banked::ReadAddress(uint32_t offset) { return Translate(readWindow, offset); }
 
 uint32_t VESADC256Banked::WriteSpan(uint8_t** address, uint32_t offset) {

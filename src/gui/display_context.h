@@ -94,7 +94,8 @@ public:
     VESADC256Linear(uint8_t* frameBuffer, uint32_t bytesPerLine, int width, int height);
     ~VESADC256Linear() override;
     const char* GetName() const override { return "Linear"; }
-    uint8_t* WriteAddress(uint32_t offset) override { return frameBuffer_ + offset; }
+    // Write access marks the frame buffer for the next present.
+    uint8_t* WriteAddress(uint32_t offset) override;
     uint8_t* ReadAddress(uint32_t offset) override { return frameBuffer_ + offset; }
     uint32_t WriteSpan(uint8_t** address, uint32_t offset) override;
     uint32_t ReadSpan(uint8_t** address, uint32_t offset) override;
@@ -120,6 +121,7 @@ public:
     };
     VESADC256Banked(const Windows& windows, uint32_t bytesPerLine, int width, int height);
     const char* GetName() const override { return "Banked"; }
+    // Write access marks the frame buffer for the next present.
     uint8_t* WriteAddress(uint32_t offset) override;
     uint8_t* ReadAddress(uint32_t offset) override;
     uint32_t WriteSpan(uint8_t** address, uint32_t offset) override;

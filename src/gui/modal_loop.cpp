@@ -1,16 +1,13 @@
 #include "gui/modal_loop.h"
 
+#include "gui/loop_rest.h"
 #include "gui/mouse.h"
 #include "gui/window_manager.h"
-#include "platform/sdl_input.h"
 
 namespace gui {
 namespace {
 
 ModalIdleHook idleHook = nullptr;
-
-// Short enough that the displays keep following playback.
-constexpr int kIdleWaitMilliseconds = 5;
 
 }  // namespace
 
@@ -21,9 +18,13 @@ ModalIdleHook SetModalIdleHook(ModalIdleHook hook) {
 }
 
 bool ModalIdle() {
-    if (idleHook) return idleHook();
-    platform::WaitForHostEvents(kIdleWaitMilliseconds);
-    return true;
+    if (!idleHook) {
+        RestUntilInput();
+        return true;
+    }
+    bool carryOn = idleHook();
+    CancelWake();
+    return carryOn;
 }
 
 void RefreshWindows() {
@@ -67,6 +68,8 @@ bool TrackPress(Rect screenRect, uint16_t heldButtons, const std::function<void(
             (*repeat)();
             nextRepeat = Ticks() + RepetitiveButton::kRepeatTicks;
         }
+        // The held button repeats on time even when the mouse stays still.
+        if (repeat && inside) WakeWithin(kDisplayFrameMilliseconds);
         if (!ModalIdle()) {
             if (shownPressed) show(false);
             release = {-1, -1};

@@ -1,11 +1,11 @@
 // Modal loops (button tracking, drags, menus, dialog boxes) run inside an
 // event handler and read the mouse and the keyboard themselves. Each turn
-// they let the windows update and then call ModalIdle(), which gives the
-// host a moment to deliver input. Tests install a hook that feeds scripted
-// input instead; a hook that returns false abandons the loop, which then
-// ends as if everything had been let go away from the widget (no action, a
-// menu closes with no choice, a dialog box closes with answer 0). This keeps
-// every modal loop bounded under test.
+// they let the windows update and then call ModalIdle(), which shows what
+// changed and rests until input comes (gui/loop_rest.h). Tests install a
+// hook that feeds scripted input instead; a hook that returns false
+// abandons the loop, which then ends as if everything had been let go away
+// from the widget (no action, a menu closes with no choice, a dialog box
+// closes with answer 0). This keeps every modal loop bounded under test.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@ namespace gui {
 
 using ModalIdleHook = bool (*)();
 
-// Returns the previous hook; null restores the default (wait briefly for
-// host input).
+// Returns the previous hook; null restores the default (rest until host
+// input).
 ModalIdleHook SetModalIdleHook(ModalIdleHook hook);
 // One idle step of a modal loop; false abandons the loop.
 bool ModalIdle();

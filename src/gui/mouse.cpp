@@ -167,9 +167,11 @@ Point CurrentPointerPosition() { return UnpackPoint(Queue().position.load()); }
 bool MouseEventAvailable() {
     platform::PumpHostEvents();
     DrawPointer(CurrentPointerPosition());
-    platform::PresentScreenIfDue();
-    return Queue().read.load() != Queue().write.load();
+    platform::PresentScreenIfChanged();
+    return MouseEventQueued();
 }
+
+bool MouseEventQueued() { return Queue().read.load() != Queue().write.load(); }
 
 void GetMouseEvent(MouseEvent& event) {
     while (!MouseEventAvailable()) platform::WaitForHostEvents(10);

@@ -53,6 +53,8 @@ Point CurrentPointerPosition();
 // Draws the pointer at the current position, then tells whether an event
 // is queued.
 bool MouseEventAvailable();
+// Whether an event is queued, without taking in host input.
+bool MouseEventQueued();
 // Waits for an event and removes it from the queue.
 void GetMouseEvent(MouseEvent& event);
 // The last queued event (emptying the queue), or the driver's state.

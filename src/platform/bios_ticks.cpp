@@ -25,6 +25,8 @@ uint32_t BiosTicks() {
     return static_cast<uint32_t>(clocks / 65536u);
 }
 
+int64_t MonotonicNanoseconds() { return clockSource.load()(); }
+
 void SetMonotonicClock(MonotonicClock clock) {
     if (!clock) clock = &RealClock;
     clockSource.store(clock);

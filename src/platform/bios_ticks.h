@@ -9,6 +9,9 @@ namespace platform {
 using MonotonicClock = int64_t (*)();  // nanoseconds, never going back
 
 uint32_t BiosTicks();
+// The clock's reading now, in nanoseconds (the display paces its presents by
+// it).
+int64_t MonotonicNanoseconds();
 // Tests install a virtual clock; null puts the real one back. The count
 // restarts from 0 whenever the clock is changed.
 void SetMonotonicClock(MonotonicClock clock);

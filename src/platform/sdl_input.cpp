@@ -23,13 +23,18 @@ int DriverButton(uint8_t sdlButton) {
     }
 }
 
+void MoveToWindowPoint(int x, int y) {
+    WindowToFrame(x, y);
+    MouseHostMove(x, y);
+}
+
 void Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: quitRequested = true; break;
-        case SDL_MOUSEMOTION: MouseHostMove(event.motion.x, event.motion.y); break;
+        case SDL_MOUSEMOTION: MoveToWindowPoint(event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            MouseHostMove(event.button.x, event.button.y);
+            MoveToWindowPoint(event.button.x, event.button.y);
             MouseHostButton(DriverButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_KEYDOWN:
@@ -42,7 +47,10 @@ void Handle(const SDL_Event& event) {
             break;
         }
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) PresentScreen();
+            // Shown again by the next present, which the turn handling the
+            // event ends with.
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                MarkWindowExposed();
             break;
         default: break;
     }
@@ -59,7 +67,8 @@ void PumpHostEvents() {
 void WaitForHostEvents(int milliseconds) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, milliseconds)) Handle(event);
+    int got = milliseconds < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, milliseconds);
+    if (got) Handle(event);
     PumpHostEvents();
 }
 

@@ -9,7 +9,8 @@ namespace platform {
 
 // Handles every pending host event; does nothing while no display is open.
 void PumpHostEvents();
-// Waits up to `milliseconds` for a host event, then pumps.
+// Waits up to `milliseconds` for a host event (negative: until one comes),
+// then pumps.
 void WaitForHostEvents(int milliseconds);
 // The user asked the window to close.
 bool HostQuitRequested();

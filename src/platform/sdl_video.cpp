@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+
+#include "platform/bios_ticks.h"
 
 namespace platform {
 namespace {
@@ -40,9 +42,15 @@ struct Adapter {
     int requestedScale = 0;
     int scale = 1;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int64_t lastPresent = 0;
+    // The frame buffer as last presented (width × height), so a present
+    // uploads only the rows that differ.
+    std::vector<uint8_t> shown;
+    bool frameWritten = false;
+    bool wholeFrameDue = true;  // palette, overscan, mode or window changed
+    int surfaceWidth = 0;       // the window surface last drawn into
+    int surfaceHeight = 0;
+    int64_t lastPresent = std::numeric_limits<int64_t>::min() / 2;
+    PresentHook presentHook = nullptr;
     std::string title = "Vexo Tracker";
 };
 
@@ -59,11 +67,7 @@ const ModeEntry* FindMode(uint16_t mode) {
     return nullptr;
 }
 
-int64_t NowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t NowNanoseconds() { return MonotonicNanoseconds(); }
 
 bool StartVideo() {
     Adapter& a = TheAdapter();
@@ -72,6 +76,12 @@ bool StartVideo() {
     // termination request ends the program) instead of becoming a quit event
     // a modal dialog may hold back.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Presents send the host only the rows that changed, through its shared
+    // memory image; a window surface kept by OpenGL would redraw the whole
+    // window each time, which a software OpenGL (virtual X servers, machines
+    // without a driver) pays for on the processor. The environment variable
+    // SDL_FRAMEBUFFER_ACCELERATION still decides when set.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // Without a display SDL may fall back to an invisible driver; unless it
     // was asked for (tests), that is no screen at all.
@@ -98,12 +108,9 @@ int FittingScale(int width, int height) {
 
 void CloseWindow() {
     Adapter& a = TheAdapter();
-    if (a.texture) SDL_DestroyTexture(a.texture);
-    if (a.renderer) SDL_DestroyRenderer(a.renderer);
     if (a.window) SDL_DestroyWindow(a.window);
-    a.texture = nullptr;
-    a.renderer = nullptr;
     a.window = nullptr;
+    a.surfaceWidth = a.surfaceHeight = 0;
 }
 
 bool OpenWindow(int width, int height) {
@@ -113,20 +120,9 @@ bool OpenWindow(int width, int height) {
     a.window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width * a.scale, height * a.scale, SDL_WINDOW_RESIZABLE);
     if (!a.window) return false;
-    a.renderer = SDL_CreateRenderer(a.window, -1, 0);
-    if (!a.renderer) a.renderer = SDL_CreateRenderer(a.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!a.renderer) {
-        CloseWindow();
-        return false;
-    }
-    // Whole-factor nearest-neighbour scaling; SDL also maps mouse positions
-    // back to frame-buffer pixels through the logical size.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_RenderSetLogicalSize(a.renderer, width, height);
-    SDL_RenderSetIntegerScale(a.renderer, SDL_TRUE);
-    a.texture = SDL_CreateTexture(a.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  width, height);
-    if (!a.texture) {
+    // The picture goes straight into the window's surface, so a present
+    // sends the host only the rows that changed.
+    if (!SDL_GetWindowSurface(a.window)) {
         CloseWindow();
         return false;
     }
@@ -137,28 +133,145 @@ bool OpenWindow(int width, int height) {
 
 uint8_t Expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-void RenderFrame() {
+const uint8_t* FrameRow(int y) {
     Adapter& a = TheAdapter();
-    uint32_t lookup[256];
+    return a.frameBuffer.data() + static_cast<size_t>(y) * a.bytesPerLine;
+}
+
+uint8_t* ShownRow(int y) {
+    Adapter& a = TheAdapter();
+    return a.shown.data() + static_cast<size_t>(y) * a.width;
+}
+
+// Brings the shown copy up to date; `first` and `last` get the range of
+// rows that changed. False when none did.
+bool TakeChangedRows(int& first, int& last) {
+    Adapter& a = TheAdapter();
+    first = a.height;
+    last = -1;
+    for (int y = 0; y < a.height; ++y) {
+        if (std::memcmp(FrameRow(y), ShownRow(y), a.width) == 0) continue;
+        std::memcpy(ShownRow(y), FrameRow(y), a.width);
+        first = std::min(first, y);
+        last = y;
+    }
+    return last >= 0;
+}
+
+void TakeWholeFrame() {
+    Adapter& a = TheAdapter();
+    for (int y = 0; y < a.height; ++y) std::memcpy(ShownRow(y), FrameRow(y), a.width);
+}
+
+// Where the frame sits in the window surface: the largest whole factor that
+// fits (at least 1), centred; the overscan colour fills around it.
+struct Placement {
+    int scale = 1;
+    int left = 0;
+    int top = 0;
+};
+
+Placement PlaceFrame(int windowWidth, int windowHeight) {
+    Adapter& a = TheAdapter();
+    Placement place;
+    if (a.width <= 0 || a.height <= 0) return place;
+    place.scale = std::max(1, std::min(windowWidth / a.width, windowHeight / a.height));
+    place.left = (windowWidth - a.width * place.scale) / 2;
+    place.top = (windowHeight - a.height * place.scale) / 2;
+    return place;
+}
+
+int FloorDivide(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
+
+void PaletteLookup(uint32_t lookup[256]) {
+    Adapter& a = TheAdapter();
     for (int i = 0; i < 256; ++i) {
         lookup[i] = 0xFF000000u | (Expand6(a.palette6[i * 3]) << 16) |
                     (Expand6(a.palette6[i * 3 + 1]) << 8) | Expand6(a.palette6[i * 3 + 2]);
     }
-    void* texturePixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(a.texture, nullptr, &texturePixels, &pitch) == 0) {
-        for (int y = 0; y < a.height; ++y) {
-            const uint8_t* source = a.frameBuffer.data() + static_cast<size_t>(y) * a.bytesPerLine;
-            auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texturePixels) +
-                                                       static_cast<size_t>(y) * pitch);
-            for (int x = 0; x < a.width; ++x) target[x] = lookup[source[x]];
+}
+
+// One frame row, scaled, into the surface (clipped to it when the window is
+// smaller than the frame).
+void DrawRow(SDL_Surface* surface, const Placement& place, int y, const uint32_t lookup[256],
+             std::vector<uint32_t>& line) {
+    Adapter& a = TheAdapter();
+    int firstX = std::max(0, -place.left);
+    int lastX = std::min(a.width * place.scale, surface->w - place.left);
+    if (lastX <= firstX) return;
+    line.resize(static_cast<size_t>(lastX - firstX));
+    const uint8_t* source = FrameRow(y);
+    for (int x = firstX; x < lastX; ++x) line[x - firstX] = lookup[source[x / place.scale]];
+    bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                  surface->format->format == SDL_PIXELFORMAT_RGB888;
+    for (int repeat = 0; repeat < place.scale; ++repeat) {
+        int row = place.top + y * place.scale + repeat;
+        if (row < 0 || row >= surface->h) continue;
+        uint8_t* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(row) * surface->pitch +
+                          static_cast<size_t>(place.left + firstX) * surface->format->BytesPerPixel;
+        int count = lastX - firstX;
+        if (direct) {
+            std::memcpy(target, line.data(), static_cast<size_t>(count) * 4);
+        } else {
+            SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), count * 4,
+                              surface->format->format, target, surface->pitch);
         }
-        SDL_UnlockTexture(a.texture);
     }
-    uint32_t border = lookup[a.overscan];
-    SDL_SetRenderDrawColor(a.renderer, (border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF, 255);
-    SDL_RenderClear(a.renderer);
-    SDL_RenderCopy(a.renderer, a.texture, nullptr, nullptr);
+}
+
+// Draws frame rows first..last into the window surface and shows them;
+// `whole` also paints the border and shows the whole window.
+void RenderRows(int first, int last, bool whole) {
+    Adapter& a = TheAdapter();
+    SDL_Surface* surface = SDL_GetWindowSurface(a.window);
+    if (!surface || a.width <= 0 || a.height <= 0) return;
+    uint32_t lookup[256];
+    PaletteLookup(lookup);
+    // A window resized since the last present has a new surface, with
+    // nothing in it yet.
+    if (surface->w != a.surfaceWidth || surface->h != a.surfaceHeight) {
+        whole = true;
+        first = 0;
+        last = a.height - 1;
+        a.surfaceWidth = surface->w;
+        a.surfaceHeight = surface->h;
+    }
+    Placement place = PlaceFrame(surface->w, surface->h);
+    bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock && SDL_LockSurface(surface) != 0) return;
+    if (whole) {
+        uint32_t border = lookup[a.overscan];
+        SDL_FillRect(surface, nullptr,
+                     SDL_MapRGB(surface->format, (border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF));
+    }
+    std::vector<uint32_t> line;
+    for (int y = first; y <= last; ++y) DrawRow(surface, place, y, lookup, line);
+    if (mustLock) SDL_UnlockSurface(surface);
+    if (whole) {
+        SDL_UpdateWindowSurface(a.window);
+        return;
+    }
+    SDL_Rect changed{0, place.top + first * place.scale, surface->w, (last - first + 1) * place.scale};
+    changed.h = std::min(changed.h, surface->h - changed.y);
+    if (changed.y < 0) {
+        changed.h += changed.y;
+        changed.y = 0;
+    }
+    if (changed.h > 0) SDL_UpdateWindowSurfaceRects(a.window, &changed, 1);
+}
+
+void RenderWholeFrame() {
+    Adapter& a = TheAdapter();
+    TakeWholeFrame();
+    RenderRows(0, a.height - 1, true);
+    a.frameWritten = false;
+    a.wholeFrameDue = false;
+}
+
+void FinishPresent() {
+    Adapter& a = TheAdapter();
+    a.lastPresent = NowNanoseconds();
+    if (a.presentHook) a.presentHook(CurrentFrameBuffer());
 }
 
 }  // namespace
@@ -199,10 +312,13 @@ bool VbeSetMode(uint16_t mode) {
     a.bytesPerLine = entry->width;
     size_t bytes = std::max<size_t>(static_cast<size_t>(a.bytesPerLine) * a.height, kMinimumAperture);
     a.frameBuffer.assign(bytes, 0);
+    a.shown.assign(static_cast<size_t>(a.width) * a.height, 0);
+    a.wholeFrameDue = true;
     a.windowPosition[0] = a.windowPosition[1] = 0;
     a.windowMoves = 0;
     if (!OpenWindow(a.width, a.height)) {
         a.frameBuffer.clear();
+        a.shown.clear();
         a.width = a.height = a.bytesPerLine = 0;
         return false;
     }
@@ -240,11 +356,21 @@ void SetDacPalette(int first, int count, const uint8_t* rgb6) {
     for (int i = 0; i < count; ++i) {
         int entry = first + i;
         if (entry < 0 || entry > 255) continue;
-        for (int c = 0; c < 3; ++c) a.palette6[entry * 3 + c] = rgb6[i * 3 + c] & 63;
+        for (int c = 0; c < 3; ++c) {
+            uint8_t value = rgb6[i * 3 + c] & 63;
+            if (a.palette6[entry * 3 + c] == value) continue;
+            a.palette6[entry * 3 + c] = value;
+            a.wholeFrameDue = true;
+        }
     }
 }
 
-void SetOverscanColour(uint8_t colour) { TheAdapter().overscan = colour; }
+void SetOverscanColour(uint8_t colour) {
+    Adapter& a = TheAdapter();
+    if (a.overscan == colour) return;
+    a.overscan = colour;
+    a.wholeFrameDue = true;
+}
 
 int BiosGetVideoMode() { return TheAdapter().biosMode; }
 
@@ -254,6 +380,8 @@ void BiosSetVideoMode(int mode) {
         CloseWindow();
         a.frameBuffer.clear();
         a.frameBuffer.shrink_to_fit();
+        a.shown.clear();
+        a.shown.shrink_to_fit();
         a.width = a.height = a.bytesPerLine = 0;
     }
     a.biosMode = mode;
@@ -261,14 +389,56 @@ void BiosSetVideoMode(int mode) {
 
 void PresentScreen() {
     Adapter& a = TheAdapter();
-    if (!a.renderer || a.frameBuffer.empty()) return;
-    RenderFrame();
-    SDL_RenderPresent(a.renderer);
-    a.lastPresent = NowNanoseconds();
+    if (!a.window || a.frameBuffer.empty()) return;
+    RenderWholeFrame();
+    FinishPresent();
 }
 
-void PresentScreenIfDue() {
-    if (NowNanoseconds() - TheAdapter().lastPresent >= kRefreshNanoseconds) PresentScreen();
+namespace {
+
+// Presents what changed since the last present, if anything did.
+bool PresentChanges() {
+    Adapter& a = TheAdapter();
+    if (!a.window || a.frameBuffer.empty()) return false;
+    if (a.wholeFrameDue) {
+        PresentScreen();
+        return true;
+    }
+    a.frameWritten = false;
+    int first = 0, last = -1;
+    // Writes that put back the same pixels need no present.
+    if (!TakeChangedRows(first, last)) return false;
+    RenderRows(first, last, false);
+    FinishPresent();
+    return true;
+}
+
+}  // namespace
+
+bool PresentScreenIfChanged() { return MillisecondsUntilPresent() == 0 && PresentChanges(); }
+
+int MillisecondsUntilPresent() {
+    Adapter& a = TheAdapter();
+    if (!a.window || a.frameBuffer.empty() || !(a.frameWritten || a.wholeFrameDue)) return -1;
+    int64_t wait = a.lastPresent + kRefreshNanoseconds - NowNanoseconds();
+    // Longer than a refresh only when the clock was changed (tests).
+    if (wait <= 0 || wait > kRefreshNanoseconds) return 0;
+    // Rounded up, so waking on time finds the present due.
+    return static_cast<int>((wait + 999'999) / 1'000'000);
+}
+
+void MarkFrameBufferWritten() { TheAdapter().frameWritten = true; }
+
+void MarkWindowExposed() { TheAdapter().wholeFrameDue = true; }
+
+void WindowToFrame(int& x, int& y) {
+    Adapter& a = TheAdapter();
+    if (!a.window) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(a.window, &width, &height);
+    Placement place = PlaceFrame(width, height);
+    x = FloorDivide(x - place.left, place.scale);
+    y = FloorDivide(y - place.top, place.scale);
 }
 
 void SetWindowScale(int scale) {
@@ -290,6 +460,12 @@ void SetWindowTitle(const char* title) {
 
 const char* WindowTitle() { return TheAdapter().title.c_str(); }
 
+PresentHook SetPresentHook(PresentHook hook) {
+    PresentHook previous = TheAdapter().presentHook;
+    TheAdapter().presentHook = hook;
+    return previous;
+}
+
 FrameBufferView CurrentFrameBuffer() {
     Adapter& a = TheAdapter();
     if (a.frameBuffer.empty()) return {};
@@ -302,14 +478,18 @@ void CurrentPaletteRgb(uint8_t rgb[768]) {
 
 bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
     Adapter& a = TheAdapter();
-    if (!a.renderer || a.frameBuffer.empty()) return false;
-    RenderFrame();
-    if (SDL_GetRendererOutputSize(a.renderer, &width, &height) != 0) return false;
+    if (!a.window || a.frameBuffer.empty()) return false;
+    PresentChanges();
+    SDL_Surface* surface = SDL_GetWindowSurface(a.window);
+    if (!surface) return false;
+    width = surface->w;
+    height = surface->h;
     pixels.assign(static_cast<size_t>(width) * height, 0);
-    bool ok = SDL_RenderReadPixels(a.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                   width * 4) == 0;
-    SDL_RenderPresent(a.renderer);
-    a.lastPresent = NowNanoseconds();
+    bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock && SDL_LockSurface(surface) != 0) return false;
+    bool ok = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+    if (mustLock) SDL_UnlockSurface(surface);
     return ok;
 }
 
@@ -326,8 +506,8 @@ std::string HostDisplayName() {
     if (!a.videoStarted) return "";
     const char* driver = SDL_GetCurrentVideoDriver();
     std::string name = driver ? driver : "";
-    SDL_RendererInfo info;
-    if (a.renderer && SDL_GetRendererInfo(a.renderer, &info) == 0 && info.name) name += std::string(", ") + info.name;
+    // The frame goes to the window's own surface, not through a renderer.
+    if (a.window) name += ", window surface";
     return name;
 }
 

@@ -80,8 +80,22 @@ void BiosSetVideoMode(int mode);
 
 // Shows the frame buffer in the window now.
 void PresentScreen();
-// Shows it when at least a display refresh has passed since the last time.
-void PresentScreenIfDue();
+// Shows the frame buffer when the picture changed since the last present
+// (frame buffer, palette, overscan colour, or the window was exposed or
+// resized) and a display refresh has passed since then. Rows that did not
+// change are not uploaded again. True when it presented.
+bool PresentScreenIfChanged();
+// Milliseconds until a changed picture may be presented (0: now), or -1
+// when nothing changed since the last present.
+int MillisecondsUntilPresent();
+// Every write access of a screen context to the frame buffer reports here.
+void MarkFrameBufferWritten();
+// The window lost its contents or changed size: the next present shows
+// the whole frame.
+void MarkWindowExposed();
+// Maps a point of the window to the frame-buffer pixel shown there (points
+// beside the frame map outside it).
+void WindowToFrame(int& x, int& y);
 // The host window's title (kept for windows opened later).
 void SetWindowTitle(const char* title);
 const char* WindowTitle();
@@ -102,10 +116,15 @@ struct FrameBufferView {
     int bytesPerLine = 0;
 };
 FrameBufferView CurrentFrameBuffer();
+// Tests observe presents: the hook gets the frame as presented. Returns the
+// previous hook; null removes it.
+using PresentHook = void (*)(const FrameBufferView& frame);
+PresentHook SetPresentHook(PresentHook hook);
 // The palette as the window shows it, 8-bit components.
 void CurrentPaletteRgb(uint8_t rgb[768]);
-// Renders the frame buffer and reads the window's pixels back (ARGB8888,
-// width × height × scale²). False when no window is open.
+// Presents what changed (whatever the refresh pacing) and reads the
+// window's pixels back (ARGB8888, the window's size). False when no window
+// is open.
 bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height);
 // Where the window's client area is on the host screen, in host pixels.
 bool WindowPlacement(int& x, int& y, int& width, int& height);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/button.h"
+#include "gui/loop_rest.h"
 #include "gui/real_window.h"
 #include "window_fixture.h"
 
@@ -104,6 +105,25 @@ TEST_F(Buttons, RepeatsAfterSixTicksThenEveryTickWhileHeldInside) {
     // At the press (tick 0), then ticks 6, 7, 8, 9, 10; nothing outside.
     EXPECT_EQ(button->clickTicks, (std::vector<uint32_t>{0, 6, 7, 8, 9, 10}));
     EXPECT_EQ(button->released, 1);
+}
+
+// Repeats come on time with the mouse held still: while the button is held
+// inside, the modal loop rests one display frame at most; outside, until
+// input comes.
+TEST_F(Buttons, HeldRepeatButtonWakesItsLoopEachDisplayFrame) {
+    RealWindow* window = new RealWindow(kWindowRect, "Repeat");
+    window->Add(new CountingRepeater({10, 10, 25, 25}));
+    manager->Open(window);
+    MoveTo(106 + 15, 124 + 15);
+    Press();
+    std::vector<int> rests;
+    Then([&] { rests.push_back(RestMilliseconds()); });
+    Then([] { MoveTo(500, 400); });
+    Then([&] { rests.push_back(RestMilliseconds()); });
+    Then([] { Release(); });
+    Pump();
+    EXPECT_EQ(rests, (std::vector<int>{kDisplayFrameMilliseconds, -1}));
+    EXPECT_EQ(RestMilliseconds(), -1) << "the request ends with the loop";
 }
 
 TEST_F(Buttons, ButtonThatClosesItsWindowFinishesItsClick) {

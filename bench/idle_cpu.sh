@@ -1,0 +1,98 @@
+#!/bin/sh
+# What the running tracker costs the machine: starts the real program on a
+# virtual X server (Xvfb) with SDL's disk audio driver writing to /dev/null,
+# closes the welcome box with Escape, and reads the whole process's CPU time
+# (user + system, all threads, from /proc/PID/stat) over a measuring span
+#   - idle: an empty song, stopped, nothing touched;
+#   - playing: the busy 32-channel song of bench/busy_song.h (every channel
+#     sounding), started from the command line, the control bar following.
+# Prints the share of one core for each, and each thread's share.
+#
+#   bench/idle_cpu.sh [build directory]      (default: build-bench)
+# The build directory needs the benchmarks (-DVEXO_BENCH=ON) for
+# make_busy_song. VEXO_BENCH_SECONDS sets the span (default 10);
+# VEXO_PROGRAM runs another build of the program (to compare with an older
+# one).
+# Needs Xvfb and libXtst (Debian packages xvfb and libxtst6).
+set -e
+build=${1:-build-bench}
+seconds=${VEXO_BENCH_SECONDS:-10}
+program=${VEXO_PROGRAM:-$build/vexo}
+[ -x "$build/make_busy_song" ] || { echo "no $build/make_busy_song (configure with -DVEXO_BENCH=ON)"; exit 1; }
+[ -x "$program" ] || { echo "no program at $program"; exit 1; }
+work=$(mktemp -d)
+display=:$((70 + $$ % 9))
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+vexo=
+cleanup() {
+    [ -n "$vexo" ] && kill "$vexo" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+sleep 1
+"$build/make_busy_song" "$work/busy.qzm"
+ticks_per_second=$(getconf CLK_TCK)
+
+# The pointer goes to the window's middle (no window manager: keys go to the
+# window under the pointer), then the keys are pressed.
+fake_keys() {
+    DISPLAY=$display python3 - "$@" <<'PYTHON'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the X display")
+xtst.XTestFakeMotionEvent(display, -1, 800, 600, 0)
+x11.XFlush(display)
+time.sleep(0.3)
+for name in sys.argv[1:]:
+    code = x11.XKeysymToKeycode(display, {"Escape": 0xFF1B}[name])
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.3)
+PYTHON
+}
+
+# utime + stime (fields 14 and 15; the name in field 2 has no blanks here).
+cpu_ticks() { awk '{ print $14 + $15 }' "$1"; }
+
+thread_ticks() {
+    for task in /proc/"$vexo"/task/*; do
+        printf '%s %s %s\n' "${task##*/}" "$(tr ' ' '_' <"$task/comm")" "$(cpu_ticks "$task/stat")"
+    done 2>/dev/null | sort
+}
+
+# measure LABEL [song]
+measure() {
+    DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+        BLASTER=${BLASTER:-A220 I5 D1 H5 T6} "$program" "$@" >"$work/vexo.log" 2>&1 &
+    vexo=$!
+    sleep 2
+    fake_keys Escape
+    sleep 1
+    thread_ticks >"$work/threads.before"
+    before=$(cpu_ticks /proc/"$vexo"/stat)
+    sleep "$seconds"
+    after=$(cpu_ticks /proc/"$vexo"/stat)
+    thread_ticks >"$work/threads.after"
+    kill "$vexo"
+    wait "$vexo" 2>/dev/null || true
+    vexo=
+    awk -v label="$label" -v t="$((after - before))" -v hz="$ticks_per_second" -v s="$seconds" \
+        'BEGIN { printf "%-8s %5.1f %% of a core over %d s (all threads)\n", label, 100 * t / hz / s, s }'
+    join -a 1 "$work/threads.after" "$work/threads.before" |
+        awk -v hz="$ticks_per_second" -v s="$seconds" \
+            '{ printf "         %-16s %5.1f %%\n", $2, 100 * ($3 - ($5 == "" ? 0 : $5)) / hz / s }'
+}
+
+label=idle measure
+label=playing measure "$work/busy.qzm"
