@@ -18,6 +18,7 @@
 #include "platform/dos_process.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
+#include "settings/file_commands.h"
 #include "settings/key_map.h"
 #include "song/song.h"
 
@@ -80,7 +81,6 @@ void QuitCommand() {
     if (mainManager) mainManager->quitFlag = 1;
 }
 
-void SaveMenuCommand() { SaveCurrentSong(); }
 
 void AboutCommand() {
     gui::MessageBox("About",
@@ -136,7 +136,7 @@ void OpenInstrumentList() { ExecuteEntry(EntryInstrumentList); }
 void OpenInstrumentEditor() { ExecuteEntry(EntryInstrumentEditor); }
 void OpenChannels() { ExecuteEntry(EntryChannels); }
 void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
-// Load and configuration come with their dialogs.
+// The configuration comes with its dialog.
 void NotYetAvailable() {}
 
 struct GlobalFunction {
@@ -156,8 +156,8 @@ constexpr GlobalFunction kGlobalFunctions[] = {
     {KeyInstrumentEditor, OpenInstrumentEditor, false},
     {KeyChannels, OpenChannels, false},
     {KeyModuleVars, OpenModuleVars, false},
-    {KeyLoad, NotYetAvailable, false},
-    {KeySave, SaveMenuCommand, false},
+    {KeyLoad, LoadModuleCommand, false},
+    {KeySave, SaveCommand, false},
     {KeyConfiguration, NotYetAvailable, false},
     {KeyPlay, PlayCommand, false},
     {KeyPlayPattern, PlayPatternCommand, false},
@@ -287,7 +287,7 @@ void OpenWindowAt(gui::Window* window, gui::WindowManager& manager, Rect default
 bool AskSaveChanges() {
     if (!songModified) return true;
     int answer = gui::MessageBox("Warning", "Current song will be lost !\nSave ?", "Yes,No,Cancel");
-    if (answer == 1) return SaveCurrentSong();
+    if (answer == 1) return SaveSong();
     return answer == 2;
 }
 
@@ -311,9 +311,9 @@ MainManager::MainManager() {
     mainManager = this;
     gui::windowManager = this;
     menu = new gui::Menu;
-    menu->Add(new gui::FunctionMenuItem("Load...", nullptr, gui::MenuItemDisabled));
-    menu->Add(new gui::FunctionMenuItem("Save", SaveMenuCommand));
-    menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
+    menu->Add(new gui::FunctionMenuItem("Load...", LoadModuleCommand));
+    menu->Add(new gui::FunctionMenuItem("Save", SaveCommand));
+    menu->Add(new gui::FunctionMenuItem("Save as...", SaveAsCommand));
     menu->AddSeparator();
     for (const WindowEntryInfo& entry : kEntries) menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, nullptr));
     menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
