@@ -173,6 +173,12 @@ LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory
     Add(directoryText = new gui::Text(R(kFieldX, 32 + y, kFieldX + kDirectoryTextWidth - 1, 47 + y),
                                       ShortenDirectory(directory, kDirectoryTextWidth)));
     Add(list = new FileList(R(8, 56 + y, 439, 56 + y + kFileListRows * kFileListRowHeight - 1), this));
+    {
+        BusyPointer busy;
+        ReadFileList(directory, this->filter, list->entries);
+    }
+    list->itemCount = static_cast<int>(list->entries.size());
+    list->selected = -1;
     Add(new gui::Rectangle3D(R(7, 55 + y, 456, 56 + y + kFileListRows * kFileListRowHeight)));
     Add(new gui::ListVerticalLift(R(440, 56 + y, 455, 56 + y + kFileListRows * kFileListRowHeight - 1), list));
     Add(new gui::Text(8, 224 + y, "Filename"));
@@ -180,12 +186,6 @@ LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory
     Add(new DeleteButton(R(8, 248 + y, 79, 267 + y), this));
     Add(new ValidButton(R(304, 248 + y, 375, 267 + y), this));
     Add(new gui::CancelButton(R(384, 248 + y, 455, 267 + y), this));
-    std::vector<FileListEntry> entries;
-    BusyPointer busy;
-    ReadFileList(directory, this->filter, entries);
-    list->entries = std::move(entries);
-    list->itemCount = static_cast<int>(list->entries.size());
-    list->selected = -1;
 }
 
 int LoadDialogBox::RunDialog() { return Run(kFileDialogWidth, kFileDialogHeight + extra); }
@@ -259,6 +259,7 @@ void LoadDialogBox::Picked(int index) {
 void LoadDialogBox::Confirm() {
     std::string name = nameField->text;
     if (name.empty()) name = filter;
+    if (name.empty()) return;
     const std::string path = ResolvePath(directory, name);
     const bool isDirectory = platform::DosDirectoryExists(path.c_str());
     const bool looksLikePath = name.back() == '/' || isDirectory || name[0] == '.' || name[0] == '~';
