@@ -73,7 +73,9 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const std:
 
     struct stat old;
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    bool ok = write(temporary) && ::chmod(temporary.c_str(), mode) == 0 && FlushToDisk(temporary) &&
+    // Flushed before the old permissions are given: a file without read
+    // permission could not be opened for the flush any more.
+    bool ok = write(temporary) && FlushToDisk(temporary) && ::chmod(temporary.c_str(), mode) == 0 &&
               ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
