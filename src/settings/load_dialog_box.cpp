@@ -265,7 +265,8 @@ void LoadDialogBox::Confirm() {
     const bool looksLikePath = name.back() == '/' || isDirectory || name[0] == '.' || name[0] == '~';
     if (!HasWildcard(name) && !looksLikePath) {
         if (Accept(path, false)) {
-            if (rememberedDirectory) *rememberedDirectory = directory;
+            // The next dialog opens where this file is.
+            if (rememberedDirectory) *rememberedDirectory = path.substr(0, std::max<size_t>(1, path.rfind('/')));
             if (result) *result = 1;
             if (manager && manager->top == this) manager->CloseTop();
         }
