@@ -82,7 +82,7 @@ TEST_F(LongNamesTest, TitlesComeFromTheRowOfTheFileKind) {
     }
 }
 
-TEST_F(LongNamesTest, SpecialFilesAreListedWithoutBeingOpened) {
+TEST_F(LongNamesTest, FifosAndDevicesAreListedWithoutBeingOpened) {
     ASSERT_EQ(::mkfifo(PathOf("pipe.xm").c_str(), 0600), 0);
     Put("song.xm", XmFile("Real song"));
     // Opening the FIFO for reading would wait for a writer forever.

@@ -66,7 +66,7 @@ std::vector<uint8_t> FileDirectoryTest::Contents(const std::string& path) {
 void FileDirectoryTest::Touch(const std::string& path, int64_t seconds) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    struct timespec times[2] = {info.st_atim, info.st_mtim};
+    decltype(info.st_mtim) times[2] = {info.st_atim, info.st_mtim};
     times[1].tv_sec += seconds;
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
