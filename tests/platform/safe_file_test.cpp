@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -187,6 +188,29 @@ TEST_F(SafeFileTest, AWriteOnlyFileCanStillBeReplaced) {
     EXPECT_TRUE(saved);
     ::chmod(path.c_str(), 0600);
     EXPECT_EQ(Read(path), "new");
+}
+
+TEST_F(SafeFileTest, DevicesAndFifosAreWrittenInPlaceAndDirectoriesRefused) {
+    const std::string fifo = PathOf("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader is there first, so that opening the FIFO for writing does not wait.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(platform::SaveFileSafely(fifo, [](const std::string& target) { return WriteText(target, "sound"); }));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 5);
+    EXPECT_STREQ(got, "sound");
+    ::close(reader);
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "still the FIFO, not a file renamed over it";
+
+    ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0755), 0);
+    bool called = false;
+    EXPECT_FALSE(platform::SaveFileSafely(PathOf("folder"), [&called](const std::string&) { return called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("folder")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "pipe.wav"}));
 }
 
 }  // namespace
