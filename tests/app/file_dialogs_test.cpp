@@ -14,6 +14,7 @@
 #include "app/song_replacement.h"
 #include "app/tracker.h"
 #include "gui/frame.h"
+#include "gui/tick_box.h"
 #include "gui/window_manager.h"
 #include "platform/dos_directory.h"
 #include "player/sequencer.h"
@@ -160,6 +161,62 @@ TEST_F(FileDialogs, LoadingThroughTheDialogReplacesTheSong) {
     EXPECT_EQ(currentSongFormat, FormatNative);
     EXPECT_EQ(platform::DosGetCurrentDirectory(), here) << "the dialog never changes the working directory";
     EXPECT_EQ(TopFileDialog(), nullptr) << "the dialog closed";
+}
+
+TEST_F(FileDialogs, TheSongKeepsItsWholeAbsolutePath) {
+    // Deeper than any cut at 80 characters would leave whole.
+    const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(PathOf(deep));
+    {
+        Song song;
+        GivePositions(song, 1);
+        ASSERT_EQ(SaveModuleFile(PathOf(deep + "/tune.xm").c_str(), &song), 0);
+    }
+    Type(deep + "/tune.xm");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(currentSongPath, PathOf(deep + "/tune.xm"));
+    EXPECT_EQ(currentSongFormat, FormatXM);
+    EXPECT_EQ(ModuleDirectory(), PathOf(deep)) << "the next dialog opens where the file is";
+    EXPECT_EQ(AbsolutePath("tune.xm"), platform::DosGetCurrentDirectory() + "/tune.xm");
+}
+
+TEST_F(FileDialogs, PlacesStandForDrives) {
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", music_.c_str(), 1);
+    ASSERT_EQ(::mkdir(PathOf("sub").c_str(), 0755), 0);
+    ModuleDirectory() = PathOf("sub");
+    auto choose = [](const std::string& label) {
+        Then([label] {
+            LoadDialogBox* dialog = TopFileDialog();
+            if (!dialog) return false;
+            for (gui::EventZone* zone = dialog->head; zone; zone = zone->next)
+                if (auto* place = dynamic_cast<gui::TextRadioButton*>(zone); place && place->label == label)
+                    place->Choose(dialog->ClientOrigin());
+            return true;
+        });
+    };
+    Look([this](LoadDialogBox& dialog) {
+        ASSERT_GE(dialog.places.size(), 2u);
+        EXPECT_EQ(dialog.places[0], "/");
+        EXPECT_EQ(dialog.places[1], music_);
+        EXPECT_EQ(dialog.placeIndex, 1) << "the home directory holds the dialog's directory";
+    });
+    choose("/");
+    Look([](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.directory, "/");
+        EXPECT_EQ(dialog.placeIndex, 0);
+        for (const FileListEntry& entry : dialog.list->entries) EXPECT_NE(entry.name, "..") << "none above the root";
+    });
+    choose("~");
+    Look([this](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.directory, music_);
+        EXPECT_EQ(dialog.placeIndex, 1);
+    });
+    AnswerDialog("Cancel");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST_F(FileDialogs, TypedPatternsAndDirectoriesChangeWhatIsListedAndCancelKeepsEverything) {
