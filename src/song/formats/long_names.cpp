@@ -70,14 +70,20 @@ const LongNameSource* SourceByExtension(const std::string& fileName) {
     return nullptr;
 }
 
-const LongNameSource* SourceBySignature(const std::string& path) {
+// The file's first bytes hold every signature and every title of the table.
+constexpr size_t kHeadBytes = 1084;
+
+struct FileHead {
+    char bytes[kHeadBytes];
+    size_t size = 0;
+};
+
+const LongNameSource* SourceBySignature(const FileHead& head) {
     for (const LongNameSource& source : LongNameSources) {
         if (!source.signature) continue;
-        char found[32];
-        const long got = platform::ReadFileBytes(path.c_str(), static_cast<uint64_t>(source.signatureOffset), found,
-                                                 static_cast<size_t>(source.signatureLength));
-        if (got < 0) return nullptr;  // not a regular file, or unreadable
-        if (got == source.signatureLength && std::memcmp(found, source.signature, static_cast<size_t>(got)) == 0)
+        const auto offset = static_cast<size_t>(source.signatureOffset);
+        const auto length = static_cast<size_t>(source.signatureLength);
+        if (offset + length <= head.size && std::memcmp(head.bytes + offset, source.signature, length) == 0)
             return &source;
     }
     return nullptr;
@@ -120,6 +126,11 @@ void LoadCache(LongNameListing& listing) {
     if (got <= 0) return;
     DecodeLongNameCache(bytes.data(), static_cast<size_t>(got), platform::CanonicalDirectory(listing.directory),
                         listing.entries);
+}
+
+void IndexEntries(LongNameListing& listing) {
+    listing.index.clear();
+    for (size_t i = 0; i < listing.entries.size(); ++i) listing.index.emplace(listing.entries[i].fileName, i);
 }
 
 void WriteCache(const LongNameListing& listing) {
@@ -169,14 +180,17 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
 std::string ReadLongName(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    const LongNameSource* source = SourceByExtension(fileName);
     ++longNameFileReads;
-    if (!source) source = SourceBySignature(path);
+    // One read of the head: a FIFO, a device or an unreadable file gives none.
+    FileHead head;
+    const long got = platform::ReadFileBytes(path.c_str(), 0, head.bytes, sizeof head.bytes);
+    head.size = got > 0 ? static_cast<size_t>(got) : 0;
+    const LongNameSource* source = SourceByExtension(fileName);
+    if (!source && got >= 0) source = SourceBySignature(head);
     if (!source) return fileName.substr(0, kLongNameLength);
-    char title[64];
-    const long got = platform::ReadFileBytes(path.c_str(), static_cast<uint64_t>(source->titleOffset), title,
-                                             static_cast<size_t>(source->titleLength));
-    return got > 0 ? CleanTitle(title, static_cast<size_t>(got)) : std::string();
+    const auto offset = static_cast<size_t>(source->titleOffset);
+    if (offset >= head.size) return std::string();
+    return CleanTitle(head.bytes + offset, std::min(head.size - offset, static_cast<size_t>(source->titleLength)));
 }
 
 std::string LongNameCachePath(const std::string& directory) {
@@ -262,8 +276,10 @@ int OpenLongNameDirectory(const char* pattern, LongNameListing& listing, uint8_t
     listing.modified = false;
     listing.longName.clear();
     LoadCache(listing);
+    IndexEntries(listing);
     if (!platform::DosFindFirst(full.c_str(), attributes, listing.find)) {
         listing.entries.clear();
+        listing.index.clear();
         return -1;
     }
     return LookupCurrent(listing);
@@ -275,6 +291,7 @@ int NextLongName(LongNameListing& listing) {
     if (listing.modified) WriteCache(listing);
     listing.entries.clear();
     listing.entries.shrink_to_fit();
+    listing.index.clear();
     listing.modified = false;
     return -1;
 }
@@ -286,8 +303,9 @@ int LookupLongName(LongNameListing& listing, std::string& longName, const std::s
     platform::GetFileStatus(path.c_str(), status);
     // Directories have no title to show.
     if (status.directory) return 0;
-    auto found = std::find_if(listing.entries.begin(), listing.entries.end(),
-                              [&fileName](const LongNameEntry& entry) { return entry.fileName == fileName; });
+    const auto indexed = listing.index.find(fileName);
+    auto found = indexed == listing.index.end() ? listing.entries.end()
+                                                : listing.entries.begin() + static_cast<std::ptrdiff_t>(indexed->second);
     if (found != listing.entries.end()) {
         found->seen = true;
         if (found->modifiedSeconds == status.modifiedSeconds &&
@@ -298,6 +316,7 @@ int LookupLongName(LongNameListing& listing, std::string& longName, const std::s
     }
     longName = ReadLongName(path);
     if (found == listing.entries.end()) {
+        listing.index.emplace(fileName, listing.entries.size());
         listing.entries.emplace_back();
         found = listing.entries.end() - 1;
         found->fileName = fileName;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_directory.h"
@@ -43,6 +44,9 @@ struct LongNameListing {
     std::string directory;       // the listed directory, as given
     std::string cachePath;       // "" when there is nowhere to keep a cache
     std::vector<LongNameEntry> entries;
+    // Where each file name stands in `entries`, so that large directories
+    // are looked up in constant time.
+    std::unordered_map<std::string, size_t> index;
     bool modified = false;
 };
 
