@@ -81,7 +81,6 @@ void QuitCommand() {
     if (mainManager) mainManager->quitFlag = 1;
 }
 
-
 void AboutCommand() {
     gui::MessageBox("About",
                     std::string(kTrackerTitle) +
