@@ -13,6 +13,8 @@
 
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "gui/draw.h"
+#include "gui/font.h"
 #include "gui/frame.h"
 #include "gui/tick_box.h"
 #include "gui/window_manager.h"
@@ -411,6 +413,11 @@ TEST(FileDialogText, LongDirectoriesLoseTheirLeadingPartsAndPathsResolve) {
         {"../../..", "/"},             {"sub/", "/music/sub"},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolvePath("/music", c.typed), c.resolved) << c.typed;
+    const std::string longName(50, 'n');
+    const std::string elided = ElideText(longName, 116);
+    EXPECT_EQ(elided.substr(elided.size() - 3), "...");
+    EXPECT_LE(gui::TextWidth(gui::Font8x16, gui::TextProportional, elided.c_str()), 116);
+    EXPECT_EQ(ElideText("short.xm", 116), "short.xm");
     EXPECT_EQ(ExtensionLike("name", ".xm"), ".xm");
     EXPECT_EQ(ExtensionLike("NAME2", ".xm"), ".XM");
     EXPECT_EQ(ExtensionLike("Name", ".xm"), ".xm");
