@@ -15,6 +15,7 @@
 #include "platform/sdl_video.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "settings/file_commands.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
@@ -69,8 +70,6 @@ void NewInstrumentsCommand() {
     if (!currentSong || currentSong->instrumentCount == 0) return;
     if (AskSaveChanges()) NewInstruments();
 }
-
-void SaveCommand() { SaveCurrentSong(); }
 
 }  // namespace
 
@@ -268,8 +267,7 @@ void NewMenu::Chose(gui::MenuItem* item) {
 ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     layoutNumber = gui::kUnsavedLayout;
     // File buttons on the left of the status panel.
-    Add(load = new gui::TextFunctionButton(R(2, 21, 41, 36), "Load", nullptr));
-    load->state |= gui::ButtonDisabled;  // the load dialog comes with the file dialogs
+    Add(load = new gui::TextFunctionButton(R(2, 21, 41, 36), "Load", LoadModuleCommand));
     Add(save = new gui::TextFunctionButton(R(2, 38, 41, 53), "Save", SaveCommand));
     Add(newMenu = new NewMenu(R(2, 55, 41, 71)));
 

@@ -19,6 +19,7 @@
 #include "platform/text_console.h"
 #include "player/sequencer.h"
 #include "settings/configuration_dialog.h"
+#include "settings/file_commands.h"
 #include "settings/key_map.h"
 #include "settings/window_layout.h"
 #include "song/song.h"
@@ -80,8 +81,6 @@ void QuitCommand() {
     if (mainManager) mainManager->quitFlag = 1;
 }
 
-void SaveMenuCommand() { SaveCurrentSong(); }
-
 void AboutCommand() {
     gui::MessageBox("About",
                     std::string(kTrackerTitle) +
@@ -136,8 +135,6 @@ void OpenInstrumentList() { ExecuteEntry(EntryInstrumentList); }
 void OpenInstrumentEditor() { ExecuteEntry(EntryInstrumentEditor); }
 void OpenChannels() { ExecuteEntry(EntryChannels); }
 void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
-// Load comes with its dialog.
-void NotYetAvailable() {}
 
 // The sound device dialog is reached from the configuration's "Sound" tab.
 void ConfigurationCommand() { ConfigurationDialog(); }
@@ -159,8 +156,8 @@ constexpr GlobalFunction kGlobalFunctions[] = {
     {KeyInstrumentEditor, OpenInstrumentEditor, false},
     {KeyChannels, OpenChannels, false},
     {KeyModuleVars, OpenModuleVars, false},
-    {KeyLoad, NotYetAvailable, false},
-    {KeySave, SaveMenuCommand, false},
+    {KeyLoad, LoadModuleCommand, false},
+    {KeySave, SaveCommand, false},
     {KeyConfiguration, ConfigurationCommand, false},
     {KeyPlay, PlayCommand, false},
     {KeyPlayPattern, PlayPatternCommand, false},
@@ -312,7 +309,7 @@ void OpenWindowAt(gui::Window* window, gui::WindowManager& manager, Rect default
 bool AskSaveChanges() {
     if (!songModified) return true;
     int answer = gui::MessageBox("Warning", "Current song will be lost !\nSave ?", "Yes,No,Cancel");
-    if (answer == 1) return SaveCurrentSong();
+    if (answer == 1) return SaveSong();
     return answer == 2;
 }
 
@@ -336,9 +333,9 @@ MainManager::MainManager() {
     mainManager = this;
     gui::windowManager = this;
     menu = new gui::Menu;
-    menu->Add(new gui::FunctionMenuItem("Load...", nullptr, gui::MenuItemDisabled));
-    menu->Add(new gui::FunctionMenuItem("Save", SaveMenuCommand));
-    menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
+    menu->Add(new gui::FunctionMenuItem("Load...", LoadModuleCommand));
+    menu->Add(new gui::FunctionMenuItem("Save", SaveCommand));
+    menu->Add(new gui::FunctionMenuItem("Save as...", SaveAsCommand));
     menu->AddSeparator();
     for (const WindowEntryInfo& entry : kEntries)
         menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, windowFactories[entry.number]));

@@ -5,6 +5,7 @@
 #include "app/control_bar.h"
 #include "gui/dialog_box.h"
 #include "gui/pointer.h"
+#include "platform/dos_directory.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -14,6 +15,7 @@
 #include "song/song.h"
 
 std::string currentSongPath;
+int currentSongFormat = FormatNone;
 
 namespace {
 
@@ -73,10 +75,18 @@ void ReplaceCurrentSong(Song* song) {
     songModified = 0;
 }
 
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    const std::string here = platform::DosGetCurrentDirectory();
+    if (here.empty()) return path;
+    return here.back() == '/' ? here + path : here + "/" + path;
+}
+
 bool NewModule() {
     SwitchTransportOff();
     ReplaceCurrentSong(new Song);
     currentSongPath.clear();
+    currentSongFormat = FormatNone;
     return true;
 }
 
@@ -116,7 +126,8 @@ bool LoadModuleByName(const std::string& path) {
 
     const gui::PointerShape* previous = gui::SetPointerShape(gui::GetPointerShape(gui::PointerBusy));
     LoadError = LoadOk;
-    Song* loaded = LoadModule(path.c_str());
+    int format = FormatNone;
+    Song* loaded = LoadModule(path.c_str(), &format);
     gui::SetPointerShape(previous);
 
     bool ok = loaded != nullptr && LoadError == LoadOk;
@@ -132,7 +143,8 @@ bool LoadModuleByName(const std::string& path) {
         }
     }
     ReplaceCurrentSong(loaded);
-    currentSongPath = ok ? path : std::string();
+    currentSongPath = ok ? AbsolutePath(path) : std::string();
+    currentSongFormat = ok ? format : FormatNone;
     if (ok && wasPlaying && currentSong->orderCount > 0) {
         currentSong->Play();
     } else {
@@ -142,11 +154,14 @@ bool LoadModuleByName(const std::string& path) {
 }
 
 bool SaveCurrentSong() {
-    if (!currentSong || currentSongPath.empty() || !CanSaveModuleFile(currentSongPath.c_str())) {
+    const bool byFormat = CanSaveModuleFormat(currentSongFormat);
+    if (!currentSong || currentSongPath.empty() || (!byFormat && !CanSaveModuleFile(currentSongPath.c_str()))) {
         ShowError("Cannot create file.");
         return false;
     }
-    if (SaveModuleFile(currentSongPath.c_str(), currentSong) != 0) {
+    const char* path = currentSongPath.c_str();
+    const int result = byFormat ? SaveModuleFileAs(path, currentSongFormat, currentSong) : SaveModuleFile(path, currentSong);
+    if (result != 0) {
         ShowError(FileErrorMessage("Error while saving %s :\n%s.", currentSongPath));
         return false;
     }

@@ -20,15 +20,22 @@ bool NewModule();       // an empty song in place of the current one
 bool NewSong();         // no patterns and no order list; instruments kept
 bool NewInstruments();  // every instrument deleted; nothing when there is none
 
-// Where the current song was loaded from or last saved to ("" for none).
+// Where the current song was loaded from or last saved to ("" for none),
+// whole and absolute, and the ModuleFormat it is saved in (FormatNone
+// when there is none yet).
 extern std::string currentSongPath;
+extern int currentSongFormat;
+
+// A path made absolute against the current directory, kept whole.
+std::string AbsolutePath(const std::string& path);
 
 // Loads a module by name, as the user's "Load" does: on failure the error
 // box, and an empty song (or, after "Ignore", the partly loaded one).
 // Returns true when it loaded.
 bool LoadModuleByName(const std::string& path);
 
-// Saves the current song under currentSongPath in the format its extension
-// names; false (after the error box) when there is no such file name or
-// the write fails.
+// Saves the current song under currentSongPath in currentSongFormat (or,
+// without one, the format the extension names); false (after the error
+// box) when there is no such file name or the write fails. The old file is
+// kept whole when anything fails.
 bool SaveCurrentSong();

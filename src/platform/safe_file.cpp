@@ -64,6 +64,14 @@ std::string ResolveSaveTarget(const std::string& path) {
 bool SaveFileSafely(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write) {
     if (path.empty()) return false;
     const std::string target = ResolveSaveTarget(path);
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        // A directory is never replaced. A device or a FIFO (/dev/null, a
+        // pipe to a player) holds nothing to lose and must stay what it is:
+        // renaming a file over it would replace the device itself.
+        if (S_ISDIR(existing.st_mode)) return false;
+        return write(target);
+    }
     const std::string directory = DirectoryOf(target);
     std::string pattern = directory + "/." + BaseNameOf(target) + ".saving-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
@@ -73,7 +81,9 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const std:
 
     struct stat old;
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    bool ok = write(temporary) && ::chmod(temporary.c_str(), mode) == 0 && FlushToDisk(temporary) &&
+    // Flushed before the old permissions are given: a file without read
+    // permission could not be opened for the flush any more.
+    bool ok = write(temporary) && FlushToDisk(temporary) && ::chmod(temporary.c_str(), mode) == 0 &&
               ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());

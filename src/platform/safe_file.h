@@ -13,7 +13,8 @@ namespace platform {
 // permissions (or the usual ones for a new file), is flushed and renamed
 // over `path`. A symbolic link at `path` keeps pointing where it did: the
 // file it names is replaced. On any failure the temporary file is removed,
-// the old file is left exactly as it was and false is returned.
+// the old file is left exactly as it was and false is returned. A device
+// or FIFO at `path` is written directly; a directory is refused.
 bool SaveFileSafely(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write);
 
 // Where SaveFileSafely writes: `path` itself, or the file a symbolic link

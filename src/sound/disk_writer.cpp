@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "platform/safe_file.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/formats/byte_io.h"
@@ -208,16 +210,12 @@ uint64_t MeasureRendering(Song* song, const RenderSettings& requested) {
     return bytes / BytesPerFrame(settings);
 }
 
-int WriteSoundFile(const char* fileName, const RenderSettings& requested) {
-    Song* song = currentSong;
-    if (!song) return RenderNoSong;
-    const RenderSettings settings = Checked(requested, song);
-    platform::DosDelete(fileName);
+namespace {
+
+// The rendering into a newly created file; RenderOk, or why it failed.
+int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& settings) {
     platform::DosFile file;
-    if (!platform::DosCreate(file, fileName)) {
-        ShowError("Unable to open the file.");
-        return RenderCannotOpen;
-    }
+    if (!platform::DosCreate(file, fileName)) return RenderCannotOpen;
     const bool wasPlaying = song->playing != 0;
     if (wasPlaying) song->Stop();
     BorrowedDevice saved;
@@ -244,4 +242,23 @@ int WriteSoundFile(const char* fileName, const RenderSettings& requested) {
     ReturnMixer(saved);
     if (wasPlaying) song->Play();
     return diskFull ? RenderDiskFull : RenderOk;
+}
+
+}  // namespace
+
+// A file of that name is replaced only by a complete rendering: when the
+// disk fills up, the old file stays as it was (a rendering stopped by the
+// user is complete, only shorter).
+int WriteSoundFile(const char* fileName, const RenderSettings& requested) {
+    Song* song = currentSong;
+    if (!song) return RenderNoSong;
+    const RenderSettings settings = Checked(requested, song);
+    int result = RenderCannotOpen;
+    const bool saved = platform::SaveFileSafely(fileName ? fileName : "", [&](const std::string& temporary) {
+        result = RenderIntoFile(temporary.c_str(), song, settings);
+        return result == RenderOk;
+    });
+    if (!saved && result == RenderOk) result = RenderCannotOpen;  // the rename failed
+    if (result == RenderCannotOpen) ShowError("Unable to open the file.");
+    return result;
 }

@@ -1,0 +1,15 @@
+// The window shown while the disk writer renders: "Writing sound to
+// file...", how far the rendering is, and "Stop", which closes it and so
+// ends the rendering at the next block.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/disk_writer.h"
+
+// Progress hooks for WriteSoundFile; `expectedBytes` is the size of the
+// whole rendering (0 when unknown: no share is shown).
+RenderProgressHooks DiskWriterProgressHooks(uint64_t expectedBytes);
+
+// The share done, in percent, as the window shows it.
+int RenderPercent(uint64_t bytesWritten, uint64_t expectedBytes);

@@ -1,0 +1,52 @@
+#include "settings/file_commands.h"
+
+#include "app/main_manager.h"
+#include "app/song_replacement.h"
+#include "settings/disk_writer_dialog.h"
+#include "settings/load_dialog_box.h"
+#include "settings/save_dialog_box.h"
+#include "song/formats/module_loader.h"
+#include "song/formats/module_saver.h"
+
+namespace {
+
+class LoadModuleDialog : public LoadDialogBox {
+public:
+    using LoadDialogBox::LoadDialogBox;
+    bool Accept(const std::string& path, bool foundAsDirectory) override { return LoadModuleFile(path); }
+};
+
+}  // namespace
+
+std::string DefaultModuleDirectory() { return std::string(); }
+
+std::string& ModuleDirectory() {
+    static std::string directory = DefaultModuleDirectory();
+    return directory;
+}
+
+bool LoadModuleFile(const std::string& path) { return LoadModuleByName(path); }
+
+void LoadModuleCommand() {
+    if (!AskSaveChanges()) return;
+    (new LoadModuleDialog("Load Module", &ModuleDirectory(), kLoadModuleFilter))->RunDialog();
+}
+
+bool SaveSongAs() {
+    std::string wavPath;
+    const int answer =
+        (new SaveDialogBox("Save Module", &ModuleDirectory(), kSaveModuleFilter, FormatNative, &wavPath))->RunDialog();
+    if (answer != 1) return false;
+    if (wavPath.empty()) return true;  // saved by the dialog
+    WriteSongAsSound(wavPath);
+    return false;  // a rendering leaves the song unsaved
+}
+
+void SaveAsCommand() { SaveSongAs(); }
+
+bool SaveSong() {
+    if (currentSongPath.empty() || !CanSaveModuleFormat(currentSongFormat)) return SaveSongAs();
+    return SaveCurrentSong();
+}
+
+void SaveCommand() { SaveSong(); }

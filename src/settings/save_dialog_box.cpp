@@ -1,0 +1,94 @@
+#include "settings/save_dialog_box.h"
+
+#include <cctype>
+
+#include "app/song_replacement.h"
+#include "platform/file_status.h"
+#include "settings/file_commands.h"
+#include "song/formats/file_name_parts.h"
+#include "song/formats/module_loader.h"
+
+namespace {
+
+struct FormatChoice {
+    const char* label;
+    int format;
+    int x;
+};
+constexpr FormatChoice kFormatChoices[] = {
+    {"QZM", FormatNative, 90},
+    {"MOD", FormatMOD, 160},
+    {"XM", FormatXM, 230},
+    {"WAV", kFormatWav, 300},
+};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::string FormatExtension(int format) {
+    switch (format) {
+        case FormatNative: return ".qzm";
+        case FormatMOD: return ".mod";
+        case FormatXM: return ".xm";
+        case kFormatWav: return ".wav";
+        default: return std::string();
+    }
+}
+
+std::string ExtensionLike(const std::string& name, const std::string& extension) {
+    bool letters = false, allUpper = true;
+    for (unsigned char c : name) {
+        if (!std::isalpha(c)) continue;
+        letters = true;
+        if (!std::isupper(c)) allUpper = false;
+    }
+    std::string result = extension;
+    if (letters && allUpper)
+        for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+SaveDialogBox::SaveDialogBox(std::string title, std::string* rememberedDirectory, std::string filter, int format,
+                             std::string* wavPath)
+    : LoadDialogBox(std::move(title), rememberedDirectory, std::move(filter), kSaveFormatRowHeight),
+      format(format),
+      wavPath(wavPath) {
+    formatGroup_ = std::make_unique<gui::RadioGroup>(&this->format);
+    Add(new gui::Text(8, 8, "Format"));
+    for (const FormatChoice& choice : kFormatChoices)
+        Add(new gui::TextRadioButton(choice.x, 8, choice.label, formatGroup_.get(), choice.format));
+}
+
+bool SaveDialogBox::Accept(const std::string& path, bool foundAsDirectory) {
+    const std::string wanted = FormatExtension(format);
+    if (wanted.empty()) return false;
+    std::string target = path;
+    const FileNameParts parts = SplitFileName(path.c_str());
+    if (parts.extension.empty()) {
+        target += ExtensionLike(parts.name, wanted);
+    } else if (Lower(parts.extension) != wanted &&
+               gui::MessageBox("Warning", "Extension does not match with format.\nSave anyway ?", "Yes,No") != 1) {
+        return false;
+    }
+    if (platform::PathExists(target.c_str()) &&
+        gui::MessageBox("Warning", "Overwrite existing file ?", "OK,Cancel") != 1)
+        return false;
+    if (format == kFormatWav) {
+        if (wavPath) *wavPath = target;
+        return true;
+    }
+    const std::string oldPath = currentSongPath;
+    const int oldFormat = currentSongFormat;
+    currentSongPath = target;
+    currentSongFormat = format;
+    if (SaveSong()) return true;
+    // The dialog stays open to choose another place; the song keeps the
+    // name it had.
+    currentSongPath = oldPath;
+    currentSongFormat = oldFormat;
+    return false;
+}

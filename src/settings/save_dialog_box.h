@@ -1,0 +1,34 @@
+// The module save dialog: the file dialog with a "Format" row. Accepting a
+// name checks its extension against the format and asks before
+// overwriting a file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "settings/load_dialog_box.h"
+
+constexpr int kSaveFormatRowHeight = 24;
+constexpr int kFormatWav = -1;
+
+// The extension a format's files get, in lower case with the dot (".xm");
+// "" for a format no writer takes.
+std::string FormatExtension(int format);
+// The extension for `name`: upper case when the name has letters and all
+// of them are upper case, lower case otherwise.
+std::string ExtensionLike(const std::string& name, const std::string& extension);
+
+class SaveDialogBox : public LoadDialogBox {
+public:
+    // `wavPath` receives the chosen name when the format is WAV.
+    SaveDialogBox(std::string title, std::string* rememberedDirectory, std::string filter, int format,
+                  std::string* wavPath);
+
+    bool Accept(const std::string& path, bool foundAsDirectory) override;
+
+    int format;
+    std::string* wavPath;  // not owned
+
+private:
+    std::unique_ptr<gui::RadioGroup> formatGroup_;
+};

@@ -1,0 +1,190 @@
+// Saving in the WAV format: the "Disk writer" dialog, its mono warning, the
+// progress window and its "Stop".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/control_bar.h"
+#include "app/song_replacement.h"
+#include "app/tracker.h"
+#include "gui/button.h"
+#include "gui/frame.h"
+#include "gui/text_field.h"
+#include "gui/tick_box.h"
+#include "gui/window_manager.h"
+#include "player/sequencer.h"
+#include "settings/disk_writer_dialog.h"
+#include "settings/disk_writer_progress.h"
+#include "settings/file_commands.h"
+#include "settings/save_dialog_box.h"
+#include "song/song.h"
+#include "test_support.h"
+#include "tracker_fixture.h"
+
+namespace {
+
+class DiskWriterDialog : public TrackerTest {
+protected:
+    void SetUp() override {
+        TrackerTest::SetUp();
+        music_ = MakeTempDirectory();
+        cache_ = MakeTempDirectory();
+        setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+        ModuleDirectory() = music_;
+        ASSERT_EQ(Start(), kTrackerRunning);
+        // Three positions of one pattern.
+        delete[] currentSong->orders;
+        currentSong->orders = new OrderEntry[3];
+        currentSong->orderCount = 3;
+        for (int i = 0; i < 3; ++i) currentSong->orders[i].pattern = 0;
+        PrepareSong(currentSong);
+    }
+    void TearDown() override {
+        TrackerTest::TearDown();
+        ModuleDirectory() = DefaultModuleDirectory();
+        std::error_code ignored;
+        std::filesystem::remove_all(music_, ignored);
+        std::filesystem::remove_all(cache_, ignored);
+        unsetenv("XDG_CACHE_HOME");
+    }
+    std::string PathOf(const std::string& name) const { return music_ + "/" + name; }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Steps of the save dialog choosing WAV and the name.
+    static void SaveAsWav(const std::string& name) {
+        Then([] {
+            auto* dialog = dynamic_cast<SaveDialogBox*>(gui::windowManager->top);
+            if (dialog) dialog->format = kFormatWav;
+            return dialog != nullptr;
+        });
+        Then([name] {
+            auto* dialog = dynamic_cast<SaveDialogBox*>(gui::windowManager->top);
+            if (!dialog) return false;
+            dialog->nameField->text = name;
+            dialog->Confirm();
+            return true;
+        });
+    }
+    static gui::DialogBox* TopDialog(const char* title) {
+        auto* dialog = dynamic_cast<gui::DialogBox*>(gui::windowManager->top);
+        return dialog && dialog->title == title ? dialog : nullptr;
+    }
+    template <typename Zone>
+    static Zone* FindZone(gui::EventZoneManager& holder, const std::function<bool(Zone&)>& wanted) {
+        for (gui::EventZone* zone = holder.head; zone; zone = zone->next)
+            if (auto* found = dynamic_cast<Zone*>(zone); found && wanted(*found)) return found;
+        return nullptr;
+    }
+
+    std::string music_;
+    std::string cache_;
+};
+
+TEST_F(DiskWriterDialog, CancelNeitherCreatesNorTouchesTheFile) {
+    SaveAsWav("new");
+    AnswerDialog("Cancel");  // the disk writer
+    SaveAsCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Disk writer"});
+    EXPECT_FALSE(std::filesystem::exists(PathOf("new.wav")));
+
+    std::ofstream(PathOf("old.wav")) << "old sound";
+    DialogsSeen().clear();
+    SaveAsWav("old.wav");
+    AnswerDialog("OK");      // overwrite
+    AnswerDialog("Cancel");  // the disk writer
+    SaveAsCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Warning", "Disk writer"}));
+    EXPECT_EQ(Read(PathOf("old.wav")), "old sound");
+    EXPECT_EQ(currentSongPath, "") << "a rendering gives the song no name";
+}
+
+TEST_F(DiskWriterDialog, MonoIsWarnedAboutOnceBeforeTheRendering) {
+    SaveAsWav("mono");
+    Then([] {
+        gui::DialogBox* dialog = TopDialog("Disk writer");
+        if (!dialog) return false;
+        auto* mono = FindZone<gui::TextRadioButton>(*dialog, [](gui::TextRadioButton& b) { return b.label == "Mono"; });
+        if (!mono) return false;
+        mono->Choose(dialog->ClientOrigin());
+        // Nothing is written before the warning.
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ModuleDirectory()) / "mono.wav"));
+        return true;
+    });
+    AnswerDialog("Write");
+    Then([] {
+        EXPECT_NE(TopDialog("Warning"), nullptr);
+        return true;
+    });
+    AnswerDialog("OK");
+    SaveAsCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Disk writer", "Warning"}));
+    const std::string wav = Read(PathOf("mono.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(wav[22], 1) << "one channel";
+    EXPECT_EQ(static_cast<uint8_t>(wav[24]) | static_cast<uint8_t>(wav[25]) << 8, 44100 & 0xFFFF);
+}
+
+TEST_F(DiskWriterDialog, CountersKeepTheirRanges) {
+    Then([] {
+        gui::DialogBox* dialog = TopDialog("Disk writer");
+        if (!dialog) return false;
+        std::vector<std::pair<int, int>> ranges;
+        for (gui::EventZone* zone = dialog->tail; zone; zone = zone->prev)
+            if (auto* counter = dynamic_cast<gui::TextFieldCounter*>(zone))
+                ranges.emplace_back(counter->minimum, counter->maximum);
+        EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 2}, {0, 2}, {4000, 48000}}));
+        auto* volume = FindZone<gui::HorizontalLiftCounter>(*dialog, [](gui::HorizontalLiftCounter&) { return true; });
+        EXPECT_NE(volume, nullptr);
+        if (volume) {
+            EXPECT_EQ(volume->minimum, 1);
+            EXPECT_EQ(volume->maximum, 64);
+            EXPECT_EQ(volume->GetValue(), DiskWriterVolume());
+        }
+        return true;
+    });
+    AnswerDialog("Cancel");
+    RenderSettings settings = DefaultRenderSettings();
+    EXPECT_EQ(settings.endPosition, 2);
+    EXPECT_EQ(AskRenderSettings(settings), 0);
+    EXPECT_TRUE(ScriptDone());
+}
+
+TEST_F(DiskWriterDialog, StopClosesTheProgressWindowAndItShowsTheShare) {
+    RenderProgressHooks hooks = DiskWriterProgressHooks(1000);
+    hooks.open();
+    ASSERT_TRUE(hooks.stillOpen());
+    auto* window = dynamic_cast<gui::RealWindow*>(gui::windowManager->top);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title, "Disk writer");
+    hooks.handlePendingInput(500);
+    EXPECT_NE(FindZone<gui::Text>(*window, [](gui::Text& t) { return t.text == "50 %"; }), nullptr);
+    auto* stop = FindZone<gui::TextButton>(*window, [](gui::TextButton& b) { return b.label == "Stop"; });
+    ASSERT_NE(stop, nullptr);
+    MoveMouse(window->ClientOrigin() + stop->rect.TopLeft() + gui::Point{4, 4});
+    MouseButton(0, true);
+    MouseButton(0, false);
+    hooks.handlePendingInput(600);
+    EXPECT_FALSE(hooks.stillOpen());
+    hooks.close();
+    EXPECT_EQ(gui::windowManager->top, controlBar);
+}
+
+TEST(RenderShare, PercentOfTheExpectedSize) {
+    struct Case {
+        uint64_t written, expected;
+        int percent;
+    };
+    for (const Case c : {Case{0, 100, 0}, Case{50, 100, 50}, Case{99, 100, 99}, Case{150, 100, 100}, Case{5, 0, 0}})
+        EXPECT_EQ(RenderPercent(c.written, c.expected), c.percent) << c.written << "/" << c.expected;
+}
+
+}  // namespace

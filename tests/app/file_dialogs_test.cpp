@@ -1,0 +1,427 @@
+// The module load and save dialogs, driven through the tracker with
+// scripted steps: listing, filters, paths, the save checks, deleting, and
+// loading with its error recovery.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/song_replacement.h"
+#include "app/tracker.h"
+#include "gui/draw.h"
+#include "gui/font.h"
+#include "gui/frame.h"
+#include "gui/tick_box.h"
+#include "gui/window_manager.h"
+#include "platform/dos_directory.h"
+#include "player/sequencer.h"
+#include "settings/disk_writer_dialog.h"
+#include "settings/file_commands.h"
+#include "settings/load_dialog_box.h"
+#include "settings/save_dialog_box.h"
+#include "song/formats/module_loader.h"
+#include "song/formats/module_saver.h"
+#include "song/song.h"
+#include "sound/sound_device.h"
+#include "test_support.h"
+#include "tracker_fixture.h"
+
+namespace {
+
+class FileDialogs : public TrackerTest {
+protected:
+    void SetUp() override {
+        TrackerTest::SetUp();
+        music_ = MakeTempDirectory();
+        cache_ = MakeTempDirectory();
+        ASSERT_FALSE(music_.empty());
+        // Listings keep their long names here, never in the user's cache.
+        setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+        ModuleDirectory() = music_;
+        ASSERT_EQ(Start(), kTrackerRunning);
+    }
+    void TearDown() override {
+        TrackerTest::TearDown();
+        ModuleDirectory() = DefaultModuleDirectory();
+        std::error_code ignored;
+        std::filesystem::remove_all(music_, ignored);
+        std::filesystem::remove_all(cache_, ignored);
+        unsetenv("XDG_CACHE_HOME");
+    }
+    std::string PathOf(const std::string& name) const { return music_ + "/" + name; }
+    void Put(const std::string& name, const std::string& text = "x") {
+        std::ofstream(PathOf(name), std::ios::binary) << text;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static LoadDialogBox* TopFileDialog() {
+        return dynamic_cast<LoadDialogBox*>(gui::windowManager ? gui::windowManager->top : nullptr);
+    }
+    // A step: the name typed into the file dialog on top, then confirmed.
+    static void Type(const std::string& name) {
+        Then([name] {
+            LoadDialogBox* dialog = TopFileDialog();
+            if (!dialog) {
+                ADD_FAILURE() << "no file dialog on top";
+                return false;
+            }
+            dialog->nameField->text = name;
+            dialog->Confirm();
+            return true;
+        });
+    }
+    // A step that looks at the file dialog on top.
+    static void Look(std::function<void(LoadDialogBox&)> look) {
+        Then([look] {
+            LoadDialogBox* dialog = TopFileDialog();
+            if (!dialog) {
+                ADD_FAILURE() << "no file dialog on top";
+                return false;
+            }
+            look(*dialog);
+            return true;
+        });
+    }
+    // The next message box must show this text; `answer` is pressed.
+    static void ExpectMessage(const std::string& title, const std::string& text, const std::string& answer) {
+        Then([title, text] {
+            auto* box = dynamic_cast<gui::DialogBox*>(gui::windowManager->top);
+            if (!box) {
+                ADD_FAILURE() << "no message box for \"" << text << "\"";
+                return false;
+            }
+            std::vector<std::string> lines;
+            for (gui::EventZone* zone = box->tail; zone; zone = zone->prev)
+                if (auto* line = dynamic_cast<gui::Text*>(zone)) lines.push_back(line->text);
+            std::string shown;
+            for (const std::string& line : lines) shown += (shown.empty() ? "" : "\n") + line;
+            EXPECT_EQ(box->title, title);
+            EXPECT_EQ(shown, text);
+            return true;
+        });
+        AnswerDialog(answer);
+    }
+    static std::vector<std::string> Shown(const LoadDialogBox& dialog) {
+        std::vector<std::string> shown;
+        for (const FileListEntry& entry : dialog.list->entries) shown.push_back(entry.Shown());
+        return shown;
+    }
+
+    std::string music_;
+    std::string cache_;
+};
+
+// A MOD whose one sample is cut short: the patterns are complete.
+std::string DamagedMod() {
+    std::string bytes(1084 + 1024 + 100, '\0');
+    std::memcpy(bytes.data(), "Damaged tune", 12);
+    bytes[20 + 22] = static_cast<char>(500 >> 8);  // sample 1: 500 words
+    bytes[20 + 23] = static_cast<char>(500 & 0xFF);
+    bytes[20 + 25] = 64;
+    bytes[950] = 1;  // one position
+    std::memcpy(bytes.data() + 1080, "M.K.", 4);
+    return bytes;
+}
+
+void GivePositions(Song& song, int positions) {
+    delete[] song.orders;
+    song.orders = new OrderEntry[positions];
+    song.orderCount = static_cast<uint16_t>(positions);
+    for (int i = 0; i < positions; ++i) song.orders[i].pattern = 0;
+    PrepareSong(&song);
+}
+
+TEST_F(FileDialogs, LoadingThroughTheDialogReplacesTheSong) {
+    {
+        Song song;
+        GivePositions(song, 2);
+        std::strcpy(song.name, "Stored title");
+        ASSERT_EQ(SaveModuleFile(PathOf("tune.qzm").c_str(), &song), 0);
+    }
+    ASSERT_EQ(::mkdir(PathOf("sub").c_str(), 0755), 0);
+    Put("notes.txt");
+    Look([](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.title, "Load Module");
+        EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"[..]", "[sub]", "tune.qzm"}));
+        EXPECT_EQ(dialog.list->entries.back().longName, "Stored title");
+        EXPECT_EQ(dialog.list->selected, -1);
+    });
+    Type("tune.qzm");
+    const std::string here = platform::DosGetCurrentDirectory();
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    ASSERT_NE(currentSong, nullptr);
+    EXPECT_STREQ(currentSong->name, "Stored title");
+    EXPECT_EQ(currentSongPath, PathOf("tune.qzm"));
+    EXPECT_EQ(currentSongFormat, FormatNative);
+    EXPECT_EQ(platform::DosGetCurrentDirectory(), here) << "the dialog never changes the working directory";
+    EXPECT_EQ(TopFileDialog(), nullptr) << "the dialog closed";
+}
+
+TEST_F(FileDialogs, TheSongKeepsItsWholeAbsolutePath) {
+    // Deeper than any cut at 80 characters would leave whole.
+    const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(PathOf(deep));
+    {
+        Song song;
+        GivePositions(song, 1);
+        ASSERT_EQ(SaveModuleFile(PathOf(deep + "/tune.xm").c_str(), &song), 0);
+    }
+    Type(deep + "/tune.xm");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(currentSongPath, PathOf(deep + "/tune.xm"));
+    EXPECT_EQ(currentSongFormat, FormatXM);
+    EXPECT_EQ(ModuleDirectory(), PathOf(deep)) << "the next dialog opens where the file is";
+    EXPECT_EQ(AbsolutePath("tune.xm"), platform::DosGetCurrentDirectory() + "/tune.xm");
+}
+
+TEST_F(FileDialogs, PlacesStandForDrives) {
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", music_.c_str(), 1);
+    ASSERT_EQ(::mkdir(PathOf("sub").c_str(), 0755), 0);
+    ModuleDirectory() = PathOf("sub");
+    auto choose = [](const std::string& label) {
+        Then([label] {
+            LoadDialogBox* dialog = TopFileDialog();
+            if (!dialog) return false;
+            for (gui::EventZone* zone = dialog->head; zone; zone = zone->next)
+                if (auto* place = dynamic_cast<gui::TextRadioButton*>(zone); place && place->label == label)
+                    place->Choose(dialog->ClientOrigin());
+            return true;
+        });
+    };
+    Look([this](LoadDialogBox& dialog) {
+        ASSERT_GE(dialog.places.size(), 2u);
+        EXPECT_EQ(dialog.places[0], "/");
+        EXPECT_EQ(dialog.places[1], music_);
+        EXPECT_EQ(dialog.placeIndex, 1) << "the home directory holds the dialog's directory";
+    });
+    choose("/");
+    Look([](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.directory, "/");
+        EXPECT_EQ(dialog.placeIndex, 0);
+        for (const FileListEntry& entry : dialog.list->entries) EXPECT_NE(entry.name, "..") << "none above the root";
+    });
+    choose("~");
+    Look([this](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.directory, music_);
+        EXPECT_EQ(dialog.placeIndex, 1);
+    });
+    AnswerDialog("Cancel");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST_F(FileDialogs, TypedPatternsAndDirectoriesChangeWhatIsListedAndCancelKeepsEverything) {
+    Put("song.xm");
+    Put("other.mod");
+    ASSERT_EQ(::mkdir(PathOf("sub").c_str(), 0755), 0);
+    std::ofstream(PathOf("sub/deep.mod")) << "x";
+    Type("*.XM");
+    Look([this](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.filter, "*.XM");
+        EXPECT_EQ(dialog.nameField->text, "*.XM");
+        EXPECT_EQ(dialog.directory, music_);
+        EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"[..]", "[sub]", "song.xm"}));
+    });
+    Type("sub");
+    Look([this](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.directory, PathOf("sub"));
+        EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"[..]"}));
+    });
+    Type("../sub/*.mod");
+    Look([this](LoadDialogBox& dialog) {
+        EXPECT_EQ(dialog.directory, PathOf("sub"));
+        EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"[..]", "deep.mod"}));
+    });
+    Type("no-such-directory/");
+    Look([this](LoadDialogBox& dialog) { EXPECT_EQ(dialog.directory, PathOf("sub")) << "unchanged"; });
+    AnswerDialog("Cancel");
+    const std::string here = platform::DosGetCurrentDirectory();
+    const uint32_t generation = songGeneration;
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(ModuleDirectory(), music_) << "Cancel leaves the remembered directory";
+    EXPECT_EQ(platform::DosGetCurrentDirectory(), here);
+    EXPECT_EQ(songGeneration, generation) << "the song stays";
+}
+
+TEST_F(FileDialogs, ListsStopAtFourHundredEntriesWithDirectoriesFirst) {
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(::mkdir(PathOf("dir" + std::to_string(i)).c_str(), 0755), 0);
+    for (int i = 0; i < 420; ++i) Put("song" + std::to_string(1000 + i) + ".xm");
+    std::vector<FileListEntry> entries;
+    ASSERT_TRUE(ReadFileList(music_, kLoadModuleFilter, entries));
+    ASSERT_EQ(entries.size(), 400u);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(entries[static_cast<size_t>(i)].IsDirectory()) << i;
+    EXPECT_EQ(entries[0].name, "..");
+    EXPECT_EQ(entries[6].name, "song1000.xm");
+    EXPECT_FALSE(entries.back().IsDirectory());
+}
+
+TEST_F(FileDialogs, SaveChecksTheExtensionAndAsksBeforeOverwriting) {
+    struct Case {
+        const char* typed;
+        int format;
+        const char* saved;  // nullptr: nothing saved
+        std::vector<std::pair<std::string, std::string>> questions;  // text, answer
+    };
+    const std::string extension = "Extension does not match with format.\nSave anyway ?";
+    const std::string overwrite = "Overwrite existing file ?";
+    Put("old.xm", "old contents");
+    const Case cases[] = {
+        {"plain", FormatXM, "plain.xm", {}},
+        {"LOUD", FormatXM, "LOUD.XM", {}},
+        {"with.Xm", FormatXM, "with.Xm", {}},
+        {"tune.mod", FormatXM, nullptr, {{extension, "No"}}},
+        {"tune2.mod", FormatXM, "tune2.mod", {{extension, "Yes"}}},
+        {"old", FormatXM, nullptr, {{overwrite, "Cancel"}}},
+        {"native", FormatNative, "native.qzm", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Then([format = c.format] {
+            auto* dialog = dynamic_cast<SaveDialogBox*>(gui::windowManager->top);
+            if (dialog) dialog->format = format;
+            return dialog != nullptr;
+        });
+        Type(c.typed);
+        for (const auto& [text, answer] : c.questions) ExpectMessage("Warning", text, answer);
+        if (!c.saved) AnswerDialog("Cancel");  // the dialog stays open after a refusal
+        const std::string before = currentSongPath;
+        SaveAsCommand();
+        EXPECT_TRUE(ScriptDone());
+        if (c.saved) {
+            EXPECT_EQ(currentSongPath, PathOf(c.saved));
+            EXPECT_EQ(currentSongFormat, c.format);
+            int format = FormatNone;
+            Song* loaded = LoadModule(PathOf(c.saved).c_str(), &format);
+            EXPECT_NE(loaded, nullptr);
+            EXPECT_EQ(format, c.format) << "written in the chosen format whatever the extension";
+            delete loaded;
+        } else {
+            EXPECT_EQ(currentSongPath, before);
+        }
+    }
+    EXPECT_EQ(Read(PathOf("old.xm")), "old contents");
+}
+
+TEST_F(FileDialogs, SaveWithoutANameAsksForOneAndThenSavesInPlace) {
+    Then([] {
+        auto* dialog = dynamic_cast<SaveDialogBox*>(gui::windowManager->top);
+        if (dialog) dialog->format = FormatMOD;
+        return dialog != nullptr;
+    });
+    Type("first");
+    SaveCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(currentSongPath, PathOf("first.mod"));
+    EXPECT_EQ(songModified, 0);
+    songModified = 1;
+    SaveCommand();  // no dialog this time
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(songModified, 0);
+}
+
+TEST_F(FileDialogs, DeleteAsksAndReportsWhatCannotBeDeleted) {
+    ASSERT_EQ(::mkdir(PathOf("full").c_str(), 0755), 0);
+    std::ofstream(PathOf("full/inside.xm")) << "x";
+    ASSERT_EQ(::mkdir(PathOf("empty").c_str(), 0755), 0);
+    Put("song.xm");
+    auto selectAndDelete = [](const std::string& name) {
+        Then([name] {
+            LoadDialogBox* dialog = TopFileDialog();
+            if (!dialog) return false;
+            for (size_t i = 0; i < dialog->list->entries.size(); ++i)
+                if (dialog->list->entries[i].name == name) dialog->list->Select(static_cast<int>(i));
+            EXPECT_EQ(dialog->nameField->text, name) << "a selection shows its name";
+            // The press runs the questions in its own loop: pressed from a
+            // step, they are answered by the steps after it.
+            dialog->DeleteSelected();
+            return true;
+        });
+    };
+    selectAndDelete("full");
+    ExpectMessage("Delete", "Delete directory full from disk ?", "Yes");
+    ExpectMessage("Error", "Access denied.\nDirectory not empty.", "OK");
+    selectAndDelete("empty");
+    ExpectMessage("Delete", "Delete directory empty from disk ?", "Yes");
+    selectAndDelete("song.xm");
+    ExpectMessage("Delete", "Delete file song.xm from disk ?", "No");
+    Look([](LoadDialogBox& dialog) {
+        EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"[..]", "[full]", "song.xm"}));
+    });
+    AnswerDialog("Cancel");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_TRUE(platform::DosDirectoryExists(PathOf("full").c_str()));
+    EXPECT_FALSE(platform::DosDirectoryExists(PathOf("empty").c_str()));
+    EXPECT_EQ(Read(PathOf("song.xm")), "x");
+}
+
+TEST_F(FileDialogs, ADamagedSampleOffersIgnoreWhichKeepsThePatterns) {
+    Put("damaged.mod", DamagedMod());
+    // Sample data goes to the real sample store here, so that the reader
+    // comes as far as the cut.
+    const SoundDeviceAPI recording = VXA;
+    InstallDefaultDeviceTable();
+    const auto allocate = VXA.AllocateSampleData;
+    const auto release = VXA.FreeSampleData;
+    VXA = recording;
+    VXA.AllocateSampleData = allocate;
+    VXA.FreeSampleData = release;
+    struct Case {
+        const char* answer;
+        bool keepsPatterns;
+    };
+    for (const Case c : {Case{"Ignore", true}, Case{"Cancel", false}}) {
+        SCOPED_TRACE(c.answer);
+        Type("damaged.mod");
+        ExpectMessage("Error", "Error while loading " + PathOf("damaged.mod") + " :\nSamples data truncated.", c.answer);
+        AnswerDialog("Cancel");  // the load dialog stays open after a failed load
+        LoadModuleCommand();
+        EXPECT_TRUE(ScriptDone());
+        ASSERT_FALSE(DialogsSeen().empty());
+        EXPECT_EQ(DialogsSeen().front(), "Error");
+        DialogsSeen().clear();
+        ASSERT_NE(currentSong, nullptr);
+        EXPECT_EQ(currentSong->patternCount > 0 && std::strcmp(currentSong->name, "Damaged tune") == 0, c.keepsPatterns);
+        EXPECT_EQ(currentSongPath, "") << "a failed load gives no name to save under";
+    }
+}
+
+TEST(FileDialogText, LongDirectoriesLoseTheirLeadingPartsAndPathsResolve) {
+    EXPECT_EQ(ShortenDirectory("/home/user/music", 372), "/home/user/music");
+    const std::string deep = "/" + std::string(30, 'a') + "/" + std::string(30, 'b') + "/" + std::string(10, 'c');
+    const std::string shown = ShortenDirectory(deep, 372);
+    EXPECT_EQ(shown.compare(0, 5, "/.../"), 0) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 10), std::string(10, 'c'));
+    struct Case {
+        const char* typed;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"song.xm", "/music/song.xm"}, {"../x", "/x"},           {"/abs//y/./z", "/abs/y/z"},
+        {"../../..", "/"},             {"sub/", "/music/sub"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolvePath("/music", c.typed), c.resolved) << c.typed;
+    const std::string longName(50, 'n');
+    const std::string elided = ElideText(longName, 116);
+    EXPECT_EQ(elided.substr(elided.size() - 3), "...");
+    EXPECT_LE(gui::TextWidth(gui::Font8x16, gui::TextProportional, elided.c_str()), 116);
+    EXPECT_EQ(ElideText("short.xm", 116), "short.xm");
+    EXPECT_EQ(ExtensionLike("name", ".xm"), ".xm");
+    EXPECT_EQ(ExtensionLike("NAME2", ".xm"), ".XM");
+    EXPECT_EQ(ExtensionLike("Name", ".xm"), ".xm");
+    EXPECT_EQ(ExtensionLike("123", ".xm"), ".xm");
+}
+
+}  // namespace
