@@ -8,6 +8,7 @@
 #include "app/control_bar.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "editors/sample_editor.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -136,6 +137,9 @@ void OpenInstrumentList() { ExecuteEntry(EntryInstrumentList); }
 void OpenInstrumentEditor() { ExecuteEntry(EntryInstrumentEditor); }
 void OpenChannels() { ExecuteEntry(EntryChannels); }
 void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
+// Until the instrument editor chooses samples, the first of the current
+// instrument.
+void OpenSampleEditorCommand() { OpenSampleEditor(currentInstrument, 0); }
 // Load and configuration come with their dialogs.
 void NotYetAvailable() {}
 
@@ -316,6 +320,7 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
     for (const WindowEntryInfo& entry : kEntries) menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, nullptr));
+    menu->Add(new gui::FunctionMenuItem("Sample editor", OpenSampleEditorCommand));
     menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
