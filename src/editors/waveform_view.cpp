@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint8_t kStripColour = 12;
 constexpr uint8_t kBackground = 0;
-constexpr uint8_t kSelectionColour = 25;
+constexpr uint8_t kSelectionColour = 27;
 constexpr uint8_t kCentreColour = 9;
 constexpr uint8_t kWaveColour = 2;
 constexpr uint8_t kLoopColour = 6;
