@@ -598,7 +598,8 @@ int SampleEditor::PlayCursorX() const {
 bool SampleEditor::IsDirty() {
     if (shownGeneration_ != songGeneration) return true;
     Sample* sample = CurrentSample();
-    if (!sample) return false;
+    // The sample went (the instrument editor removed it): the window closes.
+    if (!sample) return true;
     if (!(sample->editorFlags & SampleShownInEditor) || (sample->editorFlags & (SampleEditorToFront | SampleEditorRedraw)))
         return true;
     return displayDirty_ || PlayCursorX() != shownCursor_ || TitleText() != shownTitle_;
@@ -621,7 +622,10 @@ void SampleEditor::Update() {
         InitView();
     }
     Sample* sample = CurrentSample();
-    if (!sample) return;
+    if (!sample) {
+        CloseSelf();
+        return;
+    }
     // All flags clear: the record was made anew or its data converted.
     if (!(sample->editorFlags & (SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw))) InitView();
     if (sample->editorFlags & SampleEditorRedraw) {
