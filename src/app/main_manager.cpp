@@ -8,7 +8,7 @@
 #include "app/control_bar.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
-#include "editors/sample_editor.h"
+#include "editors/instrument_editor.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -137,9 +137,22 @@ void OpenInstrumentList() { ExecuteEntry(EntryInstrumentList); }
 void OpenInstrumentEditor() { ExecuteEntry(EntryInstrumentEditor); }
 void OpenChannels() { ExecuteEntry(EntryChannels); }
 void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
-// Until the instrument editor chooses samples, the first of the current
-// instrument.
-void OpenSampleEditorCommand() { OpenSampleEditor(currentInstrument, 0); }
+// The instrument editor opened from its entry unticks the entry when it
+// closes.
+class MenuInstrumentEditor : public InstrumentEditor {
+public:
+    using InstrumentEditor::InstrumentEditor;
+
+private:
+    MenuControl control_{EntryInstrumentEditor};
+};
+
+gui::Window* MakeInstrumentEditor(WindowEntry& entry, Rect rect) {
+    return new MenuInstrumentEditor(rect, &savedWindowRects[entry.number]);
+}
+
+// The windows that exist in this build.
+WindowEntry::Factory FactoryOf(int number) { return number == EntryInstrumentEditor ? MakeInstrumentEditor : nullptr; }
 // Load and configuration come with their dialogs.
 void NotYetAvailable() {}
 
@@ -319,8 +332,8 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Save", SaveMenuCommand));
     menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
-    for (const WindowEntryInfo& entry : kEntries) menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, nullptr));
-    menu->Add(new gui::FunctionMenuItem("Sample editor", OpenSampleEditorCommand));
+    for (const WindowEntryInfo& entry : kEntries)
+        menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, FactoryOf(entry.number)));
     menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
