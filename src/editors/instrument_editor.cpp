@@ -95,56 +95,67 @@ void InstrumentEditor::Build() {
     };
 
     // Samples.
-    sampleList = AddInstrumentWidget(new SampleList(R(0, 0, 109, 83), this));
-    auto* listLift = AddInstrumentWidget(new gui::ListVerticalLift(R(110, 0, 121, 83), sampleList));
+    sampleList = AddInstrumentWidget(new SampleList(R(0, 0, 109, 69), this));
+    auto* listLift = AddInstrumentWidget(new gui::ListVerticalLift(R(110, 0, 121, 69), sampleList));
     sampleList->lift = listLift;
     nameField = AddSampleWidget(new SampleNameField(R(20, 2, 108, 11), this));
-    AddInstrumentWidget(new InstrumentButton(R(0, 86, 29, 97), "Add", this, &InstrumentEditor::AddSample));
-    AddInstrumentWidget(new InstrumentButton(R(32, 86, 61, 97), "Sub", this, &InstrumentEditor::SubSample));
-    AddSampleWidget(new InstrumentButton(R(64, 86, 129, 97), "Edit sample", this, &InstrumentEditor::EditSample));
+    AddInstrumentWidget(new InstrumentButton(R(0, 73, 39, 84), "Add", this, &InstrumentEditor::AddSample));
+    AddInstrumentWidget(new InstrumentButton(R(42, 73, 81, 84), "Sub", this, &InstrumentEditor::SubSample));
+    AddSampleWidget(new InstrumentButton(R(0, 87, 99, 98), "Edit sample", this, &InstrumentEditor::EditSample));
 
-    // The selected sample.
-    int x = kRightColumn, h = kSecondHalf;
-    Add(Label(x, 0, "Default volume"));
-    counter(true, 234, 0, 19, InstrumentField::DefaultVolume, &v.defaultVolume, 0, 64, "%2i");
-    Add(Label(h, 0, "Base volume"));
-    counter(true, 402, 0, 19, InstrumentField::BaseVolume, &v.baseVolume, 0, 64, "%2i");
-    Add(Label(x, kRow, "Base note"));
-    noteField = AddSampleWidget(new NoteField(R(212, kRow, 239, kRow + 9), this, &v.baseNote));
-    AddSampleWidget(new InstrumentButton(R(242, kRow, 253, kRow + 9), "-", this, &InstrumentEditor::BaseNoteOctaveDown));
-    AddSampleWidget(new InstrumentButton(R(256, kRow, 267, kRow + 9), "+", this, &InstrumentEditor::BaseNoteOctaveUp));
-    Add(Label(h, kRow, "Base freq"));
-    counter(true, 402, kRow, 51, InstrumentField::Frequency, &v.frequency, 1, 999999, "%6i");
-    Add(Label(x, 2 * kRow, "Length"));
-    AddSampleWidget(new gui::Counter(R(212, 2 * kRow, 287, 2 * kRow + 9), &v.length, "%9i", gui::Font8x8));
-    Add(Label(h, 2 * kRow, "Quality"));
-    AddSampleWidget(new ChoiceButton(R(340, 2 * kRow, 393, 2 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
-    AddSampleWidget(new ChoiceButton(R(396, 2 * kRow, 453, 2 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
-    Add(Label(x, 3 * kRow, "Loop"));
+    // The selected sample, then the misc group: two halves of labels with
+    // their controls ending at each half's right edge.
+    constexpr int kHalves[2] = {kRightColumn, kSecondHalf};
+    constexpr int kRights[2] = {kSecondHalf - 4, 453};
+    auto rightCounter = [&](bool sampleField, int half, int row, int width, InstrumentField field, int* value,
+                            int minimum, int maximum, const char* format) {
+        counter(sampleField, kRights[half] - width + 1, row * kRow, width, field, value, minimum, maximum, format);
+    };
+    auto label = [&](int half, int row, const char* text) { Add(Label(kHalves[half], row * kRow, text)); };
+    label(0, 0, "Default volume");
+    rightCounter(true, 0, 0, 19, InstrumentField::DefaultVolume, &v.defaultVolume, 0, 64, "%2i");
+    label(1, 0, "Base volume");
+    rightCounter(true, 1, 0, 19, InstrumentField::BaseVolume, &v.baseVolume, 0, 64, "%2i");
+    label(0, 1, "Base note");
+    int noteRight = kRights[0];
+    noteField = AddSampleWidget(new NoteField(R(noteRight - 57, kRow, noteRight - 30, kRow + 9), this, &v.baseNote));
+    AddSampleWidget(new InstrumentButton(R(noteRight - 27, kRow, noteRight - 15, kRow + 9), "-", this,
+                                         &InstrumentEditor::BaseNoteOctaveDown));
+    AddSampleWidget(new InstrumentButton(R(noteRight - 12, kRow, noteRight, kRow + 9), "+", this,
+                                         &InstrumentEditor::BaseNoteOctaveUp));
+    label(1, 1, "Base freq");
+    rightCounter(true, 1, 1, 51, InstrumentField::Frequency, &v.frequency, 1, 999999, "%6i");
+    label(0, 2, "Length");
+    AddSampleWidget(new gui::Counter(R(kRights[0] - 75, 2 * kRow, kRights[0], 2 * kRow + 9), &v.length, "%9i", gui::Font8x8));
+    label(1, 2, "Panning");
+    slider(true, 352, 2 * kRow, 453, InstrumentField::Panning, &v.panning, -64, 64, 32);
+    label(0, 3, "Loop");
     const char* loopLabels[3] = {"Off", "->", "<->"};
     for (int i = 0; i < 3; ++i)
-        AddSampleWidget(new ChoiceButton(R(170 + 32 * i, 3 * kRow, 199 + 32 * i, 3 * kRow + 10), loopLabels[i], this,
-                                         InstrumentField::LoopType, &v.loopType, i));
-    Add(Label(h, 3 * kRow, "Panning"));
-    slider(true, 350, 3 * kRow, 453, InstrumentField::Panning, &v.panning, -64, 64, 32);
-    Add(Label(x, 4 * kRow, "Begin"));
-    counter(true, 212, 4 * kRow, 75, InstrumentField::LoopBegin, &v.loopBegin, 0, 0x7FFFFFFF, "%9i");
-    Add(Label(h, 4 * kRow, "End"));
-    counter(true, 378, 4 * kRow, 75, InstrumentField::LoopEnd, &v.loopEnd, 0, 0x7FFFFFFF, "%9i");
+        AddSampleWidget(new ChoiceButton(R(kRights[0] - 95 + 32 * i, 3 * kRow, kRights[0] - 66 + 32 * i, 3 * kRow + 10),
+                                         loopLabels[i], this, InstrumentField::LoopType, &v.loopType, i));
+    label(1, 3, "Quality");
+    AddSampleWidget(new ChoiceButton(R(348, 3 * kRow, 398, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
+    AddSampleWidget(new ChoiceButton(R(400, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
+    label(0, 4, "Begin");
+    rightCounter(true, 0, 4, 75, InstrumentField::LoopBegin, &v.loopBegin, 0, 0x7FFFFFFF, "%9i");
+    label(1, 4, "End");
+    rightCounter(true, 1, 4, 75, InstrumentField::LoopEnd, &v.loopEnd, 0, 0x7FFFFFFF, "%9i");
 
     // Misc.
-    Add(Label(x, 5 * kRow, "Fadeout"));
-    slider(false, 190, 5 * kRow, 293, InstrumentField::Fadeout, &v.fadeoutPosition, 0, 100, 10);
-    AddInstrumentWidget(new FlagTickBox(h, 5 * kRow, "Default panning", this, InstrumentField::DefaultPanning, &v.defaultPanning));
-    Add(Label(x, 6 * kRow, "Vibrato speed"));
-    slider(false, 212, 6 * kRow, 293, InstrumentField::VibratoRate, &v.vibratoRate, 0, 63, 16);
+    label(0, 5, "Fadeout");
+    slider(false, 190, 5 * kRow, kRights[0], InstrumentField::Fadeout, &v.fadeoutPosition, 0, 100, 10);
+    AddInstrumentWidget(new FlagTickBox(kSecondHalf, 5 * kRow, "Default panning", this, InstrumentField::DefaultPanning,
+                                        &v.defaultPanning));
+    label(0, 6, "Vibrato speed");
+    slider(false, 232, 6 * kRow, kRights[0], InstrumentField::VibratoRate, &v.vibratoRate, 0, 63, 16);
+    label(1, 6, "Vibrato depth");
+    slider(false, 400, 6 * kRow, 453, InstrumentField::VibratoDepth, &v.vibratoDepth, 0, 15, 4);
+    label(0, 7, "Vibrato sweep");
+    slider(false, 232, 7 * kRow, kRights[0], InstrumentField::VibratoSweep, &v.vibratoSweep, 0, 255, 128);
     for (int i = 0; i < 4; ++i)
-        AddInstrumentWidget(new VibratoWave(R(h + 26 * i, 6 * kRow, h + 26 * i + 23, 6 * kRow + 10), "", this,
-                                            InstrumentField::VibratoType, &v.vibratoType, i));
-    Add(Label(x, 7 * kRow, "Vibrato depth"));
-    slider(false, 212, 7 * kRow, 293, InstrumentField::VibratoDepth, &v.vibratoDepth, 0, 15, 4);
-    Add(Label(h, 7 * kRow, "Vibrato sweep"));
-    slider(false, 380, 7 * kRow, 453, InstrumentField::VibratoSweep, &v.vibratoSweep, 0, 255, 128);
+        AddInstrumentWidget(new VibratoWave(R(kSecondHalf + 26 * i, 7 * kRow, kSecondHalf + 26 * i + 23, 7 * kRow + 10), "",
+                                            this, InstrumentField::VibratoType, &v.vibratoType, i));
 
     // The piano and its octave buttons.
     piano = AddInstrumentWidget(new Piano(0, kPianoTop, this));
@@ -171,33 +182,41 @@ void InstrumentEditor::Build() {
     for (const Group& g : groups) {
         auto* view = AddInstrumentWidget(new EnvelopeEditor(0, g.top, this, g.panning));
         (g.panning ? panningEditor : volumeEditor) = view;
-        AddInstrumentWidget(new FlagTickBox(340, g.top, g.label, this, g.flagsField, g.on));
-        AddInstrumentWidget(new FlagTickBox(340, g.top + 14, "Sustain", this, g.flagsField, g.sustain));
+        AddInstrumentWidget(new FlagTickBox(338, g.top, g.label, this, g.flagsField, g.on));
+        AddInstrumentWidget(new FlagTickBox(338, g.top + 14, "Sustain", this, g.flagsField, g.sustain));
         counter(false, 434, g.top + 15, 19, g.sustainField, g.sustainPoint, 0, kMaxEnvelopePoints - 1, "%02i");
-        AddInstrumentWidget(new FlagTickBox(340, g.top + 28, "Loop", this, g.flagsField, g.loop));
-        Add(Label(340, g.top + 42, "Beg"));
+        AddInstrumentWidget(new FlagTickBox(338, g.top + 28, "Loop", this, g.flagsField, g.loop));
+        Add(Label(338, g.top + 42, "Beg"));
         counter(false, 384, g.top + 43, 19, g.startField, g.loopStart, 0, kMaxEnvelopePoints - 1, "%02i");
-        Add(Label(340, g.top + 56, "End"));
+        Add(Label(338, g.top + 56, "End"));
         counter(false, 384, g.top + 57, 19, g.endField, g.loopEnd, 0, kMaxEnvelopePoints - 1, "%02i");
     }
 
-    // MIDI out.
+    // MIDI out: three columns of labelled counters.
     AddInstrumentWidget(new FlagTickBox(0, kMidiTop, "Enable instrument MIDI", this, InstrumentField::MidiEnabled, &v.midiEnabled));
-    AddInstrumentWidget(new FlagTickBox(160, kMidiTop, "Mute sample", this, InstrumentField::MuteSample, &v.muteSample));
-    AddInstrumentWidget(new FlagTickBox(270, kMidiTop, "Use volume as velocity", this, InstrumentField::VolumeAsVelocity,
+    AddInstrumentWidget(new FlagTickBox(175, kMidiTop, "Mute sample", this, InstrumentField::MuteSample, &v.muteSample));
+    AddInstrumentWidget(new FlagTickBox(280, kMidiTop, "Use volume as velocity", this, InstrumentField::VolumeAsVelocity,
                                         &v.volumeAsVelocity));
-    int row1 = kMidiTop + 16, row2 = kMidiTop + 30;
-    Add(Label(0, row1, "MIDI channel"));
-    counter(false, 100, row1, 27, InstrumentField::MidiChannel, &v.midiChannel, 1, 16, "%3i");
-    Add(Label(150, row1, "MIDI program"));
-    counter(false, 250, row1, 27, InstrumentField::MidiProgram, &v.midiProgram, 0, 127, "%3i");
-    Add(Label(300, row1, "Transpose"));
-    counter(false, 400, row1, 27, InstrumentField::MidiTranspose, &v.midiTranspose, -48, 48, "%3i");
-    Add(Label(0, row2, "Bender range"));
-    counter(false, 100, row2, 27, InstrumentField::BenderRange, &v.benderRange, 1, 48, "%3i");
-    Add(Label(150, row2, "Base volume"));
-    counter(false, 250, row2, 27, InstrumentField::MidiVolume, &v.midiVolume, 1, 127, "%3i");
-    counter(false, 400, row2, 27, InstrumentField::MidiReserved, &v.midiReserved, 0, 9, "%3i");
+    struct MidiCounter {
+        const char* label;
+        InstrumentField field;
+        int* value;
+        int minimum;
+        int maximum;
+    };
+    const MidiCounter midi[6] = {
+        {"MIDI channel", InstrumentField::MidiChannel, &v.midiChannel, 1, 16},
+        {"MIDI program", InstrumentField::MidiProgram, &v.midiProgram, 0, 127},
+        {"Transpose", InstrumentField::MidiTranspose, &v.midiTranspose, -48, 48},
+        {"Bender range", InstrumentField::BenderRange, &v.benderRange, 1, 48},
+        {"Base volume", InstrumentField::MidiVolume, &v.midiVolume, 1, 127},
+        {nullptr, InstrumentField::MidiReserved, &v.midiReserved, 0, 9},
+    };
+    for (int i = 0; i < 6; ++i) {
+        int column = 151 * (i % 3), y = kMidiTop + 16 + 14 * (i / 3);
+        if (midi[i].label) Add(Label(column, y, midi[i].label));
+        counter(false, column + 145 - 26, y, 27, midi[i].field, midi[i].value, midi[i].minimum, midi[i].maximum, "%3i");
+    }
 }
 
 Instrument* InstrumentEditor::CurrentInstrumentRecord() const {
