@@ -76,7 +76,9 @@ TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
     // Entries whose windows and dialogs are not part of this build yet stay
     // in place, disabled.
     for (int window = 4; window <= 11; ++window) {
-        if (texts[window] != "Instrument editor") EXPECT_FALSE(enabled[window]) << texts[window];
+        if (texts[window] != "Instrument editor") {
+            EXPECT_FALSE(enabled[window]) << texts[window];
+        }
     }
     EXPECT_TRUE(enabled[7]) << "Instrument editor";
     EXPECT_TRUE(enabled[1]) << "Save";
