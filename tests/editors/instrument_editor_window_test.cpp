@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "editors/envelope_editor.h"
+#include "editors/note_field.h"
+#include "midi/note_routing.h"
 #include "editors/instrument_edits.h"
 #include "editors/instrument_editor.h"
 #include "editors/piano.h"
@@ -248,6 +250,57 @@ TEST_F(InstrumentEditorWindow, EnvelopeMouseInsertsDragsAndDeletes) {
     Pump();
     EXPECT_EQ(envelope.pointCount, 2);
     EXPECT_EQ(view->selected, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstrumentEditorWindow, BaseNoteWaitsForAPlayedNoteOrAPress) {
+    MakeSong(Ramp(10), false);
+    InstrumentEditor* editor = OpenEditor();
+    gui::Point at = ScreenOf(editor, editor->noteField, 3, 3);
+    for (bool played : {true, false}) {
+        MoveTo(at.x, at.y);
+        Press();
+        Then([] { Release(); });
+        Then([&] { EXPECT_TRUE(editor->noteField->waiting); });
+        if (played) {
+            Then([] { GlobalNoteOn(62, -1); });
+        } else {
+            Then([] { Press(); });
+            Then([] { Release(); });
+        }
+        Idle(3);
+        Pump();
+        GlobalNoteOff(62);
+        EXPECT_FALSE(editor->noteField->waiting);
+        EXPECT_EQ(TheSample().baseNote, 62) << (played ? "played" : "a press leaves it");
+        Pump();
+    }
+    EXPECT_EQ(NoteName(62), "D-5");
+    EXPECT_EQ(NoteName(255), std::string(3, '\xFA'));
+}
+
+TEST_F(InstrumentEditorWindow, AConvertedSampleStartsItsSampleEditorOver) {
+    MakeSong(Ramp(100), false);
+    AnsweringInstrumentEditor* editor = OpenEditor();
+    editor->EditSample();
+    auto* sampleEditor = dynamic_cast<SampleEditor*>(manager->top);
+    ASSERT_NE(sampleEditor, nullptr);
+    sampleEditor->SetViewLength(10);
+    editor->values.quality = 1;
+    editor->Store(InstrumentField::Quality);
+    manager->RefreshDirty();
+    EXPECT_EQ(sampleEditor->viewLength, 100);
+    EXPECT_TRUE(sampleEditor->SixteenBit());
+    EXPECT_TRUE(TheSample().editorFlags & SampleShownInEditor);
+    // A loop change asks it to redraw, and it takes the request.
+    editor->values.loopEnd = 50;
+    editor->Store(InstrumentField::LoopEnd);
+    EXPECT_TRUE(TheSample().editorFlags & SampleEditorRedraw);
+    manager->RefreshDirty();
+    EXPECT_FALSE(TheSample().editorFlags & SampleEditorRedraw);
 }
 
 }  // namespace
