@@ -276,6 +276,9 @@ TEST_F(InstrumentEditorWindow, BaseNoteWaitsForAPlayedNoteOrAPress) {
         GlobalNoteOff(62);
         EXPECT_FALSE(editor->noteField->waiting);
         EXPECT_EQ(TheSample().baseNote, 62) << (played ? "played" : "a press leaves it");
+        // The press that ended the wait is let go.
+        script.clear();
+        Release();
         Pump();
     }
     EXPECT_EQ(NoteName(62), "D-5");

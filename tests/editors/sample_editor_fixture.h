@@ -33,6 +33,10 @@ class SampleEditorScreen : public WindowScreen {
 protected:
     void SetUp() override {
         WindowScreen::SetUp();
+        // No button stays held from a test before.
+        Release(0);
+        Release(1);
+        gui::ResetMouseQueue();
         gui::SetColourScheme(gui::kDefaultColourScheme);
         InstallDefaultDeviceTable();
         ResetResidentSampleList();
