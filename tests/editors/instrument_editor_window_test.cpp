@@ -307,3 +307,48 @@ TEST_F(InstrumentEditorWindow, AConvertedSampleStartsItsSampleEditorOver) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> playedNotes;
+void RecordNote(int, Instrument*, int note) { playedNotes.push_back(note); }
+
+TEST_F(InstrumentEditorWindow, RightPressOnThePianoPlaysTheKeysUnderThePointer) {
+    MakeSong(Ramp(10), false);
+    InstrumentEditor* editor = OpenEditor();
+    playedNotes.clear();
+    NotePreviewPlayer saved = notePreviewPlayer;
+    notePreviewPlayer.playNote = RecordNote;
+    gui::Point c4 = ScreenOf(editor, editor->piano, 2 * 70 + 3, 40);
+    gui::Point d4 = ScreenOf(editor, editor->piano, 2 * 70 + 13, 40);
+    MoveTo(c4.x, c4.y);
+    Press(1);
+    Then([&] { MoveTo(c4.x + 1, c4.y); });
+    Then([&] { MoveTo(d4.x, d4.y); });
+    Then([] { Release(1); });
+    Pump();
+    notePreviewPlayer = saved;
+    EXPECT_EQ(playedNotes, (std::vector<int>{48, 50}));
+    for (int key : {48, 50}) EXPECT_FALSE(heldKeys.Contains(key)) << key << " was released";
+    EXPECT_EQ(TheInstrument().sampleMap[48], 0) << "playing maps nothing";
+}
+
+TEST_F(InstrumentEditorWindow, SampleNameFieldSilencesTheMusicalKeyboardWhileEditing) {
+    MakeSong(Ramp(10), false);
+    InstrumentEditor* editor = OpenEditor();
+    gui::SetMusicalKeyboard(true);
+    gui::Point at = ScreenOf(editor, editor->nameField, 4, 4);
+    Click(at.x, at.y);
+    Pump();
+    EXPECT_TRUE(editor->nameField->Editing());
+    EXPECT_FALSE(gui::MusicalKeyboard());
+    editor->nameField->text = "Renamed";
+    // A press elsewhere ends the edit and keeps the name.
+    gui::Point away = ScreenOf(editor, editor->piano, 5, 45);
+    Click(away.x, away.y);
+    Pump();
+    EXPECT_TRUE(gui::MusicalKeyboard());
+    EXPECT_STREQ(TheSample().name, "Renamed");
+}
+
+}  // namespace
