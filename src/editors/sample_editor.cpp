@@ -555,7 +555,7 @@ void SampleEditor::PlaySelection() {
         return;
     }
     Sample* sample = CurrentSample();
-    if (!sample || FrameCount() == 0) return;
+    if (!sample || SelectedLength() == 0) return;
     // The record changes under no voice.
     StopPreview();
     uint32_t frameBytes = FrameBytes(SixteenBit());

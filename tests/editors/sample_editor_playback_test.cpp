@@ -114,4 +114,29 @@ TEST_F(SampleEditorPlayback, EditsWhileTheSongAndThePreviewPlayAreSafeAndDetermi
     EXPECT_TRUE(sounding);
 }
 
+TEST_F(SampleEditorPlayback, PlayButtonTogglesThePreviewAndTheCursorFollowsIt) {
+    StartSong();
+    currentSong->Stop();
+    EndEveryChannelAtOnce();
+    AnsweringSampleEditor* editor = Open();
+    editor->SetSelection(1000, 8000);
+    editor->SetSelection(1000, 0);
+    editor->PlaySelection();
+    EXPECT_FALSE(editor->PreviewPlaying()) << "an empty selection plays nothing";
+    editor->SetSelection(1000, 8000);
+    editor->PlaySelection();
+    ASSERT_TRUE(editor->PreviewPlaying());
+    Mix16(4096);
+    int cursor = editor->PlayCursorX();
+    EXPECT_GT(cursor, editor->PixelOfFrame(1000));
+    EXPECT_LT(cursor, editor->PixelOfFrame(9000));
+    EXPECT_TRUE(editor->IsDirty());
+    manager->RefreshDirty();
+    // The button again stops it.
+    editor->PlaySelection();
+    Mix16(4096);
+    EXPECT_FALSE(editor->PreviewPlaying());
+    EXPECT_EQ(editor->PlayCursorX(), -1);
+}
+
 }  // namespace
