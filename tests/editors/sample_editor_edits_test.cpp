@@ -410,3 +410,22 @@ TEST_F(SampleEditorEdits, InsertSilenceDialogAnswersOk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SampleEditorEdits, ZoomedOutDisplayKeepsASingleFramePeak) {
+    std::vector<int32_t> frames(100000, 0);
+    frames[54321] = 127;
+    MakeSong(frames, false);
+    SampleEditor* editor = Open();
+    manager->RefreshDirty();
+    ASSERT_GT(editor->viewLength, editor->displayWidth);
+    gui::Point corner = editor->ClientOrigin() + editor->waveform->rect.TopLeft();
+    int x = editor->PixelOfFrame(54321);
+    int peak = editor->waveform->ValueY(127 * 256);
+    bool drawn = false;
+    for (int column = x - 1; column <= x + 1; ++column) drawn |= At(corner.x + column, corner.y + peak) == 2;
+    EXPECT_TRUE(drawn) << "the peak's column reaches the top";
+}
+
+}  // namespace

@@ -177,3 +177,18 @@ TEST(SampleEffects, LoopCrossfadeLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SampleEffects, LongSixteenBitLoopCrossfadeDoesNotOverflow) {
+    // Blends of hundreds of thousands of frames at full scale: the weights
+    // times the values pass 32 bits.
+    constexpr uint32_t kFrames = 400000;
+    std::vector<int8_t> copy(kFrames * 2);
+    for (uint32_t i = 0; i < kFrames; ++i) WriteFrame(copy.data(), true, i, 32767);
+    std::vector<int8_t> data = copy;
+    ASSERT_EQ(CrossfadeLoop(data.data(), copy.data(), true, kFrames, 150000, 250000, kFrames), 100000u);
+    for (uint32_t i = 50000; i < 350000; i += 997) EXPECT_GE(ReadFrame(data.data(), true, i), 32766) << i;
+}
+
+}  // namespace
