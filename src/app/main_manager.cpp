@@ -8,6 +8,7 @@
 #include "app/control_bar.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "app/window_registry.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -332,6 +333,7 @@ void RunShell() {
 MainManager::MainManager() {
     mainManager = this;
     gui::windowManager = this;
+    RegisterTrackerWindows();
     menu = new gui::Menu;
     menu->Add(new gui::FunctionMenuItem("Load...", LoadModuleCommand));
     menu->Add(new gui::FunctionMenuItem("Save", SaveCommand));

@@ -1,0 +1,683 @@
+#include "editors/sample_editor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "editors/play_sample_button.h"
+#include "editors/sample_buffer.h"
+#include "editors/sample_button.h"
+#include "editors/sample_clipboard.h"
+#include "editors/sample_editor_dialogs.h"
+#include "editors/sample_effects_menu.h"
+#include "editors/sample_lift.h"
+#include "editors/waveform_view.h"
+#include "gui/dialog_box.h"
+#include "gui/draw.h"
+#include "gui/graphics.h"
+#include "gui/widget_art.h"
+#include "gui/lift_button.h"
+#include "gui/window_manager.h"
+#include "player/sequencer.h"
+#include "sound/sample_store.h"
+#include "sound/sound_device.h"
+
+gui::Rect sampleEditorSavedRect = {-1, -1, -1, -1};
+
+namespace {
+
+using gui::Rect;
+
+constexpr int kRowHeight = 20;
+constexpr int kSecondRowTop = 22;
+constexpr int kWaveformTop = 46;
+constexpr int kLiftHeight = 16;
+constexpr int kVoicesShown = kMaxTracks;
+constexpr uint32_t kLargestLength = 0x7FFFFFFF;  // bytes: lengths stay positive in 32 bits
+
+Rect R(int x1, int y1, int x2, int y2) {
+    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
+}
+
+// Division rounding towards minus infinity, so that frames left of the
+// view map to columns left of the display.
+int64_t FloorDivide(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+void NotEnoughMemory() { gui::MessageBox("Error", "Not enough memory.", "OK"); }
+
+struct ButtonInfo {
+    const char* label;
+    int x1;
+    int x2;
+    int row;
+    SampleButton::Operation operation;
+};
+
+constexpr ButtonInfo kButtons[] = {
+    {"+", 28, 51, 0, &SampleEditor::ZoomIn},
+    {"-", 54, 77, 0, &SampleEditor::ZoomOut},
+    {"All", 82, 121, 0, &SampleEditor::ShowAll},
+    {"Sel", 124, 163, 0, &SampleEditor::ShowSelection},
+    {"1:1", 166, 205, 0, &SampleEditor::ShowOneToOne},
+    {"Undo", 210, 257, 0, &SampleEditor::Undo},
+    {"Ins", 0, 39, 1, &SampleEditor::InsertSilence},
+    {"Del", 42, 81, 1, &SampleEditor::DeleteSelection},
+    {"Trim", 84, 131, 1, &SampleEditor::TrimToSelection},
+    {"Cut", 136, 175, 1, &SampleEditor::CutSelection},
+    {"Copy", 178, 225, 1, &SampleEditor::CopySelection},
+    {"Paste", 228, 283, 1, &SampleEditor::PasteClipboard},
+    {"Mix", 286, 325, 1, &SampleEditor::MixClipboard},
+};
+
+}  // namespace
+
+gui::Rect SampleEditorDefaultRect() { return {20, 120, 619, 439}; }
+
+SampleEditor::SampleEditor(Rect rect, int instrumentNumber, int sampleIndex)
+    : gui::SavedRealWindow(rect, "", &sampleEditorSavedRect,
+                           gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical),
+      instrumentNumber(instrumentNumber),
+      sampleIndex(sampleIndex) {
+    layoutNumber = kSampleEditorLayout;
+    minWidth = 360;
+    minHeight = 180;
+    Build();
+    shownGeneration_ = songGeneration;
+    InitView();
+    shownTitle_ = TitleText();
+    title = shownTitle_;
+}
+
+SampleEditor::~SampleEditor() {
+    // The preview's records go with the window: no voice may keep them.
+    StopSample(&previewSample_);
+    StopInstrument(&previewInstrument_);
+    if (Sample* sample = CurrentSample()) sample->editorFlags &= ~(SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw);
+}
+
+void SampleEditor::Build() {
+    // The lift first, as its arrows step it.
+    lift = new SampleLift(R(0, 0, 0, 0), this, &viewStart);
+    Add(lift);
+    Add(new gui::LiftLeftButton(R(0, 0, 15, 15), lift));
+    Add(new gui::LiftRightButton(R(0, 0, 15, 15), lift));
+    playButton = new PlaySampleButton(R(0, 0, 23, kRowHeight - 1), this);
+    Add(playButton);
+    for (const ButtonInfo& info : kButtons) {
+        int top = info.row * kSecondRowTop;
+        Add(new SampleButton(R(info.x1, top, info.x2, top + kRowHeight - 1), info.label, this, info.operation));
+    }
+    Add(new SampleEffectsMenu(R(262, 0, 357, kRowHeight - 1), this));
+    waveform = new WaveformView(R(0, 0, 0, 0), this);
+    Add(waveform);
+    Layout(ClientWidth(), ClientHeight());
+}
+
+void SampleEditor::Layout(int width, int height) {
+    int liftTop = height - kLiftHeight;
+    waveform->rect = R(0, kWaveformTop, width - 1, liftTop - 4);
+    displayWidth = std::max(1, width);
+    displayHeight = std::max(1, gui::RectHeight(waveform->rect) - 2 * WaveformView::kMarkerStrip);
+    // The lift's arrows were added right after it: lift, left, right.
+    for (gui::EventZone* zone = head; zone; zone = zone->next) {
+        if (auto* left = dynamic_cast<gui::LiftLeftButton*>(zone)) left->rect = R(0, liftTop, 15, height - 1);
+        if (auto* right = dynamic_cast<gui::LiftRightButton*>(zone)) right->rect = R(width - 16, liftTop, width - 1, height - 1);
+    }
+    lift->rect = R(16, liftTop, width - 17, height - 1);
+}
+
+void SampleEditor::Moved(Rect newRect) {
+    int width = newRect.x2 - newRect.x1 + 1 - 2 * gui::kClientLeft;
+    int height = newRect.y2 - newRect.y1 + 1 - gui::kClientTop - gui::kBorder;
+    Layout(width, height);
+    // The same frames stay in view; the columns change.
+    displayDirty_ = true;
+}
+
+// The sample ---------------------------------------------------------------------------
+
+Sample* SampleEditor::CurrentSample() const {
+    if (!currentSong || !currentSong->instruments) return nullptr;
+    if (instrumentNumber < 1 || instrumentNumber > currentSong->instrumentCount) return nullptr;
+    Instrument& instrument = currentSong->instruments[instrumentNumber - 1];
+    if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
+    return &instrument.samples[sampleIndex];
+}
+
+bool SampleEditor::SixteenBit() const {
+    Sample* sample = CurrentSample();
+    return sample && (sample->flags & Sample16Bit);
+}
+
+uint32_t SampleEditor::FrameCount() const {
+    Sample* sample = CurrentSample();
+    if (!sample || !sample->data) return 0;
+    return sample->length / FrameBytes(SixteenBit());
+}
+
+uint32_t SampleEditor::SelectedStart() const {
+    return static_cast<uint32_t>(std::clamp<int64_t>(selectionStart, 0, FrameCount()));
+}
+
+uint32_t SampleEditor::SelectedLength() const {
+    int64_t room = int64_t{FrameCount()} - SelectedStart();
+    return static_cast<uint32_t>(std::clamp<int64_t>(selectionLength, 0, room));
+}
+
+std::string SampleEditor::TitleText() const {
+    Sample* sample = CurrentSample();
+    char text[96];
+    std::snprintf(text, sizeof text, "Sample editor - %i.%i %s", instrumentNumber, sampleIndex, sample ? sample->name : "");
+    return text;
+}
+
+// View ---------------------------------------------------------------------------------------
+
+void SampleEditor::InitView() {
+    Sample* sample = CurrentSample();
+    viewStart = 0;
+    viewLength = static_cast<int>(std::max<uint32_t>(1, FrameCount()));
+    cachedData = sample ? sample->data : nullptr;
+    SelectAll();
+    if (sample) sample->editorFlags |= SampleShownInEditor;
+    UpdateLift();
+    displayDirty_ = true;
+}
+
+void SampleEditor::UpdateLift() {
+    int64_t frames = FrameCount();
+    int maximum = static_cast<int>(std::max<int64_t>(0, frames - viewLength));
+    viewStart = std::clamp(viewStart, 0, maximum);
+    lift->minimum = 0;
+    lift->maximum = maximum;
+    lift->page = std::max(1, viewLength);
+    lift->step = std::max(1, viewLength / 20);
+    DrawNow([&] { lift->RepaintAll(); });
+}
+
+// Draws on the window where it is visible; nothing when it is not open.
+void SampleEditor::DrawNow(const std::function<void()>& draw) {
+    if (!gui::windowManager || !gui::windowManager->IsOpen(this)) return;
+    gui::Point saved = gui::drawingOrigin;
+    gui::windowManager->BeginWindowDraw(this);
+    draw();
+    gui::windowManager->EndWindowDraw();
+    gui::drawingOrigin = saved;
+}
+
+void SampleEditor::SetView(int64_t start, int64_t length) {
+    int64_t frames = FrameCount();
+    length = std::clamp<int64_t>(length, 1, std::max<int64_t>(1, frames));
+    viewLength = static_cast<int>(length);
+    viewStart = static_cast<int>(std::clamp<int64_t>(start, 0, std::max<int64_t>(0, frames - length)));
+    UpdateLift();
+    displayDirty_ = true;
+}
+
+void SampleEditor::SetViewLength(int64_t n) {
+    int64_t frames = FrameCount();
+    n = std::max<int64_t>(std::min<int64_t>(n, frames), 1);
+    if (n == viewLength) return;
+    int64_t start = int64_t{viewStart} + viewLength / 2 - n / 2;
+    SetView(start, n);
+}
+
+void SampleEditor::ZoomIn() { SetViewLength(int64_t{viewLength} * 2 / 3); }
+
+// From a view of one frame, 3/2 would stay one frame: at least one more.
+void SampleEditor::ZoomOut() { SetViewLength(std::max<int64_t>(int64_t{viewLength} * 3 / 2, int64_t{viewLength} + 1)); }
+
+void SampleEditor::ShowAll() {
+    if (viewStart == 0 && int64_t{viewLength} >= FrameCount()) {
+        SelectAll();
+        return;
+    }
+    SetView(0, FrameCount());
+}
+
+void SampleEditor::ShowSelection() { SetView(SelectedStart(), SelectedLength()); }
+
+void SampleEditor::ShowOneToOne() { SetView(SelectedStart(), std::min<int64_t>(displayWidth, FrameCount())); }
+
+void SampleEditor::ViewScrolled() { displayDirty_ = true; }
+
+int64_t SampleEditor::FrameAtPixel(int x) const {
+    int width = std::max(1, displayWidth);
+    return FloorDivide(int64_t{x} * std::max(1, viewLength), width) + viewStart;
+}
+
+int SampleEditor::PixelOfFrame(int64_t frame) const {
+    int width = std::max(1, displayWidth);
+    int64_t length = std::max(1, viewLength);
+    int64_t x = FloorDivide(width * (frame - viewStart) + length / 2, length);
+    return static_cast<int>(std::clamp<int64_t>(x, -0x7FFF, 0x7FFF));
+}
+
+void SampleEditor::SetSelection(int64_t start, int64_t length) {
+    int64_t frames = FrameCount();
+    start = std::clamp<int64_t>(start, 0, frames);
+    length = std::clamp<int64_t>(length, 0, frames - start);
+    if (start == selectionStart && length == selectionLength) return;
+    selectionStart = start;
+    selectionLength = length;
+    displayDirty_ = true;
+}
+
+void SampleEditor::SelectAll() {
+    selectionStart = 0;
+    selectionLength = FrameCount();
+    displayDirty_ = true;
+}
+
+void SampleEditor::MoveLoopStart(int64_t frame) { MoveLoopPoint(frame, true); }
+void SampleEditor::MoveLoopEnd(int64_t frame) { MoveLoopPoint(frame, false); }
+
+void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
+    Sample* sample = CurrentSample();
+    if (!sample || !sample->data) return;
+    int64_t bytes = std::max<int64_t>(frame, 0) * FrameBytes(SixteenBit());
+    uint32_t loopStart = sample->loopStart, loopEnd = sample->loopEnd;
+    if (start) {
+        loopStart = static_cast<uint32_t>(std::min<int64_t>(bytes, loopEnd));
+    } else {
+        loopEnd = static_cast<uint32_t>(std::min<int64_t>(bytes, sample->length));
+        loopEnd = std::max(loopStart, loopEnd);
+    }
+    if (loopStart == sample->loopStart && loopEnd == sample->loopEnd) return;
+    // The tail belongs to the old loop end: it goes back before the point
+    // moves and is made again after, so the mixer never reads a stale one.
+    RestoreLoopTail(sample);
+    UnregisterSample(sample->registryIndex);
+    sample->loopStart = loopStart;
+    sample->loopEnd = loopEnd;
+    if (sample->length > 0) RegisterSample(sample);
+    MarkAndRelayout();
+    PrepareLoopTail(sample);
+    songModified = 1;
+    displayDirty_ = true;
+}
+
+// The edit protocol -----------------------------------------------------------------------------
+
+int SampleEditor::SaveUndo() {
+    Sample* sample = CurrentSample();
+    if (!sample) return 1;
+    if (undo_.Save(*sample)) return 0;
+    int answer = gui::MessageBox("Warning", "Not enough memory to store the undo buffer.", "Continue,Cancel");
+    return answer == 1 ? 0 : 1;
+}
+
+void SampleEditor::Edit(const std::function<bool(Sample&)>& change, const std::function<bool()>& ask) {
+    Sample* sample = CurrentSample();
+    if (!sample) return;
+    // The preview borrows this data: it ends before anything changes.
+    StopPreview();
+    bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
+    // The undo copy is taken of the true data, with the tail put back.
+    RestoreLoopTail(sample);
+    if (SaveUndo() == 1 || (ask && !ask())) {
+        PrepareLoopTail(sample);
+        return;
+    }
+    UnregisterSample(sample->registryIndex);
+    bool changed = change(*sample);
+    FinishEdit(*sample, wholeView, changed);
+}
+
+void SampleEditor::FinishEdit(Sample& sample, bool wholeViewBefore, bool changed) {
+    if (sample.loopEnd < sample.loopStart) std::swap(sample.loopStart, sample.loopEnd);
+    sample.loopStart = std::min(sample.loopStart, sample.length);
+    sample.loopEnd = std::min(sample.loopEnd, sample.length);
+    if (sample.data && sample.length > 0) RegisterSample(&sample);
+    MarkAndRelayout();
+    cachedData = sample.data;
+    int64_t frames = FrameCount();
+    if (wholeViewBefore) SetView(0, frames);
+    else SetView(viewStart, viewLength);
+    SetSelection(selectionStart, selectionLength);
+    PrepareLoopTail(&sample);
+    if (changed) songModified = 1;
+    displayDirty_ = true;
+}
+
+void SampleEditor::Undo() {
+    Sample* sample = CurrentSample();
+    if (!sample || !undo_.Available()) return;
+    StopPreview();
+    bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
+    RestoreLoopTail(sample);
+    UnregisterSample(sample->registryIndex);
+    // The flags may change the width: every voice ends before the data
+    // moves to its new buffer, even one of the same size.
+    if (ResizeSampleBuffer(sample, undo_.Length(), &previewSample_) != 0 && undo_.Length() > 0) {
+        NotEnoughMemory();
+        FinishEdit(*sample, wholeView, false);
+        return;
+    }
+    if (undo_.Length() > 0) std::memcpy(sample->data, undo_.Data(), undo_.Length());
+    sample->flags = undo_.Flags();
+    sample->length = undo_.Length();
+    undo_.Clear();
+    FinishEdit(*sample, wholeView, true);
+    SelectAll();
+}
+
+int SampleEditor::InsertGapInto(Sample& sample, uint32_t at, uint32_t count) {
+    uint32_t frameBytes = FrameBytes(SixteenBit());
+    uint32_t frames = sample.data ? sample.length / frameBytes : 0;
+    at = std::min(at, frames);
+    uint64_t newLength = (uint64_t{frames} + count) * frameBytes;
+    if (newLength > kLargestLength || ResizeSampleBuffer(&sample, static_cast<uint32_t>(newLength), &previewSample_) != 0) {
+        if (newLength != 0) NotEnoughMemory();
+        return 1;
+    }
+    size_t gapStart = size_t{at} * frameBytes, gapBytes = size_t{count} * frameBytes;
+    std::memmove(sample.data + gapStart + gapBytes, sample.data + gapStart, size_t{frames - at} * frameBytes);
+    std::memset(sample.data + gapStart, 0, gapBytes);
+    sample.length = static_cast<uint32_t>(newLength);
+    return 0;
+}
+
+int SampleEditor::InsertGap(uint32_t at, uint32_t count) {
+    int result = 1;
+    Edit([&](Sample& sample) {
+        result = InsertGapInto(sample, at, count);
+        return result == 0;
+    });
+    return result;
+}
+
+void SampleEditor::DeleteSelection() {
+    if (FrameCount() == 0) return;
+    uint32_t start = SelectedStart(), length = SelectedLength();
+    Edit([&](Sample& sample) {
+        uint32_t frameBytes = FrameBytes(SixteenBit());
+        uint32_t frames = sample.length / frameBytes;
+        std::memmove(sample.data + size_t{start} * frameBytes, sample.data + size_t{start + length} * frameBytes,
+                     size_t{frames - start - length} * frameBytes);
+        uint32_t newLength = (frames - length) * frameBytes;
+        // When the smaller buffer cannot be had the data stays in the old one.
+        ResizeSampleBuffer(&sample, newLength, &previewSample_);
+        sample.length = newLength;
+        return true;
+    });
+    SelectAll();
+}
+
+void SampleEditor::TrimToSelection() {
+    if (!CurrentSample()) return;
+    uint32_t start = SelectedStart(), length = SelectedLength();
+    Edit([&](Sample& sample) {
+        if (!sample.data) return false;
+        uint32_t frameBytes = FrameBytes(SixteenBit());
+        std::memmove(sample.data, sample.data + size_t{start} * frameBytes, size_t{length} * frameBytes);
+        uint32_t newLength = length * frameBytes;
+        ResizeSampleBuffer(&sample, newLength, &previewSample_);
+        sample.length = newLength;
+        return true;
+    });
+    SelectAll();
+}
+
+void SampleEditor::CopySelection() {
+    Sample* sample = CurrentSample();
+    if (!sample || !sample->data) {
+        sampleClipboard.Clear();
+        return;
+    }
+    RestoreLoopTail(sample);
+    sampleClipboard.Store(sample->data + size_t{SelectedStart()} * FrameBytes(SixteenBit()), SelectedLength(),
+                          SixteenBit());
+    PrepareLoopTail(sample);
+}
+
+void SampleEditor::CutSelection() {
+    CopySelection();
+    if (!sampleClipboard.Empty()) DeleteSelection();
+}
+
+void SampleEditor::PasteClipboard() {
+    if (sampleClipboard.Empty() || !CurrentSample()) return;
+    int64_t keptStart = selectionStart, keptLength = selectionLength;
+    uint32_t start = SelectedStart();
+    bool pasted = false;
+    Edit([&](Sample& sample) {
+        if (InsertGapInto(sample, start, sampleClipboard.frames) != 0) return false;
+        FrameSpan gap{sample.data + size_t{start} * FrameBytes(SixteenBit()), sampleClipboard.frames, SixteenBit()};
+        ConvertFramesInto(gap, sampleClipboard.data.get(), sampleClipboard.sixteenBit);
+        pasted = true;
+        return true;
+    });
+    if (pasted) SetSelection(start, sampleClipboard.frames);
+    else SetSelection(keptStart, keptLength);
+}
+
+void SampleEditor::InsertSilence() {
+    if (!CurrentSample()) return;
+    int64_t keptStart = selectionStart, keptLength = selectionLength;
+    uint32_t start = SelectedStart(), count = 0;
+    bool inserted = false;
+    Edit(
+        [&](Sample& sample) {
+            count = static_cast<uint32_t>(std::max(1, sampleDialogValues.silence));
+            inserted = InsertGapInto(sample, start, count) == 0;
+            return inserted;
+        },
+        [&] { return AskSilenceLength(); });
+    if (inserted) SetSelection(start, count);
+    else SetSelection(keptStart, keptLength);
+}
+
+void SampleEditor::MixClipboard() {
+    if (sampleClipboard.Empty() || !CurrentSample()) return;
+    if (!AskMixVolume()) return;
+    uint32_t start = SelectedStart();
+    bool mixed = false;
+    Edit([&](Sample& sample) {
+        uint32_t frames = FrameCount();
+        uint64_t needed = uint64_t{start} + sampleClipboard.frames;
+        if (frames < needed && InsertGapInto(sample, frames, static_cast<uint32_t>(needed - frames)) != 0) return false;
+        FrameSpan span{sample.data + size_t{start} * FrameBytes(SixteenBit()), sampleClipboard.frames, SixteenBit()};
+        MixFramesInto(span, sampleClipboard.data.get(), sampleClipboard.sixteenBit, sampleDialogValues.mixVolume);
+        mixed = true;
+        return true;
+    });
+    if (mixed) SetSelection(start, sampleClipboard.frames);
+}
+
+bool SampleEditor::AskSilenceLength() { return RunInsertSilenceDialog(); }
+bool SampleEditor::AskMixVolume() { return RunMixDialog(); }
+
+bool SampleEditor::AskEffectValues(SampleEffect effect) {
+    switch (effect) {
+        case SampleEffect::Volume: return RunChangeVolumeDialog();
+        case SampleEffect::Fade: return RunFadeDialog();
+        case SampleEffect::Echo: return RunEchoDialog();
+        default: return true;
+    }
+}
+
+void SampleEditor::ApplyEffect(SampleEffect effect) {
+    if (FrameCount() == 0) return;
+    uint32_t start = SelectedStart(), count = SelectedLength();
+    const SampleDialogValues& values = sampleDialogValues;
+    Edit(
+        [&](Sample& sample) {
+            FrameSpan span{sample.data + size_t{start} * FrameBytes(SixteenBit()), count, SixteenBit()};
+            switch (effect) {
+                case SampleEffect::Volume: ChangeVolumeFrames(span, values.volume); break;
+                case SampleEffect::Maximize: MaximizeFrames(span); break;
+                case SampleEffect::Fade: FadeFrames(span, values.fadeStart, values.fadeEnd); break;
+                case SampleEffect::Silence: SilenceFrames(span); break;
+                case SampleEffect::Reverse: ReverseFrames(span); break;
+                case SampleEffect::Echo:
+                    EchoFrames(span, static_cast<uint32_t>(std::max(1, values.echoDelay)), values.echoVolume, values.reverb != 0);
+                    break;
+                case SampleEffect::Invert: InvertFrames(span); break;
+            }
+            return true;
+        },
+        [&] { return AskEffectValues(effect); });
+}
+
+void SampleEditor::FixLoop() {
+    Sample* sample = CurrentSample();
+    if (!sample || FrameCount() == 0 || sample->loopType == LoopOff) return;
+    uint32_t selected = SelectedLength();
+    Edit([&](Sample& s) {
+        std::unique_ptr<int8_t[]> copy(new (std::nothrow) int8_t[s.length]);
+        if (!copy) return false;
+        std::memcpy(copy.get(), s.data, s.length);
+        uint32_t frameBytes = FrameBytes(SixteenBit());
+        return CrossfadeLoop(s.data, copy.get(), SixteenBit(), s.length / frameBytes, s.loopStart / frameBytes,
+                             s.loopEnd / frameBytes, selected) > 0;
+    });
+}
+
+// Preview ---------------------------------------------------------------------------------------
+
+bool SampleEditor::PreviewPlaying() const {
+    int voice = GetChannelVoice(0);
+    return GetVoiceSample(voice) == &previewSample_ && VXA.IsVoiceActive(voice);
+}
+
+void SampleEditor::StopPreview() { StopSample(&previewSample_); }
+
+void SampleEditor::PlaySelection() {
+    if (PreviewPlaying()) {
+        StopChannel(0);
+        return;
+    }
+    Sample* sample = CurrentSample();
+    if (!sample || SelectedLength() == 0) return;
+    // The record changes under no voice.
+    StopPreview();
+    uint32_t frameBytes = FrameBytes(SixteenBit());
+    previewSample_ = *sample;
+    previewSample_.data = sample->data + size_t{SelectedStart()} * frameBytes;
+    previewSample_.length = SelectedLength() * frameBytes;
+    previewSample_.loopType = LoopOff;
+    previewSample_.loopStart = previewSample_.loopEnd = 0;
+    previewSample_.savedLoopTail = nullptr;
+    previewSample_.savedTailPosition = 0;
+    previewSample_.registryIndex = 0;
+    previewSample_.onDevice = 0;
+    previewSample_.editorFlags = 0;
+    previewInstrument_ = Instrument{};
+    std::memcpy(previewInstrument_.name, sample->name, sizeof previewInstrument_.name);
+    previewInstrument_.samples = &previewSample_;
+    previewInstrument_.sampleCount = 1;
+    PlayNote(0, &previewInstrument_, sample->baseNote);
+}
+
+int SampleEditor::PlayCursorX() const {
+    Sample* sample = CurrentSample();
+    if (!sample || !sample->data || !VXA.GetVoicePosition) return -1;
+    uint32_t frameBytes = FrameBytes(SixteenBit());
+    for (int voice = 0; voice < kVoicesShown; ++voice) {
+        Sample* playing = GetVoiceSample(voice);
+        if (playing != sample && playing != &previewSample_) continue;
+        if (!VXA.IsVoiceActive(voice) || VXA.GetVoiceVolume(voice) == 0) continue;
+        const int8_t* position = VXA.GetVoicePosition(voice);
+        if (!position) continue;
+        int64_t offset = position - sample->data;
+        if (offset < 0 || offset > int64_t{sample->length}) continue;
+        return PixelOfFrame(offset / frameBytes);
+    }
+    return -1;
+}
+
+// Window hooks -----------------------------------------------------------------------------------
+
+bool SampleEditor::IsDirty() {
+    if (shownGeneration_ != songGeneration) return true;
+    Sample* sample = CurrentSample();
+    // The sample went (the instrument editor removed it): the window closes.
+    if (!sample) return true;
+    if (!(sample->editorFlags & SampleShownInEditor) || (sample->editorFlags & (SampleEditorToFront | SampleEditorRedraw)))
+        return true;
+    return displayDirty_ || PlayCursorX() != shownCursor_ || TitleText() != shownTitle_;
+}
+
+void SampleEditor::CloseSelf() {
+    if (!manager || !manager->IsOpen(this)) return;
+    manager->BringToTop(this);
+    manager->CloseTop();
+}
+
+void SampleEditor::Update() {
+    if (shownGeneration_ != songGeneration) {
+        shownGeneration_ = songGeneration;
+        if (!CurrentSample()) {
+            CloseSelf();
+            return;
+        }
+        undo_.Clear();
+        InitView();
+    }
+    Sample* sample = CurrentSample();
+    if (!sample) {
+        CloseSelf();
+        return;
+    }
+    // All flags clear: the record was made anew or its data converted.
+    if (!(sample->editorFlags & (SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw))) InitView();
+    if (sample->editorFlags & SampleEditorRedraw) {
+        sample->editorFlags &= ~SampleEditorRedraw;
+        displayDirty_ = true;
+    }
+    if (TitleText() != shownTitle_) {
+        shownTitle_ = TitleText();
+        SetTitle(shownTitle_);
+    }
+    int cursor = PlayCursorX();
+    if (displayDirty_ || cursor != shownCursor_) {
+        displayDirty_ = false;
+        shownCursor_ = cursor;
+        DrawNow([&] { waveform->Paint(gui::drawingOrigin + waveform->rect.TopLeft(), {}); });
+    }
+    if (sample->editorFlags & SampleEditorToFront) {
+        sample->editorFlags &= ~SampleEditorToFront;
+        if (manager && manager->IsOpen(this) && manager->top != this) manager->BringToTop(this);
+    }
+}
+
+bool SampleEditor::Key(uint32_t key) {
+    if ((key & 0xFFFF) == '+') {
+        ZoomIn();
+        return true;
+    }
+    if ((key & 0xFFFF) == '-') {
+        ZoomOut();
+        return true;
+    }
+    return gui::SavedRealWindow::Key(key);
+}
+
+// Opening -------------------------------------------------------------------------------------------
+
+SampleEditor* OpenSampleEditor(int instrumentNumber, int sampleIndex) {
+    if (!currentSong || !gui::windowManager) return nullptr;
+    if (instrumentNumber < 1 || instrumentNumber > currentSong->instrumentCount) return nullptr;
+    Instrument& instrument = currentSong->instruments[instrumentNumber - 1];
+    if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
+    Sample& sample = instrument.samples[sampleIndex];
+    if (sample.editorFlags & SampleShownInEditor) {
+        // Its editor brings itself to the front on its next update.
+        sample.editorFlags |= SampleEditorToFront;
+        return nullptr;
+    }
+    Rect rect = SampleEditorDefaultRect();
+    if (sampleEditorSavedRect.x1 >= 0 && sampleEditorSavedRect.x2 <= gui::ScreenMaxX && sampleEditorSavedRect.y2 <= gui::ScreenMaxY &&
+        sampleEditorSavedRect.x2 > sampleEditorSavedRect.x1 && sampleEditorSavedRect.y2 > sampleEditorSavedRect.y1)
+        rect = sampleEditorSavedRect;
+    auto* editor = new SampleEditor(rect, instrumentNumber, sampleIndex);
+    gui::windowManager->Open(editor);
+    return editor;
+}

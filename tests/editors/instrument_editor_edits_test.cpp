@@ -1,0 +1,240 @@
+// The instrument editor's changes to the song's records: samples added and
+// removed, loop points in frames, quality conversion, the note map and the
+// envelope points.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "editors/instrument_edits.h"
+#include "editors/sample_editor.h"
+#include "player/sequencer.h"
+#include "song/song.h"
+#include "sound/sample_store.h"
+#include "sound/sound_device.h"
+
+namespace {
+
+class InstrumentEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallDefaultDeviceTable();
+        ResetResidentSampleList();
+        ResetPlayerTables();
+        InitInstrument(instrument);
+        songModified = 0;
+    }
+    void TearDown() override {
+        ReleaseInstrument(instrument);
+        InstallDefaultDeviceTable();
+        ResetResidentSampleList();
+    }
+    // A sample of these bytes, registered as a loaded one.
+    Sample& WithSample(const std::vector<int8_t>& bytes, bool sixteenBit) {
+        EXPECT_EQ(AddInstrumentSample(instrument), 0);
+        Sample& sample = instrument.samples[instrument.sampleCount - 1];
+        EXPECT_EQ(VXA.AllocateSampleData(&sample, static_cast<uint32_t>(bytes.size())), 0);
+        if (!bytes.empty()) std::memcpy(sample.data, bytes.data(), bytes.size());
+        sample.length = static_cast<uint32_t>(bytes.size());
+        sample.flags = sixteenBit ? Sample16Bit : 0;
+        PrepareLoopTail(&sample);
+        RegisterSample(&sample);
+        return sample;
+    }
+    Instrument instrument;
+};
+
+TEST_F(InstrumentEdits, AddStopsAtOneHundredSamplesAndSubRemovesTheLast) {
+    for (int i = 0; i < kMaxInstrumentSamples; ++i) ASSERT_EQ(AddInstrumentSample(instrument), 0);
+    EXPECT_EQ(instrument.sampleCount, 100);
+    EXPECT_EQ(AddInstrumentSample(instrument), 1);
+    EXPECT_EQ(instrument.sampleCount, 100);
+    std::strcpy(instrument.samples[0].name, "first");
+    std::strcpy(instrument.samples[98].name, "second last");
+    EXPECT_EQ(RemoveLastInstrumentSample(instrument), 0);
+    EXPECT_EQ(instrument.sampleCount, 99);
+    EXPECT_STREQ(instrument.samples[0].name, "first");
+    EXPECT_STREQ(instrument.samples[98].name, "second last");
+    EXPECT_EQ(songModified, 1);
+    while (instrument.sampleCount > 0) RemoveLastInstrumentSample(instrument);
+    EXPECT_EQ(instrument.samples, nullptr);
+    EXPECT_EQ(RemoveLastInstrumentSample(instrument), 1);
+}
+
+TEST_F(InstrumentEdits, AddKeepsDataAndRegistrationOfTheMovedSamples) {
+    Sample& first = WithSample({1, 2, 3, 4}, false);
+    const int8_t* data = first.data;
+    int index = first.registryIndex;
+    ASSERT_EQ(AddInstrumentSample(instrument), 0);
+    EXPECT_EQ(instrument.samples[0].data, data);
+    EXPECT_EQ(residentSamples.entries[index], &instrument.samples[0]) << "the device layer knows the new address";
+    EXPECT_EQ(instrument.samples[1].data, nullptr);
+    EXPECT_EQ(instrument.samples[1].baseVolume, 64);
+}
+
+TEST_F(InstrumentEdits, SubClearsNoteMapEntriesOfTheRemovedSample) {
+    WithSample({1}, false);
+    WithSample({2}, false);
+    WithSample({3}, false);
+    MapNoteRange(instrument, 0, 119, 1);
+    MapNoteRange(instrument, 40, 50, 2);
+    ASSERT_EQ(RemoveLastInstrumentSample(instrument), 0);
+    EXPECT_EQ(instrument.sampleMap[45], 0);
+    EXPECT_EQ(instrument.sampleMap[39], 1);
+    EXPECT_EQ(residentSamples.count, 2);
+}
+
+TEST_F(InstrumentEdits, LoopPointsInFramesAreClampedAndRebuildTheTail) {
+    std::vector<int8_t> bytes(2000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<int8_t>(i * 13);
+    Sample& sample = WithSample(bytes, true);
+    EXPECT_EQ(SampleFrames(sample, sample.length), 1000u);
+    sample.loopType = LoopForward;
+    struct Case {
+        bool end;
+        int64_t frames;
+        uint32_t loopStart;
+        uint32_t loopEnd;
+    };
+    for (Case c : {Case{true, 600, 0, 1200}, Case{true, 5000, 0, 2000}, Case{false, 300, 600, 2000},
+                   Case{true, 100, 600, 600}, Case{false, 900, 600, 600}, Case{true, 800, 600, 1600},
+                   Case{false, -3, 0, 1600}}) {
+        if (c.end) SetLoopEndFrames(sample, c.frames);
+        else SetLoopStartFrames(sample, c.frames);
+        EXPECT_EQ(sample.loopStart, c.loopStart) << c.frames;
+        EXPECT_EQ(sample.loopEnd, c.loopEnd) << c.frames;
+        EXPECT_TRUE(sample.editorFlags & SampleEditorRedraw);
+        if (sample.loopEnd > sample.loopStart && sample.loopEnd < sample.length) {
+            EXPECT_EQ(sample.data[sample.loopEnd], sample.data[sample.loopStart]) << "tail of the new loop";
+        }
+    }
+    SetLoopType(sample, LoopOff);
+    EXPECT_EQ(0, std::memcmp(sample.data, bytes.data(), bytes.size())) << "no tail over the data without a loop";
+}
+
+TEST_F(InstrumentEdits, QualityConversionBothWays) {
+    Sample& sample = WithSample({0x10, static_cast<int8_t>(0xF0), 0x7F, -128}, false);
+    sample.loopType = LoopForward;
+    sample.loopStart = 1;
+    sample.loopEnd = 3;
+    sample.editorFlags = SampleShownInEditor;
+    ASSERT_EQ(SetSampleQuality(sample, true, true), 0);
+    std::vector<int16_t> words(4);
+    RestoreLoopTail(&sample);
+    std::memcpy(words.data(), sample.data, 8);
+    EXPECT_EQ(words, (std::vector<int16_t>{0x1000, static_cast<int16_t>(0xF000), 0x7F00, -32768}));
+    EXPECT_EQ(sample.length, 8u);
+    EXPECT_EQ(sample.loopStart, 2u);
+    EXPECT_EQ(sample.loopEnd, 6u);
+    EXPECT_TRUE(sample.flags & Sample16Bit);
+    EXPECT_EQ(sample.editorFlags & SampleShownInEditor, 0) << "an open sample editor starts over";
+    EXPECT_NE(sample.registryIndex, 0);
+    ASSERT_EQ(SetSampleQuality(sample, false, true), 0);
+    RestoreLoopTail(&sample);
+    EXPECT_EQ(sample.length, 4u);
+    EXPECT_EQ(std::vector<int8_t>(sample.data, sample.data + 4), (std::vector<int8_t>{0x10, -16, 0x7F, -128}));
+    EXPECT_EQ(sample.loopEnd, 3u);
+    // Without conversion only the flag changes.
+    ASSERT_EQ(SetSampleQuality(sample, true, false), 0);
+    EXPECT_EQ(sample.length, 4u);
+    EXPECT_TRUE(sample.flags & Sample16Bit);
+}
+
+int NoMemory(Sample* sample, uint32_t) {
+    sample->data = nullptr;
+    return -1;
+}
+
+TEST_F(InstrumentEdits, FailedConversionLeavesTheSampleAsItWas) {
+    Sample& sample = WithSample({1, 2, 3, 4}, false);
+    sample.loopType = LoopForward;
+    sample.loopStart = 1;
+    sample.loopEnd = 3;
+    PrepareLoopTail(&sample);
+    sample.editorFlags = SampleShownInEditor;
+    const int8_t* data = sample.data;
+    VXA.AllocateSampleData = NoMemory;
+    EXPECT_EQ(SetSampleQuality(sample, true, true), -1);
+    InstallDefaultDeviceTable();
+    EXPECT_EQ(sample.flags, 0) << "the flag stays with the data";
+    EXPECT_EQ(sample.length, 4u);
+    EXPECT_EQ(sample.loopStart, 1u);
+    EXPECT_EQ(sample.loopEnd, 3u);
+    EXPECT_EQ(sample.data, data);
+    EXPECT_EQ(sample.editorFlags, SampleShownInEditor);
+    EXPECT_NE(sample.registryIndex, 0);
+    RestoreLoopTail(&sample);
+    EXPECT_EQ(std::vector<int8_t>(sample.data, sample.data + 4), (std::vector<int8_t>{1, 2, 3, 4}));
+}
+
+TEST_F(InstrumentEdits, PianoHitTestingAndRanges) {
+    struct Case {
+        int x, y, firstOctave, note;
+    };
+    for (Case c : {Case{0, 40, 2, 24}, Case{-50, 40, 2, 24}, Case{5, 10, 0, 1}, Case{4, 10, 0, 0}, Case{25, 10, 0, 4},
+                   Case{35, 10, 0, 6}, Case{65, 10, 0, 11}, Case{69, 45, 0, 11}, Case{70, 45, 0, 12}, Case{419, 45, 4, 119},
+                   Case{500, 45, 4, 119}, Case{28, 40, 4, 52}, Case{0, 40, 4, 48}}) {
+        EXPECT_EQ(PianoNoteAt(c.x, c.y, c.firstOctave), c.note) << c.x << "," << c.y << " octave " << c.firstOctave;
+    }
+    // A drag from E-4 to C-4 with sample 3 selected.
+    MapNoteRange(instrument, PianoNoteAt(28, 40, 4), PianoNoteAt(0, 40, 4), 3);
+    for (int note = 47; note <= 53; ++note) EXPECT_EQ(instrument.sampleMap[note], note >= 48 && note <= 52 ? 3 : 0) << note;
+}
+
+TEST_F(InstrumentEdits, EnvelopePointLimits) {
+    Envelope& envelope = instrument.volumeEnvelope;  // two points: (0, 128) and (1, 128)
+    ASSERT_EQ(envelope.pointCount, 2);
+    envelope.points[1].x = 100;
+    EXPECT_EQ(DeleteEnvelopePoint(envelope, 1), -1) << "two points stay";
+    EXPECT_EQ(InsertEnvelopePoint(envelope, 0, 50, false), -1) << "nothing in front of the first point";
+    // Values outside the range are clamped on insertion, and the new point
+    // lies strictly between its neighbours.
+    EXPECT_EQ(InsertEnvelopePoint(envelope, 50, 300, false), 1);
+    EXPECT_EQ(envelope.points[1].y, 128);
+    EXPECT_EQ(InsertEnvelopePoint(envelope, 400, -20, false), 3);
+    EXPECT_EQ(envelope.points[3].x, kEnvelopeLastTick);
+    EXPECT_EQ(envelope.points[3].y, 0);
+    EXPECT_EQ(InsertEnvelopePoint(instrument.panningEnvelope, 0, 0, true), -1);
+    instrument.panningEnvelope.points[1].x = 10;
+    EXPECT_EQ(InsertEnvelopePoint(instrument.panningEnvelope, 5, -100, true), 1);
+    EXPECT_EQ(instrument.panningEnvelope.points[1].y, -64);
+    // Up to twelve points.
+    for (int x = 60; envelope.pointCount < kMaxEnvelopePoints; x += 2) ASSERT_GE(InsertEnvelopePoint(envelope, x, 64, false), 0);
+    EXPECT_EQ(InsertEnvelopePoint(envelope, 99, 64, false), -1);
+    // The first point keeps tick 0; others stay between their neighbours.
+    MoveEnvelopePoint(envelope, 0, 40, 10, false);
+    EXPECT_EQ(envelope.points[0].x, 0);
+    EXPECT_EQ(envelope.points[0].y, 10);
+    MoveEnvelopePoint(envelope, 1, 0, 500, false);
+    EXPECT_EQ(envelope.points[1].x, 1);
+    EXPECT_EQ(envelope.points[1].y, 128);
+    MoveEnvelopePoint(envelope, 11, 1000, 0, false);
+    EXPECT_EQ(envelope.points[11].x, kEnvelopeLastTick);
+    EXPECT_EQ(DeleteEnvelopePoint(envelope, 0), -1) << "the first point stays";
+    EXPECT_EQ(DeleteEnvelopePoint(envelope, 5), 4);
+    EXPECT_EQ(envelope.pointCount, 11);
+    EXPECT_EQ(RebuildEnvelope(1, envelope), 0);
+    EXPECT_EQ(envelope.tableSize, kEnvelopeLastTick + 1);
+}
+
+TEST_F(InstrumentEdits, EnvelopeCountersKeepTheLoopInOrder) {
+    Envelope& envelope = instrument.volumeEnvelope;
+    envelope.points[1].x = 10;
+    InsertEnvelopePoint(envelope, 20, 64, false);
+    InsertEnvelopePoint(envelope, 30, 64, false);  // four points
+    struct Case {
+        EnvelopeIndex which;
+        int value;
+        int sustain, loopStart, loopEnd;
+    };
+    for (Case c : {Case{EnvelopeIndex::LoopEnd, 2, 0, 0, 2}, Case{EnvelopeIndex::LoopStart, 3, 0, 2, 2},
+                   Case{EnvelopeIndex::LoopEnd, 9, 0, 2, 3}, Case{EnvelopeIndex::LoopEnd, 1, 0, 2, 2},
+                   Case{EnvelopeIndex::Sustain, 7, 3, 2, 2}}) {
+        SetEnvelopeIndex(envelope, c.which, c.value);
+        EXPECT_EQ(envelope.sustainPoint, c.sustain) << c.value;
+        EXPECT_EQ(envelope.loopStart, c.loopStart) << c.value;
+        EXPECT_EQ(envelope.loopEnd, c.loopEnd) << c.value;
+    }
+}
+
+}  // namespace
