@@ -8,6 +8,7 @@
 #include "app/control_bar.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "editors/list_windows.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -315,7 +316,8 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Save", SaveMenuCommand));
     menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
-    for (const WindowEntryInfo& entry : kEntries) menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, nullptr));
+    for (const WindowEntryInfo& entry : kEntries)
+        menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, ListWindowFactory(entry.number)));
     menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
