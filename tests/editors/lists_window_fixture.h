@@ -4,6 +4,7 @@
 // (VEXO_UPDATE_GOLDENS=1 rewrites them).
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,9 +17,18 @@
 #include "song/formats/module_loader.h"
 #include "song/song.h"
 
+// The demo song of the build: VEXO_BUILD_DIR (set by ctest), else the
+// build directory as the working directory or below it.
 inline std::string DemoSongPath() {
     const char* build = std::getenv("VEXO_BUILD_DIR");
-    return std::string(build && *build ? build : "build") + "/data/demo.qzm";
+    if (build && *build) return std::string(build) + "/data/demo.qzm";
+    for (const char* candidate : {"data/demo.qzm", "build/data/demo.qzm"}) {
+        if (FILE* file = std::fopen(candidate, "rb")) {
+            std::fclose(file);
+            return candidate;
+        }
+    }
+    return "data/demo.qzm";
 }
 
 class ListWindowTest : public WindowScreen {
@@ -98,3 +108,48 @@ protected:
 private:
     Song* ownedSong_ = nullptr;
 };
+
+// What the recording device leaves out and the monitor windows read: the
+// volume, panning and play position of each voice, kept here so tests can
+// set them. Positions follow the player's sample of the voice, at a fixed
+// offset per voice, so a golden image does not depend on mixing.
+struct MonitorDeviceState {
+    int32_t panning[32] = {};
+    uint8_t surround[32] = {};
+    int64_t offset[32] = {};
+    int32_t volume[32] = {};
+    bool volumeFromPlayer = true;
+};
+inline MonitorDeviceState monitorDevice;
+
+inline void InstallMonitorSlots() {
+    monitorDevice = MonitorDeviceState{};
+    for (int k = 0; k < 32; ++k) monitorDevice.offset[k] = 300 + 97 * k;
+    VXA.GetVoiceVolume = [](int voice) -> int32_t {
+        if (voice < 0 || voice >= 32) return 0;
+        return monitorDevice.volumeFromPlayer ? voices[voice].volume : monitorDevice.volume[voice];
+    };
+    VXA.GetVoicePosition = [](int voice) -> const int8_t* {
+        if (voice < 0 || voice >= 32 || !voices[voice].sample || !voices[voice].sample->data) return nullptr;
+        return voices[voice].sample->data + monitorDevice.offset[voice];
+    };
+    VXA.IsVoice16Bit = [](int voice) -> int {
+        return voice >= 0 && voice < 32 && voices[voice].sample && (voices[voice].sample->flags & Sample16Bit);
+    };
+    VXA.GetVoicePanning = [](int voice) -> int32_t {
+        if (voice < 0 || voice >= 32) return 0;
+        return monitorDevice.surround[voice] ? -128 : monitorDevice.panning[voice];
+    };
+    VXA.SetVoicePanning = [](int voice, int32_t panning) {
+        if (voice < 0 || voice >= 32) return;
+        monitorDevice.panning[voice] = panning;
+        monitorDevice.surround[voice] = 0;
+        RecordingDevice::current->Log(SlotSetVoicePanning, voice, panning);
+    };
+    VXA.SetVoiceSurround = [](int voice, int on) {
+        if (voice < 0 || voice >= 32) return;
+        monitorDevice.surround[voice] = on ? 1 : 0;
+        monitorDevice.panning[voice] = 0;
+        RecordingDevice::current->Log(SlotSetVoiceSurround, voice, on);
+    };
+}
