@@ -49,7 +49,9 @@ Instrument* CurrentInstrumentRecord() {
 // The lines; a left press on one makes its instrument current.
 class InstrumentLines : public gui::EventZone {
 public:
-    InstrumentLines(Rect rect, Instruments* owner) : gui::EventZone(rect), owner(owner) {}
+    InstrumentLines(Rect rect, Instruments* owner) : gui::EventZone(rect), owner(owner) {
+        eventMask = gui::EventLeftPressed;
+    }
     bool Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) override {
         if (inside && (gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed))
             owner->ChooseLine(local.y / kInstrumentLineHeight);

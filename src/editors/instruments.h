@@ -39,7 +39,7 @@ public:
 
     int firstVisible = 0;
     InstrumentLines* lines = nullptr;
-    InstrNameField* nameField = nullptr;
+    gui::TextField* nameField = nullptr;  // an InstrNameField
     gui::VerticalLift* lift = nullptr;
 
 private:

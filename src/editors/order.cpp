@@ -52,7 +52,7 @@ public:
 // The lines of the list; a left press on a line makes its position current.
 class OrderPositionList : public gui::EventZone {
 public:
-    OrderPositionList(Rect rect, Order* owner) : gui::EventZone(rect), owner(owner) {}
+    OrderPositionList(Rect rect, Order* owner) : gui::EventZone(rect), owner(owner) { eventMask = gui::EventLeftPressed; }
     bool Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) override {
         if (inside && (gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed))
             owner->ChooseLine(local.y / kOrderLineHeight);

@@ -12,6 +12,7 @@ using gui::Rect;
 PanningSlider::PanningSlider(Rect rect, int* panning, int track, Channels* owner)
     : gui::Slider(rect, panning, -64, 64, 32), track(static_cast<uint8_t>(track)), owner(owner) {
     step = 1;
+    eventMask |= gui::EventRightPressed;  // the panning menu
 }
 
 bool PanningSlider::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {

@@ -136,4 +136,19 @@ TEST_F(ChannelsWindow, PanningMenuChoices) {
     EXPECT_EQ(device->LastPanning(3), -20);
 }
 
+TEST_F(ChannelsWindow, RightPressOnASliderOpensThePanningMenuForItsTrack) {
+    LoadDemo();
+    InstallMonitorSlots();
+    Channels* window = Open();
+    Refresh();
+    const gui::Point client = window->ClientOrigin();
+    // No script: the menu closes unchosen at once.
+    MoveTo(client.x + 480, client.y + 14 * 3 + 5);
+    platform::MouseHostButton(1, true);
+    platform::MouseHostButton(1, false);
+    Pump();
+    EXPECT_EQ(window->menuTrack, 3);
+    EXPECT_EQ(window->rows[3].slider->GetValue(), 0);  // no page step
+}
+
 }  // namespace
