@@ -57,7 +57,7 @@ public:
             owner->ChooseLine(local.y / kInstrumentLineHeight);
         return true;
     }
-    void Paint(Point origin, Rect localRect) override { owner->DrawLines(true); }
+    void Paint(Point origin, Rect localRect) override { owner->DrawLines(true, origin); }
     Instruments* owner;
 };
 
@@ -129,18 +129,20 @@ void Instruments::Moved(Rect newRect) {
 }
 
 void Instruments::Paint(Point at, Rect localRect) {
+    // The rectangle may have been set without Moved (a saved height).
+    PlaceZones(Height());
     shownLines_.clear();
     shownFirst_ = -1;
     fieldLine_ = -2;
     gui::RealWindow::Paint(at, localRect);
 }
 
-void Instruments::DrawLines(bool all) {
+void Instruments::DrawLines(bool all, Point listOrigin) {
     if (!currentSong) return;
     const int count = VisibleLines();
     if (all || shownFirst_ != firstVisible) shownLines_.assign(count, std::string(1, '\x01'));
     shownLines_.resize(count, std::string(1, '\x01'));
-    const Point origin = gui::drawingOrigin + lines->rect.TopLeft();
+    const Point origin = listOrigin;
     const int width = lines->rect.x2 - lines->rect.x1 + 1;
     for (int line = 0; line < count; ++line) {
         const int number = firstVisible + line + 1;
@@ -191,7 +193,7 @@ void Instruments::PlaceNameField() {
     nameField->text = instrument->name;
     // The line is drawn again without the name, then the field over it.
     if (line < static_cast<int>(shownLines_.size())) shownLines_[line] = std::string(1, '\x01');
-    DrawLines(false);
+    DrawLines(false, ClientOrigin() + lines->rect.TopLeft());
     nameField->Redraw();
 }
 
@@ -214,7 +216,7 @@ void Instruments::Update() {
         nameField->flags |= gui::ZoneNotDrawn | gui::ZoneIgnoresMouse;
         fieldLine_ = -2;
     }
-    DrawLines(all);
+    DrawLines(all, ClientOrigin() + lines->rect.TopLeft());
     PlaceNameField();
     gui::drawingOrigin = saved;
 }

@@ -44,7 +44,8 @@ public:
 
 private:
     friend class InstrumentLines;
-    void DrawLines(bool all);
+    // listOrigin: the screen position of the list's corner.
+    void DrawLines(bool all, gui::Point listOrigin);
     void PlaceZones(int height);
     void PlaceNameField();
     // What each line shows (number, pen, name, bar), to draw only changes.

@@ -58,7 +58,7 @@ public:
             owner->ChooseLine(local.y / kOrderLineHeight);
         return true;
     }
-    void Paint(Point origin, Rect localRect) override { owner->DrawLines(true); }
+    void Paint(Point origin, Rect localRect) override { owner->DrawLines(true, origin); }
     Order* owner;
 };
 
@@ -125,6 +125,8 @@ void Order::Moved(Rect newRect) {
 }
 
 void Order::Paint(Point at, Rect localRect) {
+    // The rectangle may have been set without Moved (a saved height).
+    PlaceLift(Height());
     shownPatterns_.clear();
     shownPosition_ = -1;
     shownFirst_ = -1;
@@ -135,7 +137,7 @@ void Order::KeepPositionVisible(int position) {
     const int lines = VisibleLines();
     const int count = currentSong ? currentSong->orderCount : 0;
     const int highestFirst = std::max(0, count - lines);
-    if (lift->maximum != highestFirst) lift->SetRange(0, highestFirst, lines);
+    if (lift->maximum != highestFirst || lift->page != lines) lift->SetRange(0, highestFirst, lines);
     int first = firstVisible;
     if (position < first) first = position;
     else if (position >= first + lines) first = position - lines + 1;
@@ -143,14 +145,13 @@ void Order::KeepPositionVisible(int position) {
     if (first != firstVisible) lift->SetValue(first);
 }
 
-void Order::DrawLines(bool all) {
+void Order::DrawLines(bool all, Point listOrigin) {
     if (!currentSong) return;
     const int lines = VisibleLines();
     const int position = GetPosition();
     const int count = currentSong->orderCount;
     if (all || shownFirst_ != firstVisible) shownPatterns_.assign(lines, -2);
     shownPatterns_.resize(lines, -2);
-    const Point listOrigin = gui::drawingOrigin + list->rect.TopLeft();
     for (int line = 0; line < lines; ++line) {
         const int entry = firstVisible + line;
         const int pattern = entry < count ? currentSong->orders[entry].pattern : -1;
@@ -182,7 +183,7 @@ void Order::Update() {
     KeepPositionVisible(position);
     const int pattern = position < currentSong->orderCount ? currentSong->orders[position].pattern : 0;
     if (pattern != patternValue && !counter->Editing()) counter->SetValue(pattern);
-    DrawLines(all);
+    DrawLines(all, ClientOrigin() + list->rect.TopLeft());
     gui::drawingOrigin = saved;
 }
 

@@ -47,7 +47,8 @@ public:
 
 private:
     friend class OrderPositionList;
-    void DrawLines(bool all);
+    // listOrigin: the screen position of the list's corner.
+    void DrawLines(bool all, gui::Point listOrigin);
     void KeepPositionVisible(int position);
     void PlaceLift(int height);
     // Entries as the lines show them: (position, pattern), -1 for blanks.
