@@ -84,7 +84,7 @@ void Oscilloscopes::Paint(Point at, Rect localRect) {
     if (scopeHeight == 0) Layout(rect);
     for (int k = 0; k < scopeCount; ++k) {
         ScopeSlot& slot = slots[k];
-        char label[8];
+        char label[16];
         std::snprintf(label, sizeof label, "%d", k + 1);
         const int textWidth = gui::TextWidth(gui::Font8x14, gui::TextProportional, label);
         dc.fill = 12;

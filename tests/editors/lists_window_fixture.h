@@ -67,7 +67,13 @@ protected:
         ownedSong_ = song;
         currentSong = song;
         ++songGeneration;
+        // Sample data stays with the sample store, which keeps its list of
+        // samples in step as instruments are cleared and removed.
+        const SoundDeviceAPI defaults = VXA;
         device = std::make_unique<RecordingDevice>();
+        VXA.AllocateSampleData = defaults.AllocateSampleData;
+        VXA.LoadSampleData = defaults.LoadSampleData;
+        VXA.FreeSampleData = defaults.FreeSampleData;
         PrepareSong(song);
     }
     void PlayTicks(int ticks) {
