@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editors/list_settings.h"
+#include "editors/list_windows.h"
 #include "editors/order.h"
 #include "lists_window_fixture.h"
 
@@ -109,6 +110,39 @@ TEST_F(OrderWindow, ReplacedSongIsShownAfresh) {
     Refresh();
     EXPECT_NE(orderListShown, before);
     EXPECT_EQ(orderListShown, songGeneration);
+}
+
+}  // namespace
+
+namespace {
+
+// The main-menu entries of the five windows create them with their layout
+// numbers; closing one stores its rectangle in the entry's slot.
+TEST_F(ListWindowTest, MenuEntriesCreateTheWindows) {
+    LoadDemo();
+    struct Case {
+        int number;
+        const char* title;
+    };
+    const Case cases[] = {{2, "Scopes"}, {4, "Instrument list"}, {5, "Channels"}, {7, "Module vars"}, {9, "Order"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        WindowEntry::Factory factory = ListWindowFactory(c.number);
+        ASSERT_NE(factory, nullptr);
+        const gui::Rect rect{40, 40, 400, 300};
+        WindowEntry entry(c.title, c.number, rect, factory);
+        auto* window = dynamic_cast<gui::RealWindow*>(factory(entry, rect));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->title, c.title);
+        EXPECT_EQ(window->layoutNumber, static_cast<uint32_t>(c.number));
+        savedWindowRects[c.number] = {-1, -1, -1, -1};
+        manager->Open(window);
+        Refresh();
+        manager->CloseTop();
+        Refresh();
+        EXPECT_EQ(savedWindowRects[c.number].x1, 40);
+    }
+    for (int other : {3, 8, 12, 13}) EXPECT_EQ(ListWindowFactory(other), nullptr) << other;
 }
 
 }  // namespace
