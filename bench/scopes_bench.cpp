@@ -50,7 +50,7 @@ void BM_ScopesUpdate(benchmark::State& state) {
     }
     sample.data = nullptr;
     currentSong = nullptr;
-    SetScopesStyle(0);
+    SetScopesStyle(kDefaultScopesStyle);
     gui::UseScreenContext(nullptr);
 }
 BENCHMARK(BM_ScopesUpdate)->ArgName("style")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

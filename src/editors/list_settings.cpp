@@ -9,7 +9,7 @@ uint32_t instrumentLayoutGeneration = 0;
 namespace {
 
 int newPatternRowsSetting = kDefaultPatternRows;
-int scopesStyleSetting = 0;
+int scopesStyleSetting = kDefaultScopesStyle;
 
 }  // namespace
 

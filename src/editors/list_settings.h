@@ -9,6 +9,8 @@
 // Rows of a pattern the order list creates: 1..999; anything else is 64.
 int NewPatternRows();
 // 0 "Dots", 1 "Lines", 2 "Surfaces"; anything else counts as "Dots".
+// The setting starts as "Lines".
+constexpr int kDefaultScopesStyle = 1;
 int ScopesStyle();
 void SetScopesStyle(int style);
 // 0 names notes "C-", "C#"...; 1 names them "do", "d#"...

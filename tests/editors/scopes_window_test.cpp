@@ -15,7 +15,7 @@ namespace {
 class ScopesWindow : public ListWindowTest {
 protected:
     void TearDown() override {
-        SetScopesStyle(0);
+        SetScopesStyle(kDefaultScopesStyle);
         ListWindowTest::TearDown();
     }
     Oscilloscopes* Open(gui::Rect rect = {20, 100, 619, 273}) {
@@ -99,6 +99,7 @@ TEST_F(ScopesWindow, StyleMenuTicksTheStyleAndClearsTheScopes) {
     }
     SetScopesStyle(5);  // not a style: "Dots"
     EXPECT_EQ(ScopesStyle(), ScopeDots);
+    EXPECT_EQ(kDefaultScopesStyle, ScopeLines);
 }
 
 // A scopes window as wide as the widest screen: every column's trace is
@@ -145,7 +146,7 @@ TEST_F(WideScopes, PreviousTraceCoversEveryColumn) {
             for (int y = 40; y < 168; ++y) ASSERT_TRUE(At(x, y) != 7 || y == kScopeCentre) << x << ", " << y;
         for (int k = 0; k < 2; ++k) window.slots[k].wasActive = 1;
     }
-    SetScopesStyle(0);
+    SetScopesStyle(kDefaultScopesStyle);
     sample.data = nullptr;
     currentSong = saved;
 }
