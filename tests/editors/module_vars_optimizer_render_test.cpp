@@ -147,6 +147,13 @@ TEST_F(OptimizerRender, EditsBetweenMixedBlocksOfAPlayingSong) {
     SetInterpolationMode(InterpolationRamping);
     currentSong = GrownDemoSong();
     ASSERT_NE(currentSong, nullptr);
+    // A long volume envelope: its voices read their instrument every tick.
+    Envelope& envelope = currentSong->instruments[0].volumeEnvelope;
+    envelope.pointCount = 2;
+    envelope.points[0] = {0, 64};
+    envelope.points[1] = {2000, 32};
+    envelope.flags = EnvelopeOn;
+    ASSERT_EQ(BuildEnvelopeTable(envelope), 0);
     PrepareSong(currentSong);
     currentSong->Play();
     std::vector<int16_t> block(2 * 1024);
