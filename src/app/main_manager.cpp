@@ -8,7 +8,6 @@
 #include "app/control_bar.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
-#include "app/window_registry.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -210,6 +209,10 @@ void RegisterWindowFactory(int number, WindowEntry::Factory factory) {
     }
 }
 
+WindowEntry::Factory RegisteredWindowFactory(int number) {
+    return number >= 0 && number < kWindowEntrySlots ? windowFactories[number] : nullptr;
+}
+
 WindowEntry::WindowEntry(std::string text, int number, Rect defaultRect, Factory factory)
     : gui::MenuItem(std::move(text), factory ? 0u : static_cast<uint32_t>(gui::MenuItemDisabled)),
       number(number),
@@ -333,7 +336,6 @@ void RunShell() {
 MainManager::MainManager() {
     mainManager = this;
     gui::windowManager = this;
-    RegisterTrackerWindows();
     menu = new gui::Menu;
     menu->Add(new gui::FunctionMenuItem("Load...", LoadModuleCommand));
     menu->Add(new gui::FunctionMenuItem("Save", SaveCommand));

@@ -61,6 +61,7 @@ extern const SavedWindowRectTable savedWindowRects;
 // this call (and the entry already there) use it. The tracker's windows
 // are registered in RegisterTrackerWindows (app/window_registry.cpp).
 void RegisterWindowFactory(int number, WindowEntry::Factory factory);
+WindowEntry::Factory RegisteredWindowFactory(int number);
 
 // Held by a window opened from an entry: its destruction tells the entry,
 // found by number so that a menu destroyed first is never reached.

@@ -2,6 +2,7 @@
 
 #include "app/main_manager.h"
 #include "editors/instrument_editor.h"
+#include "editors/list_windows.h"
 
 namespace {
 
@@ -21,11 +22,16 @@ gui::Window* MakeInstrumentEditor(WindowEntry& entry, gui::Rect rect) {
     return new MenuInstrumentEditor(rect, &savedWindowRects[entry.number]);
 }
 
+void RegisterIfNone(int number, WindowEntry::Factory factory) {
+    if (factory && !RegisteredWindowFactory(number)) RegisterWindowFactory(number, factory);
+}
+
 }  // namespace
 
 // Each tool window (editors, lists, scopes, help) registers here how its
-// main-menu entry creates it. Called whenever a main menu is built; the
-// registrations are the same every time.
+// main-menu entry creates it, at start-up. A factory registered before
+// (a test's stand-in) is kept.
 void RegisterTrackerWindows() {
-    RegisterWindowFactory(kInstrumentEditorEntry, MakeInstrumentEditor);
+    for (int number = 0; number < kWindowEntrySlots; ++number) RegisterIfNone(number, ListWindowFactory(number));
+    RegisterIfNone(kInstrumentEditorEntry, MakeInstrumentEditor);
 }

@@ -1,0 +1,154 @@
+#include "editors/module_vars.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "editors/list_settings.h"
+#include "editors/optimizer.h"
+#include "gui/button.h"
+#include "gui/dialog_box.h"
+#include "gui/frame.h"
+#include "gui/numeric_field.h"
+#include "gui/text_field.h"
+#include "gui/tick_box.h"
+#include "platform/interrupt_lock.h"
+#include "player/play_state.h"
+#include "player/sequencer.h"
+#include "song/song.h"
+
+using gui::Point;
+using gui::Rect;
+
+namespace {
+
+Rect R(int x1, int y1, int x2, int y2) {
+    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
+}
+
+constexpr int kFieldX = 104;
+
+void OptimizeAction() { RunOptimizer(); }
+
+}  // namespace
+
+// A text field on one of the song's name fields (name or composer).
+class SongTextField : public gui::QuietTextField {
+public:
+    using Field = char (Song::*)[kNameSize];
+    SongTextField(Rect rect, Field field)
+        : gui::QuietTextField(rect, "", kNameSize - 1, 0, gui::Font8x16, gui::TextProportional), field(field) {}
+    bool OnKey(uint32_t key) override {
+        const bool taken = gui::QuietTextField::OnKey(key);
+        if (taken && currentSong && text != (currentSong->*field)) {
+            std::snprintf(currentSong->*field, kNameSize, "%s", text.c_str());
+            songModified = 1;
+        }
+        return taken;
+    }
+    void Show() {
+        if (currentSong) SetText(currentSong->*field);
+    }
+    Field field;
+};
+
+class SpeedCounter : public gui::QuietTextFieldCounter {
+public:
+    explicit SpeedCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 1, 99, "%02i") {}
+    void Changed() override {
+        if (!currentSong) return;
+        currentSong->initialSpeed = GetValue();
+        playState.speed = GetValue();  // one value: heard from the next row
+        songModified = 1;
+    }
+};
+
+class TempoCounter : public gui::QuietTextFieldCounter {
+public:
+    explicit TempoCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 20, 255, "%03i") {}
+    void Changed() override {
+        if (!currentSong) return;
+        currentSong->initialTempo = GetValue();
+        SetPlayTempo(static_cast<uint8_t>(GetValue()));
+        songModified = 1;
+    }
+};
+
+// "Periodic" (0) and "Linear" (1): every track stops, then the table changes.
+class FrequencyTableFrame : public gui::RadioButtonFrame {
+public:
+    FrequencyTableFrame(Rect rect, int* variable) : gui::RadioButtonFrame(rect, "Frequency table", variable) {}
+    bool CanSelect(int value) override {
+        if (!currentSong) return false;
+        const int flags = value ? (currentSong->flags | SongLinearFrequencies) : (currentSong->flags & ~SongLinearFrequencies);
+        if (flags == currentSong->flags) return true;
+        for (int track = 0; track < kPlayerChannels; ++track) StopChannel(track);
+        currentSong->SetFrequencyTable(flags);
+        songModified = 1;
+        return true;
+    }
+};
+
+ModuleVars::ModuleVars(Rect rect, Rect* savedRect, int entryNumber)
+    : gui::SavedRealWindow(rect, "Module vars", savedRect, gui::StyleCloseButton), menuControl_(entryNumber) {
+    layoutNumber = 7;
+    const int right = ClientWidth() - 1;
+    Add(new gui::Text(4, 2, "Song name"));
+    songName = new SongTextField(R(kFieldX, 2, right, 17), &Song::name);
+    Add(songName);
+    Add(new gui::Text(4, 22, "Composer"));
+    composer = new SongTextField(R(kFieldX, 22, right, 37), &Song::composer);
+    Add(composer);
+    frequencyFrame = new FrequencyTableFrame(R(0, 44, 150, 104), &frequencyTable);
+    Add(frequencyFrame);
+    Add(new gui::TextRadioButton(12, 62, "Periodic", frequencyFrame, 0));
+    Add(new gui::TextRadioButton(12, 82, "Linear", frequencyFrame, 1));
+    Add(new gui::Text(164, 50, "Initial speed"));
+    speedCounter = new SpeedCounter(R(right - 23, 50, right, 65), &speed);
+    gui::AddNumericField(*this, speedCounter);
+    Add(new gui::Text(164, 72, "Initial tempo"));
+    tempoCounter = new TempoCounter(R(right - 31, 72, right, 87), &tempo);
+    gui::AddNumericField(*this, tempoCounter);
+    Add(new gui::TextFunctionButton(R(164, 94, right, 111), "Optimize...", OptimizeAction));
+    shownGeneration_ = songGeneration;
+    if (currentSong) {
+        speed = currentSong->initialSpeed;
+        tempo = currentSong->initialTempo;
+        frequencyTable = currentSong->flags & SongLinearFrequencies ? 1 : 0;
+        songName->text = currentSong->name;
+        composer->text = currentSong->composer;
+    }
+}
+
+void ModuleVars::Bind() {
+    if (!currentSong) return;
+    speed = currentSong->initialSpeed;
+    tempo = currentSong->initialTempo;
+    frequencyTable = currentSong->flags & SongLinearFrequencies ? 1 : 0;
+    PaintAll();
+}
+
+void ModuleVars::Update() {
+    if (shownGeneration_ == songGeneration) return;
+    shownGeneration_ = songGeneration;
+    if (!currentSong) return;
+    songName->text = currentSong->name;
+    composer->text = currentSong->composer;
+    Bind();
+}
+
+bool RunOptimizer() {
+    if (!currentSong) return false;
+    auto* dialog = new gui::DialogBox("Optimizer");
+    dialog->Add(new gui::Frame(R(2, 2, 149, 56), "Patterns"));
+    dialog->Add(new gui::TextTickBox(12, 16, "Clear unused", &optimizerOptions.clearUnusedPatterns));
+    dialog->Add(new gui::TextTickBox(12, 34, "Rearrange list", &optimizerOptions.rearrangePatterns));
+    dialog->Add(new gui::Frame(R(2, 62, 149, 116), "Instruments"));
+    dialog->Add(new gui::TextTickBox(12, 76, "Clear unused", &optimizerOptions.clearUnusedInstruments));
+    dialog->Add(new gui::TextTickBox(12, 94, "Rearrange list", &optimizerOptions.rearrangeInstruments));
+    dialog->Add(new gui::OKButton(R(2, 126, 72, 145), dialog));
+    dialog->Add(new gui::CancelButton(R(80, 126, 149, 145), dialog));
+    if (dialog->Run(152, 148) != 1 || !currentSong) return false;
+    const bool changed = ApplyOptimizer(*currentSong, optimizerOptions);
+    SetPosition(GetPosition());
+    return changed;
+}

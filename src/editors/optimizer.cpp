@@ -1,0 +1,199 @@
+#include "editors/optimizer.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "editors/instrument_list_edits.h"
+#include "editors/list_settings.h"
+#include "platform/interrupt_lock.h"
+#include "player/play_state.h"
+#include "player/sequencer.h"
+#include "song/song.h"
+#include "sound/sample_store.h"
+
+OptimizerOptions optimizerOptions;
+
+namespace {
+
+// Patterns the order list names (entries naming missing patterns skipped).
+std::vector<bool> PatternsInOrderList(const Song& song) {
+    std::vector<bool> marked(song.patternCount, false);
+    for (int i = 0; i < song.orderCount; ++i)
+        if (song.orders[i].pattern < song.patternCount) marked[song.orders[i].pattern] = true;
+    return marked;
+}
+
+size_t EventCount(const Song& song, const Pattern& pattern) {
+    return pattern.events ? static_cast<size_t>(pattern.lastRow + 1) * song.patternWidth : 0;
+}
+
+template <typename Visit>
+void ForEachEvent(Song& song, Visit visit) {
+    for (int p = 0; p < song.patternCount; ++p) {
+        Pattern& pattern = song.patterns[p];
+        const size_t count = EventCount(song, pattern);
+        for (size_t i = 0; i < count; ++i) visit(pattern.events[i]);
+    }
+}
+
+// Instruments (index 0 = number 1) that some event of any pattern names.
+std::vector<bool> InstrumentsNamedByEvents(Song& song) {
+    std::vector<bool> named(song.instrumentCount, false);
+    ForEachEvent(song, [&](const PatternEvent& event) {
+        if (event.instrument >= 1 && event.instrument <= song.instrumentCount) named[event.instrument - 1] = true;
+    });
+    return named;
+}
+
+bool IsEmptyEvent(const PatternEvent& e) {
+    return e.note == EventNone && e.instrument == 0 && e.rightCommand == 0 && e.leftCommand == 0 &&
+           e.rightParameter == 0 && e.leftParameter == 0;
+}
+
+}  // namespace
+
+bool ClearUnusedPatterns(Song& song) {
+    const std::vector<bool> marked = PatternsInOrderList(song);
+    bool changed = false;
+    for (int p = 0; p < song.patternCount; ++p) {
+        if (marked[p]) continue;
+        Pattern& pattern = song.patterns[p];
+        const size_t count = EventCount(song, pattern);
+        // Event bytes are single values: written while the tick runs.
+        for (size_t i = 0; i < count; ++i) {
+            if (IsEmptyEvent(pattern.events[i])) continue;
+            pattern.events[i] = PatternEvent{};
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool RearrangePatterns(Song& song) {
+    const std::vector<bool> marked = PatternsInOrderList(song);
+    std::vector<int> newNumber(song.patternCount, -1);
+    int kept = 0;
+    for (int p = 0; p < song.patternCount; ++p)
+        if (marked[p]) newNumber[p] = kept++;
+    bool moves = kept != song.patternCount;
+    if (!moves) return false;
+
+    Pattern* patterns = kept ? new (std::nothrow) Pattern[kept] : nullptr;
+    OrderEntry* orders = song.orderCount ? new (std::nothrow) OrderEntry[song.orderCount] : nullptr;
+    if ((kept && !patterns) || (song.orderCount && !orders)) {
+        delete[] patterns;
+        delete[] orders;
+        return false;
+    }
+    std::vector<PatternEvent*> removed;
+    for (int p = 0; p < song.patternCount; ++p) {
+        if (newNumber[p] >= 0) patterns[newNumber[p]] = song.patterns[p];
+        else removed.push_back(song.patterns[p].events);
+    }
+    for (int i = 0; i < song.orderCount; ++i) {
+        orders[i] = song.orders[i];
+        const int p = song.orders[i].pattern;
+        // An entry naming a missing pattern keeps its number: still missing.
+        if (p < song.patternCount) orders[i].pattern = static_cast<uint16_t>(newNumber[p]);
+    }
+    Pattern* oldPatterns = song.patterns;
+    OrderEntry* oldOrders = song.orders;
+    {
+        platform::InterruptGuard guard;
+        song.patterns = patterns;
+        song.patternCount = static_cast<uint16_t>(kept);
+        song.orders = orders;
+        if (playState.pattern < newNumber.size() && newNumber[playState.pattern] >= 0)
+            playState.pattern = static_cast<uint16_t>(newNumber[playState.pattern]);
+    }
+    delete[] oldPatterns;
+    delete[] oldOrders;
+    for (PatternEvent* events : removed) delete[] events;
+    return true;
+}
+
+bool ClearUnusedInstruments(Song& song) {
+    const std::vector<bool> named = InstrumentsNamedByEvents(song);
+    bool changed = false;
+    for (int i = 0; i < song.instrumentCount; ++i) {
+        Instrument& instrument = song.instruments[i];
+        if (named[i] || !InstrumentInUse(instrument)) continue;
+        Instrument fresh;
+        InitInstrument(fresh);
+        Instrument old;
+        {
+            platform::InterruptGuard guard;
+            StopInstrument(&instrument);
+            old = instrument;
+            instrument = fresh;
+        }
+        ReleaseInstrument(old);
+        changed = true;
+    }
+    if (changed) {
+        Relayout();
+        NoteInstrumentsChanged();
+    }
+    return changed;
+}
+
+bool RearrangeInstruments(Song& song) {
+    const int count = song.instrumentCount;
+    const std::vector<bool> named = InstrumentsNamedByEvents(song);
+    // New numbers (1-based), 0 for instruments that go.
+    std::vector<int> newNumber(count + 1, 0);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (InstrumentInUse(song.instruments[i])) newNumber[i + 1] = ++kept;
+    for (int i = 0; i < count; ++i)
+        if (!InstrumentInUse(song.instruments[i]) && named[i]) newNumber[i + 1] = ++kept;
+    bool moves = kept != count;
+    for (int i = 1; i <= count && !moves; ++i) moves = newNumber[i] != i;
+    if (!moves) return false;
+
+    Instrument* instruments = kept ? new (std::nothrow) Instrument[kept] : nullptr;
+    if (kept && !instruments) return false;
+    std::vector<Instrument> removed;
+    for (int i = 0; i < count; ++i) {
+        if (newNumber[i + 1]) instruments[newNumber[i + 1] - 1] = song.instruments[i];
+        else removed.push_back(song.instruments[i]);
+    }
+    Instrument* old = song.instruments;
+    {
+        platform::InterruptGuard guard;
+        EndVoicesOfEveryInstrument(song);
+        song.instruments = instruments;
+        song.instrumentCount = static_cast<uint8_t>(kept);
+        ForEachEvent(song, [&](PatternEvent& event) {
+            if (event.instrument >= 1 && event.instrument <= count)
+                event.instrument = static_cast<uint8_t>(newNumber[event.instrument]);
+        });
+        for (ChannelState& channel : channels) {
+            if (channel.instrument >= 1 && channel.instrument <= count)
+                channel.instrument = static_cast<uint8_t>(newNumber[channel.instrument]);
+        }
+        if (currentInstrument >= 1 && currentInstrument <= count) currentInstrument = newNumber[currentInstrument];
+    }
+    delete[] old;
+    for (Instrument& instrument : removed) ReleaseInstrument(instrument);
+    if (!removed.empty()) Relayout();
+    NoteInstrumentsChanged();
+    return true;
+}
+
+bool ApplyOptimizer(Song& song, const OptimizerOptions& options) {
+    bool changed = false;
+    if (options.clearUnusedPatterns) {
+        changed |= ClearUnusedPatterns(song);
+        if (options.rearrangePatterns) changed |= RearrangePatterns(song);
+    }
+    if (options.clearUnusedInstruments) changed |= ClearUnusedInstruments(song);
+    if (options.rearrangeInstruments) changed |= RearrangeInstruments(song);
+    if (changed) {
+        songModified = 1;
+        ++orderListShown;
+        ++instrumentListShown;
+    }
+    return changed;
+}

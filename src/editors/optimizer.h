@@ -1,0 +1,34 @@
+// The optimizer's actions: emptying and removing patterns the order list
+// never plays, clearing instruments no event uses, and packing the
+// instrument list. What moves or is freed is swapped under the interrupt
+// lock after ending every voice that may read it.
+#pragma once
+
+#include <cstdint>
+
+struct Song;
+
+struct OptimizerOptions {
+    uint8_t clearUnusedPatterns = 1;
+    uint8_t rearrangePatterns = 1;
+    uint8_t clearUnusedInstruments = 1;
+    uint8_t rearrangeInstruments = 1;
+};
+
+// The options of the dialog, kept for the whole run.
+extern OptimizerOptions optimizerOptions;
+
+// Runs the steps the options ask for, in order; true when the song changed
+// (songModified is then set). The caller reloads the play position.
+bool ApplyOptimizer(Song& song, const OptimizerOptions& options);
+
+// The single steps.
+bool ClearUnusedPatterns(Song& song);
+// Only patterns the order list names stay, in their order, renumbered.
+bool RearrangePatterns(Song& song);
+bool ClearUnusedInstruments(Song& song);
+// Instruments with samples or MIDI output move to the lowest numbers in
+// their order; instruments without either that some event still names
+// follow them (so no event loses its instrument); the others go. Events,
+// the channels' remembered numbers and the current instrument follow.
+bool RearrangeInstruments(Song& song);
