@@ -8,6 +8,7 @@
 #include "app/control_bar.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "editors/editor.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -71,6 +72,30 @@ constexpr WindowEntryInfo kEntries[] = {
     {"Channels", EntryChannels, {29, 97, 604, 182}},
     {"Scopes", EntryScopes, {20, 100, 619, 273}},
 };
+
+// A window opened from an entry, which tells the entry when it goes.
+template <typename WindowType, int Number>
+class EntryWindow : public WindowType {
+public:
+    using WindowType::WindowType;
+
+private:
+    MenuControl control_{Number};
+};
+
+gui::Window* CreatePatternEditorEntry(WindowEntry& entry, Rect rect) {
+    auto* editor = new EntryWindow<Editor, EntryPatternEditor>(rect);
+    // The editor snaps its size to whole rows and tracks.
+    entry.defaultRect = editor->rect;
+    return editor;
+}
+
+// Gives an entry its window.
+void EnableEntry(int number, WindowEntry::Factory factory) {
+    if (number < 0 || number >= kWindowEntrySlots || !windowEntries[number]) return;
+    windowEntries[number]->factory = factory;
+    windowEntries[number]->flags &= ~gui::MenuItemDisabled;
+}
 
 void ExecuteEntry(int number) {
     if (number >= 0 && number < kWindowEntrySlots && windowEntries[number]) windowEntries[number]->Execute();
@@ -316,6 +341,7 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Save as...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
     for (const WindowEntryInfo& entry : kEntries) menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, nullptr));
+    EnableEntry(EntryPatternEditor, CreatePatternEditorEntry);
     menu->Add(new gui::FunctionMenuItem("Configuration...", nullptr, gui::MenuItemDisabled));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));

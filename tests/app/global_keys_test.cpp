@@ -75,7 +75,8 @@ TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
     EXPECT_EQ(texts, expected);
     // Entries whose windows and dialogs are not part of this build yet stay
     // in place, disabled.
-    for (int window = 4; window <= 11; ++window) EXPECT_FALSE(enabled[window]) << texts[window];
+    for (int window = 4; window <= 11; ++window)
+        EXPECT_EQ(enabled[window], texts[window] == "Pattern editor") << texts[window];
     EXPECT_TRUE(enabled[1]) << "Save";
     EXPECT_TRUE(enabled[14]) << "About";
     EXPECT_EQ(enabled[16], HasTerminal()) << "the shell needs a terminal";
