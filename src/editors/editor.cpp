@@ -55,7 +55,7 @@ constexpr uint32_t kDoublePressMs = 332;
 constexpr char kCommandCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZdfeka";
 constexpr int kCommandCount = 41;
 constexpr uint8_t kDot = 250, kSquare = 254;
-constexpr uint8_t kBlockBackground = 28, kBackground = 12, kCursorLineBackground = 13;
+constexpr uint8_t kBlockBackground = 28, kBackground = 12, kCursorLineBackground = 11;
 enum CellKind : uint8_t { CellCurrent = 0, CellNeighbour = 1, CellNone = 2 };
 
 const char kNoteNames[2][12][3] = {
@@ -147,6 +147,25 @@ EventText TextOf(const PatternEvent& event) {
     command(c + 5, event.leftCommand, event.leftParameter);
     command(c + 8, event.rightCommand, event.rightParameter);
     return text;
+}
+
+// The 8x14 glyphs squeezed into 5 columns for the small layout: columns
+// 0-1 and 5-6 are merged, so that strokes on them stay visible.
+const gui::BitmapFont& NarrowFont() {
+    static uint8_t data[256 * 14];
+    static const gui::BitmapFont font = [] {
+        for (int c = 0; c < 256; ++c)
+            for (int row = 0; row < 14; ++row) {
+                uint8_t bits = gui::Font8x14.Row(static_cast<uint8_t>(c), row);
+                auto column = [bits](int x) { return (bits >> (7 - x)) & 1; };
+                int narrow[5] = {column(0) | column(1), column(2), column(3), column(4), column(5) | column(6)};
+                uint8_t out = 0;
+                for (int x = 0; x < 5; ++x) out |= static_cast<uint8_t>(narrow[x] << (7 - x));
+                data[c * 14 + row] = out;
+            }
+        return gui::BitmapFont{data, 8, 14};
+    }();
+    return font;
 }
 
 // Character index range of each cursor field.
@@ -328,6 +347,7 @@ void Editor::SetWideTracks(bool wide) {
         for (auto& name : currentSong->trackNames) std::memset(name + 8, 0, kTrackNameSize - 8);
     }
     int width = visibleTracks * (wide ? kWideTrack : kSmallTrack) + 48, height = Height();
+    width = std::min(width, gui::ScreenMaxX - rect.x1 + 1);
     AdjustSize(width, height);
     Rect wanted = R(rect.x1, rect.y1, rect.x1 + width - 1, rect.y1 + height - 1);
     if (manager && manager->IsOpen(this)) {
@@ -1322,7 +1342,7 @@ void Editor::DrawCell(Point origin, int x, int y, const Cell& cell) {
             gui::FillRect(inv, R(cx - origin.x - 1, y, cx - origin.x + spacing - 1, y + rowHeight - 1));
             pen = 0;
         }
-        gui::ScreenDC->DrawGlyphTransparent(cx - (wide ? 0 : 1), cy, gui::Font8x14, text.characters[c], pen);
+        gui::ScreenDC->DrawGlyphTransparent(cx, cy, wide ? gui::Font8x14 : NarrowFont(), text.characters[c], pen);
     }
 }
 
@@ -1366,7 +1386,7 @@ void Editor::DrawPattern(bool everything) {
             if (cellPattern < 0 || cellRow < 0 || cellRow >= PatternRows(*song, cellPattern)) kind = CellNone;
         }
         uint8_t colour = cellRow == 0 ? 4 : cellRow % 4 == 0 ? 3 : 7;
-        if (kind == CellNeighbour) colour = 8;
+        if (kind == CellNeighbour) colour = 10;
         int y = kRowsTop + line * rowHeight;
         int numberKey = kind == CellNone ? -1 : cellRow * 16 + colour;
         if (shownRowNumbers_[line] != numberKey) {

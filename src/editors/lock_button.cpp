@@ -5,7 +5,9 @@
 #include "gui/mouse.h"
 
 LockButton::LockButton(gui::Rect rect, Editor* editor, int track)
-    : gui::TextSwitchButton(rect, "Lock", TrackLocked(track)), editor(editor), track(track) {}
+    : gui::TextSwitchButton(rect, "Lock", TrackLocked(track)), editor(editor), track(track) {
+    eventMask |= gui::EventRightPressed;
+}
 
 bool LockButton::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) {
     if (inside && (gui::EventsOf(buttonsAndEvents) & gui::EventRightPressed)) {

@@ -8,7 +8,9 @@
 #include "player/sequencer.h"
 
 TrackSwitchButton::TrackSwitchButton(gui::Rect rect, Editor* editor, int track)
-    : gui::SwitchButton(rect, IsChannelEnabled(track) != 0), editor(editor), track(track) {}
+    : gui::SwitchButton(rect, IsChannelEnabled(track) != 0), editor(editor), track(track) {
+    eventMask |= gui::EventRightPressed;
+}
 
 bool TrackSwitchButton::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) {
     if (inside && (gui::EventsOf(buttonsAndEvents) & gui::EventRightPressed)) {
