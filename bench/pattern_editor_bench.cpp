@@ -26,6 +26,8 @@ void BM_PatternEditorFullRedraw(benchmark::State& state) {
     SetPosition(0);
     PlayFromRow(32);
     auto* editor = new Editor({0, 0, 1279, 1023});
+    // Opened with five tracks; widened to the whole screen as a resize would.
+    editor->Moved({0, 0, 1279, 1023});
     for (auto _ : state) {
         editor->Invalidate();
         editor->PaintAll();
