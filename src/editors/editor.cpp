@@ -384,6 +384,8 @@ bool Editor::Key(uint32_t key) {
         auto* field = dynamic_cast<gui::TextField*>(zone);
         if (field && field->Editing()) return gui::RealWindow::Key(key);
     }
+    // Keys still waiting go, so that a held key cannot run ahead of the display.
+    while (gui::KeyAvailable()) gui::GetKey();
     if (KeyCode(gui::KeyMapCode(key))) return true;
     return gui::RealWindow::Key(key);
 }

@@ -420,3 +420,43 @@ TEST_F(EditorTest, PitchBendAtSpeedOneWritesNoSlide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorTest, AdjustSizeSnapsToWholeRowsAndTracks) {
+    const struct {
+        int width, height;
+        int expectedWidth, expectedHeight, halfRows, visibleTracks, trackWidth;
+    } cases[] = {
+        // 8 tracks: wide once all of them fit at 118 pixels.
+        {520, 302, 492, 275, 5, 6, 74},
+        {640, 480, 640, 471, 12, 8, 74},
+        {1000, 480, 992, 471, 12, 8, 118},
+        {100, 100, 122, 135, 0, 1, 74},
+    };
+    for (const auto& c : cases) {
+        int width = c.width, height = c.height;
+        editor->AdjustSize(width, height);
+        EXPECT_EQ(width, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(height, c.expectedHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(editor->halfRows, c.halfRows) << c.width << "x" << c.height;
+        EXPECT_EQ(editor->visibleTracks, c.visibleTracks) << c.width << "x" << c.height;
+        EXPECT_EQ(editor->trackWidth, c.trackWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(editor->cursorLine, c.halfRows * 14 + 72);
+    }
+}
+
+TEST_F(EditorTest, ShorteningThePlayingPatternKeepsTheTickInside) {
+    Play();
+    Tick(6 * 50);
+    ASSERT_GT(GetRow(), 40);
+    EXPECT_TRUE(editor->SetPatternLength(16));
+    Tick(6 * 40);
+    EXPECT_LT(GetRow(), 64);
+    EXPECT_TRUE(editor->Undo());
+    EXPECT_EQ(PatternRows(*song, GetPattern()), 64);
+    Tick(6 * 40);
+    song->Stop();
+}
+
+}  // namespace

@@ -192,4 +192,72 @@ TEST_F(EditorWindow, RightPressInThePatternOpensTheBlockMenu) {
     EXPECT_TRUE(sawMenu);
 }
 
+TEST_F(EditorWindow, AHeldNoteKeyRepeatsAfterNineTicksThenEveryTick) {
+    Open(EmptySong(4), {20, 20, 500, 400});
+    gui::InstallKeyboardHook();
+    editor->editMode = 1;
+    editor->Activate(true);
+    platform::RaiseKeyboardInterrupt(44);  // Z held
+    Pump();
+    gui::RefreshWindows();
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 0).note, 36);
+    EXPECT_EQ(GetRow(), 1);
+    AdvanceTicks(8);
+    gui::RefreshWindows();
+    EXPECT_EQ(ReadEvent(*song, 0, 1, 0).note, EventNone) << "no repeat before 9 ticks";
+    AdvanceTicks(1);
+    gui::RefreshWindows();
+    EXPECT_EQ(ReadEvent(*song, 0, 1, 0).note, 36);
+    AdvanceTicks(1);
+    gui::RefreshWindows();
+    EXPECT_EQ(ReadEvent(*song, 0, 2, 0).note, 36);
+    EXPECT_EQ(GetRow(), 3);
+    platform::RaiseKeyboardInterrupt(44 | 0x80);
+    Pump();
+    AdvanceTicks(5);
+    gui::RefreshWindows();
+    EXPECT_EQ(ReadEvent(*song, 0, 3, 0).note, EventNone) << "the release ends the repeat";
+}
+
+TEST_F(EditorWindow, SwapTracksDialogKeepsItsCountersWithinTheTrackCount) {
+    Song* s = EmptySong(8);
+    for (int track = 0; track < 8; ++track) s->patterns[0].events[track].instrument = static_cast<uint8_t>(track + 1);
+    Open(s, {20, 20, 500, 400});
+    auto clickAt = [this](int x, int y) {
+        Then([this, x, y] {
+            Point at = manager->top->ClientOrigin() + Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+            Click(at.x, at.y);
+        });
+        Idle(2);
+    };
+    for (int i = 0; i < 12; ++i) clickAt(110, 14);  // "Swap track" up past the track count
+    for (int i = 0; i < 2; ++i) clickAt(110, 36);   // "and" from 1 to 3
+    clickAt(30, 88);                                 // OK
+    editor->SwapTracksDialog();
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 7).instrument, 3);
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 2).instrument, 8);
+}
+
+TEST_F(EditorWindow, AdvancedPasteDialogAppliesTheMask) {
+    Song* s = EmptySong(4);
+    s->patterns[0].events[0] = PatternEvent{40, 2, 0, 0, 0, 0};
+    Open(s, {20, 20, 500, 400});
+    blockClipboard = PatternClipboard{{PatternEvent{60, 9, 0, 0, 0, 0}}, 1, 1};
+    Then([this] {
+        Point at = manager->top->ClientOrigin() + Point{24, 71};  // "Instrument number" off
+        Click(at.x, at.y);
+    });
+    Idle(2);
+    Then([this] {
+        Point at = manager->top->ClientOrigin() + Point{40, 158};  // OK
+        Click(at.x, at.y);
+    });
+    Idle(2);
+    editor->AdvancedPaste(OperationScope::Block);
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 0).note, 60);
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 0).instrument, 2);
+    EXPECT_EQ(patternEditorSettings.pasteMask[PasteInstrument], 0) << "kept for the next use";
+    blockClipboard = PatternClipboard{};
+}
+
 }  // namespace
