@@ -73,11 +73,13 @@ constexpr WindowEntryInfo kEntries[] = {
     {"Scopes", EntryScopes, {20, 100, 619, 273}},
 };
 
-// A window opened from an entry, which tells the entry when it goes.
+// A window opened from an entry, which tells the entry when it goes and
+// leaves its last rectangle in the entry's slot.
 template <typename WindowType, int Number>
 class EntryWindow : public WindowType {
 public:
     using WindowType::WindowType;
+    ~EntryWindow() override { savedWindowRects[Number] = this->rect; }
 
 private:
     MenuControl control_{Number};

@@ -16,8 +16,6 @@ PatternEditorSettings DefaultPatternEditorSettings() {
     return settings;
 }
 
-int DefaultNewPatternRows() { return kDefaultPatternRows; }  // newPatternRows
-
 bool TrackLocked(int track) {
     return track >= 0 && track < kMaxTracks && patternEditorSettings.trackLocks[track] != 0;
 }

@@ -30,7 +30,5 @@ extern PatternEditorSettings patternEditorSettings;
 // The configuration's values for these settings; until the configuration
 // record exists, its documented defaults.
 PatternEditorSettings DefaultPatternEditorSettings();
-// Rows of a pattern the editor creates (the configuration's new-pattern rows).
-int DefaultNewPatternRows();
 
 bool TrackLocked(int track);

@@ -153,6 +153,7 @@ TEST_F(BlockTest, ContractOfOddRowsAsksAndHalvesOddLengths) {
 
 TEST_F(BlockTest, MarkTrackOrPatternWidensOnASecondPressWithin332Ms) {
     static uint32_t now = 0;
+    uint32_t (*const realClock)() = Editor::markClock;
     Editor::markClock = [] { return now; };
     editor->SetCursorTrack(2);
     const struct {
@@ -167,8 +168,7 @@ TEST_F(BlockTest, MarkTrackOrPatternWidensOnASecondPressWithin332Ms) {
         EXPECT_EQ(editor->blockFirstRow, 0);
         EXPECT_EQ(editor->blockLastRow, 63);
     }
-    Editor::markClock = nullptr;
-    Editor::markClock = [] { return 0u; };
+    Editor::markClock = realClock;
 }
 
 TEST_F(BlockTest, MarkKeysAndShiftMovesShapeTheBlock) {
