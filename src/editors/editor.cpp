@@ -333,6 +333,7 @@ void Editor::Layout() {
     Add(new gui::LiftRightButton(R(std::max(kTrackLeft + 41, tracksRight - 15), trackLiftY, std::max(kTrackLeft + 56, tracksRight), trackLiftY + 15), trackLift));
     Add(new PatternArea(R(0, kRowsTop, tracksRight, rowsBottom), this));
     cells_.assign(static_cast<size_t>(rows) * visibleTracks, Cell{});
+    shownLength_ = -1;
     laidOutWidth_ = Width();
     laidOutHeight_ = Height();
     shownTrackCount_ = TrackCount();
@@ -920,6 +921,7 @@ void Editor::ReselectPosition() {
 
 bool Editor::SetPatternLength(int rows) {
     int pattern = GetPattern();
+    shownLength_ = -1;  // the counter shows the length that results
     if (!currentSong || rows < 1 || rows > kMaxRows || PatternRows(*currentSong, pattern) == 0) return false;
     if (rows == PatternRows(*currentSong, pattern)) return false;
     BeginEdit(pattern);
@@ -1277,7 +1279,12 @@ void Editor::Update() {
 void Editor::UpdateWidgets() {
     if (!currentSong) return;
     int rows = PatternRows(*currentSong, GetPattern());
-    if (lengthCounter && !lengthCounter->Editing() && lengthValue != rows && rows > 0) lengthCounter->SetValue(rows);
+    // Only a new row count reaches the counter, so that its buttons can
+    // step it for a while before the length is applied.
+    if (lengthCounter && !lengthCounter->Editing() && shownLength_ != rows && rows > 0) {
+        shownLength_ = rows;
+        lengthCounter->SetValue(rows);
+    }
     if (nameField && !nameField->Editing() && nameField->text != PatternNameField::CurrentName())
         nameField->SetText(PatternNameField::CurrentName());
     if (rowLift && !rowLift->Dragging()) {

@@ -186,7 +186,7 @@ private:
 
     std::vector<Cell> cells_;
     std::vector<int> shownRowNumbers_;
-    int shownTrackCount_ = -1, laidOutWidth_ = -1, laidOutHeight_ = -1;
+    int shownTrackCount_ = -1, laidOutWidth_ = -1, laidOutHeight_ = -1, shownLength_ = -1;
     uint32_t shownGeneration_ = 0;
     bool generationKnown_ = false;
 };

@@ -260,4 +260,20 @@ TEST_F(EditorWindow, AdvancedPasteDialogAppliesTheMask) {
     blockClipboard = PatternClipboard{};
 }
 
+TEST_F(EditorWindow, HoldingTheLengthButtonStepsThenResizesOnce) {
+    Open(EmptySong(4), {20, 20, 500, 400});
+    Point plus = editor->ClientOrigin() + Point{200, 24};  // LiftIncButton (196..211, 18..33)
+    MoveTo(plus.x, plus.y);
+    Press();
+    Then([] { AdvanceTicks(6); });
+    Then([] { AdvanceTicks(1); });
+    Then([] { AdvanceTicks(1); });
+    Then([] { Release(); });
+    Idle(2);
+    Pump();
+    EXPECT_EQ(PatternRows(*song, 0), 68);
+    EXPECT_EQ(editor->undo.UndoLevels(), 1u);
+    EXPECT_EQ(editor->lengthValue, 68);
+}
+
 }  // namespace
