@@ -276,4 +276,25 @@ TEST_F(EditorWindow, HoldingTheLengthButtonStepsThenResizesOnce) {
     EXPECT_EQ(editor->lengthValue, 68);
 }
 
+TEST_F(EditorWindow, RemapDialogStartsWithinItsRangeWhateverTheCurrentInstrument) {
+    Song* s = EmptySong(4);
+    s->patterns[0].events[4] = PatternEvent{48, 255, 0, 0, 0, 0};
+    s->patterns[0].events[5] = PatternEvent{48, 44, 0, 0, 0, 0};
+    Open(s, {20, 20, 500, 400});
+    currentInstrument = 300;
+    Then([this] {
+        Point at = manager->top->ClientOrigin() + Point{95, 37};  // "New number" minus: 255 -> 254
+        Click(at.x, at.y);
+    });
+    Idle(2);
+    Then([this] {
+        Point at = manager->top->ClientOrigin() + Point{30, 64};  // OK
+        Click(at.x, at.y);
+    });
+    Idle(2);
+    editor->RemapInstrumentDialog(OperationScope::Pattern);
+    EXPECT_EQ(ReadEvent(*song, 0, 1, 0).instrument, 254);
+    EXPECT_EQ(ReadEvent(*song, 0, 1, 1).instrument, 44);
+}
+
 }  // namespace
