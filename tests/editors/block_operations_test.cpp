@@ -308,4 +308,34 @@ TEST_F(BlockTest, ClipboardsOutliveTheSong) {
     EXPECT_EQ(GetRow(), 0) << "track pastes keep the cursor";
 }
 
+TEST_F(BlockTest, DefaultKeysReachTheirScopes) {
+    Fill(0);
+    MarkBlock(2, 4, 3, 5);
+    GoTo(0, 10);
+    editor->SetCursorTrack(6);
+    EXPECT_TRUE(editor->KeyCode(0x192));  // Ctrl+Insert: copy block
+    EXPECT_EQ(blockClipboard.width, 2);
+    EXPECT_EQ(blockClipboard.height, 2);
+    EXPECT_TRUE(editor->KeyCode(0x352));  // Shift+Insert: paste block at the cursor
+    EXPECT_TRUE(At(0, 10, 6) == ReadEvent(*song, 0, 4, 2));
+    EXPECT_EQ(GetRow(), 12);
+    EXPECT_TRUE(editor->KeyCode(0x193));  // Ctrl+Delete: clear block
+    EXPECT_TRUE(IsEmptyEvent(At(0, 5, 3)));
+    EXPECT_TRUE(editor->KeyCode(0x35A));  // Shift+F7: copy track
+    EXPECT_EQ(trackClipboard.width, 1);
+    EXPECT_EQ(trackClipboard.height, 64);
+    EXPECT_TRUE(editor->KeyCode(0x164));  // Ctrl+F7: copy pattern
+    EXPECT_EQ(patternClipboard.width, 8);
+    EXPECT_TRUE(editor->KeyCode(0x163));  // Ctrl+F6: cut pattern
+    for (int track = 0; track < 8; ++track) EXPECT_TRUE(IsEmptyEvent(At(0, 63, track)));
+    EXPECT_TRUE(editor->KeyCode(0x165));  // Ctrl+F8: paste pattern
+    EXPECT_EQ(At(0, 63, 7).instrument, 8);
+    EXPECT_EQ(GetRow(), 12) << "pattern pastes keep the cursor";
+    // Locked cursor track: keyboard operations do nothing.
+    patternEditorSettings.trackLocks[6] = 1;
+    const std::vector<uint8_t> before = Bytes(0);
+    EXPECT_TRUE(editor->KeyCode(0x163));
+    EXPECT_EQ(Bytes(0), before);
+}
+
 }  // namespace
