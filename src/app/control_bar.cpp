@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/main_manager.h"
-#include "editors/editor.h"
 #include "app/song_replacement.h"
+#include "editors/editor.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"
