@@ -609,7 +609,7 @@ void Editor::AfterEntry() {
 // Cursor -------------------------------------------------------------------------
 
 void Editor::MoveCursorRows(int delta) {
-    if (!currentSong) return;
+    if (!currentSong || PatternRows(*currentSong, GetPattern()) == 0) return;
     int target = GetRow() + delta;
     int guard = 0;
     while (target > PatternRows(*currentSong, GetPattern()) - 1 && guard++ < 4096) {
@@ -1189,6 +1189,7 @@ void Editor::Remap(OperationScope scope, int oldNumber, int newNumber) {
 void Editor::Expand() {
     if (!currentSong) return;
     int pattern = GetPattern();
+    if (PatternRows(*currentSong, pattern) == 0) return;
     BeginEdit(pattern);
     ExpandResult result = ExpandPattern(*currentSong, pattern);
     undo.Commit(*currentSong);
@@ -1201,6 +1202,7 @@ void Editor::Expand() {
 void Editor::Contract(bool ask) {
     if (!currentSong) return;
     int pattern = GetPattern();
+    if (PatternRows(*currentSong, pattern) == 0) return;
     if (ask && ContractLosesData(*currentSong, pattern) &&
         gui::MessageBox("Warning", "Some data will be lost\nContract ?", "Yes,No") != 1)
         return;

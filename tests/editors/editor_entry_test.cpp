@@ -459,4 +459,18 @@ TEST_F(EditorTest, ShorteningThePlayingPatternKeepsTheTickInside) {
     song->Stop();
 }
 
+TEST_F(EditorTest, ASongWithoutPatternsTakesKeysWithoutEffect) {
+    delete[] song->patterns;
+    song->patterns = nullptr;
+    song->patternCount = 0;
+    for (uint16_t code : {uint16_t{0x150}, uint16_t{0x148}, uint16_t{0x151}, uint16_t{0x1A2}, uint16_t{0x153}, uint16_t{0x00C},
+                          uint16_t{0x192}, uint16_t{0x352}, uint16_t{0x163}, uint16_t{13}})
+        editor->KeyCode(code);
+    editor->EditorNoteOn(48);
+    editor->ProcessNotes();
+    EXPECT_FALSE(editor->SetPatternLength(10));
+    editor->Expand();
+    EXPECT_EQ(song->patternCount, 0);
+}
+
 }  // namespace
