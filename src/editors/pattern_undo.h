@@ -17,7 +17,8 @@
 class PatternUndo {
 public:
     static constexpr size_t kMaxLevels = 1024;
-    static constexpr size_t kMaxBytes = 32u << 20;
+    // 256 steps that each rewrite a whole 999-row, 32-track pattern fit.
+    static constexpr size_t kMaxBytes = 64u << 20;
 
     // Starts a step (ending any step still open) holding the patterns'
     // present state.
