@@ -460,6 +460,7 @@ TEST_F(EditorTest, ShorteningThePlayingPatternKeepsTheTickInside) {
 }
 
 TEST_F(EditorTest, ASongWithoutPatternsTakesKeysWithoutEffect) {
+    for (int p = 0; p < song->patternCount; ++p) delete[] song->patterns[p].events;
     delete[] song->patterns;
     song->patterns = nullptr;
     song->patternCount = 0;
