@@ -5,6 +5,7 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
+#include "editors/editor.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"
@@ -320,6 +321,13 @@ void ControlBar::PaintTitle(Point at) {
     gui::DrawBox3D(dc, R(0, 0, Width() - 1, kTitleBottom), false);
     shownTitle_ = TitleText();
     gui::DrawText(dc, 8, 1, gui::Font8x16, shownTitle_.c_str());
+    // The record indicator: the pattern editor's edit mode.
+    shownRecording_ = patternEditor && patternEditor->editMode;
+    if (shownRecording_) {
+        gui::DrawContext rec = gui::ContextAt(at, 4, 15);
+        gui::FillRect(rec, R(580, 2, 615, 15));
+        gui::DrawText(rec, 586, 1, gui::Font8x16, "REC");
+    }
     // The quit box sits in the title row and is painted over it.
     quitBox->PaintLook(at + quitBox->rect.TopLeft(), false);
 }
@@ -374,7 +382,8 @@ void ControlBar::Update() {
         instrument->Redraw();
     }
     if (instrumentName->shownName != instrumentName->CurrentName()) instrumentName->Paint(origin + instrumentName->rect.TopLeft(), {});
-    if (shownTitle_ != TitleText()) PaintTitle(origin);
+    bool recording = patternEditor && patternEditor->editMode;
+    if (shownTitle_ != TitleText() || shownRecording_ != recording) PaintTitle(origin);
     if (shownGeneration_ != songGeneration) {
         shownGeneration_ = songGeneration;
         rep->SetOn(GetRepeatPattern() != 0);

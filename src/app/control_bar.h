@@ -203,6 +203,7 @@ private:
     uint32_t shownGeneration_ = 0;
     int shownOctave_ = -1;
     int shownInstrument_ = -1;
+    bool shownRecording_ = false;
 };
 
 // The window title of the host: the song name and a mark while it has

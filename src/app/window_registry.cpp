@@ -2,11 +2,32 @@
 
 #include "app/main_manager.h"
 #include "editors/instrument_editor.h"
+#include "editors/editor.h"
 #include "editors/list_windows.h"
 
 namespace {
 
+constexpr int kPatternEditorEntry = 8;
 constexpr int kInstrumentEditorEntry = 12;
+
+// A window opened from an entry, which tells the entry when it goes and
+// leaves its last rectangle in the entry's slot.
+template <typename WindowType, int Number>
+class EntryWindow : public WindowType {
+public:
+    using WindowType::WindowType;
+    ~EntryWindow() override { savedWindowRects[Number] = this->rect; }
+
+private:
+    MenuControl control_{Number};
+};
+
+gui::Window* CreatePatternEditorEntry(WindowEntry& entry, gui::Rect rect) {
+    auto* editor = new EntryWindow<Editor, kPatternEditorEntry>(rect);
+    // The editor snaps its size to whole rows and tracks.
+    entry.defaultRect = editor->rect;
+    return editor;
+}
 
 // The instrument editor opened from its entry unticks the entry when it
 // closes.
@@ -33,5 +54,6 @@ void RegisterIfNone(int number, WindowEntry::Factory factory) {
 // (a test's stand-in) is kept.
 void RegisterTrackerWindows() {
     for (int number = 0; number < kWindowEntrySlots; ++number) RegisterIfNone(number, ListWindowFactory(number));
+    RegisterIfNone(kPatternEditorEntry, CreatePatternEditorEntry);
     RegisterIfNone(kInstrumentEditorEntry, MakeInstrumentEditor);
 }

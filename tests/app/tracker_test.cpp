@@ -10,6 +10,7 @@
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "editors/editor.h"
 #include "gui/graphics.h"
 #include "gui/window.h"
 #include "platform/sdl_input.h"
@@ -379,3 +380,22 @@ TEST(TrackerOptions, ScaleOption) {
 }
 
 }  // namespace
+
+TEST_F(TrackerTest, F2OpensThePatternEditorAndItsEditModeLightsTheRecordIndicator) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    constexpr uint16_t kF2 = 0x3C, kSpace = 0x39;
+    const gui::Point indicator{581, 8};  // beside the text, on the box
+    PressKey(kF2);
+    Turn();
+    ASSERT_NE(patternEditor, nullptr);
+    EXPECT_EQ(mainManager->top, patternEditor);
+    EXPECT_NE(gui::ScreenDC->GetPixel(indicator), 4);
+    PressKey(kSpace);
+    Turn();
+    EXPECT_EQ(patternEditor->editMode, 1);
+    EXPECT_EQ(gui::ScreenDC->GetPixel(indicator), 4);
+    PressKey(kF2);  // the top window's entry closes it
+    Turn();
+    EXPECT_EQ(patternEditor, nullptr);
+    EXPECT_NE(gui::ScreenDC->GetPixel(indicator), 4);
+}

@@ -1,0 +1,195 @@
+// The pattern editor window: the pattern of the sequencer's current order
+// position around the current row, a cursor over rows, tracks and the
+// nine fields of an event, note entry from the musical keyboard and MIDI
+// (also while the song plays), field entry, line and event editing, track
+// switches and locks, the pattern's name and length, block marking and the
+// block operations of its menus, and undo of every change it makes.
+//
+// The editor owns no position: its row and pattern are the sequencer's,
+// and moving the cursor while the song is stopped moves the sequencer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "editors/block_operations.h"
+#include "editors/pattern_undo.h"
+#include "gui/real_window.h"
+
+namespace gui {
+class Lift;
+class Menu;
+class TextField;
+class TextFieldCounter;
+}  // namespace gui
+class EditSwitchButton;
+class EditorMenu;
+class LockButton;
+class PatternArea;
+class PatternLenCounter;
+class PatternNameField;
+class TrackNameField;
+class TrackSwitchButton;
+
+class Editor;
+// The one pattern editor while it is open.
+extern Editor* patternEditor;
+
+// Where the block operations act.
+enum class OperationScope { Block, Track, Pattern };
+
+class Editor : public gui::RealWindow {
+public:
+    explicit Editor(gui::Rect rect);
+    ~Editor() override;
+
+    void Activate(bool active) override;
+    bool IsDirty() override { return true; }
+    void Update() override;
+    bool Key(uint32_t key) override;
+    void Paint(gui::Point origin, gui::Rect localRect) override;
+    void AdjustSize(int& width, int& height) override;
+    void Moved(gui::Rect newRect) override;
+
+    // Keys as the key map compares them (gui::KeyMapCode); true when taken.
+    bool KeyCode(uint16_t code);
+
+    // Notes from the note routing.
+    void EditorNoteOn(int note);
+    void EditorNoteOff(int note);
+    // Plays and, in edit mode, records a note or key-off (254) on a track.
+    bool EnterNote(int track, int note);
+    void MoveCursorRows(int delta);
+    void SetCursorTrack(int track);
+    void MoveCursorTrack(int direction);
+    void SetCursorField(int field);
+    void SetBend(int value);
+    // The part of Update that acts on notes: cursor advance, held-key
+    // repeat, pitch bend.
+    void ProcessNotes();
+
+    // Editing.
+    void DeleteField();
+    void InsertLine(bool everyTrack);
+    void DeleteLine(bool everyTrack);
+    void DeletePreviousLine(bool everyTrack);
+    bool SetPatternLength(int rows);
+    void SetWideTracks(bool wide);
+    void ToggleTrackSwitch(int track);
+    void SoloTrack(int track);
+    void ToggleLock(int track);
+    void SoloLock(int track);
+    bool Undo();
+    bool Redo();
+
+    // Block marking.
+    void MarkBlockBegin();
+    void MarkBlockEnd();
+    void MarkTrackOrPattern();
+    void DeselectAll();
+    bool HasBlock() const;
+    // The rectangle of a scope; false when the scope has nothing to act on.
+    bool ScopeRect(OperationScope scope, BlockRect& rect) const;
+    PatternClipboard& ClipboardOf(OperationScope scope);
+    // Block operations, each one undo step.
+    void Copy(OperationScope scope);
+    void Cut(OperationScope scope);
+    void Clear(OperationScope scope);
+    void Paste(OperationScope scope, const PasteOptions& options = {});
+    void AdvancedPaste(OperationScope scope);
+    void Transpose(int delta);
+    void Interpolate(OperationScope scope, bool leftColumn);
+    void Reverse(OperationScope scope);
+    void RemapInstrumentDialog(OperationScope scope);
+    void Remap(OperationScope scope, int oldNumber, int newNumber);
+    void Expand();
+    void Contract(bool ask = true);
+    void SwapTracksDialog();
+    void Swap(int trackA, int trackB, bool allPatterns);
+
+    // Where the mouse points in the pattern area (client coordinates).
+    void EventUnder(gui::Point client, int& track, int& row) const;
+    // Drags the second block corner while the left button is held.
+    void MarkByMouse(gui::Point client);
+
+    // Redraws the pattern area and the widgets that show song values.
+    void Refresh();
+    // Next Update repaints every row.
+    void Invalidate() { shownRow = -1; }
+
+    // Milliseconds for the double press of "Mark track/pattern"; tests set it.
+    static uint32_t (*markClock)();
+
+    int cursorTrack = 0;
+    int rowHeight = 14;
+    int cursorLine = 72;
+    int halfRows = 7;
+    int shownRow = -1, shownPattern = -1;
+    int visibleTracks = 5;
+    int trackWidth = 74;
+    int firstTrack = 0;
+    int cursorField = 0;
+    uint8_t editMode = 0;
+    int step = 1;
+    int32_t blockPattern = -1;
+    int16_t blockFirstTrack = 0, blockFirstRow = 0, blockLastTrack = 0, blockLastRow = 0;
+    int32_t anchorTrack = 0, anchorRow = 0;
+    uint32_t markTime = 0;
+    uint8_t chordNotes[32];
+    int multiTrack = -1;
+    uint8_t advancePending = 0, releaseAdvance = 0;
+    int16_t bendValue = 0;
+    int32_t bendTicks = 0;
+    uint32_t repeatDue = 0;
+    uint8_t repeatArmed = 0;
+
+    PatternUndo undo;
+    int lengthValue = 64;
+    EditSwitchButton* editSwitch = nullptr;
+    PatternLenCounter* lengthCounter = nullptr;
+    PatternNameField* nameField = nullptr;
+    gui::Lift* rowLift = nullptr;
+    gui::Lift* trackLift = nullptr;
+    EditorMenu* blockMenu = nullptr;
+    std::vector<TrackSwitchButton*> switches;
+    std::vector<LockButton*> locks;
+    std::vector<TrackNameField*> trackNames;
+
+    int rowLiftValue = 0;
+
+private:
+    struct Cell {
+        PatternEvent event;
+        uint8_t look[3];  // colour, cursor field + 1, kind
+        bool operator==(const Cell& other) const;
+    };
+    bool HandleEditingKey(uint16_t code);
+    bool HandleMovementKey(uint16_t code);
+    bool HandleBlockKey(uint16_t code);
+    bool FieldEntry(uint16_t code);
+    bool CanEdit() const;
+    // Before and after an edit of the current pattern.
+    void BeginEdit(int pattern);
+    void EndEdit();
+    void AfterEntry();
+    void ShiftRows(int pattern, int fromRow, int track, bool down);
+    void GrowBlock(int oldTrack, int oldRow);
+    void Layout();
+    void ReselectPosition();
+    void ApplyBend();
+    void DrawPattern(bool everything);
+    void DrawCell(gui::Point origin, int x, int y, const Cell& cell);
+    void DrawRowNumber(gui::Point origin, int y, int row, uint8_t colour);
+    void UpdateWidgets();
+    int RowsShown() const { return 2 * halfRows + 1; }
+    bool InBlock(int pattern, int row, int track) const;
+
+    std::vector<Cell> cells_;
+    std::vector<int> shownRowNumbers_;
+    int shownTrackCount_ = -1, laidOutWidth_ = -1, laidOutHeight_ = -1, shownLength_ = -1;
+    uint32_t shownGeneration_ = 0;
+    bool generationKnown_ = false;
+};
+
+// Opens the editor for the main menu's entry.
+gui::Window* CreatePatternEditor(gui::Rect rect);

@@ -1,0 +1,73 @@
+#include "editors/pattern_grid.h"
+
+#include <algorithm>
+
+#include "platform/interrupt_lock.h"
+
+namespace {
+
+bool ValidPattern(const Song& song, int pattern) {
+    return song.patterns && pattern >= 0 && pattern < song.patternCount;
+}
+
+}  // namespace
+
+int PatternRows(const Song& song, int pattern) {
+    return ValidPattern(song, pattern) ? song.patterns[pattern].lastRow + 1 : 0;
+}
+
+PatternEvent* EventAt(Song& song, int pattern, int row, int track) {
+    if (!ValidPattern(song, pattern)) return nullptr;
+    Pattern& p = song.patterns[pattern];
+    if (!p.events || row < 0 || row > p.lastRow || track < 0 || track >= song.patternWidth) return nullptr;
+    return &p.events[row * song.patternWidth + track];
+}
+
+PatternEvent ReadEvent(const Song& song, int pattern, int row, int track) {
+    const PatternEvent* event = EventAt(const_cast<Song&>(song), pattern, row, track);
+    return event ? *event : PatternEvent{};
+}
+
+bool IsEmptyEvent(const PatternEvent& event) {
+    return event.note == EventNone && event.instrument == 0 && event.leftCommand == 0 && event.leftParameter == 0 &&
+           event.rightCommand == 0 && event.rightParameter == 0;
+}
+
+bool EnsurePatternEvents(Song& song, int pattern) {
+    if (!ValidPattern(song, pattern)) return false;
+    Pattern& p = song.patterns[pattern];
+    if (p.events) return true;
+    PatternEvent* events = AllocatePatternEvents(song.patternWidth, p.lastRow + 1);
+    if (!events) return false;
+    SwapPatternGrid(song, pattern, events, p.lastRow + 1);
+    return true;
+}
+
+void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows) {
+    if (!ValidPattern(song, pattern)) {
+        delete[] events;
+        return;
+    }
+    Pattern& p = song.patterns[pattern];
+    PatternEvent* old;
+    {
+        platform::InterruptGuard guard;
+        old = p.events;
+        p.events = events;
+        p.lastRow = static_cast<uint16_t>(rows - 1);
+    }
+    delete[] old;
+}
+
+bool ResizePatternRows(Song& song, int pattern, int rows) {
+    if (!ValidPattern(song, pattern) || rows < 1 || rows > kMaxRows) return false;
+    Pattern& p = song.patterns[pattern];
+    PatternEvent* events = AllocatePatternEvents(song.patternWidth, rows);
+    if (!events) return false;
+    if (p.events) {
+        int kept = std::min(rows, p.lastRow + 1);
+        std::copy_n(p.events, static_cast<size_t>(kept) * song.patternWidth, events);
+    }
+    SwapPatternGrid(song, pattern, events, rows);
+    return true;
+}

@@ -1,0 +1,13 @@
+// The current pattern's row count, 1..999; a new value resizes the pattern.
+#pragma once
+
+#include "gui/text_field.h"
+
+class Editor;
+
+class PatternLenCounter : public gui::QuietTextFieldCounter {
+public:
+    PatternLenCounter(gui::Rect rect, Editor* editor);
+    void Validated() override;
+    Editor* editor;
+};

@@ -1,0 +1,13 @@
+// "Undo": gives back the pattern as it was before the last edit.
+#pragma once
+
+#include "gui/button.h"
+
+class Editor;
+
+class UndoButton : public gui::TextButton {
+public:
+    UndoButton(gui::Rect rect, Editor* editor) : gui::TextButton(rect, "Undo"), editor(editor) {}
+    void Action() override;
+    Editor* editor;
+};
