@@ -141,6 +141,11 @@ Song* Fail(uint8_t code) {
     return nullptr;
 }
 
+Song* FailAt(uint8_t code, const char* where) {
+    FailLoadAt(code, where);
+    return nullptr;
+}
+
 }  // namespace
 
 uint8_t ModNoteOfPeriod(int period) {
@@ -216,13 +221,13 @@ Song* ReadModModule(ByteReader& file) {
     song->instrumentCount = static_cast<uint8_t>(instrumentCount);
     for (int i = 0; i < instrumentCount; ++i) {
         if (!ReadSampleHeader(header + kSampleHeadersStart + i * kSampleHeaderSize, song->instruments[i]))
-            return Fail(LoadBadFormat);
+            return FailAt(LoadBadFormat, "MOD: sample volume or finetune out of range");
     }
 
     const uint8_t* orderInfo = header + kSampleHeadersStart + instrumentCount * kSampleHeaderSize;
     int songLength = orderInfo[0];
     const uint8_t* orderTable = orderInfo + 2;
-    if (songLength > static_cast<int>(kOrderTableSize)) return Fail(LoadBadFormat);
+    if (songLength > static_cast<int>(kOrderTableSize)) return FailAt(LoadBadFormat, "MOD: song length above 128");
     size_t patternBytes = static_cast<size_t>(width) * kRows * kCellSize;
     int patternCount = 1 + *std::max_element(orderTable, orderTable + kOrderTableSize);
     // Some early files leave stale pattern numbers after the song's end; when
@@ -243,13 +248,13 @@ Song* ReadModModule(ByteReader& file) {
     song->patternCount = static_cast<uint16_t>(patternCount);
     song->trackCount = width;
     std::vector<uint8_t> cells(patternBytes);
-    if (!file.Seek(start + patternStart)) return Fail(LoadHeaderTruncated);
+    if (!file.Seek(start + patternStart)) return FailAt(LoadHeaderTruncated, "MOD: pattern data truncated");
     for (int p = 0; p < patternCount; ++p) {
         Pattern& pattern = song->patterns[p];
         pattern.lastRow = kRows - 1;
         pattern.events = AllocatePatternEvents(width, kRows);
         if (!pattern.events) return Fail(LoadNoConventionalMemory);
-        if (!file.Bytes(cells.data(), patternBytes)) return Fail(LoadHeaderTruncated);
+        if (!file.Bytes(cells.data(), patternBytes)) return FailAt(LoadHeaderTruncated, "MOD: pattern data truncated");
         for (size_t cell = 0; cell < static_cast<size_t>(width) * kRows; ++cell)
             pattern.events[cell] = ConvertCell(&cells[cell * kCellSize]);
     }
@@ -260,7 +265,7 @@ Song* ReadModModule(ByteReader& file) {
         if (instrument.sampleCount == 0) continue;
         switch (ReadSampleData(file, instrument.samples[0], SampleDataSigned)) {
         case SampleDataResult::Loaded: break;
-        case SampleDataResult::Truncated: LoadError = LoadSamplesTruncated; break;
+        case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "MOD: sample data truncated"); break;
         case SampleDataResult::NoMemory: return Fail(LoadNoSampleMemory);
         case SampleDataResult::DeviceError: return Fail(LoadNoConventionalMemory);
         }

@@ -5,6 +5,7 @@
 
 #include "platform/dos_file.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/file_name_parts.h"
 #include "song/formats/load_error.h"
 #include "song/formats/mod_module.h"
@@ -48,6 +49,7 @@ bool CanSaveModuleFile(const char* path) { return path && SaverFor(path) != null
 int SaveModuleFile(const char* path, Song* song) {
     const SaverEntry* saver = path ? SaverFor(path) : nullptr;
     if (!saver || !song) return Fail(LoadNotSupported);
+    ResetConversionLosses();
     platform::DosFile file;
     if (!platform::DosCreate(file, path)) return Fail(LoadCannotWrite);
     int result;

@@ -90,7 +90,8 @@ int ReadOrders(ByteReader& file, Song& song, uint16_t count) {
     }
     song.orders = orders;
     song.orderCount = count;
-    return namesNoPattern ? LoadCorrupted : LoadOk;
+    if (namesNoPattern) return FailLoadAt(LoadCorrupted, "QZM: order list names a pattern above 999");
+    return LoadOk;
 }
 
 int ReadTrackNames(ByteReader& file, Song& song) {
@@ -151,7 +152,7 @@ int ReadPatternChunk(ByteReader& file, Pattern& pattern, int width, int trackCou
     pattern.lastRow = static_cast<uint16_t>(rows - 1);
     uint32_t dataSize = GetLE32(header + kPatternDataSizeAt);
     if (dataSize == 0) return LoadOk;
-    if (!budget.Take(width, rows)) return LoadCorrupted;
+    if (!budget.Take(width, rows)) return FailLoadAt(LoadCorrupted, "QZM: more pattern data than a module can hold");
 
     PatternEvent* events = AllocatePatternEvents(width, rows);
     if (!events) return LoadNoMemory;

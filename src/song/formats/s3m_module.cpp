@@ -42,6 +42,11 @@ Song* Fail(uint8_t code) {
     return nullptr;
 }
 
+Song* FailAt(uint8_t code, const char* where) {
+    FailLoadAt(code, where);
+    return nullptr;
+}
+
 uint8_t ConvertNote(uint8_t note) {
     if (note == EventKeyOff || note == EventNone) return note;
     int converted = (note >> 4) * 12 + (note & 0x0F);
@@ -225,12 +230,12 @@ Song* ReadS3mModule(ByteReader& file) {
         InitInstrument(instrument);
         uint8_t bytes[kS3mSampleHeaderSize];
         if (!file.Seek(start + 16u * instrumentOffsets[i]) || !file.Bytes(bytes, sizeof bytes))
-            return Fail(LoadHeaderTruncated);
+            return FailAt(LoadHeaderTruncated, "S3M: instrument header truncated");
         S3mSampleHeader& sampleHeader = sampleHeaders[i];
         sampleHeader = ParseS3mSampleHeader(bytes);
         std::memcpy(instrument.name, sampleHeader.name, sizeof sampleHeader.name);
         if (sampleHeader.type == S3mSampleEmpty) continue;
-        if (sampleHeader.type != S3mSampleDigital || !sampleHeader.tagged) return Fail(LoadNotSupported);
+        if (sampleHeader.type != S3mSampleDigital || !sampleHeader.tagged) return FailAt(LoadNotSupported, "S3M: instrument of a type other than a digital sample");
         if (sampleHeader.length == 0) continue;
         if (!SetSampleCount(instrument, 1)) return Fail(LoadNoConventionalMemory);
         ApplyS3mSampleHeader(sampleHeader, instrument.samples[0]);
@@ -247,22 +252,23 @@ Song* ReadS3mModule(ByteReader& file) {
     PatternBudget budget;
     for (int p = 0; p < patternPointers; ++p) {
         if (patternOffsets[p] == 0) continue;
-        if (!file.Seek(start + 16u * patternOffsets[p])) return Fail(LoadHeaderTruncated);
+        if (!file.Seek(start + 16u * patternOffsets[p])) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         uint16_t packedLength = file.U16();
-        if (!file.Ok()) return Fail(LoadHeaderTruncated);
+        if (!file.Ok()) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         // The stated length counts its own two bytes.
         if (packedLength < 2) continue;
         song->patternCount = static_cast<uint16_t>(p + 1);
         size_t stated = packedLength - 2u;
-        if (stated > file.Remaining()) return Fail(LoadHeaderTruncated);
+        if (stated > file.Remaining()) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         packed.resize(static_cast<size_t>(std::min<uint64_t>(stated + kLongestEvent - 1, file.Remaining())));
         file.Bytes(packed.data(), packed.size());
         Pattern& pattern = song->patterns[p];
         pattern.lastRow = kRows - 1;
-        if (!budget.Take(width, kRows)) return Fail(LoadCorrupted);
+        if (!budget.Take(width, kRows)) return FailAt(LoadCorrupted, "S3M: more pattern data than a module can hold");
         pattern.events = AllocatePatternEvents(width, kRows);
         if (!pattern.events) return Fail(LoadNoConventionalMemory);
-        if (!DecodePattern(packed, stated, pattern.events, width, song->trackCount)) return Fail(LoadCorrupted);
+        if (!DecodePattern(packed, stated, pattern.events, width, song->trackCount))
+            return FailAt(LoadCorrupted, "S3M: pattern data corrupted");
     }
     // A module whose patterns name no channel still shows its channels.
     if (song->trackCount == 0) song->trackCount = width;
@@ -283,7 +289,7 @@ Song* ReadS3mModule(ByteReader& file) {
         }
         switch (result) {
         case SampleDataResult::Loaded: break;
-        case SampleDataResult::Truncated: LoadError = LoadSamplesTruncated; break;
+        case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "S3M: sample data truncated"); break;
         case SampleDataResult::NoMemory: return Fail(LoadNoSampleMemory);
         case SampleDataResult::DeviceError: return Fail(LoadNoConventionalMemory);
         }

@@ -147,6 +147,13 @@ int ReadPattern(ByteReader& file, Pattern& pattern, int width, PatternBudget& bu
     return UnpackEvents(packed.data(), packedSize, pattern.events, eventCount);
 }
 
+const char* PatternFailure(int error, const PatternBudget& budget) {
+    if (budget.Used() > kMaxPatternEventBytes) return "XM: more pattern data than a module can hold";
+    if (error == LoadHeaderTruncated) return "XM: pattern data truncated";
+    if (error == LoadCorrupted) return "XM: pattern data corrupted";
+    return "";
+}
+
 }  // namespace
 
 Song* ReadXmModule(ByteReader& file) {
@@ -163,7 +170,7 @@ Song* ReadXmModule(ByteReader& file) {
         return song;
     }
     if (GetLE16(header + 58) < kVersion) {
-        Fail(LoadNotSupported);
+        FailLoadAt(LoadNotSupported, "XM: version older than 1.04");
         return song;
     }
     uint32_t songHeaderSize = GetLE32(header + kHeaderSizeFieldOffset);
@@ -173,7 +180,7 @@ Song* ReadXmModule(ByteReader& file) {
     uint16_t instrumentCount = GetLE16(header + 72);
     // Tracks beyond 32 have no place in the song.
     if (channels > kMaxTracks) {
-        Fail(LoadNotSupported);
+        FailLoadAt(LoadNotSupported, "XM: more than 32 channels");
         return song;
     }
 
@@ -211,7 +218,7 @@ Song* ReadXmModule(ByteReader& file) {
         PatternBudget budget;
         for (int i = 0; i < patternCount; ++i) {
             if (int error = ReadPattern(file, song->patterns[i], song->patternWidth, budget)) {
-                Fail(error);
+                FailLoadAt(static_cast<uint8_t>(error), PatternFailure(error, budget));
                 return song;
             }
         }
@@ -227,7 +234,11 @@ Song* ReadXmModule(ByteReader& file) {
         std::memset(static_cast<void*>(song->instruments), 0, sizeof(Instrument) * instruments);
         song->instrumentCount = instruments;
         for (int i = 0; i < instruments; ++i) {
-            if (ReadXmInstrument(file, song->instruments[i]) != 0) return song;
+            if (ReadXmInstrument(file, song->instruments[i]) != 0) {
+                LoadErrorWhere = LoadError == LoadSamplesTruncated ? "XM: instrument or sample data truncated"
+                                                                   : "XM: instrument data corrupted";
+                return song;
+            }
         }
     }
     Fail(LoadOk);
