@@ -49,7 +49,7 @@ Song* LoadForCommandLine(const std::string& path, int* format, PartialSong parti
     Song* song = LoadModule(path.c_str(), format);
     if (song && LoadError == LoadOk) return song;
     const std::string text = LastLoadErrorText();
-    if (song && partial == PartialSong::KeepWithPatterns && song->patternCount > 0) {
+    if (song && partial == PartialSong::KeepWithPatterns && HasPatternData(*song)) {
         PrintFileMessage(path, "warning: ", text, " (going on with what was read)");
         return song;
     }

@@ -17,7 +17,7 @@ enum class PartialSong {
 
 // Loads the module at path. Returns the song, or null after printing
 // "vexo: PATH: TEXT" on stderr. A song that loaded with an error is returned
-// only under KeepWithPatterns and when it has patterns, after printing
+// only under KeepWithPatterns and when it has pattern data, after printing
 // "vexo: PATH: warning: TEXT (going on with what was read)". format as for
 // LoadModule.
 Song* LoadForCommandLine(const std::string& path, int* format, PartialSong partial);

@@ -161,6 +161,12 @@ void SetSourceFileName(Song& song, const FileNameParts& parts) {
 
 }  // namespace
 
+bool HasPatternData(const Song& song) {
+    for (int p = 0; p < song.patternCount; ++p)
+        if (song.patterns[p].events) return true;
+    return false;
+}
+
 Song* LoadModule(const char* path, int* format) {
     LoadErrorWhere = "";
     int ignored = 0;

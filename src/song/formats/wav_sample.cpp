@@ -20,8 +20,11 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 // field, 44 bytes into the file: 8 bytes into the window.
 constexpr size_t kSubFormatInWindow = 8;
 
+// A sample without data keeps no length: nothing may read what it states.
 int Fail(Sample& sample, uint8_t code) {
     FreeSample(sample);
+    sample.length = 0;
+    NormaliseLoop(sample);
     return LoadError = code;
 }
 
