@@ -74,11 +74,12 @@ class Result:
         self.worst_kb_case = self.worst_seconds_case = ""
         self.runs = 0
         self.failures = []
+        self.last_duration = "?"
 
 
 def run(vexo, args, result, label, limits):
     start = time.monotonic()
-    process = subprocess.Popen([vexo] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = subprocess.Popen([vexo] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     status = None
     while status is None:
         pid, raw, usage = os.wait4(process.pid, os.WNOHANG)
@@ -90,7 +91,12 @@ def run(vexo, args, result, label, limits):
         time.sleep(0.002)
     seconds = time.monotonic() - start
     stderr = process.stderr.read().decode("utf-8", "replace")
+    stdout = process.stdout.read().decode("utf-8", "replace")
     process.stderr.close()
+    process.stdout.close()
+    for line in stdout.splitlines():
+        if line.startswith("duration: "):
+            result.last_duration = line[len("duration: "):]
     code = os.waitstatus_to_exitcode(status)
     result.runs += 1
     if usage.ru_maxrss > result.worst_kb:
@@ -102,7 +108,7 @@ def run(vexo, args, result, label, limits):
     if usage.ru_maxrss > limits.mb * 1024:
         result.failures.append(f"{label}: {usage.ru_maxrss // 1024} MB")
     if seconds > limits.seconds:
-        result.failures.append(f"{label}: {seconds:.1f} s")
+        result.failures.append(f"{label}: {seconds:.1f} s (the song lasts {result.last_duration} s)")
     return code, stderr
 
 
@@ -114,6 +120,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--mb", type=int, default=256)
     parser.add_argument("--seconds", type=float, default=5.0)
+    parser.add_argument("--keep", help="directory that receives every damaged file some run failed on")
     limits = parser.parse_args()
     rng = random.Random(limits.seed)
     sources = []
@@ -129,6 +136,8 @@ def main():
                 with open(name, "wb") as file:
                     file.write(damaged)
                 label = f"{os.path.basename(limits.modules[index])} copy {copy}"
+                failed_before = len(result.failures)
+                result.last_duration = "?"
                 run(limits.vexo, ["--info", name], result, label + " --info", limits)
                 run(limits.vexo, [f"--render={work}/out.wav", name], result, label + " --render", limits)
                 for extension in WRITTEN:
@@ -141,8 +150,10 @@ def main():
                         again, stderr = run(limits.vexo, ["--info", out], result, f"{label} reload {extension}", limits)
                         if again != 0 or stderr:
                             result.failures.append(f"{label}: the {extension} written does not load again: {stderr}")
-                            with open(name + ".failed" + extension, "wb") as keep:
-                                keep.write(damaged)
+                if limits.keep and len(result.failures) > failed_before:
+                    os.makedirs(limits.keep, exist_ok=True)
+                    with open(os.path.join(limits.keep, os.path.basename(name)), "wb") as keep:
+                        keep.write(damaged)
     print(f"runs: {result.runs}")
     print(f"largest memory: {result.worst_kb / 1024:.1f} MB ({result.worst_kb_case})")
     print(f"longest run: {result.worst_seconds:.2f} s ({result.worst_seconds_case})")
