@@ -334,6 +334,48 @@ TEST(Conversion, NothingLostCountsNothing) {
     }
 }
 
+// --- Messages that say where a read failed ---------------------------------
+
+// A 4-channel MOD with one sample of `sampleWords` words and one pattern,
+// cut to `size` bytes.
+Bytes ModCutTo(size_t size, uint16_t sampleWords) {
+    Bytes bytes(1084 + 1024 + 2u * sampleWords, 0);
+    bytes[42] = static_cast<uint8_t>(sampleWords >> 8);
+    bytes[43] = static_cast<uint8_t>(sampleWords);
+    bytes[45] = 64;
+    bytes[950] = 1;
+    std::memcpy(&bytes[1080], "M.K.", 4);
+    bytes.resize(size);
+    return bytes;
+}
+
+TEST(LoadErrorPlaces, ReadersSayWhereTheyFailed) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        Reader reader;
+        uint8_t error;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"MOD header cut", ModCutTo(1000, 100), ReadModModule, LoadHeaderTruncated, ""},
+        {"MOD pattern cut", ModCutTo(1500, 100), ReadModModule, LoadHeaderTruncated, "MOD: pattern data truncated"},
+        {"MOD sample cut", ModCutTo(2200, 100), ReadModModule, LoadSamplesTruncated, "MOD: sample data truncated"},
+        {"XM sample data missing", XmCutAfterFirstSampleHeader(100), ReadXmModule, LoadSamplesTruncated,
+         "XM: instrument or sample data truncated"},
+        {"QZM grids beyond the budget", NativeModule(32, 0, 400, kMaxRows), ReadNativeModule, LoadCorrupted,
+         "QZM: more pattern data than a module can hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadErrorWhere = "";
+        std::unique_ptr<Song> song = Read(c.reader, c.file);
+        EXPECT_EQ(LoadError, c.error);
+        EXPECT_STREQ(LoadErrorWhere, c.where);
+    }
+    EXPECT_STREQ(LoadErrorText(LoadNoConventionalMemory), "Not enough conventional memory");
+}
+
 // --- WAV files with metadata ------------------------------------------------
 
 TEST(DamagedWav, ChunksBeforeTheDataAreWalked) {
