@@ -21,12 +21,17 @@ namespace {
 
 const char* const kExtensions[] = {".qzm", ".xm", ".s3m", ".mod", ".bin"};
 
-std::string TemporaryDirectory() {
-    char pattern[] = "/tmp/vexo-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) std::abort();
-    return made;
-}
+// A directory of its own for the files, removed (empty) when the run ends.
+struct TemporaryDirectory {
+    std::string path;
+    TemporaryDirectory() {
+        char pattern[] = "/tmp/vexo-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        path = made;
+    }
+    ~TemporaryDirectory() { rmdir(path.c_str()); }
+};
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -46,7 +51,8 @@ void MeasureAsInfoDoes(Song* song) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string directory = TemporaryDirectory();
+    static const TemporaryDirectory temporary;
+    const std::string& directory = temporary.path;
     for (const char* extension : kExtensions) {
         const std::string path = directory + "/module" + extension;
         if (!WriteFile(path, data, size)) std::abort();
