@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/data_files.h"
 #include "app/device_settings.h"
 #include "app/driver_settings.h"
 #include "app/headless.h"
@@ -82,6 +83,7 @@ int VexoMain(int argc, char** argv) {
     CommandLine commandLine = MakeCommandLine(argc, argv);
     if (WantsHelp(commandLine)) {
         platform::ConsoleWrite(kUsageText);
+        platform::ConsoleWrite(DataFilesText().c_str());
         return kExitOk;
     }
     int headless = RunHeadlessMode(argc, argv);
