@@ -40,10 +40,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-bool WantsHelp(const CommandLine& commandLine) {
+bool WantsLongHelp(const CommandLine& commandLine) {
     for (int i = 1; i < commandLine.argumentCount; ++i)
         if (std::string(commandLine.arguments[i]) == "--help") return true;
-    return HasOption(commandLine, "?") || HasOption(commandLine, "h");
+    return false;
+}
+
+bool WantsHelp(const CommandLine& commandLine) {
+    return WantsLongHelp(commandLine) || HasOption(commandLine, "?") || HasOption(commandLine, "h");
 }
 
 // Long options of the interactive tracker.
@@ -83,7 +87,8 @@ int VexoMain(int argc, char** argv) {
     CommandLine commandLine = MakeCommandLine(argc, argv);
     if (WantsHelp(commandLine)) {
         platform::ConsoleWrite(kUsageText);
-        platform::ConsoleWrite(DataFilesText().c_str());
+        // -h and -? give the usage alone; --help also says where the data is.
+        if (WantsLongHelp(commandLine)) platform::ConsoleWrite(DataFilesText().c_str());
         return kExitOk;
     }
     int headless = RunHeadlessMode(argc, argv);

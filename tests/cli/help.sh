@@ -8,7 +8,7 @@ status=0
 
 printf '\nCommand line options :\n-Sx     Sound device :\n\t0 : Silence\n\t1 : Sound Blaster\n\t2 : Gravis Ultrasound\n        3 : AMD InterWave\n-Axxx   Sound device address\n-Ixx    Sound device IRQ\n-Dx     Sound device DMA\n-Bxxxxx DMA buffer size (256-32768)\n-T\tUse PC timer for playing (GUS)\n-F      Disable linear frame buffer\n-N\tDisable drive detection\n\t\n' > "$work/expected"
 
-for option in --help -h -? -H -S1-h; do
+for option in -h -? -H -S1-h; do
     "$vexo" "$option" > "$work/out" 2> "$work/err"
     code=$?
     if [ "$code" -ne 0 ]; then
@@ -21,6 +21,18 @@ for option in --help -h -? -H -S1-h; do
         status=1
     fi
 done
+
+# --help: the same usage, then where the data files are read from.
+"$vexo" --help > "$work/out" 2> "$work/err"
+code=$?
+lines=$(wc -l < "$work/expected")
+if [ "$code" -ne 0 ] || ! head -n "$lines" "$work/out" | cmp -s "$work/expected" - ||
+   ! grep -q '^Data files (help texts, demo song) are read from /.*/data$' "$work/out" ||
+   ! grep -q '^  QZ_ENG.TXT' "$work/out"; then
+    echo "FAIL: vexo --help (exit $code) did not give the usage and the data files:"
+    cat "$work/out"
+    status=1
+fi
 
 "$vexo" --no-such-option > "$work/out" 2> "$work/err"
 code=$?
