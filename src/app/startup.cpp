@@ -40,14 +40,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-bool WantsLongHelp(const CommandLine& commandLine) {
+bool HasLongOption(const CommandLine& commandLine, const char* name) {
     for (int i = 1; i < commandLine.argumentCount; ++i)
-        if (std::string(commandLine.arguments[i]) == "--help") return true;
+        if (std::string(commandLine.arguments[i]) == name) return true;
     return false;
 }
 
 bool WantsHelp(const CommandLine& commandLine) {
-    return WantsLongHelp(commandLine) || HasOption(commandLine, "?") || HasOption(commandLine, "h");
+    return HasLongOption(commandLine, "--help") || HasOption(commandLine, "?") || HasOption(commandLine, "h");
 }
 
 // Long options of the interactive tracker.
@@ -88,7 +88,7 @@ int VexoMain(int argc, char** argv) {
     if (WantsHelp(commandLine)) {
         platform::ConsoleWrite(kUsageText);
         // -h and -? give the usage alone; --help also says where the data is.
-        if (WantsLongHelp(commandLine)) platform::ConsoleWrite(DataFilesText().c_str());
+        if (HasLongOption(commandLine, "--help")) platform::ConsoleWrite(DataFilesText().c_str());
         return kExitOk;
     }
     int headless = RunHeadlessMode(argc, argv);

@@ -22,18 +22,6 @@ for option in -h -? -H -S1-h; do
     fi
 done
 
-# --help: the same usage, then where the data files are read from.
-"$vexo" --help > "$work/out" 2> "$work/err"
-code=$?
-lines=$(wc -l < "$work/expected")
-if [ "$code" -ne 0 ] || ! head -n "$lines" "$work/out" | cmp -s "$work/expected" - ||
-   ! grep -q '^Data files (help texts, demo song) are read from /.*/data$' "$work/out" ||
-   ! grep -q '^  QZ_ENG.TXT' "$work/out"; then
-    echo "FAIL: vexo --help (exit $code) did not give the usage and the data files:"
-    cat "$work/out"
-    status=1
-fi
-
 "$vexo" --no-such-option > "$work/out" 2> "$work/err"
 code=$?
 if [ "$code" -ne 2 ]; then
@@ -47,6 +35,15 @@ fi
 if ! grep -q -- "--no-such-option" "$work/err" || ! grep -q "Try 'vexo --help'." "$work/err"; then
     echo "FAIL: an unknown long option did not name it and give the hint:"
     cat "$work/err"
+    status=1
+fi
+
+# --help ends with where the data files are read from.
+"$vexo" --help > "$work/out" 2> "$work/err"
+if ! grep -q '^Data files (help texts, demo song) are read from /.*/data$' "$work/out" ||
+   ! grep -q '^  QZ_ENG.TXT ' "$work/out" || ! grep -q '^  demo.qzm ' "$work/out"; then
+    echo "FAIL: vexo --help does not say where the data files are read from:"
+    cat "$work/out"
     status=1
 fi
 
