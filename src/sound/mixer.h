@@ -69,6 +69,12 @@ struct Voice {
     // the split leaves no trace in the output.
     int32_t rampCarry;
     int32_t carriedLeft, carriedRight;
+    // A ping-pong loop runs forward from the loop start to its last frame
+    // (`end`) and back, turning on those two frames; loopLength is then the
+    // distance between them. While running back the position decreases by
+    // the step.
+    int32_t pingPong;
+    int32_t backward;
 };
 
 struct VoiceSettings {

@@ -193,6 +193,11 @@ __attribute__((target("avx2"))) void Blocks(InterpolatedRun& run, int32_t* out, 
 
 template <bool Sixteen>
 __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    // Running back (a ping-pong loop's return): the plain loop.
+    if (run.step >> 63) {
+        PlainRun<Sixteen>(run, out, frames);
+        return;
+    }
     const uint32_t blocks = frames / 8;
     const bool window = run.step < kWindowStepLimit;
     if (!window && !FitsLanes(run, frames)) {
