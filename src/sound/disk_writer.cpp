@@ -102,10 +102,27 @@ void StartFromScratch(Song* song, const RenderSettings& settings) {
     song->Play();
 }
 
+// Blocks are mixed one by one, as the end-of-song tests need, but written
+// many at a time: one system call per 64 blocks.
+constexpr uint32_t kBlocksPerWrite = 64;
+
 struct RenderTarget {
     platform::DosFile* file = nullptr;  // null: measure only, nothing mixed
-    uint8_t* block = nullptr;
+    uint8_t* blocks = nullptr;          // kBlocksPerWrite blocks
 };
+
+// Writes the blocks gathered so far. A short write keeps whole frames only
+// and takes what was not written off the total; false then.
+bool WriteGathered(const RenderTarget& target, uint32_t& gathered, uint32_t frameBytes, uint64_t& total) {
+    if (gathered == 0) return true;
+    const size_t written = platform::DosWrite(*target.file, target.blocks, gathered);
+    const uint32_t kept = static_cast<uint32_t>(std::min<size_t>(written, gathered));
+    const uint32_t whole = kept - kept % frameBytes;
+    const bool complete = whole == gathered;
+    total -= gathered - whole;
+    gathered = 0;
+    return complete;
+}
 
 // The rendering loop shared by writing and measuring. Returns data bytes.
 uint64_t RunRendering(Song* song, const RenderSettings& settings, const RenderTarget& target, bool* diskFull) {
@@ -113,26 +130,31 @@ uint64_t RunRendering(Song* song, const RenderSettings& settings, const RenderTa
     const uint32_t frameBytes = BytesPerFrame(settings);
     const uint64_t limitBytes = uint64_t{settings.limitSeconds} * static_cast<uint32_t>(settings.rate) * frameBytes;
     bool reached = false;
-    uint32_t lastWrite = kRenderBlockBytes;
+    bool full = false;
+    uint32_t gathered = 0;
     uint64_t total = 0;
     while (!progressHooks.stillOpen || progressHooks.stillOpen()) {
         if (reached && GetPosition() != settings.endPosition) break;
-        if (lastWrite < kRenderBlockBytes) break;
+        if (full) break;
         if (SongHasLooped() || total >= limitBytes) break;
         if (GetPosition() == settings.endPosition) reached = true;
         if (target.file) {
-            MixBuffer(target.block, kRenderBlockBytes);
-            const size_t written = platform::DosWrite(*target.file, target.block, kRenderBlockBytes);
-            // A short write keeps whole frames only.
-            lastWrite = static_cast<uint32_t>(written - written % frameBytes);
+            MixBuffer(target.blocks + gathered, kRenderBlockBytes);
+            gathered += kRenderBlockBytes;
+            total += kRenderBlockBytes;
+            if (gathered == kBlocksPerWrite * kRenderBlockBytes)
+                full = !WriteGathered(target, gathered, frameBytes, total);
         } else {
             AdvanceWithoutMixing(kRenderBlockBytes / frameBytes);
+            total += kRenderBlockBytes;
         }
-        total += lastWrite;
         if (progressHooks.handlePendingInput) progressHooks.handlePendingInput(total);
     }
+    // Whatever ended the rendering (its end, "Stop", Ctrl+C), what was
+    // mixed goes to the file.
+    if (target.file && !WriteGathered(target, gathered, frameBytes, total)) full = true;
     song->Stop();
-    if (diskFull) *diskFull = lastWrite < kRenderBlockBytes;
+    if (diskFull) *diskFull = full;
     return total;
 }
 
@@ -183,13 +205,13 @@ void BuildSoundFileHeader(uint8_t out[kSoundFileHeaderBytes], const RenderSettin
 uint32_t RenderSong(platform::DosFile& file, Song* song, const RenderSettings& settings, bool* diskFull) {
     if (diskFull) *diskFull = false;
     if (progressHooks.open) progressHooks.open();
-    uint8_t* block = new (std::nothrow) uint8_t[kRenderBlockBytes];
+    uint8_t* blocks = new (std::nothrow) uint8_t[kBlocksPerWrite * kRenderBlockBytes];
     uint64_t total = 0;
-    if (block && song) {
-        RenderTarget target{&file, block};
+    if (blocks && song) {
+        RenderTarget target{&file, blocks};
         total = RunRendering(song, settings, target, diskFull);
     }
-    delete[] block;
+    delete[] blocks;
     if (progressHooks.close) progressHooks.close();
     if (diskFull && *diskFull) ShowError("Disk full.");
     return static_cast<uint32_t>(total);

@@ -48,7 +48,7 @@ struct RenderProgressHooks {
     void (*open)() = nullptr;
     // Whether the progress window is still the top window ("Stop" closes it).
     bool (*stillOpen)() = nullptr;
-    // Called after every block with the data bytes written so far.
+    // Called after every block with the data bytes rendered so far.
     void (*handlePendingInput)(uint64_t bytesWritten) = nullptr;
     void (*close)() = nullptr;
     // "Unable to open the file." and "Disk full."
