@@ -7,11 +7,13 @@
 #include "app/device_settings.h"
 #include "app/driver_settings.h"
 #include "app/headless.h"
+#include "app/headless_options.h"
 #include "app/tracker.h"
 #include "platform/dos_process.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
 #include "song/song.h"
+#include "sound/disk_writer.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -39,10 +41,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-bool WantsHelp(const CommandLine& commandLine) {
+bool HasLongOption(const CommandLine& commandLine, const char* name) {
     for (int i = 1; i < commandLine.argumentCount; ++i)
-        if (std::string(commandLine.arguments[i]) == "--help") return true;
-    return HasOption(commandLine, "?") || HasOption(commandLine, "h");
+        if (std::string(commandLine.arguments[i]) == name) return true;
+    return false;
+}
+
+bool WantsHelp(const CommandLine& commandLine) {
+    return HasLongOption(commandLine, "--help") || HasOption(commandLine, "?") || HasOption(commandLine, "h");
 }
 
 // Long options of the interactive tracker.
@@ -81,7 +87,13 @@ int StartSoundDevice(const CommandLine& commandLine) {
 int VexoMain(int argc, char** argv) {
     CommandLine commandLine = MakeCommandLine(argc, argv);
     if (WantsHelp(commandLine)) {
+        // -h and -? give the usage alone; --help adds the long options.
         platform::ConsoleWrite(kUsageText);
+        if (HasLongOption(commandLine, "--help")) platform::ConsoleWrite(LongOptionsHelp());
+        return kExitOk;
+    }
+    if (HasLongOption(commandLine, "--version")) {
+        platform::ConsolePrint("%s\n", kSoundFileTitle);
         return kExitOk;
     }
     int headless = RunHeadlessMode(argc, argv);

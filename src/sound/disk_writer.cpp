@@ -39,6 +39,7 @@ RenderSettings Checked(RenderSettings settings, const Song* song) {
     settings.channels = settings.channels == 1 ? 1 : 2;
     settings.rate = std::clamp(settings.rate, 4000, 48000);
     settings.volume = std::clamp(settings.volume, 1, 64);
+    settings.interpolation = std::clamp<int32_t>(settings.interpolation, InterpolationNone, InterpolationRamping);
     settings.startPosition = std::clamp(settings.startPosition, 0, last);
     settings.endPosition = settings.endPosition < 0 ? last : std::clamp(settings.endPosition, 0, last);
     return settings;
@@ -62,9 +63,9 @@ void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings) {
     OverrideMixerOutputOptions(static_cast<int32_t>(OutputOptionsOf(settings)));
     SetMixingFrequency(settings.rate);
     VXA.SetAmplification(settings.volume * 8);
-    // Stereo renderings are made with interpolation and volume ramping,
-    // mono ones with neither.
-    SetInterpolationMode(InterpolationRamping);
+    // Mono renderings use neither interpolation nor ramping, whatever the
+    // mode: the mixer's mono routines have none.
+    SetInterpolationMode(settings.interpolation);
 }
 
 void ReturnMixer(const BorrowedDevice& saved) {
