@@ -1,13 +1,12 @@
 #include "app/status_panel.h"
 
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/keyboard.h"
+#include "platform/system_memory.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -67,12 +66,7 @@ std::string FormatStatusField(StatusField field, const StatusValues& v) {
     return {};
 }
 
-uint64_t FreeMemoryBytes() {
-    long pages = sysconf(_SC_AVPHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
-}
+uint64_t FreeMemoryBytes() { return platform::AvailableMemoryBytes(); }
 
 StatusValues ReadStatusValues() {
     StatusValues v;
