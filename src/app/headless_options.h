@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sound/mixer.h"
+
 struct Song;
 
 enum HeadlessMode : int32_t {
@@ -33,7 +35,7 @@ struct HeadlessSettings {
     int32_t bits = 16;
     int32_t channels = 2;
     int32_t volume = 16;             // amplification = volume x 8
-    int32_t interpolation = 2;       // the mixer's InterpolationMode: ramping
+    int32_t interpolation = InterpolationRamping;
     bool loop = false;
     // Order positions as given; they are checked against the song once it
     // is loaded (CheckOrderRange).

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "sound/mixer.h"
+
 struct Song;
 struct HeadlessSettings;
 
@@ -21,7 +23,7 @@ struct PlaybackSettings {
     int32_t bits = 16;
     int32_t channels = 2;
     int32_t volume = 16;         // amplification = volume x 8
-    int32_t interpolation = 2;   // the mixer's InterpolationMode: ramping
+    int32_t interpolation = InterpolationRamping;
     bool loop = false;
 };
 

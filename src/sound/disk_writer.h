@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/dos_file.h"
+#include "sound/mixer.h"
 
 struct Song;
 
@@ -32,9 +33,8 @@ struct RenderSettings {
     int32_t channels = 2;      // 1 or 2
     int32_t rate = 44100;      // 4000..48000
     int32_t volume = 16;       // 1..64; amplification = volume x 8
-    // The mixer's InterpolationMode for stereo renderings: linear with
-    // volume ramping unless asked otherwise. Mono renderings use neither.
-    int32_t interpolation = 2;
+    // For stereo renderings; mono ones use neither interpolation nor ramping.
+    int32_t interpolation = InterpolationRamping;
     uint32_t limitSeconds = kDefaultRenderLimitSeconds;
 };
 
