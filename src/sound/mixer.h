@@ -7,6 +7,9 @@
 // applied through two precomputed tables; with interpolation the linear
 // interpolation of neighbouring values is multiplied by the volumes; with
 // volume ramping, volume and note changes are faded per output frame.
+// Forward loops wrap to the loop start; ping-pong loops run back from their
+// last frame to their first and forward again, in every routine. Voices
+// whose volumes are all 0 are moved on without being mixed.
 //
 // Voice operations are called from the tick (inside MixBuffer) and from the
 // foreground; foreground callers hold platform::InterruptGuard.
