@@ -1,9 +1,10 @@
 // The mixing routines. Each one reads the value at the integer position (no
 // rounding), adds its contribution to the frame's accumulation values, then
 // advances the position by the 16.16 step (moves it back, for a ping-pong
-// voice running back: the interpolation is the same either way). The position and fraction are
-// kept as one 48-bit fixed-point value while a routine runs; adding the step
-// to it is the 16-bit fractional add with carry into the integer part.
+// voice running back; the interpolation is the same either way). The
+// position and fraction are kept as one 48-bit fixed-point value while a
+// routine runs; adding the step to it is the 16-bit fractional add with
+// carry into the integer part.
 //
 // The caller never asks for a frame whose position lies at or past the
 // voice's end, so no routine tests for it; the interpolating routines read
