@@ -38,7 +38,9 @@ RUNS = int(os.environ.get("VEXO_BENCH_RUNS", "3"))
 
 def players(vexo, out):
     """(name, command builder) for vexo and every reference player found."""
-    found = [("vexo", lambda song: [vexo, f"--render={out}/vexo.wav", "--interpolation=ramp", song])]
+    # vexo's default mode: linear interpolation with volume ramping, as the
+    # references ramp volumes by default too.
+    found = [("vexo", lambda song: [vexo, f"--render={out}/vexo.wav", song])]
     if shutil.which("openmpt123"):
         found.append(("openmpt123", lambda song: [
             "openmpt123", "--batch", "-q", "--no-details", "--samplerate", "44100", "--channels", "2",
