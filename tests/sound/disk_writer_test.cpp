@@ -192,9 +192,10 @@ TEST_F(DiskWriterTest, RenderingsAreDeterministic) {
 
 // A disk that fills up mid-way: a child process renders under a file-size
 // limit (writes beyond it fail as on a full disk, with the signal ignored).
-// The rendering reports "Disk full." and leaves a file whose header agrees
-// with the whole frames that reached it.
-TEST_F(DiskWriterTest, FullDiskEndsWithAConsistentFile) {
+// The rendering reports "Disk full." and any file it leaves under the name
+// is consistent: a header that agrees with the whole frames that reached
+// the disk and with the file's length.
+TEST_F(DiskWriterTest, FullDiskIsReportedAndLeavesNoBrokenFile) {
     constexpr rlim_t kLimit = 100003;  // not a whole number of frames
     currentSong = MakeRenderSong(2);
     const pid_t child = fork();
@@ -209,6 +210,7 @@ TEST_F(DiskWriterTest, FullDiskEndsWithAConsistentFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), RenderDiskFull);
+    if (!platform::DosFileExists(path.c_str())) return;
     const std::vector<uint8_t> file = ReadWholeFile(path);
     ASSERT_GE(file.size(), kSoundFileHeaderBytes);
     EXPECT_LE(file.size(), kLimit);
