@@ -19,8 +19,12 @@ fi
 
 step() { printf '\n=== %s\n' "$*"; }
 
-step "build with warnings as errors"
-cmake -S "$root" -B "$out/build" -G Ninja -DVEXO_WERROR=ON
+step "only src/platform/ includes host headers"
+sh "$root/tools/check_host_headers.sh" "$root"
+
+# The configuration users build and benchmarks run, with warnings as errors.
+step "release build with warnings as errors"
+cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXO_WERROR=ON
 cmake --build "$out/build" -j "$jobs"
 step "tests"
 ctest --test-dir "$out/build" --output-on-failure -j "$jobs"

@@ -1,7 +1,5 @@
 #include "app/main_manager.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "gui/real_window.h"
 #include "platform/bios_keyboard.h"
 #include "platform/dos_process.h"
+#include "platform/terminal.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
 #include "settings/configuration_dialog.h"
@@ -317,7 +316,7 @@ bool AskSaveChanges() {
     return answer == 2;
 }
 
-bool HasTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+bool HasTerminal() { return platform::StandardInputIsTerminal() && platform::StandardOutputIsTerminal(); }
 
 void RunShell() {
     if (!HasTerminal()) return;

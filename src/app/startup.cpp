@@ -8,11 +8,13 @@
 #include "app/device_settings.h"
 #include "app/driver_settings.h"
 #include "app/headless.h"
+#include "app/headless_options.h"
 #include "app/tracker.h"
 #include "platform/dos_process.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
 #include "song/song.h"
+#include "sound/disk_writer.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -86,9 +88,17 @@ int StartSoundDevice(const CommandLine& commandLine) {
 int VexoMain(int argc, char** argv) {
     CommandLine commandLine = MakeCommandLine(argc, argv);
     if (WantsHelp(commandLine)) {
+        // -h and -? give the usage alone; --help adds the long options and
+        // where the data files are.
         platform::ConsoleWrite(kUsageText);
-        // -h and -? give the usage alone; --help also says where the data is.
-        if (HasLongOption(commandLine, "--help")) platform::ConsoleWrite(DataFilesText().c_str());
+        if (HasLongOption(commandLine, "--help")) {
+            platform::ConsoleWrite(LongOptionsHelp());
+            platform::ConsoleWrite(DataFilesText().c_str());
+        }
+        return kExitOk;
+    }
+    if (HasLongOption(commandLine, "--version")) {
+        platform::ConsolePrint("%s\n", kSoundFileTitle);
         return kExitOk;
     }
     int headless = RunHeadlessMode(argc, argv);

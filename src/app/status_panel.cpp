@@ -1,7 +1,5 @@
 #include "app/status_panel.h"
 
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 
@@ -9,6 +7,7 @@
 #include "gui/font.h"
 #include "gui/keyboard.h"
 #include "platform/interrupt_lock.h"
+#include "platform/system_memory.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -68,12 +67,7 @@ std::string FormatStatusField(StatusField field, const StatusValues& v) {
     return {};
 }
 
-uint64_t FreeMemoryBytes() {
-    long pages = sysconf(_SC_AVPHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
-}
+uint64_t FreeMemoryBytes() { return platform::AvailableMemoryBytes(); }
 
 StatusValues ReadStatusValues() {
     StatusValues v;

@@ -1,7 +1,4 @@
-// The command line's real-time player:
-//
-//   vexo --play FILE [--loop] [--rate=HZ] [--bits=8|16] [--mono]
-//        [--volume=1..64] [-Sx -Axxx -Ixx -Dx -Bxxxxx]
+// The command line's real-time player (vexo --play, see headless_options.h).
 //
 // Plays the module through the sound device chosen as at start-up and shows
 // position, pattern, row and elapsed time on one line. It ends where a
@@ -11,18 +8,22 @@
 
 #include <cstdint>
 
-struct Song;
+#include "sound/mixer.h"
 
-bool PlayModeAsked(int argc, char** argv);
-// The program's exit code: 0 played, 1 no audio device or unreadable file,
-// 2 arguments that make no sense.
-int RunTerminalPlayer(int argc, char** argv);
+struct Song;
+struct HeadlessSettings;
+
+// Plays the loaded song through the sound device the command line's sound
+// options (-Sx, -Axxx...) choose. The program's exit code: 0 played, 1 no
+// audio device.
+int RunTerminalPlayer(Song* song, const HeadlessSettings& settings, int argc, char** argv);
 
 struct PlaybackSettings {
     int32_t rate = 44100;
     int32_t bits = 16;
     int32_t channels = 2;
-    int32_t volume = 16;  // amplification = volume x 8
+    int32_t volume = 16;         // amplification = volume x 8
+    int32_t interpolation = InterpolationRamping;
     bool loop = false;
 };
 

@@ -212,7 +212,11 @@ void ResetChannel(int index) {
 
 }  // namespace
 
-void PlayerTick() {
+namespace {
+
+PlayerTickWatcher tickWatcher = nullptr;
+
+void RunPlayerTick() {
     Song* song = playState.attachedSong;
     if (!song) return;
     // Nothing the tick does changes the song's or the play state's widths.
@@ -220,6 +224,17 @@ void PlayerTick() {
     if (playState.playing) AdvanceSong(*song, channelCount);
     for (int voice = 0; voice < channelCount; ++voice) UpdateVoice(voice);
 }
+
+}  // namespace
+
+void PlayerTick() {
+    if (tickWatcher)
+        tickWatcher(RunPlayerTick);
+    else
+        RunPlayerTick();
+}
+
+void SetPlayerTickWatcher(PlayerTickWatcher watcher) { tickWatcher = watcher; }
 
 void PlayerIdleTick() {}
 

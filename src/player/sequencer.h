@@ -17,6 +17,14 @@ void PlayerTick();
 // A tick callback that does nothing (installed when the attached song dies).
 void PlayerIdleTick();
 
+// A watcher of the player's ticks, for the command line's real-time player,
+// which watches for the song's end: while one is set, every PlayerTick
+// calls it with the tick's work, which it runs or (once the song has ended)
+// leaves undone. Set and cleared in the foreground under the interrupt lock.
+using PlayerTickWork = void (*)();
+using PlayerTickWatcher = void (*)(PlayerTickWork tick);
+void SetPlayerTickWatcher(PlayerTickWatcher watcher);
+
 // Engine start: every voice idle with the sine auto-vibrato waveform, every
 // channel enabled at full track volume, the play state at its defaults.
 // The first song constructed calls it.

@@ -41,6 +41,7 @@ RenderSettings Checked(RenderSettings settings, const Song* song) {
     settings.channels = settings.channels == 1 ? 1 : 2;
     settings.rate = std::clamp(settings.rate, 4000, 48000);
     settings.volume = std::clamp(settings.volume, 1, 64);
+    settings.interpolation = std::clamp<int32_t>(settings.interpolation, InterpolationNone, InterpolationRamping);
     settings.startPosition = std::clamp(settings.startPosition, 0, last);
     settings.endPosition = settings.endPosition < 0 ? last : std::clamp(settings.endPosition, 0, last);
     return settings;
@@ -64,9 +65,9 @@ void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings) {
     OverrideMixerOutputOptions(static_cast<int32_t>(OutputOptionsOf(settings)));
     SetMixingFrequency(settings.rate);
     VXA.SetAmplification(settings.volume * 8);
-    // Stereo renderings are made with interpolation and volume ramping,
-    // mono ones with neither.
-    SetInterpolationMode(InterpolationRamping);
+    // Mono renderings use neither interpolation nor ramping, whatever the
+    // mode: the mixer's mono routines have none.
+    SetInterpolationMode(settings.interpolation);
 }
 
 void ReturnMixer(const BorrowedDevice& saved) {
@@ -104,10 +105,27 @@ void StartFromScratch(Song* song, const RenderSettings& settings) {
     song->Play();
 }
 
+// Blocks are mixed one by one, as the end-of-song tests need, but written
+// many at a time: one system call per 64 blocks.
+constexpr uint32_t kBlocksPerWrite = 64;
+
 struct RenderTarget {
     platform::DosFile* file = nullptr;  // null: measure only, nothing mixed
-    uint8_t* block = nullptr;
+    uint8_t* blocks = nullptr;          // kBlocksPerWrite blocks
 };
+
+// Writes the blocks gathered so far. A short write keeps whole frames only
+// and takes what was not written off the total; false then.
+bool WriteGathered(const RenderTarget& target, uint32_t& gathered, uint32_t frameBytes, uint64_t& total) {
+    if (gathered == 0) return true;
+    const size_t written = platform::DosWrite(*target.file, target.blocks, gathered);
+    const uint32_t kept = static_cast<uint32_t>(std::min<size_t>(written, gathered));
+    const uint32_t whole = kept - kept % frameBytes;
+    const bool complete = whole == gathered;
+    total -= gathered - whole;
+    gathered = 0;
+    return complete;
+}
 
 // The rendering loop shared by writing and measuring. Returns data bytes.
 uint64_t RunRendering(Song* song, const RenderSettings& settings, const RenderTarget& target, bool* diskFull) {
@@ -115,26 +133,31 @@ uint64_t RunRendering(Song* song, const RenderSettings& settings, const RenderTa
     const uint32_t frameBytes = BytesPerFrame(settings);
     const uint64_t limitBytes = uint64_t{settings.limitSeconds} * static_cast<uint32_t>(settings.rate) * frameBytes;
     bool reached = false;
-    uint32_t lastWrite = kRenderBlockBytes;
+    bool full = false;
+    uint32_t gathered = 0;
     uint64_t total = 0;
     while (!progressHooks.stillOpen || progressHooks.stillOpen()) {
         if (reached && GetPosition() != settings.endPosition) break;
-        if (lastWrite < kRenderBlockBytes) break;
+        if (full) break;
         if (SongHasLooped() || total >= limitBytes) break;
         if (GetPosition() == settings.endPosition) reached = true;
         if (target.file) {
-            MixBuffer(target.block, kRenderBlockBytes);
-            const size_t written = platform::DosWrite(*target.file, target.block, kRenderBlockBytes);
-            // A short write keeps whole frames only.
-            lastWrite = static_cast<uint32_t>(written - written % frameBytes);
+            MixBuffer(target.blocks + gathered, kRenderBlockBytes);
+            gathered += kRenderBlockBytes;
+            total += kRenderBlockBytes;
+            if (gathered == kBlocksPerWrite * kRenderBlockBytes)
+                full = !WriteGathered(target, gathered, frameBytes, total);
         } else {
             AdvanceWithoutMixing(kRenderBlockBytes / frameBytes);
+            total += kRenderBlockBytes;
         }
-        total += lastWrite;
         if (progressHooks.handlePendingInput) progressHooks.handlePendingInput(total);
     }
+    // Whatever ended the rendering (its end, "Stop", Ctrl+C), what was
+    // mixed goes to the file.
+    if (target.file && !WriteGathered(target, gathered, frameBytes, total)) full = true;
     song->Stop();
-    if (diskFull) *diskFull = lastWrite < kRenderBlockBytes;
+    if (diskFull) *diskFull = full;
     return total;
 }
 
@@ -185,13 +208,13 @@ void BuildSoundFileHeader(uint8_t out[kSoundFileHeaderBytes], const RenderSettin
 uint32_t RenderSong(platform::DosFile& file, Song* song, const RenderSettings& settings, bool* diskFull) {
     if (diskFull) *diskFull = false;
     if (progressHooks.open) progressHooks.open();
-    uint8_t* block = new (std::nothrow) uint8_t[kRenderBlockBytes];
+    uint8_t* blocks = new (std::nothrow) uint8_t[kBlocksPerWrite * kRenderBlockBytes];
     uint64_t total = 0;
-    if (block && song) {
-        RenderTarget target{&file, block};
+    if (blocks && song) {
+        RenderTarget target{&file, blocks};
         total = RunRendering(song, settings, target, diskFull);
     }
-    delete[] block;
+    delete[] blocks;
     if (progressHooks.close) progressHooks.close();
     if (diskFull && *diskFull) ShowError("Disk full.");
     return static_cast<uint32_t>(total);

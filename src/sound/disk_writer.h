@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/dos_file.h"
+#include "sound/mixer.h"
 
 struct Song;
 
@@ -32,6 +33,8 @@ struct RenderSettings {
     int32_t channels = 2;      // 1 or 2
     int32_t rate = 44100;      // 4000..48000
     int32_t volume = 16;       // 1..64; amplification = volume x 8
+    // For stereo renderings; mono ones use neither interpolation nor ramping.
+    int32_t interpolation = InterpolationRamping;
     uint32_t limitSeconds = kDefaultRenderLimitSeconds;
 };
 
@@ -48,7 +51,7 @@ struct RenderProgressHooks {
     void (*open)() = nullptr;
     // Whether the progress window is still the top window ("Stop" closes it).
     bool (*stillOpen)() = nullptr;
-    // Called after every block with the data bytes written so far.
+    // Called after every block with the data bytes rendered so far.
     void (*handlePendingInput)(uint64_t bytesWritten) = nullptr;
     void (*close)() = nullptr;
     // "Unable to open the file." and "Disk full."

@@ -52,20 +52,90 @@ void WrapIntoLoop(Voice& voice) {
     voice.position -= loops * voice.loopLength;
 }
 
-bool LoopsForward(const Voice& voice) { return voice.looped && voice.loopLength != 0; }
+bool LoopsForward(const Voice& voice) { return voice.looped && voice.loopLength != 0 && !voice.pingPong; }
+bool LoopsPingPong(const Voice& voice) { return voice.looped && voice.loopLength != 0 && voice.pingPong; }
+
+inline uint64_t Position48(const Voice& voice) {
+    return (static_cast<uint64_t>(voice.position) << 16) | (voice.fraction & 0xFFFF);
+}
+
+uint64_t LoopStart48(const Voice& voice) { return static_cast<uint64_t>(voice.end - voice.loopLength) << 16; }
+
+// How far a voice running back lies beyond the loop start. It may have
+// passed the start by up to a step, below frame 0 even: positions are kept
+// modulo 2^48, so the distance is read as a signed 48-bit value.
+int64_t DistanceBeyondStart(const Voice& voice) {
+    constexpr uint64_t kPositionRange = uint64_t{1} << 48;
+    const uint64_t distance = (Position48(voice) - LoopStart48(voice)) & (kPositionRange - 1);
+    return distance >= kPositionRange / 2 ? static_cast<int64_t>(distance - kPositionRange)
+                                          : static_cast<int64_t>(distance);
+}
+
+// A ping-pong voice mixes forward while its position lies before the loop's
+// last frame and back while it lies after the loop's first one.
+bool WithinPingPong(const Voice& voice) {
+    return voice.backward ? DistanceBeyondStart(voice) > 0 : voice.position < voice.end;
+}
+
+// Turns a ping-pong voice that has passed a turning frame, as often as its
+// overshoot needs. The path is measured as the distance travelled from the
+// loop start, forward then back, so the turn is exact to the fraction: a
+// position beyond a turning frame by d lies short of it by d after.
+void TurnPingPong(Voice& voice) {
+    const uint64_t start = LoopStart48(voice);
+    const uint64_t half = static_cast<uint64_t>(voice.loopLength) << 16;
+    const uint64_t period = 2 * half;
+    uint64_t travelled = voice.backward ? static_cast<uint64_t>(static_cast<int64_t>(period) - DistanceBeyondStart(voice))
+                                        : Position48(voice) - start;
+    travelled %= period;
+    const uint64_t turned = travelled < half ? start + travelled : start + period - travelled;
+    voice.backward = travelled < half ? 0 : 1;
+    voice.position = static_cast<uint32_t>(turned >> 16);
+    voice.fraction = static_cast<uint32_t>(turned & 0xFFFF);
+}
+
+// Frames a ping-pong voice mixes before it passes a turning frame.
+uint32_t FramesBeforeTurn(const Voice& voice, uint32_t limit) {
+    if (!voice.backward) return FramesBeforeEnd(voice, limit);
+    if (voice.step == 0) return limit;
+    const uint64_t distance = static_cast<uint64_t>(DistanceBeyondStart(voice));
+    const uint64_t frames = (distance + voice.step - 1) / voice.step;
+    return static_cast<uint32_t>(std::min<uint64_t>(frames, limit));
+}
+
+// A voice whose every volume is 0 is moved on without mixing: the output
+// is the same, and in busy songs many voices sound at volume 0.
+uint32_t MixOrSkip(Voice& voice, int32_t* out, uint32_t frames) {
+    if (MixesSilence(voice)) {
+        SkipSilentFrames(voice, frames);
+        return frames;
+    }
+    return voice.routine(voice, out, frames);
+}
 
 // Mixes one voice over one chunk. The chunk is split wherever the voice
 // reaches its end, so no frame ever reads past the end (or loop end) of its
 // sample whatever the step, the chunk length or an offset set beyond the
 // end. A looped voice continues in its loop at once, reading the same values
-// the loop tail would have supplied; a voice that has ended reads silence
-// for the rest of the chunk (a ramping one keeps ramping through it, as its
-// pending sample may start there) and stops at the end of the chunk.
+// the loop tail would have supplied; a ping-pong voice turns at either end
+// of its loop; a voice that has ended reads silence for the rest of the
+// chunk (a ramping one keeps ramping through it, as its pending sample may
+// start there) and stops at the end of the chunk.
 void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame) {
     Voice& voice = mixerVoices[index];
     if (!voice.routine) SelectMixRoutine(index);
     voice.rampCarry = 0;
     while (frames > 0 && voice.active) {
+        if (LoopsPingPong(voice)) {
+            if (!WithinPingPong(voice)) {
+                TurnPingPong(voice);
+                continue;
+            }
+            const uint32_t used = MixOrSkip(voice, out, FramesBeforeTurn(voice, frames));
+            out += used * valuesPerFrame;
+            frames -= used;
+            continue;
+        }
         if (voice.position >= voice.end) {
             if (LoopsForward(voice)) {
                 WrapIntoLoop(voice);
@@ -80,12 +150,14 @@ void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame)
             frames -= used;
             continue;
         }
-        const uint32_t used = voice.routine(voice, out, FramesBeforeEnd(voice, frames));
+        const uint32_t used = MixOrSkip(voice, out, FramesBeforeEnd(voice, frames));
         out += used * valuesPerFrame;
         frames -= used;
     }
     voice.rampCarry = 0;
-    if (voice.position >= voice.end) {
+    if (LoopsPingPong(voice)) {
+        if (!WithinPingPong(voice)) TurnPingPong(voice);
+    } else if (voice.position >= voice.end) {
         if (LoopsForward(voice)) {
             WrapIntoLoop(voice);
         } else {

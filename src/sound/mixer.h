@@ -7,6 +7,9 @@
 // applied through two precomputed tables; with interpolation the linear
 // interpolation of neighbouring values is multiplied by the volumes; with
 // volume ramping, volume and note changes are faded per output frame.
+// Forward loops wrap to the loop start; ping-pong loops run back from their
+// last frame to their first and forward again, in every routine. Voices
+// whose volumes are all 0 are moved on without being mixed.
 //
 // Voice operations are called from the tick (inside MixBuffer) and from the
 // foreground; foreground callers hold platform::InterruptGuard.
@@ -69,6 +72,12 @@ struct Voice {
     // the split leaves no trace in the output.
     int32_t rampCarry;
     int32_t carriedLeft, carriedRight;
+    // A ping-pong loop runs forward from the loop start to its last frame
+    // (`end`) and back, turning on those two frames; loopLength is then the
+    // distance between them. While running back the position decreases by
+    // the step.
+    int32_t pingPong;
+    int32_t backward;
 };
 
 struct VoiceSettings {

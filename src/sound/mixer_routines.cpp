@@ -1,8 +1,10 @@
 // The mixing routines. Each one reads the value at the integer position (no
 // rounding), adds its contribution to the frame's accumulation values, then
-// advances the position by the 16.16 step. The position and fraction are
-// kept as one 48-bit fixed-point value while a routine runs; adding the step
-// to it is the 16-bit fractional add with carry into the integer part.
+// advances the position by the 16.16 step (moves it back, for a ping-pong
+// voice running back; the interpolation is the same either way). The
+// position and fraction are kept as one 48-bit fixed-point value while a
+// routine runs; adding the step to it is the 16-bit fractional add with
+// carry into the integer part.
 //
 // The caller never asks for a frame whose position lies at or past the
 // voice's end, so no routine tests for it; the interpolating routines read
@@ -69,7 +71,7 @@ inline int32_t TableValue16(const int32_t* rowA, const int32_t* rowB, const uint
 uint32_t MixMono8(Voice& voice, int32_t* out, uint32_t frames) {
     const int32_t* row = volumeTableA[voice.volume64];
     const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = voice.step;
+    const uint64_t step = SignedStep(voice);
     uint64_t position = LoadPosition(voice);
     for (uint32_t i = 0; i < frames; ++i) {
         out[i] += row[data[position >> 16]];
@@ -83,7 +85,7 @@ uint32_t MixMono16(Voice& voice, int32_t* out, uint32_t frames) {
     const int32_t* rowA = volumeTableA[voice.volume64];
     const int32_t* rowB = volumeTableB[voice.volume64];
     const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = voice.step;
+    const uint64_t step = SignedStep(voice);
     uint64_t position = LoadPosition(voice);
     for (uint32_t i = 0; i < frames; ++i) {
         out[i] += TableValue16(rowA, rowB, data, position >> 16);
@@ -97,7 +99,7 @@ uint32_t MixStereo8(Voice& voice, int32_t* out, uint32_t frames) {
     const int32_t* left = volumeTableA[voice.leftVolume];
     const int32_t* right = volumeTableA[voice.rightVolume];
     const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = voice.step;
+    const uint64_t step = SignedStep(voice);
     uint64_t position = LoadPosition(voice);
     for (uint32_t i = 0; i < frames; ++i) {
         const uint8_t b = data[position >> 16];
@@ -115,7 +117,7 @@ uint32_t MixStereo16(Voice& voice, int32_t* out, uint32_t frames) {
     const int32_t* rightA = volumeTableA[voice.rightVolume];
     const int32_t* rightB = volumeTableB[voice.rightVolume];
     const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = voice.step;
+    const uint64_t step = SignedStep(voice);
     uint64_t position = LoadPosition(voice);
     for (uint32_t i = 0; i < frames; ++i) {
         const uint64_t frame = position >> 16;
@@ -130,7 +132,7 @@ uint32_t MixStereo16(Voice& voice, int32_t* out, uint32_t frames) {
 uint32_t MixSurround8(Voice& voice, int32_t* out, uint32_t frames) {
     const int32_t* row = volumeTableA[voice.volume64];
     const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = voice.step;
+    const uint64_t step = SignedStep(voice);
     uint64_t position = LoadPosition(voice);
     for (uint32_t i = 0; i < frames; ++i) {
         const int32_t x = row[data[position >> 16]];
@@ -146,7 +148,7 @@ uint32_t MixSurround16(Voice& voice, int32_t* out, uint32_t frames) {
     const int32_t* rowA = volumeTableA[voice.volume64];
     const int32_t* rowB = volumeTableB[voice.volume64];
     const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = voice.step;
+    const uint64_t step = SignedStep(voice);
     uint64_t position = LoadPosition(voice);
     for (uint32_t i = 0; i < frames; ++i) {
         const int32_t x = TableValue16(rowA, rowB, data, position >> 16);
@@ -213,7 +215,7 @@ inline InterpolatedRunMixer RunMixer(bool sixteen) { return sixteen ? runMixers.
 uint32_t MixInterpolated(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
     // 8-bit values interpolate on the 128 x s scale: twice the volume.
     const int32_t scale = sixteen ? 1 : 2;
-    InterpolatedRun run{voice.data, LoadPosition(voice), voice.step, voice.leftVolume * mixer.unit * scale,
+    InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), voice.leftVolume * mixer.unit * scale,
                         voice.rightVolume * mixer.unit * scale, 0, 0};
     RunMixer(sixteen)(run, out, frames);
     StorePosition(voice, run.position);
@@ -308,7 +310,7 @@ struct Ramp {
 uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
     Ramp ramp(voice, sixteen ? 1 : 2);
     const InterpolatedRunMixer mixRun = RunMixer(sixteen);
-    InterpolatedRun run{voice.data, LoadPosition(voice), voice.step, 0, 0, 0, 0};
+    InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), 0, 0, 0, 0};
     uint32_t done = 0;
     while (done < frames) {
         if (voice.pendingSample && ramp.PendingCanStart()) {
@@ -368,6 +370,24 @@ void AdvancePosition(Voice& voice, uint32_t frames) {
     const uint64_t position = LoadPosition(voice) + static_cast<uint64_t>(voice.step) * frames;
     voice.position = static_cast<uint32_t>(std::min<uint64_t>(position >> 16, UINT32_MAX));
     voice.fraction = static_cast<uint32_t>(position & 0xFFFF);
+}
+
+bool MixesSilence(const Voice& voice) {
+    const MixRoutine routine = voice.routine;
+    if (routine == MixMono8 || routine == MixMono16 || routine == MixSurround8 || routine == MixSurround16)
+        return voice.volume64 == 0;
+    if (routine == MixStereo8 || routine == MixStereo16 || routine == MixInterpolated8 ||
+        routine == MixInterpolated16)
+        return voice.leftVolume == 0 && voice.rightVolume == 0;
+    if (!IsRampingRoutine(routine) || voice.pendingSample) return false;
+    // The ramp at rest on 0 both sides multiplies every value by 0.
+    const Ramp ramp(voice, routine == MixRamping8 ? 2 : 1);
+    return ramp.left == 0 && ramp.right == 0 && ramp.leftTarget == 0 && ramp.rightTarget == 0;
+}
+
+void SkipSilentFrames(Voice& voice, uint32_t frames) {
+    if (IsRampingRoutine(voice.routine)) Ramp(voice, voice.routine == MixRamping8 ? 2 : 1).Store(voice);
+    StorePosition(voice, LoadPosition(voice) + SignedStep(voice) * frames);
 }
 
 bool VectorMixingAvailable() { return VectorInterpolatedRun8() && VectorInterpolatedRun16(); }

@@ -33,6 +33,19 @@ inline bool IsRampingRoutine(MixRoutine routine) {
     return routine == MixRamping8 || routine == MixRamping16;
 }
 
+// The step as added to a 48-bit position: modulo 2^64, negative while a
+// ping-pong voice runs back.
+inline uint64_t SignedStep(const Voice& voice) {
+    return voice.backward ? uint64_t{0} - voice.step : uint64_t{voice.step};
+}
+
+// Whether mixing the voice now would add nothing at all: every volume it
+// mixes with is 0 and, when ramping, nothing ramps and no sample waits.
+bool MixesSilence(const Voice& voice);
+// Moves the voice over frames exactly as its routine would while adding
+// nothing (the ramp state stored as the routine stores it).
+void SkipSilentFrames(Voice& voice, uint32_t frames);
+
 // Moves a position on by frames steps; saturates instead of wrapping, as the
 // only use past the end is to know that the end has been passed.
 void AdvancePosition(Voice& voice, uint32_t frames);

@@ -113,17 +113,22 @@ __attribute__((target("avx2"))) inline __m256i Interpolate(__m256i pair, __m256i
 }
 
 // Steps below 2.0: the block's values come from a window of 16 values
-// starting at the block's first one.
+// starting at the block's lowest position: its first frame's, or its last
+// one's for a run going back (a ping-pong loop's return), whose frames then
+// lie at decreasing offsets in the window.
 template <bool Sixteen, bool Ramps, bool Packed>
 __attribute__((target("avx2"))) void WindowBlocks(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
     const int8_t* const data = run.data;
-    const uint32_t step = static_cast<uint32_t>(run.step);
-    const __m256i laneOffsets =
-        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(step)));
+    const bool back = (run.step >> 63) != 0;
+    const uint32_t step = static_cast<uint32_t>(back ? uint64_t{0} - run.step : run.step);
+    const __m256i laneOrder = back ? _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0) : _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i laneOffsets = _mm256_mullo_epi32(laneOrder, _mm256_set1_epi32(static_cast<int32_t>(step)));
+    const uint64_t windowBack = back ? 7 * uint64_t{step} : 0;
     const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
     Multipliers<Packed> m(run);
-    uint64_t position = run.position;
-    for (uint32_t block = 0; block < blocks; ++block, out += 16, position += 8 * uint64_t{step}) {
+    uint64_t lowest = run.position - windowBack;
+    for (uint32_t block = 0; block < blocks; ++block, out += 16, lowest += 8 * run.step) {
+        const uint64_t position = lowest;
         const __m256i relative =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position & 0xFFFF)), laneOffsets);
         const __m256i local = _mm256_srli_epi32(relative, 16);  // 0..14
@@ -194,7 +199,14 @@ __attribute__((target("avx2"))) void Blocks(InterpolatedRun& run, int32_t* out, 
 template <bool Sixteen>
 __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
     const uint32_t blocks = frames / 8;
-    const bool window = run.step < kWindowStepLimit;
+    // Running back (a ping-pong loop's return) the window serves steps
+    // below 2.0 as going forward; faster steps take the plain loop.
+    const bool back = (run.step >> 63) != 0;
+    const bool window = (back ? uint64_t{0} - run.step : run.step) < kWindowStepLimit;
+    if (back && !window) {
+        PlainRun<Sixteen>(run, out, frames);
+        return;
+    }
     if (!window && !FitsLanes(run, frames)) {
         PlainRun<Sixteen>(run, out, frames);
         return;

@@ -43,6 +43,7 @@ void PlainSetVoicePosition(int voice, uint32_t offset) {
     if (!InRange(voice)) return;
     mixerVoices[voice].position = offset;
     mixerVoices[voice].fraction = 0;
+    mixerVoices[voice].backward = 0;
 }
 
 void PlainSetVoiceActive(int voice, int on) {
@@ -69,7 +70,6 @@ void PlainStartVoice(int voice, Sample* sample) {
     uint32_t end = sample->length;
     uint32_t loopLength = 0;
     int32_t looped = 0;
-    // Forward loops only: a ping-pong loop plays as a forward loop.
     if (sample->loopType != LoopOff && loopEnd > sample->loopStart) {
         loopLength = loopEnd - sample->loopStart;
         end = loopEnd;
@@ -87,6 +87,18 @@ void PlainStartVoice(int voice, Sample* sample) {
     } else if (v.is16Bit) {
         v.is16Bit = 0;
         SelectMixRoutine(voice);
+    }
+    v.pingPong = 0;
+    v.backward = 0;
+    // A ping-pong loop turns on its first and last frames; one of a single
+    // frame sounds the same played forward.
+    const uint32_t frameShift = v.is16Bit ? 1 : 0;
+    const uint32_t loopStartFrame = sample->loopStart >> frameShift;
+    const uint32_t loopEndFrame = loopEnd >> frameShift;
+    if (looped && sample->loopType == LoopPingPong && loopEndFrame >= loopStartFrame + 2) {
+        end = loopEndFrame - 1;
+        loopLength = end - loopStartFrame;
+        v.pingPong = 1;
     }
     v.end = end;
     v.loopLength = loopLength;
@@ -202,6 +214,8 @@ void MixerEndVoice(int voice) {
     v.fraction = 0;
     v.end = 0;
     v.looped = 0;
+    v.pingPong = 0;
+    v.backward = 0;
     v.loopLength = 0;
     v.leftCurrent = v.rightCurrent = 0;
     v.leftTarget = v.rightTarget = 0;

@@ -69,6 +69,24 @@ void IntegrateDeltas(uint8_t* data, size_t length, bool sixteenBit) {
     }
 }
 
+// The tail of a ping-pong loop continues the path the mixer plays: back
+// from the frame before the last, turning again at the first. Frame by
+// frame (a frame is 1 or 2 bytes); a loop of one frame repeats.
+void FillPingPongTail(uint8_t* data, size_t loopStart, size_t loopEnd, size_t frameBytes) {
+    const size_t first = loopStart / frameBytes;
+    const size_t last = loopEnd / frameBytes - 1;
+    const size_t half = last - first;
+    for (size_t k = 0; k < kLoopTail; ++k) {
+        const size_t frame = k / frameBytes;
+        size_t source = first;
+        if (half > 0) {
+            const size_t travelled = (half + 1 + frame) % (2 * half);
+            source = travelled < half ? first + travelled : first + 2 * half - travelled;
+        }
+        data[loopEnd + k] = data[source * frameBytes + k % frameBytes];
+    }
+}
+
 void DiscardSavedTail(Sample* sample) {
     delete[] sample->savedLoopTail;
     sample->savedLoopTail = nullptr;
@@ -158,6 +176,11 @@ void PrepareLoopTail(Sample* sample) {
     std::memcpy(saved, data + loopEnd, kLoopTail);
     sample->savedLoopTail = saved;
     sample->savedTailPosition = static_cast<uint32_t>(loopEnd);
+    const size_t frameBytes = (sample->flags & Sample16Bit) ? 2 : 1;
+    if (sample->loopType == LoopPingPong && loopEnd / frameBytes > loopStart / frameBytes) {
+        FillPingPongTail(data, loopStart, loopEnd, frameBytes);
+        return;
+    }
     // Byte by byte, ascending: a loop shorter than the tail repeats.
     for (size_t k = 0; k < kLoopTail; ++k) data[loopEnd + k] = data[loopStart + k];
 }

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "platform/interrupt_lock.h"
+#include "platform/timer_thread.h"
 
 namespace {
 
@@ -43,20 +40,11 @@ std::atomic<InterruptHandler> vector8{SystemTimerHandler};
 // Clock time of the next timer interrupt while the service handler is installed.
 std::atomic<uint64_t> nextInterrupt{0};
 
+static_assert(kTimerInputRate == platform::kTimerCyclesPerSecond);
+
 class MonotonicTimerClock : public TimerClock {
 public:
-    uint64_t Now() override {
-        auto elapsed = std::chrono::steady_clock::now() - start_;
-        auto ns = static_cast<unsigned __int128>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-        return static_cast<uint64_t>(ns * kTimerInputRate / 1000000000u);
-    }
-    std::chrono::steady_clock::time_point TimeOf(uint64_t cycles) const {
-        auto ns = static_cast<unsigned __int128>(cycles) * 1000000000u / kTimerInputRate;
-        return start_ + std::chrono::nanoseconds(static_cast<int64_t>(ns));
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    uint64_t Now() override { return platform::MonotonicTimerCycles(); }
 };
 
 MonotonicTimerClock& Monotonic() {
@@ -72,63 +60,26 @@ TimerClock& Clock() {
 
 bool ServiceInstalled() { return vector8.load() == ServiceHandler; }
 
-// The host thread standing in for the timer hardware.
-class TimerThread {
-public:
-    ~TimerThread() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-    void Wake() {
-        if (activeClock.load() != nullptr) return;
-        {
-            std::lock_guard lock(mutex_);
-            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-        }
-        wake_.notify_all();
-    }
+// The host thread standing in for the timer hardware runs the interrupts
+// while the service is installed and no virtual clock drives it.
+bool ThreadMayRun() { return activeClock.load() == nullptr && ServiceInstalled(); }
+uint64_t NextInterrupt() { return nextInterrupt.load(); }
 
-private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (!stop_) {
-            if (activeClock.load() != nullptr || !ServiceInstalled()) {
-                wake_.wait(lock);
-                continue;
-            }
-            uint64_t due = nextInterrupt.load();
-            if (Monotonic().Now() < due) {
-                wake_.wait_until(lock, Monotonic().TimeOf(due));
-                continue;
-            }
-            lock.unlock();
-            CatchUp();
-            RunDueTimerInterrupts();
-            lock.lock();
-        }
-    }
-    // After a long stall (a suspended machine), the missed interrupts are
-    // dropped rather than run in a burst.
-    static void CatchUp() {
-        constexpr uint64_t kMaxLag = kTimerInputRate / 4;
-        uint64_t now = Monotonic().Now();
+// After a long stall (a suspended machine), the missed interrupts are
+// dropped rather than run in a burst.
+void CatchUpAndRun() {
+    constexpr uint64_t kMaxLag = kTimerInputRate / 4;
+    {
+        const uint64_t now = Monotonic().Now();
         platform::InterruptGuard guard;
         if (now > nextInterrupt.load() + kMaxLag) nextInterrupt.store(now);
     }
+    RunDueTimerInterrupts();
+}
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    bool stop_ = false;
-};
-
-TimerThread& Thread() {
-    static TimerThread thread;
-    return thread;
+void WakeThread() {
+    if (activeClock.load() != nullptr) return;
+    platform::WakeTimerThread({ThreadMayRun, NextInterrupt, CatchUpAndRun});
 }
 
 // Port writes 0x34 to 0x43 and the divisor to 0x40 on the real machine; here
@@ -150,7 +101,7 @@ void InstallServiceHandler() {
     ProgramTimer(SmallestPeriod());
     nextInterrupt.store(Clock().Now() + state.divisor);
     vector8.store(ServiceHandler);
-    Thread().Wake();
+    WakeThread();
 }
 
 void ServiceHandler() {
@@ -277,7 +228,7 @@ void SetTimerClock(TimerClock* clock) {
         activeClock.store(clock);
         if (ServiceInstalled()) nextInterrupt.store(Clock().Now() + state.divisor);
     }
-    if (!clock && ServiceInstalled()) Thread().Wake();
+    if (!clock && ServiceInstalled()) WakeThread();
 }
 
 void RunDueTimerInterrupts() {

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Usage text and exit codes of the help options and of unknown long options.
+# Usage text and exit codes of the help options, --help's long options,
+# --version, and unknown long options.
 # Run as: sh help.sh path/to/vexo source_dir
 vexo="$1"
 work=$(mktemp -d)
@@ -21,6 +22,30 @@ for option in -h -? -H -S1-h; do
         status=1
     fi
 done
+
+# --help: the usage text, then every long option on a line of its own.
+"$vexo" --help > "$work/out" 2> "$work/err" || { echo "FAIL: vexo --help exited with $?"; status=1; }
+size=$(wc -c < "$work/expected")
+if ! head -c "$size" "$work/out" | cmp -s "$work/expected" -; then
+    echo "FAIL: vexo --help does not begin with the usage text"
+    status=1
+fi
+for long in --render= --rate= --bits= --mono --volume= --interpolation= --start= --end= --play --loop --info \
+    --convert= --scale= --help --version; do
+    if ! grep -q -- "^$long" "$work/out"; then
+        echo "FAIL: vexo --help does not list $long"
+        status=1
+    fi
+done
+
+# --version: the program's name and version, and nothing else.
+"$vexo" --version > "$work/out" 2> "$work/err"
+code=$?
+if [ "$code" -ne 0 ] || ! grep -q "^Vexo Tracker [0-9][0-9.]*$" "$work/out" || [ "$(wc -l < "$work/out")" -ne 1 ]; then
+    echo "FAIL: vexo --version exited with $code and printed:"
+    cat "$work/out"
+    status=1
+fi
 
 "$vexo" --no-such-option > "$work/out" 2> "$work/err"
 code=$?

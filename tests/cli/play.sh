@@ -46,5 +46,22 @@ length=$((data - start_render))
 cmp -s -n "$length" -i "$start_render:$start_heard" "$work/data.raw" "$work/heard.raw" ||
     fail "what was heard differs from the rendering"
 
+# A song with ping-pong loops, when the corpus is at hand: the loops run
+# back in real time exactly as in the rendering.
+pingpong="${VEXO_CORPUS:-}/xm/flobopuyo__flobopuyo_gameover.xm"
+if [ -n "${VEXO_CORPUS:-}" ] && [ -f "$pingpong" ]; then
+    "$vexo" --render="$work/pp.wav" --interpolation=linear "$pingpong" 2>/dev/null || fail "ping-pong render failed"
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE="$work/pp_heard.raw" \
+        timeout 120 "$vexo" --play --interpolation=linear "$pingpong" </dev/null >/dev/null 2>&1 ||
+        fail "--play of the ping-pong song: exit $?"
+    dd if="$work/pp.wav" of="$work/pp_render.raw" bs=44 skip=1 2>/dev/null
+    data=$(u32 "$work/pp.wav" 40)
+    head -c "$data" "$work/pp_render.raw" >"$work/pp_data.raw"
+    start_render=$(first_sound "$work/pp_data.raw")
+    start_heard=$(first_sound "$work/pp_heard.raw")
+    cmp -s -n "$((data - start_render))" -i "$start_render:$start_heard" "$work/pp_data.raw" "$work/pp_heard.raw" ||
+        fail "the ping-pong song sounds different in real time"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "play: ok"

@@ -2,7 +2,10 @@
 // song always renders to the same bytes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "player/sequencer.h"
@@ -185,6 +188,38 @@ TEST_F(DiskWriterTest, RenderingsAreDeterministic) {
     for (size_t i = kSoundFileHeaderBytes; i < first.size() - SoundFileListChunkBytes(); i += 2)
         sound = sound || GetLE16(first.data() + i) != 0;
     EXPECT_TRUE(sound);
+}
+
+// A disk that fills up mid-way: a child process renders under a file-size
+// limit (writes beyond it fail as on a full disk, with the signal ignored).
+// The rendering reports "Disk full." and any file it leaves under the name
+// is consistent: a header that agrees with the whole frames that reached
+// the disk and with the file's length.
+TEST_F(DiskWriterTest, FullDiskIsReportedAndLeavesNoBrokenFile) {
+    constexpr rlim_t kLimit = 100003;  // not a whole number of frames
+    currentSong = MakeRenderSong(2);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kLimit, kLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+        _exit(WriteSoundFile(path.c_str(), RenderSettings{}));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), RenderDiskFull);
+    if (!platform::DosFileExists(path.c_str())) return;
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+    ASSERT_GE(file.size(), kSoundFileHeaderBytes);
+    EXPECT_LE(file.size(), kLimit);
+    const uint32_t data = GetLE32(file.data() + 40);
+    EXPECT_GT(data, 0u);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_LE(kSoundFileHeaderBytes + data, file.size());
+    EXPECT_GT(kSoundFileHeaderBytes + data + 4, kLimit - 4);  // every whole frame that fitted
+    EXPECT_EQ(GetLE32(file.data() + 4) + 8, file.size());
 }
 
 TEST_F(DiskWriterTest, MeasuringAgreesWithTheRendering) {

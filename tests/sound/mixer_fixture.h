@@ -31,7 +31,16 @@ struct TestSample {
         sample.loopStart = loopStart;
         sample.loopEnd = loopEnd;
         sample.flags = sixteen ? Sample16Bit : 0;
-        if (loopType != LoopOff && loopEnd > loopStart) {
+        const uint32_t frameBytes = sixteen ? 2 : 1;
+        if (loopType == LoopPingPong && loopEnd / frameBytes > loopStart / frameBytes + 1) {
+            // The tail runs back from the frame before the last one.
+            const uint32_t first = loopStart / frameBytes, last = loopEnd / frameBytes - 1, half = last - first;
+            for (uint32_t i = 0; i < kTestGuard; ++i) {
+                const uint32_t travelled = (half + 1 + i / frameBytes) % (2 * half);
+                const uint32_t source = travelled < half ? first + travelled : first + 2 * half - travelled;
+                data[loopEnd + i] = data[source * frameBytes + i % frameBytes];
+            }
+        } else if (loopType != LoopOff && loopEnd > loopStart) {
             // The tail continues the loop, byte by byte in ascending order.
             for (uint32_t i = 0; i < kTestGuard; ++i) data[loopEnd + i] = data[loopStart + i];
         }

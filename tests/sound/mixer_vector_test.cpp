@@ -78,6 +78,34 @@ TEST(MixerVector, RunMixersMatchThePlainLoops) {
     }
 }
 
+// Runs going back (a ping-pong loop's return): the window serves steps
+// below 2.0 in reverse, the plain loop faster ones; the values are the
+// plain loop's either way.
+TEST(MixerVector, BackwardRunsMatchThePlainLoops) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(98);
+    for (const RunCase& c : kRunCases) {
+        if (c.step >= 0x100000) continue;  // far beyond any loop a run goes back through
+        for (bool sixteen : {false, true}) {
+            const uint64_t span = (uint64_t{c.step} * c.frames >> 16) + 2;
+            std::vector<int8_t> data(static_cast<size_t>((span + 2) * (sixteen ? 2 : 1) + 64));
+            for (int8_t& b : data) b = static_cast<int8_t>(random());
+            const uint64_t start = (span << 16) | c.fraction;
+            const InterpolatedRun first{data.data(), start, uint64_t{0} - c.step, c.left, c.right, c.leftStep,
+                                        c.rightStep};
+            InterpolatedRun plain = first, vector = first;
+            std::vector<int32_t> plainOut(2 * c.frames, 7), vectorOut(2 * c.frames, 7);
+            (sixteen ? MixInterpolatedRun16 : MixInterpolatedRun8)(plain, plainOut.data(), c.frames);
+            (sixteen ? VectorInterpolatedRun16() : VectorInterpolatedRun8())(vector, vectorOut.data(), c.frames);
+            SCOPED_TRACE(testing::Message() << "step -" << c.step << " frames " << c.frames << " 16-bit " << sixteen);
+            EXPECT_EQ(vectorOut, plainOut);
+            EXPECT_EQ(vector.position, plain.position);
+            EXPECT_EQ(vector.left, plain.left);
+            EXPECT_EQ(vector.right, plain.right);
+        }
+    }
+}
+
 // Whole requests with many voices, ramps, note changes mid-fade and
 // different chunkings give the same bytes on both paths.
 std::vector<uint8_t> RandomSession(uint32_t outputOptions, int mode, uint32_t seed) {

@@ -1,10 +1,9 @@
 #include "sound/drivers/sound_blaster.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/bios_ticks.h"
 #include "platform/conventional_memory.h"
@@ -18,7 +17,6 @@
 #include "sound/sound_device.h"
 #include "sound/timer_service.h"
 
-extern char** environ;
 
 SoundBlasterState sbState;
 
@@ -67,18 +65,13 @@ struct BlasterValues {
 // The entry "BLASTER=..." or "BLASTER =...", names compared without case,
 // its value copied (at most kBlasterTextBytes - 1 characters) in upper case.
 bool FindBlasterText(char (&text)[kBlasterTextBytes]) {
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const char* e = *entry;
-        if (strncasecmp(e, "blaster", 7) != 0 || (e[7] != ' ' && e[7] != '=')) continue;
-        const char* value = std::strchr(e, '=');
-        if (!value) continue;
-        size_t length = 0;
-        for (++value; value[length] && length + 1 < kBlasterTextBytes; ++length)
-            text[length] = static_cast<char>(std::toupper(static_cast<unsigned char>(value[length])));
-        text[length] = '\0';
-        return true;
-    }
-    return false;
+    std::string value;
+    if (!platform::DosFindEnvironmentIgnoringCase("blaster", value)) return false;
+    size_t length = 0;
+    for (; length < value.size() && length + 1 < kBlasterTextBytes; ++length)
+        text[length] = static_cast<char>(std::toupper(static_cast<unsigned char>(value[length])));
+    text[length] = '\0';
+    return true;
 }
 
 // Digits in the given base after a letter; saturates instead of wrapping,

@@ -53,8 +53,10 @@ std::vector<uint8_t> NativeBytes() {
     return writer.Data();
 }
 
+// Laid out by index: GCC 12 at -O3 takes vector inserts here for writes out
+// of bounds (-Warray-bounds).
 std::vector<uint8_t> S3mBytes() {
-    std::vector<uint8_t> out(96, 0);
+    std::vector<uint8_t> out(112 + 2 + 64, 0);
     std::memcpy(out.data(), "an s3m", 6);
     out[29] = 16;
     out[32] = 2;  // orders
@@ -65,10 +67,9 @@ std::vector<uint8_t> S3mBytes() {
     out[50] = 125;
     std::memset(&out[64], 255, 32);
     out[64] = 0;
-    out.insert(out.end(), {0, 255, 7, 0});  // orders; pattern at paragraph 7
-    out.resize(112);
-    out.insert(out.end(), {66, 0});
-    out.insert(out.end(), 64, 0);
+    out[97] = 255;  // orders 0 and 255
+    out[98] = 7;    // the pattern at paragraph 7
+    out[112] = 66;  // its packed length, then 64 empty rows
     return out;
 }
 

@@ -60,10 +60,17 @@ struct S3mFile {
         out[50] = tempo;
         out[53] = defaultPanning ? 0xFC : 0;
         std::memcpy(&out[64], channelSettings, 32);
-        out.insert(out.end(), orders.begin(), orders.end());
+        // Appended through resize and copy: GCC 12 at -O3 takes a vector
+        // insert here for a write out of bounds (-Warray-bounds).
+        auto append = [&out](const uint8_t* bytes, size_t count) {
+            const size_t at = out.size();
+            out.resize(at + count);
+            if (count) std::memcpy(&out[at], bytes, count);
+        };
+        append(orders.data(), orders.size());
         size_t pointers = out.size();
         out.resize(out.size() + 2 * (samples.size() + patterns.size()));
-        if (defaultPanning) out.insert(out.end(), panning, panning + 32);
+        if (defaultPanning) append(panning, 32);
         auto align = [&] { out.resize((out.size() + 15) & ~size_t{15}); };
         std::vector<size_t> headerAt;
         for (size_t i = 0; i < samples.size(); ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,8 +30,10 @@ struct WavLayout {
     int64_t statedLength = -1;
 };
 
+// The fixtures below are sized once and filled in place: GCC 12 at -O3
+// takes growing a vector here for a write out of bounds (-Warray-bounds).
 std::vector<uint8_t> MakeWav(const WavLayout& layout) {
-    std::vector<uint8_t> out(36, 0);
+    std::vector<uint8_t> out(36 + layout.gap + 8 + layout.data.size(), 0);
     std::memcpy(&out[0], "RIFF", 4);
     std::memcpy(&out[8], "WAVEfmt ", 8);
     PutLE32(&out[16], 16);
@@ -38,13 +41,12 @@ std::vector<uint8_t> MakeWav(const WavLayout& layout) {
     PutLE16(&out[22], layout.channels);
     PutLE32(&out[24], layout.rate);
     PutLE16(&out[34], layout.bits);
-    out.resize(36 + layout.gap, 'x');
-    size_t at = out.size();
-    out.resize(at + 8);
+    std::fill(out.begin() + 36, out.begin() + 36 + static_cast<ptrdiff_t>(layout.gap), 'x');
+    const size_t at = 36 + layout.gap;
     std::memcpy(&out[at], "data", 4);
     PutLE32(&out[at + 4], layout.statedLength >= 0 ? static_cast<uint32_t>(layout.statedLength)
                                                  : static_cast<uint32_t>(layout.data.size()));
-    out.insert(out.end(), layout.data.begin(), layout.data.end());
+    std::copy(layout.data.begin(), layout.data.end(), out.begin() + static_cast<ptrdiff_t>(at + 8));
     return out;
 }
 
@@ -186,7 +188,7 @@ TEST(StereoReduction, OddLengthLeavesNoStrayByteAndTheLoopTailFollows) {
 
 std::vector<uint8_t> MakeIff(const char* form, uint32_t length, uint32_t loopStart, uint32_t loopLength,
                              uint32_t volume, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> out(78, 0);
+    std::vector<uint8_t> out(78 + body.size(), 0);
     auto be32 = [&](size_t at, uint32_t v) {
         out[at] = static_cast<uint8_t>(v >> 24);
         out[at + 1] = static_cast<uint8_t>(v >> 16);
@@ -203,7 +205,7 @@ std::vector<uint8_t> MakeIff(const char* form, uint32_t length, uint32_t loopSta
     be32(58, loopLength);
     be32(66, volume);
     std::memcpy(&out[70], "BODY", 4);
-    out.insert(out.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), out.begin() + 78);
     return out;
 }
 
@@ -298,7 +300,7 @@ TEST(RawReader, TellsUnsignedFromSignedData) {
 }
 
 std::vector<uint8_t> MakeS3i(uint8_t type, uint32_t length, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> out(80, 0);
+    std::vector<uint8_t> out(80 + data.size(), 0);
     out[0] = type;
     PutLE16(&out[14], 5);  // data at paragraph 5 = byte 80
     PutLE32(&out[16], length);
@@ -306,7 +308,7 @@ std::vector<uint8_t> MakeS3i(uint8_t type, uint32_t length, const std::vector<ui
     PutLE32(&out[32], 16000);
     std::memcpy(&out[48], "s3i", 3);
     std::memcpy(&out[76], "SCRS", 4);
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 80);
     return out;
 }
 

@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{0x9F, 14, 0xAF}, VolumeCase{0xA0, 4, 0x00}, VolumeCase{0xA7, 4, 0x70},
                       VolumeCase{0xB3, 4, 0x03}, VolumeCase{0xC0, 14, 0x80}, VolumeCase{0xC8, 14, 0x88},
                       VolumeCase{0xD2, 25, 0x02}, VolumeCase{0xE3, 25, 0x30}, VolumeCase{0xF4, 3, 0x40}),
-    [](const auto& info) { return "v" + std::to_string(info.param.volume); });
+    // Appended, not "v" + ...: GCC 12 at -O3 warns (-Wrestrict) inside the
+    // string concatenation.
+    [](const auto& info) { return std::string("v").append(std::to_string(info.param.volume)); });
 
 // The writer may put a command in the volume column only when it loads back
 // as the very same command.

@@ -1,0 +1,14 @@
+#include "platform/system_memory.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+uint64_t AvailableMemoryBytes() {
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+// The headless modes' option parser: what each command line sets, and the
+// message for each that makes no sense.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/headless_options.h"
+#include "song/song.h"
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    HeadlessSettings settings;
+    std::string error;
+};
+
+Parsed Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "vexo");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    Parsed parsed;
+    parsed.ok = ParseHeadlessOptions(static_cast<int>(argv.size()), argv.data(), parsed.settings, parsed.error);
+    return parsed;
+}
+
+TEST(HeadlessOptions, SettingsOfEachMode) {
+    Parsed render = Parse({"--render=out.wav", "--rate=22050", "--bits=8", "--mono", "--volume=32",
+                           "--interpolation=linear", "--start=1", "--end=2", "song-1.xm"});
+    ASSERT_TRUE(render.ok) << render.error;
+    EXPECT_EQ(render.settings.mode, HeadlessRender);
+    EXPECT_EQ(render.settings.output, "out.wav");
+    EXPECT_EQ(render.settings.file, "song-1.xm");
+    EXPECT_EQ(render.settings.rate, 22050);
+    EXPECT_EQ(render.settings.bits, 8);
+    EXPECT_EQ(render.settings.channels, 1);
+    EXPECT_EQ(render.settings.volume, 32);
+    EXPECT_EQ(render.settings.interpolation, InterpolationLinear);
+    EXPECT_EQ(render.settings.start, "1");
+    EXPECT_EQ(render.settings.end, "2");
+
+    Parsed play = Parse({"-S1-A220", "--play", "--loop", "--interpolation=none", "a.mod"});
+    ASSERT_TRUE(play.ok) << play.error;
+    EXPECT_EQ(play.settings.mode, HeadlessPlay);
+    EXPECT_TRUE(play.settings.loop);
+    EXPECT_EQ(play.settings.interpolation, InterpolationNone);
+    EXPECT_EQ(play.settings.rate, 44100);
+    EXPECT_EQ(play.settings.channels, 2);
+
+    Parsed info = Parse({"a.s3m", "--info"});
+    ASSERT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.settings.mode, HeadlessInfo);
+    EXPECT_EQ(info.settings.interpolation, InterpolationRamping);
+
+    Parsed convert = Parse({"--convert=b.qzm", "a.xm"});
+    ASSERT_TRUE(convert.ok) << convert.error;
+    EXPECT_EQ(convert.settings.mode, HeadlessConvert);
+    EXPECT_EQ(convert.settings.output, "b.qzm");
+}
+
+TEST(HeadlessOptions, CommandLinesThatMakeNoSense) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--render=x.wav", "--rate=3999", "a.xm"}, "--rate takes 4000 to 48000 Hz"},
+        {{"--render=x.wav", "--rate=48001", "a.xm"}, "--rate takes 4000 to 48000 Hz"},
+        {{"--play", "--bits=12", "a.xm"}, "--bits takes 8 or 16"},
+        {{"--play", "--volume=0", "a.xm"}, "--volume takes 1 to 64"},
+        {{"--render=x.wav", "--interpolation=", "a.xm"}, "--interpolation takes none, linear or ramp"},
+        {{"--render=x.wav", "--interpolation", "a.xm"}, "--interpolation needs a value: --interpolation=..."},
+        {{"--render=", "a.xm"}, "name the file to write, as in --render=OUT.wav"},
+        {{"--loop", "--render=x.wav", "a.xm"}, "--loop does not go with --render"},
+        {{"--play=x", "a.xm"}, "--play takes no value"},
+        {{"--play", "--mono=1", "a.xm"}, "--mono takes no value"},
+        {{"--info", "--end=3", "a.xm"}, "--end does not go with --info"},
+        {{"--convert=b.xm", "-S1", "a.xm"}, "-S1 does not go with --convert"},
+        {{"--render=x.wav", "--convert=y.xm", "a.xm"}, "choose one of --render, --play, --info and --convert"},
+        {{"--info"}, "name one module file"},
+        {{"--info", "a.xm", "b.xm"}, "name one module file"},
+        {{"--info", "--informal", "a.xm"}, "unknown option --informal"},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.ok) << c.error;
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(HeadlessOptions, OrderRangeIsCheckedAgainstTheSong) {
+    Song song;
+    song.orderCount = 3;
+    const struct {
+        const char *start, *end;
+        bool ok;
+        int32_t firstPosition, lastPosition;
+        const char* error;
+    } cases[] = {
+        {"", "", true, 0, -1, ""},
+        {"1", "2", true, 1, 2, ""},
+        {"3", "", false, 0, 0, "--start takes an order position from 0 to 2"},
+        {"", "x", false, 0, 0, "--end takes an order position from 0 to 2"},
+    };
+    for (const auto& c : cases) {
+        HeadlessSettings settings;
+        settings.start = c.start;
+        settings.end = c.end;
+        int32_t start = 99, end = 99;
+        std::string error;
+        EXPECT_EQ(CheckOrderRange(settings, song, start, end, error), c.ok) << c.start << " " << c.end;
+        if (c.ok) {
+            EXPECT_EQ(start, c.firstPosition);
+            EXPECT_EQ(end, c.lastPosition);
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
+    }
+}
+
+TEST(HeadlessOptions, RequestedModeIsFoundAnywhere) {
+    const struct {
+        std::vector<std::string> arguments;
+        HeadlessMode mode;
+    } cases[] = {
+        {{"a.xm"}, HeadlessNone},
+        {{"--scale=2", "a.xm"}, HeadlessNone},
+        {{"a.xm", "--play"}, HeadlessPlay},
+        {{"--rate=8000", "--render=x.wav", "a.xm"}, HeadlessRender},
+        {{"--info", "a.xm"}, HeadlessInfo},
+        {{"--convert=y.mod", "a.xm"}, HeadlessConvert},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "vexo");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        EXPECT_EQ(RequestedHeadlessMode(static_cast<int>(argv.size()), argv.data()), c.mode) << arguments[1];
+    }
+}
+
+}  // namespace
