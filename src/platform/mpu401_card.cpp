@@ -48,6 +48,7 @@ struct Card {
     std::condition_variable changed;
     bool writerHolds = false;
     bool inputEnded = false;
+    uint32_t received = 0;
     int inputFd = -1, outputFd = -1;
     int wake[2] = {-1, -1};
     std::thread reader, writer;
@@ -222,6 +223,7 @@ bool PlugMpu401(const Mpu401Config& config) {
     card.receiveHead = card.receiveTail = 0;
     card.writerHolds = false;
     card.inputEnded = false;
+    card.received = 0;
     card.hasOutput = false;
     bool streams = !config.inputPath.empty() || !config.outputPath.empty();
     bool connected = false;
@@ -258,6 +260,11 @@ void WaitMpu401OutputDrained() {
     card.changed.wait(lock, [] { return (Transmitting() == 0 && !card.writerHolds) || card.stopping; });
 }
 
+void WaitMpu401Received(uint32_t count) {
+    std::unique_lock<std::mutex> lock(card.mutex);
+    card.changed.wait(lock, [count] { return card.received >= count || card.stopping; });
+}
+
 namespace mpu401 {
 
 size_t TakeOutput(uint8_t* out, size_t capacity) {
@@ -292,6 +299,11 @@ bool PutInput(const uint8_t* bytes, size_t count) {
         card.receive[head % kReceiveBytes] = bytes[i];
         card.receiveHead.store(head + 1);
     }
+    {
+        std::lock_guard<std::mutex> lock(card.mutex);
+        card.received += static_cast<uint32_t>(count);
+    }
+    card.changed.notify_all();
     return true;
 }
 

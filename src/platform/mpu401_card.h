@@ -46,5 +46,8 @@ bool Mpu401Plugged();
 // program wrote has reached the output stream.
 void WaitMpu401InputEnd();
 void WaitMpu401OutputDrained();
+// Waits until the host has delivered this many bytes since the card was
+// plugged (or the card is unplugged).
+void WaitMpu401Received(uint32_t count);
 
 }  // namespace platform
