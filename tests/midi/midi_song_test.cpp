@@ -112,10 +112,11 @@ TEST_F(MidiSong, SendsTheExactByteStream) {
     EXPECT_EQ(Hex(port.bytes), Hex(expected));
 }
 
-// The same song while a MIDI keyboard plays previews of a MIDI-enabled
-// instrument from the main loop: the tick (here on its own thread, as the
-// audio interrupt) and the previews share the port, and every message
-// still goes out whole.
+// The same song while the main loop sends too: a MIDI keyboard plays
+// previews of a MIDI-enabled instrument, and messages go straight through
+// the output (as the exported interface lets any caller do). The tick runs
+// on its own thread, as the audio interrupt; every message still goes out
+// whole.
 TEST_F(MidiSong, MessagesStayWholeWhileTheKeyboardPlaysAlong) {
     currentSong = song;
     currentInstrument = 1;
@@ -123,20 +124,22 @@ TEST_F(MidiSong, MessagesStayWholeWhileTheKeyboardPlaysAlong) {
     config.recordMidiChannel = 0;
     UseSequencerForPreviews();
     Play();
+    // Both sides keep going until each has done its share, so they overlap.
     std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
     std::thread audio([&] {
-        for (int tick = 0; tick < 2000; ++tick) {
+        for (int tick = 0; tick < 2000 || rounds < 2000; ++tick) {
             platform::InterruptGuard guard;
             PlayerTick();
         }
         done = true;
     });
     MIDIInputParser parser(&midiInputHandler);
-    int notes = 0;
-    while (!done) {
-        uint8_t key = static_cast<uint8_t>(40 + notes % 24);
+    for (int round = 0; !done; rounds = ++round) {
+        uint8_t key = static_cast<uint8_t>(40 + round % 24);
         for (uint8_t byte : {uint8_t{0x90}, key, uint8_t{100}, key, uint8_t{0}}) parser.Feed(byte);
-        ++notes;
+        output->Controller(15, 123, 0);
+        output->ProgramChange(14, round & 1);
     }
     audio.join();
     std::vector<Bytes> messages;
