@@ -138,18 +138,24 @@ void ReadStream() {
     mpu401::InputEnded();
 }
 
+// At unplugging what is buffered still goes out, as far as the stream takes
+// it without waiting.
 void WriteStream() {
     uint8_t buffer[kChunk];
     while (size_t count = mpu401::TakeOutput(buffer, sizeof buffer)) {
         size_t done = 0;
         while (done < count) {
-            if (!WaitFor(card.outputFd, POLLOUT)) return;
             ssize_t written = write(card.outputFd, buffer + done, count - done);
-            if (written < 0 && errno == EAGAIN) continue;
-            if (written <= 0) break;  // the stream failed: these bytes are lost
-            done += static_cast<size_t>(written);
+            if (written > 0) {
+                done += static_cast<size_t>(written);
+            } else if (written < 0 && errno == EAGAIN) {
+                if (mpu401::Stopping() || !WaitFor(card.outputFd, POLLOUT)) break;
+            } else {
+                break;  // the stream failed: these bytes are lost
+            }
         }
         mpu401::OutputDelivered();
+        if (done < count && mpu401::Stopping()) return;
     }
 }
 
@@ -270,7 +276,7 @@ namespace mpu401 {
 size_t TakeOutput(uint8_t* out, size_t capacity) {
     std::unique_lock<std::mutex> lock(card.mutex);
     card.changed.wait(lock, [] { return Transmitting() != 0 || card.stopping; });
-    if (card.stopping) return 0;
+    if (Transmitting() == 0) return 0;  // unplugged with nothing left
     uint32_t tail = card.transmitTail.load();
     size_t count = std::min<size_t>(capacity, Transmitting());
     for (size_t i = 0; i < count; ++i) out[i] = card.transmit[(tail + i) % kTransmitMax];

@@ -8,7 +8,8 @@
 namespace platform::mpu401 {
 
 // Waits until the program has written bytes or the card is being
-// unplugged; then takes up to capacity of them. 0: stop.
+// unplugged; then takes up to capacity of them. 0: unplugged and nothing
+// left to send.
 size_t TakeOutput(uint8_t* out, size_t capacity);
 // The bytes taken have reached the host.
 void OutputDelivered();
