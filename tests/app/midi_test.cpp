@@ -9,6 +9,8 @@
 
 #include "app/control_bar.h"
 #include "app/tracker.h"
+#include "editors/editor.h"
+#include "editors/pattern_editor_settings.h"
 #include "midi/midi_output.h"
 #include "platform/mpu401_card.h"
 #include "player/play_state.h"
@@ -101,6 +103,33 @@ TEST_F(MidiTracker, RestartingMidiEndsTheNotesThatStillSound) {
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(Bytes(sent.end() - 3, sent.end()), (Bytes{0x92, 60, 0})) << "the note was ended through its port";
     StopChannel(0);
+}
+
+TEST_F(MidiTracker, AKeyboardRecordsWithItsVelocityAndBendsInThePatternEditor) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    constexpr uint16_t kF2 = 0x3C, kSpace = 0x39;
+    PressKey(kF2);
+    Turn();
+    PressKey(kSpace);
+    Turn();
+    ASSERT_NE(patternEditor, nullptr);
+    ASSERT_EQ(patternEditor->editMode, 1);
+    patternEditorSettings.recordVelocity = 1;
+    currentInstrument = 1;
+    // Note 60 at velocity 127, its release, then the bend wheel at the top.
+    Input({0x90, 60, 127, 0x80, 60, 0, 0xE0, 0x7F, 0x7F});
+    ASSERT_EQ(StartMpu401(), 0);
+    platform::WaitMpu401InputEnd();
+    Turn();
+    ASSERT_GE(currentSong->patternCount, 1);
+    ASSERT_NE(currentSong->patterns[0].events, nullptr);
+    const PatternEvent& event = currentSong->patterns[0].events[0];
+    EXPECT_EQ(event.note, 60);
+    EXPECT_EQ(event.instrument, 1);
+    EXPECT_EQ(event.leftCommand, 12) << "the velocity is recorded as a volume";
+    EXPECT_EQ(event.leftParameter, 64);
+    EXPECT_EQ(patternEditor->bendValue, 8191);
+    patternEditorSettings.recordVelocity = 0;
 }
 
 }  // namespace

@@ -144,6 +144,9 @@ TEST(Mpu401Sequencer, RoundTripThroughTheTrackerPorts) {
     if (access("/dev/snd/seq", R_OK | W_OK) != 0) GTEST_SKIP() << "no ALSA sequencer on this machine";
     platform::Mpu401Config config;
     ASSERT_TRUE(platform::PlugMpu401(config));
+    struct Unplug {
+        ~Unplug() { platform::UnplugMpu401(); }
+    } unplug;
     MidiEventLog log;
     MIDIInputParser parser(&log);
     MPU401Interface port(&parser, kMpu401DefaultPort);
