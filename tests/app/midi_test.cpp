@@ -102,7 +102,8 @@ TEST_F(MidiTracker, RestartingMidiEndsTheNotesThatStillSound) {
     sent.assign(std::istreambuf_iterator<char>(in), {});
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(Bytes(sent.end() - 3, sent.end()), (Bytes{0x92, 60, 0})) << "the note was ended through its port";
-    StopChannel(0);
+    EndChannelAtOnce(0);
+    ReleaseInstrument(instrument);
 }
 
 TEST_F(MidiTracker, AKeyboardRecordsWithItsVelocityAndBendsInThePatternEditor) {
