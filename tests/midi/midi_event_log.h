@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "midi/midi_output.h"
+#include "platform/interrupt_lock.h"
 
 class MidiEventLog : public MIDIEventSink {
 public:
@@ -27,9 +28,14 @@ private:
     }
 };
 
-// A port that keeps what is sent through it.
+// A port that keeps what is sent through it, and counts the bytes that
+// came without the interrupt lock (another sender could have cut in).
 class RecordingMidiPort : public MIDIInterface {
 public:
-    void SendByte(uint8_t byte) override { bytes.push_back(byte); }
+    void SendByte(uint8_t byte) override {
+        if (!platform::InterruptsDisabledHere()) ++unlockedBytes;
+        bytes.push_back(byte);
+    }
     std::vector<uint8_t> bytes;
+    int unlockedBytes = 0;
 };

@@ -184,6 +184,7 @@ TEST(MidiOutput, SendsMessagesAndSkipsRepeats) {
         MIDIOutput output(&port);
         c.send(output);
         EXPECT_EQ(port.bytes, c.bytes);
+        EXPECT_EQ(port.unlockedBytes, 0) << "each message goes out whole under the interrupt lock";
     }
 }
 

@@ -144,6 +144,7 @@ TEST_F(MidiSong, MessagesStayWholeWhileTheKeyboardPlaysAlong) {
     audio.join();
     std::vector<Bytes> messages;
     EXPECT_TRUE(SplitMessages(port.bytes, messages)) << "a message was cut by another";
+    EXPECT_EQ(port.unlockedBytes, 0);
     EXPECT_GT(messages.size(), 16u);
     currentSong = nullptr;
     currentInstrument = 0;
