@@ -12,6 +12,7 @@
 #include "gui/lift_button.h"
 #include "gui/palette.h"
 #include "gui/widget_art.h"
+#include "midi/midi_output.h"
 #include "platform/interrupt_lock.h"
 #include "platform/sdl_video.h"
 #include "player/play_state.h"
@@ -369,6 +370,7 @@ void ControlBar::DrawOnBar(Draw draw) {
 }
 
 void ControlBar::Update() {
+    if (midiInterface) midiInterface->Poll();
     Point saved = gui::drawingOrigin;
     gui::drawingOrigin = origin;
     status.Update(origin, ReadStatusValues());

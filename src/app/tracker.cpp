@@ -16,7 +16,11 @@
 #include "gui/mouse.h"
 #include "gui/palette.h"
 #include "gui/pointer.h"
+#include "app/midi_input_handler.h"
+#include "midi/midi_input_parser.h"
 #include "midi/midi_output.h"
+#include "midi/mpu401_interface.h"
+#include "platform/mpu401_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_video.h"
@@ -36,6 +40,7 @@ namespace {
 
 constexpr int kMidiAutomatic = -1;
 constexpr int kMidiNone = 0;
+constexpr int kMidiMpu401 = 1;
 constexpr int kMidiGusPort = 2;
 constexpr int kGusMidiAutomaticPort = 0x320;
 constexpr int kGusMidiPortOffset = 0x100;
@@ -56,11 +61,16 @@ bool TakeQuitRequest() {
     return true;
 }
 
+MIDIInputParser* midiInputParser = nullptr;
+
 // The tick reaches the output through the channels and the global pointer:
-// both are cleared under the lock before the objects go.
+// every channel's MIDI note is ended and both are cleared under the lock
+// before the objects go.
 void DestroyMidiObjects() {
     MIDIOutput* output;
     MIDIInterface* interface;
+    MIDIInputParser* parser = midiInputParser;
+    midiInputParser = nullptr;
     {
         platform::InterruptGuard guard;
         EndEveryMidiNote();
@@ -70,7 +80,22 @@ void DestroyMidiObjects() {
         midiInterface = nullptr;
     }
     delete output;
-    delete interface;
+    delete interface;  // the port leaves UART mode
+    delete parser;
+    platform::UnplugMpu401();
+}
+
+// The driver for the configured type, or null for a type without one.
+MIDIInterface* CreateMidiInterface(MIDIInputParser* parser) {
+    if (config.midiInterface != kMidiMpu401) return nullptr;
+    uint16_t port = static_cast<uint16_t>(config.midiPort & 0xFFF);
+    // The host's MIDI is wired to the card at the address the settings
+    // name; with nothing to connect to there is no card and the port does
+    // not answer.
+    platform::Mpu401Config card = platform::Mpu401ConfigFromEnvironment();
+    card.port = port;
+    platform::PlugMpu401(card);
+    return new MPU401Interface(parser, port);
 }
 
 }  // namespace
@@ -90,9 +115,19 @@ int InitMidi() {
     }
     DestroyMidiObjects();
     if (config.midiInterface == kMidiNone) return 0;
-    // No MIDI port driver is part of this build: every port fails to start.
-    gui::MessageBox("Error", "Unable to initialise MIDI interface", "OK");
-    return 1;
+    midiInputParser = new MIDIInputParser(&midiInputHandler);
+    MIDIInterface* interface = CreateMidiInterface(midiInputParser);
+    if (!interface || interface->error != 0) {
+        delete interface;
+        DestroyMidiObjects();
+        gui::MessageBox("Error", "Unable to initialise MIDI interface", "OK");
+        return 1;
+    }
+    MIDIOutput* output = new MIDIOutput(interface);
+    platform::InterruptGuard guard;
+    midiInterface = interface;
+    midiOutput = output;
+    return 0;
 }
 
 namespace {

@@ -1,15 +1,27 @@
 #include "midi/midi_output.h"
 
+#include "midi/midi_input_parser.h"
+#include "platform/interrupt_lock.h"
+
 MIDIInterface* midiInterface = nullptr;
 MIDIOutput* midiOutput = nullptr;
 
+void MIDIInterface::Poll() {
+    while (DataAvailable()) {
+        uint8_t byte = ReadByte();
+        if (parser) parser->Feed(byte);
+    }
+}
+
 void MIDIInterface::Send3Bytes(uint8_t a, uint8_t b, uint8_t c) {
+    platform::InterruptGuard guard;
     SendByte(a);
     SendByte(b);
     SendByte(c);
 }
 
 void MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
+    platform::InterruptGuard guard;
     SendByte(a);
     SendByte(b);
 }
@@ -36,6 +48,7 @@ void MIDIOutput::NoteOn(int channel, int key, int velocity) {
 }
 
 void MIDIOutput::ProgramChange(int channel, int program) {
+    platform::InterruptGuard guard;  // the cache and the port change together
     MIDIChannelCache& cache = channelCache[channel & 15];
     if (cache.lastProgram == static_cast<uint8_t>(program)) return;
     if (interface) interface->Send2Bytes(Status(0xC0, channel), Data(program));
@@ -43,6 +56,7 @@ void MIDIOutput::ProgramChange(int channel, int program) {
 }
 
 void MIDIOutput::PitchBend(int channel, int value) {
+    platform::InterruptGuard guard;
     MIDIChannelCache& cache = channelCache[channel & 15];
     if (cache.lastBend == static_cast<int16_t>(value)) return;
     if (interface) {

@@ -21,16 +21,27 @@ public:
     virtual void Controller(int channel, int number, int value) = 0;
 };
 
+class MIDIInputParser;
+
 // A MIDI port. The send side is all the player needs; the port drivers add
-// reception.
+// reception (a port without it never has data).
 class MIDIInterface {
 public:
     virtual ~MIDIInterface() = default;
+    // Feeds every byte waiting at the port to the parser.
+    virtual void Poll();
     virtual void SendByte(uint8_t byte) = 0;
+    virtual uint8_t ReadByte() { return 0; }
+    // Both send their message whole under the interrupt lock, so that a
+    // message from the tick never lands between the bytes of another.
     virtual void Send3Bytes(uint8_t a, uint8_t b, uint8_t c);
     virtual void Send2Bytes(uint8_t a, uint8_t b);
+    virtual bool DataAvailable() { return false; }
 
-    uint8_t error = 0;  // non-zero: the port stopped sending
+    // 0 working; 1 did not answer at start; 2 a byte was not taken in time.
+    // While not 0 nothing is sent.
+    uint8_t error = 0;
+    MIDIInputParser* parser = nullptr;
     uint16_t port = 0;
 };
 
@@ -45,6 +56,8 @@ struct MIDIChannelCache {
 
 constexpr int kMidiChannels = 16;
 
+// Every message goes out whole under the interrupt lock: the player's tick
+// and the main loop both send.
 class MIDIOutput : public MIDIEventSink {
 public:
     explicit MIDIOutput(MIDIInterface* interface);

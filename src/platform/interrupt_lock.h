@@ -12,6 +12,8 @@ namespace platform {
 
 void DisableInterrupts();  // cli
 void EnableInterrupts();   // sti
+// Whether the calling thread holds the lock (for checks in tests).
+bool InterruptsDisabledHere();
 
 // cli ... sti for the lifetime of a scope.
 class InterruptGuard {

@@ -174,7 +174,7 @@ TEST_F(SettingsTracker, ChoosingGusMidiRestartsMidiWhenTheDialogCloses) {
         return true;
     });
     AnswerDialog("Close");
-    AnswerDialog("OK");  // no MIDI port driver in this build: the error box
+    AnswerDialog("OK");  // no UltraSound MIDI driver in this build: the error box
     ConfigurationDialog();
     EXPECT_EQ(config.midiInterface, 2);
     EXPECT_EQ(config.midiPort, 0x320);

@@ -1,0 +1,136 @@
+// MIDI in the running tracker: InitMidi over the emulated MPU-401 with the
+// host's MIDI given as byte streams (VEXO_MIDI_IN, VEXO_MIDI_OUT).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/control_bar.h"
+#include "app/tracker.h"
+#include "editors/editor.h"
+#include "editors/pattern_editor_settings.h"
+#include "midi/midi_output.h"
+#include "platform/mpu401_card.h"
+#include "player/play_state.h"
+#include "player/sequencer.h"
+#include "settings/config_record.h"
+#include "song/song.h"
+#include "test_support.h"
+#include "tracker_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class MidiTracker : public TrackerTest {
+protected:
+    void SetUp() override {
+        TrackerTest::SetUp();
+        directory = MakeTempDirectory();
+        inPath = directory + "/in";
+        outPath = directory + "/out";
+        setenv("VEXO_MIDI_IN", inPath.c_str(), 1);
+        setenv("VEXO_MIDI_OUT", outPath.c_str(), 1);
+    }
+    void TearDown() override {
+        TrackerTest::TearDown();
+        unsetenv("VEXO_MIDI_IN");
+        unsetenv("VEXO_MIDI_OUT");
+        std::filesystem::remove_all(directory);
+    }
+    void Input(const Bytes& bytes) {
+        std::ofstream out(inPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes Output() {
+        platform::WaitMpu401OutputDrained();
+        std::ifstream in(outPath, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    int StartMpu401() {
+        config.midiInterface = 1;
+        config.midiPort = 0x330;
+        return InitMidi();
+    }
+    std::string directory, inPath, outPath;
+};
+
+TEST_F(MidiTracker, AKeyboardSelectsTheInstrumentAndSetsTheGlobalVolume) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    Input({0xC0, 2, 0xFE, 0xB0, 7, 64});
+    ASSERT_EQ(StartMpu401(), 0);
+    ASSERT_NE(midiInterface, nullptr);
+    ASSERT_NE(midiOutput, nullptr);
+    platform::WaitMpu401InputEnd();
+    Turn();  // the control bar polls the port
+    EXPECT_EQ(currentInstrument, 2);
+    EXPECT_EQ(playState.globalVolume, 32);
+}
+
+TEST_F(MidiTracker, APortThatNeverAnswersIsReportedAndMidiStaysOff) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    setenv("VEXO_MIDI_IN", (directory + "/missing").c_str(), 1);  // no card to connect
+    AnswerDialog("OK");
+    EXPECT_EQ(StartMpu401(), 1);
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Error"});
+    EXPECT_EQ(midiInterface, nullptr);
+    EXPECT_EQ(midiOutput, nullptr);
+    EXPECT_FALSE(platform::Mpu401Plugged());
+}
+
+TEST_F(MidiTracker, RestartingMidiEndsTheNotesThatStillSound) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    Input({});
+    ASSERT_EQ(StartMpu401(), 0);
+    Instrument instrument;  // MIDI only, no samples
+    InitInstrument(instrument);
+    instrument.midiEnabled = 1;
+    instrument.midiChannel = 3;
+    instrument.midiProgram = 7;
+    PlayNote(0, &instrument, 60);
+    ASSERT_EQ(channels[0].midiOut, midiOutput);
+    Bytes sent = Output();
+    ASSERT_GE(sent.size(), 5u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 5), (Bytes{0xC2, 7, 0x92, 60, 127}));
+
+    setenv("VEXO_MIDI_OUT", (directory + "/second").c_str(), 1);
+    ASSERT_EQ(StartMpu401(), 0);
+    EXPECT_EQ(channels[0].midiOut, nullptr) << "no channel keeps the old output";
+    std::ifstream in(outPath, std::ios::binary);
+    sent.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(Bytes(sent.end() - 3, sent.end()), (Bytes{0x92, 60, 0})) << "the note was ended through its port";
+    EndChannelAtOnce(0);
+    ReleaseInstrument(instrument);
+}
+
+TEST_F(MidiTracker, AKeyboardRecordsWithItsVelocityAndBendsInThePatternEditor) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    constexpr uint16_t kF2 = 0x3C, kSpace = 0x39;
+    PressKey(kF2);
+    Turn();
+    PressKey(kSpace);
+    Turn();
+    ASSERT_NE(patternEditor, nullptr);
+    ASSERT_EQ(patternEditor->editMode, 1);
+    patternEditorSettings.recordVelocity = 1;
+    currentInstrument = 1;
+    // Note 60 at velocity 127, its release, then the bend wheel at the top.
+    Input({0x90, 60, 127, 0x80, 60, 0, 0xE0, 0x7F, 0x7F});
+    ASSERT_EQ(StartMpu401(), 0);
+    platform::WaitMpu401InputEnd();
+    Turn();
+    ASSERT_GE(currentSong->patternCount, 1);
+    ASSERT_NE(currentSong->patterns[0].events, nullptr);
+    const PatternEvent& event = currentSong->patterns[0].events[0];
+    EXPECT_EQ(event.note, 60);
+    EXPECT_EQ(event.instrument, 1);
+    EXPECT_EQ(event.leftCommand, 12) << "the velocity is recorded as a volume";
+    EXPECT_EQ(event.leftParameter, 64);
+    EXPECT_EQ(patternEditor->bendValue, 8191);
+    patternEditorSettings.recordVelocity = 0;
+}
+
+}  // namespace
