@@ -4,11 +4,14 @@
 #include "editors/instrument_editor.h"
 #include "editors/editor.h"
 #include "editors/list_windows.h"
+#include "settings/help.h"
+#include "settings/window_layout.h"
 
 namespace {
 
 constexpr int kPatternEditorEntry = 8;
 constexpr int kInstrumentEditorEntry = 12;
+constexpr int kHelpEntry = kHelpLayoutNumber;
 
 // A window opened from an entry, which tells the entry when it goes and
 // leaves its last rectangle in the entry's slot.
@@ -43,6 +46,15 @@ gui::Window* MakeInstrumentEditor(WindowEntry& entry, gui::Rect rect) {
     return new MenuInstrumentEditor(rect, &savedWindowRects[entry.number]);
 }
 
+gui::Window* CreateHelpEntry(WindowEntry& entry, gui::Rect rect) {
+    // The viewer's height holds whole lines of text.
+    int width = rect.x2 - rect.x1 + 1, height = rect.y2 - rect.y1 + 1;
+    auto* help = new EntryWindow<Help, kHelpEntry>(rect);
+    help->AdjustSize(width, height);
+    entry.defaultRect.y2 = static_cast<int16_t>(entry.defaultRect.y1 + height - 1);
+    return help;
+}
+
 void RegisterIfNone(int number, WindowEntry::Factory factory) {
     if (factory && !RegisteredWindowFactory(number)) RegisterWindowFactory(number, factory);
 }
@@ -56,4 +68,9 @@ void RegisterTrackerWindows() {
     for (int number = 0; number < kWindowEntrySlots; ++number) RegisterIfNone(number, ListWindowFactory(number));
     RegisterIfNone(kPatternEditorEntry, CreatePatternEditorEntry);
     RegisterIfNone(kInstrumentEditorEntry, MakeInstrumentEditor);
+    if (!RegisteredWindowFactory(kHelpEntry)) {
+        RegisterWindowFactory(kHelpEntry, CreateHelpEntry);
+        RegisterEntryRequest(kHelpEntry, HelpEntryRequest);
+        SetHelpAvailableCheck(HelpFileExists);
+    }
 }
