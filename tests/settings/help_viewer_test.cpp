@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -409,6 +412,101 @@ TEST_F(HelpViewer, LiftButtonsScrollTheText) {
     PumpMain();
     EXPECT_EQ(helpWindow->firstLine, 11);
     EXPECT_EQ(FirstShownLine(), "line 11");
+}
+
+// The shipped manuals ------------------------------------------------------------
+
+std::string ShippedHelpDirectory() {
+    if (const char* source = std::getenv("VEXO_SOURCE_DIR")) return std::string(source) + "/data/help";
+    const std::string file = __FILE__;
+    const std::string tests = file.substr(0, file.rfind("/tests/"));
+    return tests + "/data/help";
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(ShippedManuals, AreCodePage437TextWithEveryHeadingOnceAloneAndInOrder) {
+    for (const char* name : {"QZ_ENG.TXT", "QZ_FR.TXT"}) {
+        const std::string text = ReadWhole(ShippedHelpDirectory() + "/" + name);
+        ASSERT_GT(text.size(), 10000u) << name;
+        EXPECT_EQ(text.back(), '\n') << name;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << name << ": LF only";
+        // No UTF-8: a lead byte (C2..F4) followed by a continuation byte
+        // (80..BF) would be two CP437 characters where one was meant.
+        for (size_t i = 0; i + 1 < text.size(); ++i) {
+            const auto lead = static_cast<uint8_t>(text[i]), next = static_cast<uint8_t>(text[i + 1]);
+            ASSERT_FALSE(lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF)
+                << name << ": UTF-8 sequence at byte " << i;
+        }
+        const std::vector<std::string> lines = SplitLines(text);
+        std::vector<int> headingLines;
+        for (size_t line = 0; line < lines.size(); ++line) {
+            EXPECT_LE(lines[line].size(), static_cast<size_t>(kHelpColumns)) << name << " line " << line + 1;
+            for (char c : lines[line])
+                EXPECT_TRUE(static_cast<uint8_t>(c) >= 32 || c == '\t') << name << " line " << line + 1;
+            for (const HelpTopic& topic : helpTopics)
+                if (lines[line] == topic.heading) headingLines.push_back(static_cast<int>(line));
+        }
+        ASSERT_EQ(headingLines.size(), static_cast<size_t>(kHelpTopicCount)) << name << ": each heading once";
+        for (int i = 0; i < kHelpTopicCount; ++i)
+            EXPECT_EQ(lines[static_cast<size_t>(headingLines[i])], helpTopics[i].heading) << name << ": in order";
+        EXPECT_GT(headingLines[0], 0) << name;
+    }
+}
+
+TEST(ShippedManuals, EnglishNamesEveryKeyOfTheDefaultKeyMap) {
+    const std::string text = ReadWhole(ShippedHelpDirectory() + "/QZ_ENG.TXT");
+    ASSERT_FALSE(text.empty());
+    for (int function = 0; function < kKeyFunctionCount; ++function) {
+        const std::string key = KeyName(defaultKeyMap.codes[function]);
+        EXPECT_NE(text.find(key), std::string::npos) << "function " << function << ": " << key;
+    }
+}
+
+TEST_F(HelpViewer, ShippedManualsOpenAtThePatternEditorInEachLanguage) {
+    SetHelpDirectory(ShippedHelpDirectory());
+    const std::pair<uint16_t, const char*> languages[] = {{kHelpEnglish, "help_pattern_editor_english"},
+                                                          {kHelpFrench, "help_pattern_editor_french"}};
+    for (const auto& [language, golden] : languages) {
+        config.helpLanguage = language;
+        OpenStandIn(8);
+        main_->Key(kF1);
+        ASSERT_NE(helpWindow, nullptr);
+        EXPECT_EQ(FirstShownLine(), "2.4");
+        ExpectGolden(golden);
+        main_->CloseTop();
+        main_->CloseTop();
+    }
+}
+
+TEST(HelpFiles, AreFoundBesideTheProgramsData) {
+    // The build copies the manuals into its data directory, beside the
+    // test programs.
+    const char* build = std::getenv("VEXO_BUILD_DIR");
+    if (!build || ReadWhole(std::string(build) + "/data/QZ_ENG.TXT").empty()) GTEST_SKIP() << "no build directory";
+    SetHelpDirectory("");
+    config = DefaultConfigRecord();
+    EXPECT_TRUE(HelpFileExists());
+    EXPECT_NE(HelpFilePath().find("/data/QZ_ENG.TXT"), std::string::npos) << HelpFilePath();
+    config.helpLanguage = 7;  // no such language
+    EXPECT_FALSE(HelpFileExists());
+    EXPECT_EQ(HelpFilePath(), "");
+    config = DefaultConfigRecord();
 }
 
 }  // namespace
