@@ -165,6 +165,18 @@ TEST_F(HelpViewer, F1OpensAtTheSectionOfTheTopWindowAndClosesTheViewerOnTop) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(HelpViewer, HelpMenuEntryActsLikeF1) {
+    Write("QZ_ENG.TXT", Manual(200, AllHeadings()));
+    ASSERT_NE(windowEntries[kHelpLayoutNumber], nullptr);
+    EXPECT_FALSE(windowEntries[kHelpLayoutNumber]->flags & gui::MenuItemDisabled);
+    OpenStandIn(5);  // channels
+    windowEntries[kHelpLayoutNumber]->Execute();
+    ASSERT_NE(helpWindow, nullptr);
+    EXPECT_EQ(FirstShownLine(), "2.12");
+    windowEntries[kHelpLayoutNumber]->Execute();
+    EXPECT_EQ(helpWindow, nullptr);
+}
+
 TEST_F(HelpViewer, F1OnACoveredViewerRaisesItAtTheNewSection) {
     Write("QZ_ENG.TXT", Manual(200, AllHeadings()));
     OpenStandIn(8);
