@@ -41,9 +41,10 @@ extern HelpTopic helpTopics[kHelpTopicCount];
 
 // The file name of a language ("" for a language without a file).
 const char* HelpFileName(uint16_t language);
-// Where the help file of the current language is looked for first that
-// exists: beside the program, in its data directory, in ../share/vexo. A
-// directory set with SetHelpDirectory replaces the search.
+// The path of the current language's help file: the first that exists of
+// beside the program, in its data directory and in ../share/vexo relative
+// to it (the installed layout). A directory set with SetHelpDirectory
+// replaces the search ("" restores it).
 std::string HelpFilePath();
 void SetHelpDirectory(const std::string& directory);
 
