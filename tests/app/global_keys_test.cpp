@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_manager.h"
+#include "app/window_registry.h"
 #include "gui/keyboard.h"
 #include "settings/key_map.h"
 #include "song/song.h"
@@ -60,6 +61,9 @@ TEST(GlobalKeys, QuitKeySetsTheRequestAndUnknownKeysMatchNothing) {
 }
 
 TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
+    // The windows of this build, as start-up registers them (also when
+    // this test runs alone).
+    RegisterTrackerWindows();
     MainManager manager;
     std::vector<std::string> texts;
     std::vector<bool> enabled;
