@@ -4,7 +4,8 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev googletest libgtest-dev
-libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps libxtst6"
+libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps libxtst6
+dpkg-dev lintian desktop-file-utils shared-mime-info"
 
 missing=""
 for package in $PACKAGES; do

@@ -24,6 +24,8 @@ cmake -S "$root" -B "$out/build" -G Ninja -DVEXO_WERROR=ON
 cmake --build "$out/build" -j "$jobs"
 step "tests"
 ctest --test-dir "$out/build" --output-on-failure -j "$jobs"
+step "Debian package"
+"$root/tools/package_check.sh" "$out/build"
 
 step "build with sanitizers"
 cmake -S "$root" -B "$out/build-asan" -G Ninja -DVEXO_WERROR=ON -DVEXO_SANITIZE=ON

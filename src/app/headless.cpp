@@ -11,6 +11,7 @@
 #include "app/headless.h"
 #include "app/terminal_player.h"
 #include "app/command_line.h"
+#include "app/load_report.h"
 
 #include <algorithm>
 #include <csignal>
@@ -93,10 +94,8 @@ int UsageError(const char* text, const std::string& detail = "") {
 }
 
 
-Song* Load(const std::string& path, int* format) {
-    Song* song = LoadModule(path.c_str(), format);
-    if (!song) std::fprintf(stderr, "%s\n", LoadErrorText(LoadError));
-    return song;
+Song* Load(const std::string& path, int* format, PartialSong partial = PartialSong::KeepWithPatterns) {
+    return LoadForCommandLine(path, format, partial);
 }
 
 const char* FormatName(int format) {
@@ -138,10 +137,9 @@ int RunInfo(const HeadlessArguments& args) {
 int RunConvert(const HeadlessArguments& args) {
     if (!CanSaveModuleFile(args.convert.c_str()))
         return UsageError("no module format is written with the extension of ", args.convert);
-    Song* song = Load(args.file, nullptr);
+    Song* song = Load(args.file, nullptr, PartialSong::Refuse);
     if (!song) return kExitError;
-    const int result = SaveModuleFile(args.convert.c_str(), song);
-    if (result != 0) std::fprintf(stderr, "%s\n", LoadErrorText(static_cast<uint8_t>(result)));
+    const int result = SaveConversion(args.convert, song);
     delete song;
     return result == 0 ? kExitOk : kExitError;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/data_files.h"
 #include "app/device_settings.h"
 #include "app/driver_settings.h"
 #include "app/headless.h"
@@ -39,10 +40,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-bool WantsHelp(const CommandLine& commandLine) {
+bool HasLongOption(const CommandLine& commandLine, const char* name) {
     for (int i = 1; i < commandLine.argumentCount; ++i)
-        if (std::string(commandLine.arguments[i]) == "--help") return true;
-    return HasOption(commandLine, "?") || HasOption(commandLine, "h");
+        if (std::string(commandLine.arguments[i]) == name) return true;
+    return false;
+}
+
+bool WantsHelp(const CommandLine& commandLine) {
+    return HasLongOption(commandLine, "--help") || HasOption(commandLine, "?") || HasOption(commandLine, "h");
 }
 
 // Long options of the interactive tracker.
@@ -82,6 +87,8 @@ int VexoMain(int argc, char** argv) {
     CommandLine commandLine = MakeCommandLine(argc, argv);
     if (WantsHelp(commandLine)) {
         platform::ConsoleWrite(kUsageText);
+        // -h and -? give the usage alone; --help also says where the data is.
+        if (HasLongOption(commandLine, "--help")) platform::ConsoleWrite(DataFilesText().c_str());
         return kExitOk;
     }
     int headless = RunHeadlessMode(argc, argv);

@@ -1,4 +1,5 @@
 #include "app/terminal_player.h"
+#include "app/load_report.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -306,11 +307,8 @@ int RunTerminalPlayer(int argc, char** argv) {
     int error;
     if (!ParseSettings(args, settings, error)) return error;
 
-    Song* song = LoadModule(args.file.c_str(), nullptr);
-    if (!song) {
-        std::fprintf(stderr, "%s\n", LoadErrorText(LoadError));
-        return kExitError;
-    }
+    Song* song = LoadForCommandLine(args.file, nullptr, PartialSong::KeepWithPatterns);
+    if (!song) return kExitError;
     if (OpenDevice(argc, argv) != kExitOk) {
         delete song;
         return kExitError;

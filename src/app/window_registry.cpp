@@ -3,7 +3,12 @@
 #include "app/main_manager.h"
 #include "editors/instrument_editor.h"
 #include "editors/editor.h"
+#include "editors/list_settings.h"
 #include "editors/list_windows.h"
+#include "editors/pattern_editor_settings.h"
+#include "settings/config_record.h"
+#include "settings/configuration.h"
+#include "settings/file_commands.h"
 #include "settings/help.h"
 #include "settings/window_layout.h"
 
@@ -55,6 +60,49 @@ gui::Window* CreateHelpEntry(WindowEntry& entry, gui::Rect rect) {
     return help;
 }
 
+// The settings windows keep for themselves, to and from the record.
+void PatternEditorFromRecord(const ConfigRecord& record) {
+    PatternEditorSettings& s = patternEditorSettings;
+    s.noteEntryMode = record.noteEntryMode;
+    s.tickQuantize = record.tickQuantize;
+    s.recordKeyOff = record.recordKeyOff;
+    s.recordVelocity = record.recordVelocity;
+    s.wideTracks = record.wideTracks;
+    s.noteNames = record.noteNames;
+    s.skipLockedTracks = record.skipLockedTracks;
+    s.cursorFollowsScroll = record.cursorFollowsScroll;
+    s.pasteTransparent = record.pasteTransparent;
+}
+
+void PatternEditorToRecord(ConfigRecord& record) {
+    const PatternEditorSettings& s = patternEditorSettings;
+    record.noteEntryMode = s.noteEntryMode;
+    record.tickQuantize = s.tickQuantize;
+    record.recordKeyOff = s.recordKeyOff;
+    record.recordVelocity = s.recordVelocity;
+    record.wideTracks = s.wideTracks;
+    record.noteNames = s.noteNames;
+    record.skipLockedTracks = s.skipLockedTracks;
+    record.cursorFollowsScroll = s.cursorFollowsScroll;
+    record.pasteTransparent = s.pasteTransparent;
+}
+
+void ListsFromRecord(const ConfigRecord& record) {
+    SetNewPatternRowsSetting(record.newPatternRows);
+    SetScopesStyle(record.scopesStyle);
+}
+
+void ListsToRecord(ConfigRecord& record) {
+    record.newPatternRows = static_cast<uint16_t>(NewPatternRows());
+    record.scopesStyle = static_cast<uint8_t>(ScopesStyle());
+}
+
+// The load and save dialogs' directory is remembered between runs; a path
+// too long for the record is not kept (the record says so).
+void ModuleDirectoryToRecord(ConfigRecord&) {
+    if (!ModuleDirectory().empty()) StoreModuleDirectory(ModuleDirectory());
+}
+
 void RegisterIfNone(int number, WindowEntry::Factory factory) {
     if (factory && !RegisteredWindowFactory(number)) RegisterWindowFactory(number, factory);
 }
@@ -65,6 +113,9 @@ void RegisterIfNone(int number, WindowEntry::Factory factory) {
 // main-menu entry creates it, at start-up. A factory registered before
 // (a test's stand-in) is kept.
 void RegisterTrackerWindows() {
+    AddConfigurationClient({PatternEditorFromRecord, PatternEditorToRecord});
+    AddConfigurationClient({ListsFromRecord, ListsToRecord});
+    AddConfigurationClient({nullptr, ModuleDirectoryToRecord});
     for (int number = 0; number < kWindowEntrySlots; ++number) RegisterIfNone(number, ListWindowFactory(number));
     RegisterIfNone(kPatternEditorEntry, CreatePatternEditorEntry);
     RegisterIfNone(kInstrumentEditorEntry, MakeInstrumentEditor);

@@ -1,5 +1,6 @@
 #include "editors/list_settings.h"
 
+#include "editors/pattern_editor_settings.h"
 #include "song/song.h"
 
 uint32_t orderListShown = 0;
@@ -24,4 +25,5 @@ int ScopesStyle() { return scopesStyleSetting == 1 || scopesStyleSetting == 2 ? 
 
 void SetScopesStyle(int style) { scopesStyleSetting = style; }
 
-int NoteNameStyle() { return 0; }
+// One note-name style for the whole program: the pattern editor's.
+int NoteNameStyle() { return patternEditorSettings.noteNames; }

@@ -1,5 +1,7 @@
 #include "editors/sample_editor.h"
 
+#include "settings/config_record.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,8 @@
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
-gui::Rect sampleEditorSavedRect = {-1, -1, -1, -1};
+// The place the configuration keeps (x1 = -1: never placed).
+gui::Rect& sampleEditorSavedRect = config.sampleEditorRect;
 
 namespace {
 

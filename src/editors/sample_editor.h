@@ -36,7 +36,7 @@ enum SampleEditorFlags : int32_t {
 
 // Where the last sample editor was; x1 = -1 until one has closed. Read
 // through SampleEditorDefaultRect until the configuration keeps it.
-extern gui::Rect sampleEditorSavedRect;
+extern gui::Rect& sampleEditorSavedRect;
 gui::Rect SampleEditorDefaultRect();
 
 class SampleEditor : public gui::SavedRealWindow {

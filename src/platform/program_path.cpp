@@ -1,6 +1,7 @@
 #include "platform/program_path.h"
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -28,5 +29,29 @@ std::string ReplaceExtension(const std::string& path, const char* extension) {
     std::string stem = dot != std::string::npos && dot > nameStart ? path.substr(0, dot) : path;
     return stem + "." + extension;
 }
+
+std::vector<std::string> DataDirectories(const std::string& programDirectory) {
+    // The program's directory has its links resolved already, so its parent
+    // is found by cutting the last component.
+    const size_t slash = programDirectory.rfind('/');
+    const std::string parent = slash == std::string::npos ? programDirectory + "/.." : programDirectory.substr(0, slash);
+    const std::string base = programDirectory == "/" ? std::string() : programDirectory;
+    return {base + "/data", parent + "/share/vexo"};
+}
+
+std::string FindDataFileFrom(const std::string& programDirectory, const std::string& name) {
+    // A name reaching out of the data directories is nobody's data file.
+    if (name.empty() || name[0] == '/' || name == ".." || name.rfind("../", 0) == 0 ||
+        name.find("/../") != std::string::npos)
+        return std::string();
+    for (const std::string& directory : DataDirectories(programDirectory)) {
+        std::string path = directory + "/" + name;
+        struct stat status;
+        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return path;
+    }
+    return std::string();
+}
+
+std::string FindDataFile(const std::string& name) { return FindDataFileFrom(GetProgramDirectory(), name); }
 
 }  // namespace platform

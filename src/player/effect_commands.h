@@ -8,6 +8,7 @@
 
 #include "player/effect_state.h"
 #include "player/play_state.h"
+#include "song/effect_command.h"
 #include "song/song.h"
 
 // The immediate part of a command, run at a row start with the column's

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int kEffectCommandCount = 41;
+#include "song/effect_command.h"
 
 // One character per command number 0..40.
 extern const char kEffectCharacters[kEffectCommandCount + 1];

@@ -15,48 +15,50 @@ void NoEffect(int, int) {}
 void FirstTickExtended(int channel, int column);
 
 constexpr FirstTickAction kFirstTickActions[kEffectCommandCount] = {
-    FirstTickArpeggio,                    // 0
-    FirstTickPortaUp,                     // 1
-    FirstTickPortaDown,                   // 2
-    FirstTickTonePortamento,              // 3
-    FirstTickVibrato,                     // 4
-    FirstTickTonePortamentoVolumeSlide,   // 5
-    FirstTickVibratoVolumeSlide,          // 6
-    FirstTickTremolo,                     // 7
-    FirstTickFinePan,                     // 8
-    FirstTickSampleOffset,                // 9
-    FirstTickVolumeSlide,                 // 10
-    FirstTickPositionJump,                // 11
-    FirstTickSetVolume,                   // 12
-    FirstTickPatternBreak,                // 13
-    FirstTickExtended,                    // 14
-    FirstTickSpeedTempo,                  // 15
-    FirstTickGlobalVolume,                // 16
-    FirstTickGlobalVolumeSlide,           // 17
-    NoEffect,                             // 18
-    NoEffect,                             // 19
-    FirstTickKeyOff,                      // 20
-    FirstTickEnvelopePosition,            // 21
-    FirstTickMidiController,              // 22
-    FirstTickTrackVolume,                 // 23
-    NoEffect,                             // 24
-    FirstTickPanSlide,                    // 25
-    NoEffect,                             // 26
-    FirstTickMultiRetrigger,              // 27
-    FirstTickS,                           // 28
-    FirstTickTremor,                      // 29
-    FirstTickFineVibrato,                 // 30
-    FirstTickMidiValue,                   // 31
-    NoEffect,                             // 32
-    FirstTickExtraFinePorta,              // 33
-    NoEffect,                             // 34
-    NoEffect,                             // 35
-    FirstTickScaledVolumeSlide,           // 36
-    FirstTickScaledPortaUp,               // 37
-    FirstTickScaledPortaDown,             // 38
-    FirstTickScaledVibratoVolumeSlide,    // 39
-    FirstTickScaledSpeed,                 // 40
+    FirstTickArpeggio,                    // CommandArpeggio
+    FirstTickPortaUp,                     // CommandPortaUp
+    FirstTickPortaDown,                   // CommandPortaDown
+    FirstTickTonePortamento,              // CommandTonePortamento
+    FirstTickVibrato,                     // CommandVibrato
+    FirstTickTonePortamentoVolumeSlide,   // CommandTonePortamentoVolumeSlide
+    FirstTickVibratoVolumeSlide,          // CommandVibratoVolumeSlide
+    FirstTickTremolo,                     // CommandTremolo
+    FirstTickFinePan,                     // CommandFinePan
+    FirstTickSampleOffset,                // CommandSampleOffset
+    FirstTickVolumeSlide,                 // CommandVolumeSlide
+    FirstTickPositionJump,                // CommandPositionJump
+    FirstTickSetVolume,                   // CommandSetVolume
+    FirstTickPatternBreak,                // CommandPatternBreak
+    FirstTickExtended,                    // CommandExtended
+    FirstTickSpeedTempo,                  // CommandSpeedTempo
+    FirstTickGlobalVolume,                // CommandGlobalVolume
+    FirstTickGlobalVolumeSlide,           // CommandGlobalVolumeSlide
+    NoEffect,                             // 18, unused
+    NoEffect,                             // 19, unused
+    FirstTickKeyOff,                      // CommandKeyOff
+    FirstTickEnvelopePosition,            // CommandEnvelopePosition
+    FirstTickMidiController,              // CommandMidiController
+    FirstTickTrackVolume,                 // CommandTrackVolume
+    NoEffect,                             // 24, unused
+    FirstTickPanSlide,                    // CommandPanSlide
+    NoEffect,                             // 26, unused
+    FirstTickMultiRetrigger,              // CommandMultiRetrigger
+    FirstTickS,                           // CommandS
+    FirstTickTremor,                      // CommandTremor
+    FirstTickFineVibrato,                 // CommandFineVibrato
+    FirstTickMidiValue,                   // CommandMidiValue
+    NoEffect,                             // 32, unused
+    FirstTickExtraFinePorta,              // CommandExtraFinePorta
+    NoEffect,                             // 34, unused
+    NoEffect,                             // 35, unused
+    FirstTickScaledVolumeSlide,           // CommandScaledVolumeSlide
+    FirstTickScaledPortaUp,               // CommandScaledPortaUp
+    FirstTickScaledPortaDown,             // CommandScaledPortaDown
+    FirstTickScaledVibratoVolumeSlide,    // CommandScaledVibratoVolumeSlide
+    FirstTickScaledSpeed,                 // CommandScaledSetSpeed
 };
+
+static_assert(sizeof kFirstTickActions / sizeof kFirstTickActions[0] == CommandScaledSetSpeed + 1);
 
 constexpr FirstTickAction kExtendedActions[16] = {
     NoEffect,                 // E0

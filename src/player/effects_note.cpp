@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kSetVolumeCommand = 12;
-
 // A voice whose device voice was started with a sample that still exists
 // (an instrument that sends MIDI with its sample muted never starts it).
 // Switching any other voice on would let the device play whatever its voice
@@ -117,8 +115,8 @@ uint8_t DelayedNoteOf(int channel) {
     const PatternEvent* event = CurrentRowEvent(channel);
     if (!event || event->note >= kNoteCount) return 0;
     uint8_t bits = DelayedNoteOnRow;
-    if (event->instrument == 0 || event->leftCommand == kSetVolumeCommand ||
-        event->rightCommand == kSetVolumeCommand) {
+    if (event->instrument == 0 || event->leftCommand == CommandSetVolume ||
+        event->rightCommand == CommandSetVolume) {
         bits |= DelayedNoteKeepVolume;
     }
     return bits;

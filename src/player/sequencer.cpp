@@ -9,16 +9,11 @@
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
 #include "player/play_state.h"
+#include "song/effect_command.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
 namespace {
-
-constexpr uint8_t kTonePortamento = 3;
-constexpr uint8_t kTonePortamentoVolumeSlide = 5;
-constexpr uint8_t kExtended = 14;
-constexpr uint8_t kNoteDelay = 13;
-constexpr uint8_t kSetVolume = 12;
 
 int Min(int a, int b) { return a < b ? a : b; }
 
@@ -62,8 +57,8 @@ PatternEvent RowEvent(const Song& song, int track) {
 }
 
 bool DelaysTrigger(uint8_t command, uint8_t parameter) {
-    return command == kTonePortamento || command == kTonePortamentoVolumeSlide ||
-           (command == kExtended && (parameter >> 4) == kNoteDelay);
+    return command == CommandTonePortamento || command == CommandTonePortamentoVolumeSlide ||
+           (command == CommandExtended && (parameter >> 4) == ExtendedNoteDelayCommand);
 }
 
 Instrument* InstrumentNumbered(Song& song, int number) {
@@ -84,8 +79,8 @@ void SwitchInstrument(Song& song, int channel, const PatternEvent& event) {
     } else {
         SelectInstrument(channel, instrument, state.note);
     }
-    if (event.rightCommand == kSetVolume) state.volume = event.rightParameter;
-    if (event.leftCommand == kSetVolume) state.volume = event.leftParameter;
+    if (event.rightCommand == CommandSetVolume) state.volume = event.rightParameter;
+    if (event.leftCommand == CommandSetVolume) state.volume = event.leftParameter;
     int32_t period = state.period;
     TriggerNote(channel);
     state.period = period;
@@ -105,8 +100,8 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
         StopChannel(channel);
     }
     if (event.instrument == 0) state.volume = static_cast<uint8_t>(VoiceOf(channel).volume);
-    if (event.leftCommand == kSetVolume) state.volume = event.leftParameter;
-    if (event.rightCommand == kSetVolume) state.volume = event.rightParameter;
+    if (event.leftCommand == CommandSetVolume) state.volume = event.leftParameter;
+    if (event.rightCommand == CommandSetVolume) state.volume = event.rightParameter;
     TriggerNote(channel);
 }
 
@@ -282,6 +277,9 @@ void CompleteOrderList(Song& song) {
     for (int i = 0; i < song.orderCount; ++i) {
         if (song.orders[i].pattern + 1 > needed) needed = song.orders[i].pattern + 1;
     }
+    // The count is 16 bits: an order naming pattern 65535 cannot be given
+    // its pattern, and plays as an empty one like any other missing pattern.
+    if (needed > UINT16_MAX) needed = UINT16_MAX;
     // Without memory the missing patterns stay missing and play as empty.
     GrowPatterns(song, needed);
     for (int i = 0; i < song.orderCount; ++i) {

@@ -61,14 +61,40 @@ void LoadConfigurationFile(const std::string& path, ConfigRecord& record) {
     record = DecodeConfigRecord(bytes, count);
 }
 
+namespace {
+
+constexpr int kMaxConfigurationClients = 16;
+ConfigurationClient configurationClients[kMaxConfigurationClients];
+int configurationClientCount = 0;
+
+}  // namespace
+
+void AddConfigurationClient(ConfigurationClient client) {
+    for (int i = 0; i < configurationClientCount; ++i) {
+        if (configurationClients[i].fromRecord == client.fromRecord &&
+            configurationClients[i].toRecord == client.toRecord)
+            return;
+    }
+    if (configurationClientCount < kMaxConfigurationClients) configurationClients[configurationClientCount++] = client;
+}
+
+void ConfigurationToClients() {
+    for (int i = 0; i < configurationClientCount; ++i)
+        if (configurationClients[i].fromRecord) configurationClients[i].fromRecord(config);
+}
+
+void ConfigurationFromClients() {
+    for (int i = 0; i < configurationClientCount; ++i)
+        if (configurationClients[i].toRecord) configurationClients[i].toRecord(config);
+}
+
 void LoadConfiguration() {
     LoadConfigurationFile(ConfigurationPath(), config);
     if (gui::windowManager) {
         gui::windowManager->opaqueMove = config.opaqueMove != 0;
         gui::windowManager->liveResize = config.liveResize != 0;
     }
-    // The file dialogs and the pattern editor read moduleDirectory and
-    // noteNames from the record themselves.
+    ConfigurationToClients();
 }
 
 std::vector<uint8_t> BuildConfigurationFile(const ConfigRecord& record, const std::vector<SavedWindow>& windows) {
@@ -105,6 +131,7 @@ std::vector<SavedWindow> OpenWindowList() {
 }
 
 int SaveConfiguration() {
+    ConfigurationFromClients();
     if (gui::windowManager) {
         config.opaqueMove = gui::windowManager->opaqueMove ? 1 : 0;
         config.liveResize = gui::windowManager->liveResize ? 1 : 0;

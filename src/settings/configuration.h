@@ -36,6 +36,20 @@ void LoadConfiguration();
 // The same from a given file, without touching the window manager.
 void LoadConfigurationFile(const std::string& path, ConfigRecord& record);
 
+// Parts of the program that keep settings of their own which the record
+// stores (the pattern editor's options, the lists' and scopes' options,
+// the remembered directories). `fromRecord` runs after the record is read
+// and after the configuration dialog changed it; `toRecord` before it is
+// saved or shown in the dialog.
+struct ConfigurationClient {
+    void (*fromRecord)(const ConfigRecord& record);
+    void (*toRecord)(ConfigRecord& record);
+};
+// Adding the same client twice adds it once.
+void AddConfigurationClient(ConfigurationClient client);
+void ConfigurationToClients();
+void ConfigurationFromClients();
+
 // Writes the record and (when saveLayout is set) the open windows. The old
 // file is replaced only once the new one is complete. 0, or -1 when it
 // could not be written (the old file is then left as it was).

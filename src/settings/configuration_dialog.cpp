@@ -72,8 +72,10 @@ void ConfigurationDialog() {
     keyboard.Silence();
     restartNoticeFlag = false;
 
+    ConfigurationFromClients();
     auto* dialog = new EnvSetup;
     dialog->Run(kClientWidth, kClientHeight);
+    ConfigurationToClients();
 
     SaveKeyMap();
     SaveConfiguration();

@@ -1,5 +1,7 @@
 #include "settings/disk_writer_dialog.h"
 
+#include "settings/config_record.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -62,7 +64,8 @@ void ShowRenderError(const char* message) { gui::MessageBox("Error", message, "O
 
 }  // namespace
 
-int DiskWriterVolume() { return 16; }
+// The configuration's amplification, as for real-time output.
+int DiskWriterVolume() { return config.amplification >= 1 && config.amplification <= 64 ? config.amplification : 16; }
 
 RenderSettings DefaultRenderSettings() {
     RenderSettings settings;

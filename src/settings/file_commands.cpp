@@ -1,5 +1,7 @@
 #include "settings/file_commands.h"
 
+#include "settings/config_record.h"
+
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "settings/disk_writer_dialog.h"
@@ -18,7 +20,7 @@ public:
 
 }  // namespace
 
-std::string DefaultModuleDirectory() { return std::string(); }
+std::string DefaultModuleDirectory() { return config.moduleDirectory; }
 
 std::string& ModuleDirectory() {
     static std::string directory = DefaultModuleDirectory();

@@ -94,12 +94,10 @@ std::string HelpFilePath() {
     const std::string name = HelpFileName(config.helpLanguage);
     if (name.empty()) return "";
     if (!helpDirectory.empty()) return helpDirectory + "/" + name;
-    const std::string program = platform::GetProgramDirectory();
-    const std::string candidates[] = {program + "/" + name, program + "/data/" + name,
-                                      program + "/../share/vexo/" + name};
-    for (const std::string& path : candidates)
-        if (platform::DosFileExists(path.c_str())) return path;
-    return candidates[0];
+    const std::string beside = platform::GetProgramDirectory() + "/" + name;
+    if (platform::DosFileExists(beside.c_str())) return beside;
+    const std::string data = platform::FindDataFile(name);
+    return data.empty() ? beside : data;
 }
 
 bool ReadHelpFile(const std::string& path, std::vector<char>& bytes) {

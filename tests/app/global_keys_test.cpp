@@ -61,9 +61,7 @@ TEST(GlobalKeys, QuitKeySetsTheRequestAndUnknownKeysMatchNothing) {
 }
 
 TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
-    // The windows of this build, as start-up registers them (also when
-    // this test runs alone).
-    RegisterTrackerWindows();
+    RegisterTrackerWindows();  // as start-up does
     MainManager manager;
     std::vector<std::string> texts;
     std::vector<bool> enabled;

@@ -12,6 +12,8 @@
 #include "gui/real_window.h"
 #include "gui/tick_box.h"
 #include "platform/bios_keyboard.h"
+#include "editors/list_settings.h"
+#include "editors/pattern_editor_settings.h"
 #include "settings/config_record.h"
 #include "settings/configuration.h"
 #include "settings/configuration_dialog.h"
@@ -198,6 +200,65 @@ TEST_F(SettingsTracker, AScreenModeChangeIsAnnouncedForTheNextStart) {
     AnswerDialog("OK");
     ConfigurationDialog();
     EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Configuration", "Configuration"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Options the windows keep for themselves go into the record at shutdown and
+// come back from it at the next start.
+TEST_F(SettingsTracker, WindowOptionsOutliveARestart) {
+    AnswerDialog("OK");
+    ASSERT_EQ(Start(), kTrackerRunning);
+    patternEditorSettings.noteEntryMode = EntryMulti;
+    patternEditorSettings.wideTracks = 1;
+    patternEditorSettings.pasteTransparent = 1;
+    SetScopesStyle(2);
+    SetNewPatternRowsSetting(128);
+    ShutdownTracker();
+
+    patternEditorSettings = DefaultPatternEditorSettings();
+    SetScopesStyle(1);
+    SetNewPatternRowsSetting(64);
+    AnswerDialog("OK");
+    ASSERT_EQ(Start(), kTrackerRunning);
+    EXPECT_EQ(patternEditorSettings.noteEntryMode, EntryMulti);
+    EXPECT_EQ(patternEditorSettings.wideTracks, 1);
+    EXPECT_EQ(patternEditorSettings.pasteTransparent, 1);
+    EXPECT_EQ(ScopesStyle(), 2);
+    EXPECT_EQ(NewPatternRows(), 128);
+    patternEditorSettings = DefaultPatternEditorSettings();
+}
+
+}  // namespace
+
+namespace {
+
+// The real tool windows, not stand-ins: opened at their own places, they
+// come back after a restart in the same places and the same order.
+class RealLayoutTracker : public TrackerTest {};
+
+std::vector<SavedWindow> OpenWindowsBottomFirst() {
+    std::vector<SavedWindow> stack;
+    for (gui::Window* window = mainManager->bottom; window; window = window->above)
+        if (window != controlBar) stack.push_back({static_cast<int32_t>(window->layoutNumber), window->rect});
+    return stack;
+}
+
+TEST_F(RealLayoutTracker, TheRealWindowsComeBackAfterARestart) {
+    AnswerDialog("OK");
+    ASSERT_EQ(Start(), kTrackerRunning);
+    for (int number : {LayoutOrder, LayoutScopes, LayoutPatternEditor, LayoutInstrumentList}) {
+        ASSERT_NE(windowEntries[number], nullptr) << number;
+        windowEntries[number]->Execute();
+        ASSERT_NE(windowEntries[number]->window, nullptr) << number;
+    }
+    const std::vector<SavedWindow> before = OpenWindowsBottomFirst();
+    ASSERT_EQ(before.size(), 4u);
+    ShutdownTracker();
+    ASSERT_EQ(Start(), kTrackerRunning);
+    EXPECT_EQ(OpenWindowsBottomFirst(), before);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ status=0
 
 printf '\nCommand line options :\n-Sx     Sound device :\n\t0 : Silence\n\t1 : Sound Blaster\n\t2 : Gravis Ultrasound\n        3 : AMD InterWave\n-Axxx   Sound device address\n-Ixx    Sound device IRQ\n-Dx     Sound device DMA\n-Bxxxxx DMA buffer size (256-32768)\n-T\tUse PC timer for playing (GUS)\n-F      Disable linear frame buffer\n-N\tDisable drive detection\n\t\n' > "$work/expected"
 
-for option in --help -h -? -H -S1-h; do
+for option in -h -? -H -S1-h; do
     "$vexo" "$option" > "$work/out" 2> "$work/err"
     code=$?
     if [ "$code" -ne 0 ]; then
@@ -35,6 +35,15 @@ fi
 if ! grep -q -- "--no-such-option" "$work/err" || ! grep -q "Try 'vexo --help'." "$work/err"; then
     echo "FAIL: an unknown long option did not name it and give the hint:"
     cat "$work/err"
+    status=1
+fi
+
+# --help ends with where the data files are read from.
+"$vexo" --help > "$work/out" 2> "$work/err"
+if ! grep -q '^Data files (help texts, demo song) are read from /.*/data$' "$work/out" ||
+   ! grep -q '^  QZ_ENG.TXT ' "$work/out" || ! grep -q '^  demo.qzm ' "$work/out"; then
+    echo "FAIL: vexo --help does not say where the data files are read from:"
+    cat "$work/out"
     status=1
 fi
 

@@ -2,16 +2,8 @@
 
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "song/effect_command.h"
 #include "recording_device.h"
-
-namespace {
-
-constexpr int kTonePortamento = 3;
-constexpr int kTonePortamentoVolumeSlide = 5;
-constexpr int kSetVolume = 12;
-constexpr int kExtended = 14;
-
-}  // namespace
 
 // Row 0 starts note 48 of instrument 1 on track 0; row 1 holds the event
 // under test. Counts the voice starts of row 1's first tick.
@@ -24,16 +16,16 @@ TEST_F(PlayerTest, WhichEventsStartANoteAtTheRowStart) {
     } cases[] = {
         {"note", Note(50, 1), 1, 50},
         {"note without instrument", Note(50), 1, 50},
-        {"tone portamento right", NoteWith(50, 1, kTonePortamento, 0x10), 0, 50},
-        {"tone portamento left", NoteWith(50, 1, 0, 0, kTonePortamento, 0x10), 0, 50},
-        {"porta and volume slide", NoteWith(50, 0, kTonePortamentoVolumeSlide, 0x10), 0, 50},
-        {"note delay", NoteWith(50, 1, kExtended, 0xD3), 0, 50},
-        {"note cut is no delay", NoteWith(50, 1, kExtended, 0xC3), 1, 50},
+        {"tone portamento right", NoteWith(50, 1, CommandTonePortamento, 0x10), 0, 50},
+        {"tone portamento left", NoteWith(50, 1, 0, 0, CommandTonePortamento, 0x10), 0, 50},
+        {"porta and volume slide", NoteWith(50, 0, CommandTonePortamentoVolumeSlide, 0x10), 0, 50},
+        {"note delay", NoteWith(50, 1, CommandExtended, 0xD3), 0, 50},
+        {"note cut is no delay", NoteWith(50, 1, CommandExtended, 0xC3), 1, 50},
         {"value above the notes", Note(120, 1), 0, 48},
         {"value below key off", Note(253), 0, 48},
         {"instrument alone", Note(EventNone, 1), 0, 48},
         {"other instrument alone restarts", Note(EventNone, 2), 1, 48},
-        {"other instrument with portamento restarts", NoteWith(50, 2, kTonePortamento, 0x10), 1, 50},
+        {"other instrument with portamento restarts", NoteWith(50, 2, CommandTonePortamento, 0x10), 1, 50},
         {"instrument beyond the list", Note(50, 9), 0, 50},
     };
     for (const Case& c : cases) {
@@ -81,16 +73,16 @@ TEST_F(PlayerTest, NoteVolumeRules) {
         {"note without instrument keeps the volume", Note(50), 30},
         {"note with instrument takes the default", Note(50, 1), 40},
         {"instrument alone restores the default", Note(EventNone, 1), 40},
-        {"set volume overrides", NoteWith(50, 1, kSetVolume, 10), 10},
-        {"right column wins", NoteWith(50, 0, kSetVolume, 10, kSetVolume, 20), 10},
-        {"set volume is held to 64", NoteWith(50, 0, kSetVolume, 90), 64},
+        {"set volume overrides", NoteWith(50, 1, CommandSetVolume, 10), 10},
+        {"right column wins", NoteWith(50, 0, CommandSetVolume, 10, CommandSetVolume, 20), 10},
+        {"set volume is held to 64", NoteWith(50, 0, CommandSetVolume, 90), 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         AddInstrument(8363, 48, 40);
-        AddPattern(4, {{0, 0, NoteWith(48, 1, kSetVolume, 30)}, {1, 0, c.event}});
+        AddPattern(4, {{0, 0, NoteWith(48, 1, CommandSetVolume, 30)}, {1, 0, c.event}});
         SetOrders({0});
         song->initialSpeed = 1;
         Play();

@@ -2,15 +2,8 @@
 
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "song/effect_command.h"
 #include "recording_device.h"
-
-namespace {
-
-constexpr int kSetVolume = 12;
-constexpr int kPatternBreak = 13;
-constexpr int kExtended = 14;
-
-}  // namespace
 
 TEST_F(PlayerTest, FreshSongGetsAnOrderAndAnEmptyPatternAndLoops) {
     Play();
@@ -117,7 +110,7 @@ TEST_F(PlayerTest, PatternBreakStartsNextPositionAtRowClampedToItsLength) {
         SCOPED_TRACE(c.parameter);
         TearDown();
         SetUp();
-        AddPattern(4, {{0, 0, Command(kPatternBreak, c.parameter)}});
+        AddPattern(4, {{0, 0, Command(CommandPatternBreak, c.parameter)}});
         AddPattern(c.nextRows);
         SetOrders({0, 1});
         song->initialSpeed = 2;

@@ -1,6 +1,13 @@
 #include "song/formats/load_error.h"
 
 uint8_t LoadError = 0;
+const char* LoadErrorWhere = "";
+
+uint8_t FailLoadAt(uint8_t code, const char* where) {
+    LoadError = code;
+    LoadErrorWhere = where ? where : "";
+    return code;
+}
 
 const char* LoadErrorText(uint8_t code) {
     static const char* const texts[] = {
@@ -12,7 +19,7 @@ const char* LoadErrorText(uint8_t code) {
         "Type of file not supported",
         "File does not exist",
         "File corrupted",
-        "Not enough conventionnal memory",
+        "Not enough conventional memory",
         "Not enough memory for sample data",
         "Cannot write",
     };

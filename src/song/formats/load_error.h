@@ -20,6 +20,16 @@ enum LoadErrorCode : uint8_t {
 // The result of the last read or write.
 extern uint8_t LoadError;
 
+// Where the last read failed, when the reader can say more than the code's
+// text ("MOD: pattern data truncated" for a file whose header is complete);
+// empty otherwise. The module loader clears it before each reader runs. The
+// tracker's messages keep the code's text; the command line shows this.
+extern const char* LoadErrorWhere;
+
+// Sets LoadError and LoadErrorWhere; returns the code. `where` must be a
+// text that lives as long as the program (a literal).
+uint8_t FailLoadAt(uint8_t code, const char* where);
+
 // The text the application shows for a code (entry 0 is what the text table
 // holds there; callers only show it for a failure).
 const char* LoadErrorText(uint8_t code);

@@ -8,7 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "song/effect_command.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
@@ -46,18 +48,8 @@ constexpr int kLegacyInstrumentCount = 15;
 constexpr uint32_t kMaxSampleBytes = 131070;
 constexpr uint16_t kMaxPeriod = 0x0FFF;
 
-// Effect numbers of the classic command set that the cell holds.
-enum : uint8_t {
-    kPortaUp = 1,
-    kPortaDown = 2,
-    kTonePorta = 3,
-    kVibrato = 4,
-    kTonePortaVolumeSlide = 5,
-    kVibratoVolumeSlide = 6,
-    kVolumeSlide = 10,
-    kSetSpeed = 15,
-    kExtended = 14,
-};
+// The cell holds the classic commands 0..15, numbered as the song's commands.
+constexpr uint8_t kCellCommandCount = 16;
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -128,11 +120,14 @@ PatternEvent ConvertCell(const uint8_t* cell) {
     if (parameter == 0) {
         // Without a parameter these commands would only reuse a memory the
         // format does not have; the slide variants keep their main effect.
-        if (command == kPortaUp || command == kPortaDown || command == kVolumeSlide) command = 0;
-        else if (command == kTonePortaVolumeSlide) command = kTonePorta;
-        else if (command == kVibratoVolumeSlide) command = kVibrato;
+        if (command == CommandPortaUp || command == CommandPortaDown || command == CommandVolumeSlide) command = 0;
+        else if (command == CommandTonePortamentoVolumeSlide) command = CommandTonePortamento;
+        else if (command == CommandVibratoVolumeSlide) command = CommandVibrato;
     }
-    if (command == kExtended && (parameter == 0x10 || parameter == 0x20 || parameter == 0xA0 || parameter == 0xB0)) {
+    // Fine slides of 0 would recall a memory the format does not have either.
+    if (command == CommandExtended && (parameter & 0x0F) == 0 &&
+        ((parameter >> 4) == ExtendedFinePortaUpCommand || (parameter >> 4) == ExtendedFinePortaDownCommand ||
+         (parameter >> 4) == ExtendedFineVolumeUpCommand || (parameter >> 4) == ExtendedFineVolumeDownCommand)) {
         command = 0;
         parameter = 0;
     }
@@ -143,6 +138,11 @@ PatternEvent ConvertCell(const uint8_t* cell) {
 
 Song* Fail(uint8_t code) {
     LoadError = code;
+    return nullptr;
+}
+
+Song* FailAt(uint8_t code, const char* where) {
+    FailLoadAt(code, where);
     return nullptr;
 }
 
@@ -221,13 +221,13 @@ Song* ReadModModule(ByteReader& file) {
     song->instrumentCount = static_cast<uint8_t>(instrumentCount);
     for (int i = 0; i < instrumentCount; ++i) {
         if (!ReadSampleHeader(header + kSampleHeadersStart + i * kSampleHeaderSize, song->instruments[i]))
-            return Fail(LoadBadFormat);
+            return FailAt(LoadBadFormat, "MOD: sample volume or finetune out of range");
     }
 
     const uint8_t* orderInfo = header + kSampleHeadersStart + instrumentCount * kSampleHeaderSize;
     int songLength = orderInfo[0];
     const uint8_t* orderTable = orderInfo + 2;
-    if (songLength > static_cast<int>(kOrderTableSize)) return Fail(LoadBadFormat);
+    if (songLength > static_cast<int>(kOrderTableSize)) return FailAt(LoadBadFormat, "MOD: song length above 128");
     size_t patternBytes = static_cast<size_t>(width) * kRows * kCellSize;
     int patternCount = 1 + *std::max_element(orderTable, orderTable + kOrderTableSize);
     // Some early files leave stale pattern numbers after the song's end; when
@@ -248,13 +248,13 @@ Song* ReadModModule(ByteReader& file) {
     song->patternCount = static_cast<uint16_t>(patternCount);
     song->trackCount = width;
     std::vector<uint8_t> cells(patternBytes);
-    if (!file.Seek(start + patternStart)) return Fail(LoadHeaderTruncated);
+    if (!file.Seek(start + patternStart)) return FailAt(LoadHeaderTruncated, "MOD: pattern data truncated");
     for (int p = 0; p < patternCount; ++p) {
         Pattern& pattern = song->patterns[p];
         pattern.lastRow = kRows - 1;
         pattern.events = AllocatePatternEvents(width, kRows);
         if (!pattern.events) return Fail(LoadNoConventionalMemory);
-        if (!file.Bytes(cells.data(), patternBytes)) return Fail(LoadHeaderTruncated);
+        if (!file.Bytes(cells.data(), patternBytes)) return FailAt(LoadHeaderTruncated, "MOD: pattern data truncated");
         for (size_t cell = 0; cell < static_cast<size_t>(width) * kRows; ++cell)
             pattern.events[cell] = ConvertCell(&cells[cell * kCellSize]);
     }
@@ -265,7 +265,7 @@ Song* ReadModModule(ByteReader& file) {
         if (instrument.sampleCount == 0) continue;
         switch (ReadSampleData(file, instrument.samples[0], SampleDataSigned)) {
         case SampleDataResult::Loaded: break;
-        case SampleDataResult::Truncated: LoadError = LoadSamplesTruncated; break;
+        case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "MOD: sample data truncated"); break;
         case SampleDataResult::NoMemory: return Fail(LoadNoSampleMemory);
         case SampleDataResult::DeviceError: return Fail(LoadNoConventionalMemory);
         }
@@ -330,6 +330,8 @@ ModSampleImage MakeSampleImage(const Instrument& instrument) {
     if (!sample.data) return image;
     uint32_t frameBytes = (sample.flags & Sample16Bit) ? 2 : 1;
     image.frames = std::min(sample.length / frameBytes, kMaxSampleBytes) & ~1u;
+    if (frameBytes == 2 || image.frames * frameBytes < sample.length || instrument.sampleCount > 1)
+        ++conversionLosses.samples;
     if (sample.loopType != LoopOff) {
         uint32_t loopStart = std::min(sample.loopStart / frameBytes, image.frames);
         uint32_t loopEnd = std::min(sample.loopEnd / frameBytes, image.frames);
@@ -365,20 +367,22 @@ void WriteSampleFrames(ByteWriter& file, const ModSampleImage& image) {
 
 // The right column as the cell holds it: commands of the classic set pass;
 // the scaled-module variants become their classic forms; the rest cannot be
-// stored and are dropped rather than written as a different command.
+// stored and are dropped rather than written as a different command. Both
+// count as lost, as does a left column, which the cell has no room for.
 void CellCommand(const PatternEvent& event, uint8_t& command, uint8_t& parameter) {
     command = event.rightCommand;
     parameter = event.rightParameter;
-    if (command < 16) return;
+    if (event.leftCommand != 0 || event.leftParameter != 0) ++conversionLosses.commands;
+    if (command < kCellCommandCount) return;
     CommandPair converted = CommandToXmEffect({command, parameter});
+    if (converted.command >= kCellCommandCount) {
+        converted = {};
+        ++conversionLosses.commands;
+    } else if (XmEffectChangesCommand({command, parameter})) {
+        ++conversionLosses.commands;
+    }
     command = converted.command;
     parameter = converted.parameter;
-    if (command >= 16) {
-        command = 0;
-        parameter = 0;
-    } else if (event.rightCommand == 40) {
-        parameter = std::min<uint8_t>(parameter, 32);  // a speed above 32 would set the tempo
-    }
 }
 
 void EncodeCell(const PatternEvent& event, int instrumentLimit, uint8_t* cell) {
@@ -390,6 +394,19 @@ void EncodeCell(const PatternEvent& event, int instrumentLimit, uint8_t* cell) {
     cell[1] = static_cast<uint8_t>(period & 0xFF);
     cell[2] = static_cast<uint8_t>(((instrument & 0x0F) << 4) | (command & 0x0F));
     cell[3] = parameter;
+}
+
+// Tracks, instruments, orders and rows the format has no room for, and
+// orders whose pattern number does not fit the order table's bytes.
+void CountStructureLosses(const Song& song, int tracks, int instruments, int songLength) {
+    uint32_t& lost = conversionLosses.structure;
+    lost += static_cast<uint32_t>(song.trackCount - std::min(song.trackCount, tracks));
+    lost += static_cast<uint32_t>(song.instrumentCount - instruments);
+    lost += static_cast<uint32_t>(song.orderCount - songLength);
+    for (int i = 0; i < songLength; ++i)
+        if (song.orders[i].pattern > 255) ++lost;
+    for (int p = 0; p < song.patternCount; ++p)
+        if (song.patterns[p].events && song.patterns[p].lastRow + 1 > kRows) ++lost;
 }
 
 int WriteFailed() {
@@ -404,6 +421,7 @@ int WriteModModule(ByteWriter& file, Song* song) {
     int channels = (tracks + 1) & ~1;
     int instruments = std::min<int>(song->instrumentCount, kFullInstrumentCount);
     int songLength = std::min<int>(song->orderCount, kOrderTableSize);
+    CountStructureLosses(*song, tracks, instruments, songLength);
 
     file.Text(song->name, kTitleSize);
     ModSampleImage images[kFullInstrumentCount];

@@ -111,6 +111,7 @@ Song* RunReader(const ModuleLoaderEntry& entry, ByteReader& file) {
     file.Seek(0);
     file.ClearError();
     LoadError = LoadOk;
+    LoadErrorWhere = "";
     return entry.reader(file);
 }
 
@@ -132,6 +133,8 @@ Song* Probe(ByteReader& file, const FileHead& head, int skip, int* format) {
         if (firstRefusal == LoadOk) firstRefusal = error != LoadOk ? error : static_cast<uint8_t>(LoadBadFormat);
     }
     *format = FormatNone;
+    // The readers' own places of failure would describe the last of them only.
+    LoadErrorWhere = "";
     if (IsForeignFile(head.bytes, head.size)) LoadError = LoadNotSupported;
     else if (firstRefusal != LoadOk) LoadError = firstRefusal;
     else LoadError = LoadBadFormat;
@@ -158,7 +161,14 @@ void SetSourceFileName(Song& song, const FileNameParts& parts) {
 
 }  // namespace
 
+bool HasPatternData(const Song& song) {
+    for (int p = 0; p < song.patternCount; ++p)
+        if (song.patterns[p].events) return true;
+    return false;
+}
+
 Song* LoadModule(const char* path, int* format) {
+    LoadErrorWhere = "";
     int ignored = 0;
     if (!format) format = &ignored;
     *format = FormatS3M;

@@ -17,3 +17,8 @@ enum ModuleFormat : int {
 // Returns the loaded song, or null with LoadError set. format receives the
 // ModuleFormat of the reader that succeeded (FormatNone when none did).
 Song* LoadModule(const char* path, int* format = nullptr);
+
+// Whether a song that a reader returned together with an error still holds
+// music to go on with: some pattern with events. (A reader that stopped in
+// its pattern list may leave pattern records it never filled.)
+bool HasPatternData(const Song& song);

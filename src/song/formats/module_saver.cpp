@@ -6,6 +6,7 @@
 #include "platform/dos_file.h"
 #include "platform/safe_file.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/file_name_parts.h"
 #include "song/formats/load_error.h"
 #include "song/formats/mod_module.h"
@@ -53,6 +54,7 @@ int Fail(uint8_t code) {
 // The old file is replaced only by a complete new one.
 int SaveWith(const SaverEntry* saver, const char* path, Song* song) {
     if (!saver || !song || !path) return Fail(LoadNotSupported);
+    ResetConversionLosses();
     int result = LoadCannotWrite;
     const bool saved = platform::SaveFileSafely(path, [&](const std::string& temporary) {
         platform::DosFile file;

@@ -8,6 +8,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/native_chunks.h"
+#include "song/formats/pattern_budget.h"
 #include "song/formats/pattern_packing.h"
 #include "song/song.h"
 
@@ -77,9 +78,19 @@ int ReadOrders(ByteReader& file, Song& song, uint16_t count) {
     if (static_cast<uint64_t>(count) * 2 > file.Remaining()) return LoadHeaderTruncated;
     auto* orders = new (std::nothrow) OrderEntry[count];
     if (!orders) return LoadNoMemory;
-    for (int i = 0; i < count; ++i) orders[i].pattern = file.U16();
+    bool namesNoPattern = false;
+    for (int i = 0; i < count; ++i) {
+        orders[i].pattern = file.U16();
+        // The order list names patterns 0..999; a greater number is damage
+        // and is held to the last pattern number.
+        if (orders[i].pattern > kMaxPatternNumber) {
+            orders[i].pattern = kMaxPatternNumber;
+            namesNoPattern = true;
+        }
+    }
     song.orders = orders;
     song.orderCount = count;
+    if (namesNoPattern) return FailLoadAt(LoadCorrupted, "QZM: order list names a pattern above 999");
     return LoadOk;
 }
 
@@ -120,7 +131,7 @@ int ReadPackedEvents(ByteReader& file, PatternEvent* events, int width, int rows
 // Reads one pattern chunk into a pattern of the song's width. On a missing or
 // foreign chunk the reader is put back where the chunk was expected, so that
 // what follows can still be read from there.
-int ReadPatternChunk(ByteReader& file, Pattern& pattern, int width, int trackCount) {
+int ReadPatternChunk(ByteReader& file, Pattern& pattern, int width, int trackCount, PatternBudget& budget) {
     uint64_t start = file.Tell();
     ChunkHeader chunk;
     int error = ReadChunkHeader(file, kPatternTag, pattern.name, sizeof pattern.name, &chunk);
@@ -141,6 +152,7 @@ int ReadPatternChunk(ByteReader& file, Pattern& pattern, int width, int trackCou
     pattern.lastRow = static_cast<uint16_t>(rows - 1);
     uint32_t dataSize = GetLE32(header + kPatternDataSizeAt);
     if (dataSize == 0) return LoadOk;
+    if (!budget.Take(width, rows)) return FailLoadAt(LoadCorrupted, "QZM: more pattern data than a module can hold");
 
     PatternEvent* events = AllocatePatternEvents(width, rows);
     if (!events) return LoadNoMemory;
@@ -155,8 +167,9 @@ int ReadPatterns(ByteReader& file, Song& song, uint16_t count) {
     if (!patterns) return LoadNoMemory;
     song.patterns = patterns;
     song.patternCount = count;
+    PatternBudget budget;
     for (int p = 0; p < count; ++p) {
-        int error = ReadPatternChunk(file, patterns[p], song.patternWidth, song.trackCount);
+        int error = ReadPatternChunk(file, patterns[p], song.patternWidth, song.trackCount, budget);
         if (error) return error;
     }
     return LoadOk;
@@ -249,7 +262,24 @@ bool HasTrackNames(const Song& song) {
     return false;
 }
 
+// What the reader refuses: a track count outside 1..32, a pattern of more
+// than 999 rows, an order naming a pattern above 999, event grids beyond
+// the pattern budget.
+bool ReaderWouldLoad(const Song& song) {
+    if (song.trackCount < 1 || song.trackCount > kMaxTracks) return false;
+    for (int o = 0; o < song.orderCount; ++o)
+        if (song.orders[o].pattern > kMaxPatternNumber) return false;
+    PatternBudget budget;
+    for (int p = 0; p < song.patternCount; ++p) {
+        const Pattern& pattern = song.patterns[p];
+        if (pattern.lastRow + 1 > kMaxRows) return false;
+        if (pattern.events && !budget.Take(song.trackCount, pattern.lastRow + 1)) return false;
+    }
+    return true;
+}
+
 int EmitModule(ByteWriter& file, const Song& song) {
+    if (!ReaderWouldLoad(song)) return LoadNotSupported;
     WriteChunkHeader(file, song.patternWidth > kMaxTracks ? kWideModuleTag : kModuleTag, song.name,
                      kModuleHeaderSize);
     uint16_t flags = (song.flags & SongLinearFrequencies) ? HeaderLinearFrequencies : 0;

@@ -24,12 +24,12 @@ int Finish(int code) {
     return code;
 }
 
-void EncodeSampleHeader(const Sample& sample, uint8_t* header) {
+void EncodeSampleHeader(const Sample& sample, uint32_t length, uint8_t* header) {
     std::memset(header, 0, kSampleHeaderSize);
     PutLE16(header + 0, static_cast<uint16_t>(sample.flags | HeaderDataDelta));
     header[2] = static_cast<uint8_t>(sample.baseVolume);
     header[3] = static_cast<uint8_t>(sample.defaultVolume);
-    PutLE32(header + 4, sample.length);
+    PutLE32(header + 4, length);
     header[8] = static_cast<uint8_t>(sample.loopType);
     PutLE32(header + 12, sample.loopStart);
     PutLE32(header + 16, sample.loopEnd);
@@ -42,7 +42,7 @@ void EncodeSampleHeader(const Sample& sample, uint8_t* header) {
 void PresetSampleHeader(uint8_t* header) {
     Sample defaults;
     InitSample(defaults);
-    EncodeSampleHeader(defaults, header);
+    EncodeSampleHeader(defaults, defaults.length, header);
     PutLE16(header + 0, 0);
 }
 
@@ -114,18 +114,19 @@ int ReadSampleChunk(ByteReader& file, Sample& sample) {
 int EmitSampleChunk(ByteWriter& file, const Sample& sample) {
     WriteChunkHeader(file, kSampleTag, sample.name, kSampleHeaderSize);
     uint8_t header[kSampleHeaderSize];
-    EncodeSampleHeader(sample, header);
-    if (sample.length == 0) {
+    const uint32_t length = StoredSampleLength(sample);
+    EncodeSampleHeader(sample, length, header);
+    if (length == 0) {
         file.Bytes(header, sizeof header);
         return LoadOk;
     }
-    auto* data = new (std::nothrow) uint8_t[sample.length];
+    auto* data = new (std::nothrow) uint8_t[length];
     if (!data) return LoadNoMemory;
     CopyStoredSampleData(sample, data);
-    DeltaCode(data, sample.length, (sample.flags & Sample16Bit) != 0);
+    DeltaCode(data, length, (sample.flags & Sample16Bit) != 0);
     file.Bytes(header, sizeof header);
     // Every byte the header counts, the odd last byte of 16-bit data included.
-    file.Bytes(data, sample.length);
+    file.Bytes(data, length);
     delete[] data;
     return LoadOk;
 }

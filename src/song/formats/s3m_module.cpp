@@ -6,8 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "song/effect_command.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
+#include "song/formats/pattern_budget.h"
 #include "song/formats/s3i_sample.h"
 #include "song/song.h"
 
@@ -25,7 +27,6 @@ constexpr uint8_t kOrderSkip = 254;
 constexpr uint8_t kOrderEnd = 255;
 constexpr uint16_t kSignedSamples = 1;
 constexpr int kRows = 64;
-constexpr uint8_t kVolumeCommand = 12;
 // What, note, instrument, volume, effect letter and parameter.
 constexpr size_t kLongestEvent = 6;
 
@@ -41,6 +42,11 @@ Song* Fail(uint8_t code) {
     return nullptr;
 }
 
+Song* FailAt(uint8_t code, const char* where) {
+    FailLoadAt(code, where);
+    return nullptr;
+}
+
 uint8_t ConvertNote(uint8_t note) {
     if (note == EventKeyOff || note == EventNone) return note;
     int converted = (note >> 4) * 12 + (note & 0x0F);
@@ -50,12 +56,12 @@ uint8_t ConvertNote(uint8_t note) {
 uint8_t ConvertExtended(uint8_t parameter) {
     uint8_t y = parameter & 0x0F;
     switch (parameter >> 4) {
-    case 0x1: return static_cast<uint8_t>(0x30 + y);  // glissando
-    case 0x2: return static_cast<uint8_t>(0x50 + y);  // finetune
-    case 0x3: return static_cast<uint8_t>(0x40 + y);  // vibrato waveform
-    case 0x4: return static_cast<uint8_t>(0x70 + y);  // tremolo waveform
-    case 0xA: return y;
-    case 0xB: return static_cast<uint8_t>(0x60 + y);  // pattern loop
+    case 0x1: return ExtendedParameter(ExtendedGlissandoCommand, y);
+    case 0x2: return ExtendedParameter(ExtendedFinetuneCommand, y);
+    case 0x3: return ExtendedParameter(ExtendedVibratoWaveCommand, y);
+    case 0x4: return ExtendedParameter(ExtendedTremoloWaveCommand, y);
+    case 0xA: return y;  // stereo control: nothing here
+    case 0xB: return ExtendedParameter(ExtendedPatternLoopCommand, y);
     default: return parameter;
     }
 }
@@ -90,7 +96,7 @@ bool DecodePattern(const std::vector<uint8_t>& packed, size_t stated, PatternEve
         if (what & kHasVolume) {
             uint8_t volume;
             if (!next(volume)) return false;
-            event.leftCommand = kVolumeCommand;
+            event.leftCommand = CommandSetVolume;
             event.leftParameter = volume;
         }
         if (what & kHasEffect) {
@@ -110,29 +116,29 @@ bool DecodePattern(const std::vector<uint8_t>& packed, size_t stated, PatternEve
 void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8_t& commandParameter) {
     static const uint8_t kCommandOfLetter[27] = {
         0,   // no effect
-        40,  // A set speed
-        11,  // B position jump
-        13,  // C pattern break
-        36,  // D volume slide
-        38,  // E porta down
-        37,  // F porta up
-        3,   // G tone portamento
-        4,   // H vibrato
-        29,  // I tremor
-        0,   // J arpeggio
-        39,  // K vibrato + volume slide
-        5,   // L tone portamento + volume slide
+        CommandScaledSetSpeed,            // A set speed
+        CommandPositionJump,              // B position jump
+        CommandPatternBreak,              // C pattern break
+        CommandScaledVolumeSlide,         // D volume slide
+        CommandScaledPortaDown,           // E porta down
+        CommandScaledPortaUp,             // F porta up
+        CommandTonePortamento,            // G tone portamento
+        CommandVibrato,                   // H vibrato
+        CommandTremor,                    // I tremor
+        CommandArpeggio,                  // J arpeggio
+        CommandScaledVibratoVolumeSlide,  // K vibrato + volume slide
+        CommandTonePortamentoVolumeSlide, // L tone portamento + volume slide
         0, 0,
-        9,   // O sample offset
+        CommandSampleOffset,              // O sample offset
         0,
-        27,  // Q retrigger + volume slide
-        7,   // R tremolo
-        14,  // S extended
-        15,  // T tempo
-        30,  // U fine vibrato
-        16,  // V global volume
+        CommandMultiRetrigger,            // Q retrigger + volume slide
+        CommandTremolo,                   // R tremolo
+        CommandExtended,                  // S extended
+        CommandSpeedTempo,                // T tempo
+        CommandFineVibrato,               // U fine vibrato
+        CommandGlobalVolume,              // V global volume
         0,
-        8,   // X panning
+        CommandFinePan,                   // X panning
         0, 0,
     };
     static const bool kHasCommand[27] = {
@@ -147,8 +153,8 @@ void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8
     switch (letter) {
     case 17:  // Q: without a volume change it is a plain retrigger
         if ((parameter >> 4) == 0) {
-            command = 14;
-            commandParameter = static_cast<uint8_t>(0x90 + (parameter & 0x0F));
+            command = CommandExtended;
+            commandParameter = ExtendedParameter(ExtendedRetriggerCommand, parameter);
         }
         break;
     case 19: commandParameter = ConvertExtended(parameter); break;
@@ -224,12 +230,12 @@ Song* ReadS3mModule(ByteReader& file) {
         InitInstrument(instrument);
         uint8_t bytes[kS3mSampleHeaderSize];
         if (!file.Seek(start + 16u * instrumentOffsets[i]) || !file.Bytes(bytes, sizeof bytes))
-            return Fail(LoadHeaderTruncated);
+            return FailAt(LoadHeaderTruncated, "S3M: instrument header truncated");
         S3mSampleHeader& sampleHeader = sampleHeaders[i];
         sampleHeader = ParseS3mSampleHeader(bytes);
         std::memcpy(instrument.name, sampleHeader.name, sizeof sampleHeader.name);
         if (sampleHeader.type == S3mSampleEmpty) continue;
-        if (sampleHeader.type != S3mSampleDigital || !sampleHeader.tagged) return Fail(LoadNotSupported);
+        if (sampleHeader.type != S3mSampleDigital || !sampleHeader.tagged) return FailAt(LoadNotSupported, "S3M: instrument of a type other than a digital sample");
         if (sampleHeader.length == 0) continue;
         if (!SetSampleCount(instrument, 1)) return Fail(LoadNoConventionalMemory);
         ApplyS3mSampleHeader(sampleHeader, instrument.samples[0]);
@@ -242,23 +248,27 @@ Song* ReadS3mModule(ByteReader& file) {
     }
     song->trackCount = 0;
     std::vector<uint8_t> packed;
+    // Many pointers may name the same few bytes, each giving a whole grid.
+    PatternBudget budget;
     for (int p = 0; p < patternPointers; ++p) {
         if (patternOffsets[p] == 0) continue;
-        if (!file.Seek(start + 16u * patternOffsets[p])) return Fail(LoadHeaderTruncated);
+        if (!file.Seek(start + 16u * patternOffsets[p])) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         uint16_t packedLength = file.U16();
-        if (!file.Ok()) return Fail(LoadHeaderTruncated);
+        if (!file.Ok()) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         // The stated length counts its own two bytes.
         if (packedLength < 2) continue;
         song->patternCount = static_cast<uint16_t>(p + 1);
         size_t stated = packedLength - 2u;
-        if (stated > file.Remaining()) return Fail(LoadHeaderTruncated);
+        if (stated > file.Remaining()) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         packed.resize(static_cast<size_t>(std::min<uint64_t>(stated + kLongestEvent - 1, file.Remaining())));
         file.Bytes(packed.data(), packed.size());
         Pattern& pattern = song->patterns[p];
         pattern.lastRow = kRows - 1;
+        if (!budget.Take(width, kRows)) return FailAt(LoadCorrupted, "S3M: more pattern data than a module can hold");
         pattern.events = AllocatePatternEvents(width, kRows);
         if (!pattern.events) return Fail(LoadNoConventionalMemory);
-        if (!DecodePattern(packed, stated, pattern.events, width, song->trackCount)) return Fail(LoadCorrupted);
+        if (!DecodePattern(packed, stated, pattern.events, width, song->trackCount))
+            return FailAt(LoadCorrupted, "S3M: pattern data corrupted");
     }
     // A module whose patterns name no channel still shows its channels.
     if (song->trackCount == 0) song->trackCount = width;
@@ -279,7 +289,7 @@ Song* ReadS3mModule(ByteReader& file) {
         }
         switch (result) {
         case SampleDataResult::Loaded: break;
-        case SampleDataResult::Truncated: LoadError = LoadSamplesTruncated; break;
+        case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "S3M: sample data truncated"); break;
         case SampleDataResult::NoMemory: return Fail(LoadNoSampleMemory);
         case SampleDataResult::DeviceError: return Fail(LoadNoConventionalMemory);
         }

@@ -48,6 +48,12 @@ SampleDataResult ReadSampleData(ByteReader& file, Sample& sample, int formatFlag
     return result;
 }
 
+void DropLengthsWithoutData(Instrument& instrument) {
+    if (!instrument.samples) return;
+    for (int i = 0; i < instrument.sampleCount; ++i)
+        if (!instrument.samples[i].data) DropLength(instrument.samples[i]);
+}
+
 SampleDataResult LoadSampleBytes(const uint8_t* bytes, uint32_t size, Sample& sample, int formatFlags) {
     ByteReader memory(bytes, size);
     sample.length = size;

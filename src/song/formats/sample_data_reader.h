@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class ByteReader;
+struct Instrument;
 struct Sample;
 
 enum class SampleDataResult {
@@ -25,6 +26,10 @@ enum class SampleDataResult {
 // data and counts as loaded. When the store fails (NoMemory, DeviceError, or
 // Truncated by a short load) the sample holds no data and its length is 0.
 SampleDataResult ReadSampleData(ByteReader& file, Sample& sample, int formatFlags);
+
+// Gives every sample of the instrument that holds no data a length of 0: a
+// reader that stops part-way leaves headers whose data it never read.
+void DropLengthsWithoutData(Instrument& instrument);
 
 // Loads bytes already in memory as the sample's data (length = size), through
 // the same store path as a file, so the loop tail and registration follow.

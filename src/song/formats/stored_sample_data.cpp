@@ -6,6 +6,8 @@
 #include "song/song.h"
 #include "sound/sample_store.h"
 
+uint32_t StoredSampleLength(const Sample& sample) { return sample.data ? sample.length : 0; }
+
 void CopyStoredSampleData(const Sample& sample, uint8_t* out) {
     if (!sample.data) {
         std::memset(out, 0, sample.length);

@@ -9,6 +9,11 @@
 
 struct Sample;
 
+// The bytes a writer may store for the sample: its length when it has data,
+// 0 when it has none (a length without data is what a damaged file left, and
+// writing it would make up that many bytes).
+uint32_t StoredSampleLength(const Sample& sample);
+
 // The sample's `length` bytes with the saved loop tail in place (empty without data).
 std::vector<uint8_t> StoredSampleData(const Sample& sample);
 

@@ -20,5 +20,9 @@ bool CommandToVolumeByte(CommandPair command, uint8_t& volume);
 // An XM effect as a right command (8xx has its 0..255 range halved).
 CommandPair XmEffectToCommand(uint8_t effect, uint8_t parameter);
 // A command as an XM effect; the scaled-module commands take their nearest
-// XM equivalents.
+// XM equivalents (a speed above 32 becomes speed 32, since the effect would
+// read a greater value as a tempo).
 CommandPair CommandToXmEffect(CommandPair command);
+// Whether CommandToXmEffect gives an effect that plays differently from the
+// command: the writers count such commands as lost.
+bool XmEffectChangesCommand(CommandPair command);

@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/formats/stored_sample_data.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
@@ -185,7 +187,7 @@ uint8_t PanningByte(int panning) { return static_cast<uint8_t>(std::min(2 * pann
 void EncodeSampleHeader(uint8_t* header, const Sample& sample, uint8_t panning) {
     std::memset(header, 0, kXmSampleHeaderSize);
     uint32_t loopLength = sample.loopEnd > sample.loopStart ? sample.loopEnd - sample.loopStart : 0;
-    PutLE32(header, sample.length);
+    PutLE32(header, StoredSampleLength(sample));
     PutLE32(header + 4, sample.loopStart);
     PutLE32(header + 8, loopLength);
     header[12] = static_cast<uint8_t>(std::clamp(sample.defaultVolume, 0, kMaxSampleVolume));
@@ -239,11 +241,7 @@ uint8_t TrueByte(const Sample& sample, uint32_t index) {
 // Delta-codes the data in small pieces, so no buffer of the sample's size is
 // needed.
 void WriteDeltaData(ByteWriter& file, const Sample& sample) {
-    if (sample.length == 0) return;
-    if (!sample.data) {
-        file.Zeros(sample.length);
-        return;
-    }
+    if (StoredSampleLength(sample) == 0) return;
     uint8_t chunk[4096];
     size_t used = 0;
     auto put = [&](uint8_t byte) {
@@ -278,6 +276,11 @@ void WriteDeltaData(ByteWriter& file, const Sample& sample) {
 
 int WrittenSampleCount(const Instrument& instrument) {
     return instrument.samples ? std::min<int>(instrument.sampleCount, kXmMaxSamples) : 0;
+}
+
+void CountLostSamples(const Instrument& instrument, int written) {
+    if (instrument.samples && instrument.sampleCount > written)
+        conversionLosses.structure += static_cast<uint32_t>(instrument.sampleCount - written);
 }
 
 // The sample headers and then the data of the first count samples; panning < 0
@@ -321,7 +324,9 @@ void XmTuningOf(const Sample& sample, int& relativeNote, int& finetune) {
     relativeNote = static_cast<int>(std::clamp<int64_t>(relative, -128, 127));
 }
 
-int ReadXmInstrument(ByteReader& file, Instrument& instrument) {
+namespace {
+
+int ReadXmInstrumentParts(ByteReader& file, Instrument& instrument) {
     uint64_t start = file.Tell();
     uint8_t head[kInstrumentHeadSize] = {};
     // An instrument without samples may end after its sample count.
@@ -359,29 +364,7 @@ int ReadXmInstrument(ByteReader& file, Instrument& instrument) {
     return Fail(LoadSamplesData(file, instrument, false));
 }
 
-int WriteXmInstrument(ByteWriter& file, const Instrument& instrument, int averagePanning) {
-    int count = WrittenSampleCount(instrument);
-    uint8_t head[kInstrumentHeadSize] = {};
-    PutLE32(head, count ? kInstrumentSizeWithSamples : kInstrumentHeadSize);
-    PutName(head + 4, instrument.name, kNameFieldSize);
-    PutLE16(head + 27, static_cast<uint16_t>(count));
-    PutLE32(head + kSampleCountEnd, kXmSampleHeaderSize);
-    file.Bytes(head, sizeof head);
-    if (count > 0) {
-        uint8_t body[kInstrumentBodySize];
-        EncodeInstrumentBody(body, instrument, count);
-        file.Bytes(body, sizeof body);
-        if (WriteSamples(file, instrument, count, averagePanning, instrument.flags & UseSamplePanning)) return -1;
-    }
-    if (!file.Ok()) {
-        Fail(LoadCannotWrite);
-        return -1;
-    }
-    Fail(LoadOk);
-    return 0;
-}
-
-int ReadXiInstrument(ByteReader& file, Instrument& instrument) {
+int ReadXiInstrumentParts(ByteReader& file, Instrument& instrument) {
     uint8_t head[kXiHeadSize];
     if (!file.Bytes(head, sizeof head)) return Fail(LoadSamplesTruncated);
     if (std::memcmp(head, kXiId, kXiIdSize) != 0) return Fail(LoadBadFormat);
@@ -402,8 +385,46 @@ int ReadXiInstrument(ByteReader& file, Instrument& instrument) {
     return Fail(LoadSamplesData(file, instrument, true));
 }
 
+}  // namespace
+
+int ReadXmInstrument(ByteReader& file, Instrument& instrument) {
+    int result = ReadXmInstrumentParts(file, instrument);
+    DropLengthsWithoutData(instrument);
+    return result;
+}
+
+int ReadXiInstrument(ByteReader& file, Instrument& instrument) {
+    int result = ReadXiInstrumentParts(file, instrument);
+    DropLengthsWithoutData(instrument);
+    return result;
+}
+
+int WriteXmInstrument(ByteWriter& file, const Instrument& instrument, int averagePanning) {
+    int count = WrittenSampleCount(instrument);
+    CountLostSamples(instrument, count);
+    uint8_t head[kInstrumentHeadSize] = {};
+    PutLE32(head, count ? kInstrumentSizeWithSamples : kInstrumentHeadSize);
+    PutName(head + 4, instrument.name, kNameFieldSize);
+    PutLE16(head + 27, static_cast<uint16_t>(count));
+    PutLE32(head + kSampleCountEnd, kXmSampleHeaderSize);
+    file.Bytes(head, sizeof head);
+    if (count > 0) {
+        uint8_t body[kInstrumentBodySize];
+        EncodeInstrumentBody(body, instrument, count);
+        file.Bytes(body, sizeof body);
+        if (WriteSamples(file, instrument, count, averagePanning, instrument.flags & UseSamplePanning)) return -1;
+    }
+    if (!file.Ok()) {
+        Fail(LoadCannotWrite);
+        return -1;
+    }
+    Fail(LoadOk);
+    return 0;
+}
+
 int WriteXiInstrument(ByteWriter& file, const Instrument& instrument) {
     int count = WrittenSampleCount(instrument);
+    CountLostSamples(instrument, count);
     uint8_t head[kXiHeadSize] = {};
     std::memcpy(head, kXiId, kXiIdSize);
     PutName(head + kXiIdSize, instrument.name, kNameFieldSize);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
+#include "song/formats/pattern_budget.h"
 #include "song/formats/xm_effects.h"
 #include "song/formats/xm_instrument.h"
 #include "song/song.h"
@@ -29,9 +31,6 @@ constexpr size_t kPatternHeaderSize = 9;
 constexpr size_t kMaxPackedSize = 65535;      // the packed-size field is 16 bits
 // Rows a pattern without a stated row count gets, as a pattern made on demand.
 constexpr int kRowsOfUnsizedPattern = kDefaultPatternRows;
-// Event grids are allocated per stated row count, not per byte of data, so a
-// small file could otherwise ask for gigabytes; real modules stay far below.
-constexpr uint64_t kMaxPatternEventBytes = 64u << 20;
 
 constexpr uint8_t kXmKeyOff = 97;
 constexpr uint8_t kXmHighestNote = 96;        // B-7
@@ -121,7 +120,7 @@ int UnpackEvents(const uint8_t* data, size_t size, PatternEvent* events, size_t 
     return 0;
 }
 
-int ReadPattern(ByteReader& file, Pattern& pattern, int width, uint64_t& eventBytes) {
+int ReadPattern(ByteReader& file, Pattern& pattern, int width, PatternBudget& budget) {
     uint64_t headerStart = file.Tell();
     uint8_t header[kPatternHeaderSize];
     if (!file.Bytes(header, sizeof header)) return LoadHeaderTruncated;
@@ -142,11 +141,17 @@ int ReadPattern(ByteReader& file, Pattern& pattern, int width, uint64_t& eventBy
     // Every pattern gets its grid, also one without data, so an empty
     // pattern keeps its stated number of rows.
     size_t eventCount = static_cast<size_t>(width) * static_cast<size_t>(rows);
-    eventBytes += eventCount * sizeof(PatternEvent);
-    if (eventBytes > kMaxPatternEventBytes) return LoadCorrupted;
+    if (!budget.Take(width, rows)) return LoadCorrupted;
     pattern.events = AllocatePatternEvents(width, rows);
     if (!pattern.events) return LoadNoConventionalMemory;
     return UnpackEvents(packed.data(), packedSize, pattern.events, eventCount);
+}
+
+const char* PatternFailure(int error, const PatternBudget& budget) {
+    if (budget.Used() > kMaxPatternEventBytes) return "XM: more pattern data than a module can hold";
+    if (error == LoadHeaderTruncated) return "XM: pattern data truncated";
+    if (error == LoadCorrupted) return "XM: pattern data corrupted";
+    return "";
 }
 
 }  // namespace
@@ -165,7 +170,7 @@ Song* ReadXmModule(ByteReader& file) {
         return song;
     }
     if (GetLE16(header + 58) < kVersion) {
-        Fail(LoadNotSupported);
+        FailLoadAt(LoadNotSupported, "XM: version older than 1.04");
         return song;
     }
     uint32_t songHeaderSize = GetLE32(header + kHeaderSizeFieldOffset);
@@ -175,7 +180,7 @@ Song* ReadXmModule(ByteReader& file) {
     uint16_t instrumentCount = GetLE16(header + 72);
     // Tracks beyond 32 have no place in the song.
     if (channels > kMaxTracks) {
-        Fail(LoadNotSupported);
+        FailLoadAt(LoadNotSupported, "XM: more than 32 channels");
         return song;
     }
 
@@ -210,10 +215,10 @@ Song* ReadXmModule(ByteReader& file) {
             return song;
         }
         song->patternCount = patternCount;
-        uint64_t eventBytes = 0;
+        PatternBudget budget;
         for (int i = 0; i < patternCount; ++i) {
-            if (int error = ReadPattern(file, song->patterns[i], song->patternWidth, eventBytes)) {
-                Fail(error);
+            if (int error = ReadPattern(file, song->patterns[i], song->patternWidth, budget)) {
+                FailLoadAt(static_cast<uint8_t>(error), PatternFailure(error, budget));
                 return song;
             }
         }
@@ -229,7 +234,11 @@ Song* ReadXmModule(ByteReader& file) {
         std::memset(static_cast<void*>(song->instruments), 0, sizeof(Instrument) * instruments);
         song->instrumentCount = instruments;
         for (int i = 0; i < instruments; ++i) {
-            if (ReadXmInstrument(file, song->instruments[i]) != 0) return song;
+            if (ReadXmInstrument(file, song->instruments[i]) != 0) {
+                LoadErrorWhere = LoadError == LoadSamplesTruncated ? "XM: instrument or sample data truncated"
+                                                                   : "XM: instrument data corrupted";
+                return song;
+            }
         }
     }
     Fail(LoadOk);
@@ -250,9 +259,15 @@ void PackEvent(std::vector<uint8_t>& out, const PatternEvent& event) {
     // A command the volume column cannot take may still fit there from the
     // other column; when neither fits, the left one is lost.
     if (!CommandToVolumeByte(left, volume)) {
-        if (CommandToVolumeByte(right, volume)) right = left;
-        else volume = 0;
+        if (CommandToVolumeByte(right, volume)) {
+            right = left;
+        } else {
+            volume = 0;
+            ++conversionLosses.commands;
+        }
     }
+    if (XmEffectChangesCommand(right)) ++conversionLosses.commands;
+    if (event.note != EventNone && event.note != EventKeyOff && NoteToXm(event.note) == 0) ++conversionLosses.notes;
     CommandPair effect = CommandToXmEffect(right);
     uint8_t fields[5] = {NoteToXm(event.note), event.instrument, volume, effect.command, effect.parameter};
     uint8_t present = 0;
@@ -293,18 +308,29 @@ void PackPattern(std::vector<uint8_t>& out, const Song& song, const Pattern& pat
     if (!anything) out.clear();
 }
 
+// The reader gives every pattern a grid of the written channel count.
+bool FitsPatternBudget(const Song& song, int channels) {
+    PatternBudget budget;
+    for (int i = 0; i < song.patternCount; ++i)
+        if (!budget.Take(channels, song.patterns[i].lastRow + 1)) return false;
+    return true;
+}
+
 }  // namespace
 
 int WriteXmModule(ByteWriter& file, Song* song) {
     // Tracks from 32 on are never played and XM has no room for them.
     int width = std::min<int>(song->patternWidth, kMaxTracks);
     int channels = (width + 1) & ~1;
+    if (!FitsPatternBudget(*song, channels)) return Fail(LoadNotSupported);
+    if (song->trackCount > width) conversionLosses.structure += static_cast<uint32_t>(song->trackCount - width);
 
     // Orders naming a pattern the byte-wide order table cannot hold are left out.
     std::vector<uint8_t> orders;
-    for (int i = 0; i < song->orderCount && orders.size() < kOrderTableSize; ++i) {
+    for (int i = 0; i < song->orderCount; ++i) {
         uint16_t pattern = song->orders[i].pattern;
-        if (pattern <= 255) orders.push_back(static_cast<uint8_t>(pattern));
+        if (pattern <= 255 && orders.size() < kOrderTableSize) orders.push_back(static_cast<uint8_t>(pattern));
+        else ++conversionLosses.structure;
     }
     if (orders.empty()) orders.push_back(0);
 

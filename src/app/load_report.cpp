@@ -1,0 +1,73 @@
+#include "app/load_report.h"
+
+#include <cstdio>
+
+#include "song/formats/conversion_losses.h"
+#include "song/formats/load_error.h"
+#include "platform/dos_file.h"
+#include "song/formats/module_loader.h"
+#include "song/formats/module_saver.h"
+#include "song/song.h"
+
+namespace {
+
+void PrintFileMessage(const std::string& path, const char* kind, const std::string& text, const char* tail) {
+    std::fprintf(stderr, "vexo: %s: %s%s%s\n", path.c_str(), kind, text.c_str(), tail);
+}
+
+// "3 commands, 1 note" from the non-zero counts.
+std::string LossSummary(const ConversionLosses& losses) {
+    struct Part {
+        uint32_t count;
+        const char* one;
+        const char* many;
+    };
+    const Part parts[] = {
+        {losses.commands, "command", "commands"},
+        {losses.notes, "note", "notes"},
+        {losses.structure, "order, pattern, track or instrument entry", "order, pattern, track or instrument entries"},
+        {losses.samples, "sample", "samples"},
+    };
+    std::string text;
+    for (const Part& part : parts) {
+        if (part.count == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(part.count) + " " + (part.count == 1 ? part.one : part.many);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string LastLoadErrorText() {
+    if (LoadErrorWhere[0] != '\0') return LoadErrorWhere;
+    return LoadErrorText(LoadError);
+}
+
+Song* LoadForCommandLine(const std::string& path, int* format, PartialSong partial) {
+    LoadError = LoadOk;
+    Song* song = LoadModule(path.c_str(), format);
+    if (song && LoadError == LoadOk) return song;
+    const std::string text = LastLoadErrorText();
+    if (song && partial == PartialSong::KeepWithPatterns && HasPatternData(*song)) {
+        PrintFileMessage(path, "warning: ", text, " (going on with what was read)");
+        return song;
+    }
+    PrintFileMessage(path, "", text, "");
+    delete song;
+    return nullptr;
+}
+
+int SaveConversion(const std::string& path, Song* song) {
+    const int result = SaveModuleFile(path.c_str(), song);
+    if (result != 0) {
+        // Saving replaces a file only once the new one is complete: a
+        // failure leaves whatever was there before untouched.
+        PrintFileMessage(path, "", LoadErrorText(static_cast<uint8_t>(result)), "");
+        return result;
+    }
+    if (AnythingLost())
+        PrintFileMessage(path, "warning: ", "the format cannot hold everything; changed or left out: ",
+                         LossSummary(conversionLosses).c_str());
+    return 0;
+}
