@@ -71,6 +71,7 @@ constexpr WindowEntryInfo kEntries[] = {
 };
 
 WindowEntry::Factory windowFactories[kWindowEntrySlots] = {};
+EntryRequest entryRequests[kWindowEntrySlots] = {};
 
 void ExecuteEntry(int number) {
     if (number >= 0 && number < kWindowEntrySlots && windowEntries[number]) windowEntries[number]->Execute();
@@ -208,6 +209,10 @@ void RegisterWindowFactory(int number, WindowEntry::Factory factory) {
     }
 }
 
+void RegisterEntryRequest(int number, EntryRequest request) {
+    if (number >= 0 && number < kWindowEntrySlots) entryRequests[number] = request;
+}
+
 WindowEntry::Factory RegisteredWindowFactory(int number) {
     return number >= 0 && number < kWindowEntrySlots ? windowFactories[number] : nullptr;
 }
@@ -231,6 +236,7 @@ void WindowEntry::Prepare() {
 
 void WindowEntry::Execute() {
     if (!mainManager) return;
+    if (number >= 0 && number < kWindowEntrySlots && entryRequests[number] && entryRequests[number](number)) return;
     if (window && mainManager->IsOpen(window)) {
         if (mainManager->top == window) mainManager->CloseTop();
         else mainManager->BringToTop(window);

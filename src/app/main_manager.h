@@ -63,6 +63,12 @@ extern const SavedWindowRectTable savedWindowRects;
 void RegisterWindowFactory(int number, WindowEntry::Factory factory);
 WindowEntry::Factory RegisteredWindowFactory(int number);
 
+// Asked first when the entry with this number is executed (from the menu or
+// its key); true when it took the request, which the entry then leaves
+// alone (the help entry first finds the section of the window on top).
+using EntryRequest = bool (*)(int number);
+void RegisterEntryRequest(int number, EntryRequest request);
+
 // Held by a window opened from an entry: its destruction tells the entry,
 // found by number so that a menu destroyed first is never reached.
 class MenuControl {

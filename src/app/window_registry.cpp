@@ -9,11 +9,14 @@
 #include "settings/config_record.h"
 #include "settings/configuration.h"
 #include "settings/file_commands.h"
+#include "settings/help.h"
+#include "settings/window_layout.h"
 
 namespace {
 
 constexpr int kPatternEditorEntry = 8;
 constexpr int kInstrumentEditorEntry = 12;
+constexpr int kHelpEntry = kHelpLayoutNumber;
 
 // A window opened from an entry, which tells the entry when it goes and
 // leaves its last rectangle in the entry's slot.
@@ -46,6 +49,15 @@ private:
 
 gui::Window* MakeInstrumentEditor(WindowEntry& entry, gui::Rect rect) {
     return new MenuInstrumentEditor(rect, &savedWindowRects[entry.number]);
+}
+
+gui::Window* CreateHelpEntry(WindowEntry& entry, gui::Rect rect) {
+    // The viewer's height holds whole lines of text.
+    int width = rect.x2 - rect.x1 + 1, height = rect.y2 - rect.y1 + 1;
+    auto* help = new EntryWindow<Help, kHelpEntry>(rect);
+    help->AdjustSize(width, height);
+    entry.defaultRect.y2 = static_cast<int16_t>(entry.defaultRect.y1 + height - 1);
+    return help;
 }
 
 // The settings windows keep for themselves, to and from the record.
@@ -107,4 +119,9 @@ void RegisterTrackerWindows() {
     for (int number = 0; number < kWindowEntrySlots; ++number) RegisterIfNone(number, ListWindowFactory(number));
     RegisterIfNone(kPatternEditorEntry, CreatePatternEditorEntry);
     RegisterIfNone(kInstrumentEditorEntry, MakeInstrumentEditor);
+    if (!RegisteredWindowFactory(kHelpEntry)) {
+        RegisterWindowFactory(kHelpEntry, CreateHelpEntry);
+        RegisterEntryRequest(kHelpEntry, HelpEntryRequest);
+        SetHelpAvailableCheck(HelpFileExists);
+    }
 }

@@ -234,7 +234,8 @@ void SanitizeConfigRecord(ConfigRecord& r) {
     KeepInRange(r.amplification, 1, 64, d.amplification);
     KeepInRange(r.newPatternRows, 1, kHighestPatternRows, d.newPatternRows);
     if (!IsConfigVideoMode(r.videoMode)) r.videoMode = d.videoMode;
-    KeepInRange(r.helpLanguage, 0, 1, d.helpLanguage);
+    // The languages of the help files: 0 English, 33 French.
+    if (r.helpLanguage != 0 && r.helpLanguage != 33) r.helpLanguage = d.helpLanguage;
     KeepInRange(r.noteNames, 0, 1, d.noteNames);
     KeepInRange(r.noteEntryMode, 0, 2, d.noteEntryMode);
     KeepInRange(r.mouseSensitivity, -40, -1, d.mouseSensitivity);

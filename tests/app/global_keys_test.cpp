@@ -75,10 +75,7 @@ TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
         "Configuration...", "-", "About", "-", "DOS shell", "Quit",
     };
     EXPECT_EQ(texts, expected);
-    // Entries whose windows and dialogs are not part of this build yet stay
-    // in place, disabled.
-    EXPECT_FALSE(enabled[4]) << texts[4];
-    for (int window = 5; window <= 11; ++window) EXPECT_TRUE(enabled[window]) << texts[window];
+    for (int window = 4; window <= 11; ++window) EXPECT_TRUE(enabled[window]) << texts[window];
     EXPECT_TRUE(enabled[1]) << "Save";
     EXPECT_TRUE(enabled[14]) << "About";
     EXPECT_EQ(enabled[16], HasTerminal()) << "the shell needs a terminal";

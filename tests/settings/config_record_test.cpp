@@ -63,7 +63,7 @@ ConfigRecord Customised() {
     r.instrumentEditorRect = {1, 1, 466, 406};
     r.videoMode = 0x105;
     r.helpRect = {2, 2, 500, 400};
-    r.helpLanguage = 1;
+    r.helpLanguage = 33;  // French
     r.noteNames = 1;
     r.sampleEditorRect = {3, 3, 700, 500};
     r.wideTracks = 1;
@@ -161,6 +161,7 @@ TEST(ConfigRecord, ValuesOutOfTheirRangeTakeTheirDefaults) {
         {"note names", 281, 4, 2, [&](auto& r) { return r.noteNames == d.noteNames; }},
         {"note entry mode", 294, 1, 3, [&](auto& r) { return r.noteEntryMode == d.noteEntryMode; }},
         {"help language", 279, 2, 2, [&](auto& r) { return r.helpLanguage == d.helpLanguage; }},
+        {"help language 1", 279, 2, 1, [&](auto& r) { return r.helpLanguage == d.helpLanguage; }},
         {"MIDI interface high", 300, 4, 3, [&](auto& r) { return r.midiInterface == d.midiInterface; }},
         {"MIDI interface low", 300, 4, -2, [&](auto& r) { return r.midiInterface == d.midiInterface; }},
         {"MIDI port", 304, 4, 0x1000, [&](auto& r) { return r.midiPort == d.midiPort; }},
