@@ -48,6 +48,7 @@ enum EntryNumber : int {
     EntryModuleVars = 7,
     EntryPatternEditor = 8,
     EntryOrder = 9,
+    EntryInstrumentLibrary = 10,
     EntryInstrumentEditor = 12,
     EntryHelp = 13,
 };
@@ -66,6 +67,7 @@ constexpr WindowEntryInfo kEntries[] = {
     {"Instrument list", EntryInstrumentList, {60, 16, 379, 479}},
     {"Instrument editor", EntryInstrumentEditor, {0, 213, 465, 618}},
     {"Order", EntryOrder, {29, 74, 134, 182}},
+    {"Instrument library", EntryInstrumentLibrary, {221, 78, 538, 297}},
     {"Module vars", EntryModuleVars, {202, 110, 566, 268}},
     {"Channels", EntryChannels, {29, 97, 604, 182}},
     {"Scopes", EntryScopes, {20, 100, 619, 273}},

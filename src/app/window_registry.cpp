@@ -4,6 +4,7 @@
 #include "editors/instrument_editor.h"
 #include "editors/editor.h"
 #include "editors/list_windows.h"
+#include "settings/instrument_library.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ gui::Window* MakeInstrumentEditor(WindowEntry& entry, gui::Rect rect) {
     return new MenuInstrumentEditor(rect, &savedWindowRects[entry.number]);
 }
 
+gui::Window* MakeInstrumentLibrary(WindowEntry& entry, gui::Rect rect) {
+    return new EntryWindow<InstrumentLibrary, kLibraryLayoutNumber>(rect, &savedWindowRects[entry.number]);
+}
+
 void RegisterIfNone(int number, WindowEntry::Factory factory) {
     if (factory && !RegisteredWindowFactory(number)) RegisterWindowFactory(number, factory);
 }
@@ -56,4 +61,5 @@ void RegisterTrackerWindows() {
     for (int number = 0; number < kWindowEntrySlots; ++number) RegisterIfNone(number, ListWindowFactory(number));
     RegisterIfNone(kPatternEditorEntry, CreatePatternEditorEntry);
     RegisterIfNone(kInstrumentEditorEntry, MakeInstrumentEditor);
+    RegisterIfNone(kLibraryLayoutNumber, MakeInstrumentLibrary);
 }
