@@ -1,6 +1,8 @@
 #include "settings/library_files.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "editors/instrument_edits.h"
@@ -12,6 +14,7 @@
 #include "player/sequencer.h"
 #include "settings/save_dialog_box.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/file_name_parts.h"
 #include "song/formats/load_error.h"
 #include "song/formats/long_names.h"
 #include "song/formats/native_module.h"
@@ -72,6 +75,37 @@ int WriteSafely(const std::string& path, const std::function<int(ByteWriter&)>& 
     return Finish(result);
 }
 
+void ClearRecord(Instrument& instrument) {
+    ReleaseInstrument(instrument);
+    std::memset(static_cast<void*>(&instrument), 0, sizeof instrument);
+}
+
+// A file named as an instrument (".xi", ".qzi") is read only by the
+// instrument readers: a damaged one is reported, never taken for raw
+// sample data. Other files go through the usual loader, which falls back
+// to a one-sample instrument.
+int LoadInstrumentRecord(Instrument& instrument, const std::string& path) {
+    const std::string extension = SplitFileName(path.c_str()).extension;
+    if (!ExtensionMatches(extension, ".XI") && !ExtensionMatches(extension, ".QZI"))
+        return LoadInstrumentFile(instrument, path.c_str());
+    ClearRecord(instrument);
+    platform::ScopedDosFile open(path.c_str());
+    if (!open.IsOpen()) return Finish(LoadNoFile);
+    ByteReader file(open.File());
+    int failure = LoadBadFormat;
+    for (int (*reader)(ByteReader&, Instrument&) : {ReadInstrumentChunk, ReadXiInstrument}) {
+        file.Seek(0);
+        file.ClearError();
+        LoadError = LoadOk;
+        const int result = reader(file, instrument);
+        if (result == LoadOk) return Finish(LoadOk);
+        ClearRecord(instrument);
+        // The error of the reader that recognised the file tells most.
+        if (result != LoadBadFormat) failure = result;
+    }
+    return Finish(failure);
+}
+
 }  // namespace
 
 std::string LibraryPath(const std::string& directory, const std::string& name) {
@@ -85,7 +119,7 @@ Instrument* LoadPreviewInstrument(const std::string& path) {
     if (!instrument) return nullptr;
     InitInstrument(*instrument);
     ++libraryPreviewLoads;
-    if (LoadInstrumentFile(*instrument, path.c_str()) != LoadOk) {
+    if (LoadInstrumentRecord(*instrument, path) != LoadOk) {
         ReleaseInstrument(*instrument);
         delete instrument;
         return nullptr;
@@ -111,7 +145,7 @@ int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, c
     if (!ReadableRegularFile(path, UINT64_MAX)) return Finish(LoadNoFile);
     Instrument fresh;
     InitInstrument(fresh);
-    const int result = LoadInstrumentFile(fresh, path.c_str());
+    const int result = LoadInstrumentRecord(fresh, path);
     if (result != LoadOk) {
         ReleaseInstrument(fresh);
         return Finish(result);
