@@ -227,8 +227,8 @@ InstrumentLibrary::InstrumentLibrary(Rect rect, Rect* savedRect)
     Add(new LibraryButtonZone(R(2 * third + 12 + half, 0, clientWidth - 1, 15), "Del", this,
                               &InstrumentLibrary::DeleteSelected));
 
-    list = new LibraryList(R(0, kLibraryListTop, clientWidth - kLiftWidth - 3, kLibraryListTop + 4 * kLibraryRowHeight - 1),
-                           this);
+    const int listBottom = kLibraryListTop + kLibraryMinimumRows * kLibraryRowHeight - 1;
+    list = new LibraryList(R(0, kLibraryListTop, clientWidth - kLiftWidth - 3, listBottom), this);
     Add(list);
     lift = new gui::ListVerticalLift(R(0, 0, kLiftWidth - 1, 47), list);
     Add(lift);
@@ -379,8 +379,7 @@ void InstrumentLibrary::LoadInstrument() {
     if (!selected || !currentSong) return;
     const FileListEntry entry = *selected;
     if (entry.IsDirectory()) {
-        const std::string target = entry.name == ".." ? ResolvePath(directory, "..") : LibraryPath(directory, entry.name);
-        EnterDirectory(target);
+        EnterDirectory(entry.name == ".." ? ResolvePath(directory, "..") : LibraryPath(directory, entry.name));
         return;
     }
     if (!CurrentInstrumentRecord()) {

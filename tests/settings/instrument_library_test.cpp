@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/dialog_box.h"
+#include "gui/frame.h"
 #include "gui/window_fixture.h"
 #include "midi/note_routing.h"
 #include "platform/file_status.h"
@@ -214,6 +215,66 @@ TEST_F(InstrumentLibraryTest, DirectoriesAreEnteredAndTheTitleFollows) {
     EXPECT_EQ(library->directory, music_);
     EXPECT_EQ(library->title, "Inst. library - " + ShortenDirectory(music_, 140));
     EXPECT_EQ(currentSong->instrumentCount, 0) << "entering directories loads nothing";
+
+    // A place replaces the whole directory.
+    library->places = {music_ + "/Sub Dir", music_ + "/missing"};
+    library->ChoosePlace(0);
+    EXPECT_EQ(library->directory, music_ + "/Sub Dir");
+    library->ChoosePlace(1);
+    EXPECT_EQ(library->directory, music_ + "/Sub Dir") << "a place that cannot be read changes nothing";
+}
+
+TEST_F(InstrumentLibraryTest, AnInstrumentUsedInPatternsIsReplacedOnlyWhenConfirmed) {
+    OpenLibrary();
+    AddLoadedInstrument("old.wav", 20);
+    Put("new.wav", Wav(1, 90));
+    library->ReadList();
+    struct Case {
+        uint8_t confirm;
+        const char* answer;  // nullptr: no question expected
+        uint32_t lengthAfter;
+    };
+    const Case cases[] = {{1, "No", 20}, {1, "Yes", 90}, {0, nullptr, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "not asked");
+        Instrument& instrument = currentSong->instruments[0];
+        instrument.usedInPattern = 1;
+        config.confirmReplace = c.confirm;
+        std::string question;
+        Then([&] {
+            // The box's zones come last first.
+            for (gui::EventZone* zone = dynamic_cast<gui::DialogBox*>(manager->top)->head; zone; zone = zone->next)
+                if (auto* text = dynamic_cast<gui::Text*>(zone)) question = text->text + "|" + question;
+            Answer(c.answer ? c.answer : "Yes");
+        });
+        SelectQuietly("new.wav");
+        library->LoadInstrument();
+        script.clear();
+        EXPECT_EQ(question, c.answer ? "Instrument 1 used|Replace ?|" : "");
+        EXPECT_EQ(instrument.samples[0].length, c.lengthAfter);
+        EXPECT_EQ(instrument.usedInPattern, c.lengthAfter == 90 ? 0 : 1) << "a load clears the flag";
+    }
+}
+
+TEST_F(InstrumentLibraryTest, EveryCorpusSampleAndInstrumentPreviewsSafely) {
+    const std::string corpus = CorpusDirectory();
+    if (corpus.empty()) GTEST_SKIP() << "VEXO_CORPUS is not set";
+    int heard = 0, files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus + "/samples")) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        Instrument* preview = LoadPreviewInstrument(entry.path().string());
+        if (!preview) continue;
+        ++heard;
+        EXPECT_GE(preview->sampleCount, 1) << entry.path();
+        if (preview->sampleCount == 1) {
+            EXPECT_EQ(preview->samples[0].flags & SampleStereo, 0) << entry.path();
+        }
+        ReleasePreviewInstrument(preview);
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_GE(heard, files - 2) << "all but the refused ADPCM file (and the manifest)";
+    EXPECT_EQ(currentSong->instrumentCount, 0);
 }
 
 TEST_F(InstrumentLibraryTest, StereoWavAsksOnLoadAndIsMixedForThePreview) {
@@ -272,8 +333,6 @@ TEST_F(InstrumentLibraryTest, SavedFilesAreNamedAfterTheTitleAndReadBack) {
 
     for (const char* file : {"LeadSynt.qzi", "LeadSynt.xi"}) {
         SCOPED_TRACE(file);
-        Instrument loaded;
-        InitInstrument(loaded);
         Song song;
         song.instruments = new Instrument[1];
         song.instrumentCount = 1;
