@@ -62,7 +62,8 @@ public:
     LibraryChoiceMenu(Rect rect, const std::vector<std::string>& labels, int chosen, InstrumentLibrary* owner,
                       Chosen chosenFunction)
         : gui::SelectMenu(rect, MakeMenu(labels)), owner(owner), chosenFunction(chosenFunction) {
-        SetChosen(menu->ItemAt(std::clamp(chosen, 0, std::max(0, menu->Count() - 1))));
+        // Not painted yet: the window paints it when it opens.
+        this->chosen = menu->ItemAt(std::clamp(chosen, 0, std::max(0, menu->Count() - 1)));
     }
     void Selected(gui::MenuItem* item) override {
         int index = 0;
@@ -276,8 +277,7 @@ void InstrumentLibrary::PlaceZones(int height) {
     // When the list would end above the last row, the last entry moves to
     // the bottom.
     list->firstVisible = std::clamp(list->firstVisible, 0, list->LastFirstVisible());
-    lift->SetRange(0, list->LastFirstVisible(), rows);
-    lift->SetValue(list->firstVisible);
+    SyncLiftQuietly();
     const int y = bottom + 5;
     int x = 0;
     for (gui::EventZone* zone : bottomRow_) {
@@ -287,6 +287,14 @@ void InstrumentLibrary::PlaceZones(int height) {
     }
 }
 
+// The lift's range and value without painting: the window paints it.
+void InstrumentLibrary::SyncLiftQuietly() {
+    lift->minimum = 0;
+    lift->maximum = list->LastFirstVisible();
+    lift->page = list->visibleRows;
+    lift->gui::ValueLink::SetValue(list->firstVisible);
+}
+
 void InstrumentLibrary::Moved(Rect newRect) { PlaceZones(newRect.y2 - newRect.y1 + 1); }
 
 void InstrumentLibrary::RenewTitle() {
@@ -294,8 +302,17 @@ void InstrumentLibrary::RenewTitle() {
 }
 
 void InstrumentLibrary::RepaintList() {
-    gui::drawingOrigin = ClientOrigin();
-    list->RepaintRows();
+    if (!manager || !manager->IsOpen(this)) return;
+    // The title, the rows and the lift all change with a new list.
+    manager->BeginWindowDraw(this);
+    PaintAll();
+    manager->EndWindowDraw();
+}
+
+void InstrumentLibrary::Paint(Point at, Rect localRect) {
+    // The rectangle may have been set without Moved (a saved height).
+    PlaceZones(Height());
+    gui::SavedRealWindow::Paint(at, localRect);
 }
 
 void InstrumentLibrary::ReadList() {
@@ -309,9 +326,8 @@ void InstrumentLibrary::ReadList() {
     list->itemCount = static_cast<int>(list->entries.size());
     list->firstVisible = 0;
     list->selected = list->itemCount > 0 ? 0 : -1;
-    lift->SetRange(0, list->LastFirstVisible(), list->visibleRows);
-    lift->SetValue(0);
-    if (manager) RepaintList();
+    SyncLiftQuietly();
+    RepaintList();
 }
 
 bool InstrumentLibrary::EnterDirectory(const std::string& path) {

@@ -45,6 +45,7 @@ public:
     void Activate(bool active) override;
     void AdjustSize(int& width, int& height) override;
     void Moved(gui::Rect newRect) override;
+    void Paint(gui::Point origin, gui::Rect localRect) override;
 
     // Lists the directory again: selection and top row back to the first.
     void ReadList();
@@ -81,6 +82,7 @@ public:
 private:
     void RenewTitle();
     void PlaceZones(int height);
+    void SyncLiftQuietly();
     void RepaintList();
     gui::EventZone* upButton_ = nullptr;
     gui::EventZone* downButton_ = nullptr;
