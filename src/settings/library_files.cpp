@@ -32,6 +32,7 @@ const LibraryFilter kLibraryFilters[kLibraryFilterCount] = {
 };
 
 uint64_t libraryPreviewLoads = 0;
+void (*afterPreviewRead)() = nullptr;
 
 namespace {
 
@@ -119,7 +120,9 @@ Instrument* LoadPreviewInstrument(const std::string& path) {
     if (!instrument) return nullptr;
     InitInstrument(*instrument);
     ++libraryPreviewLoads;
-    if (LoadInstrumentRecord(*instrument, path) != LoadOk) {
+    const int result = LoadInstrumentRecord(*instrument, path);
+    if (afterPreviewRead) afterPreviewRead();
+    if (result != LoadOk) {
         ReleaseInstrument(*instrument);
         delete instrument;
         return nullptr;

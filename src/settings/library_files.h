@@ -28,6 +28,9 @@ constexpr uint64_t kPreviewSizeLimit = 64ull << 20;
 
 // How many files previews have read (tests see which entries were heard).
 extern uint64_t libraryPreviewLoads;
+// Called once a preview has read its file, before the library looks for
+// keys typed meanwhile (tests type there); null normally.
+extern void (*afterPreviewRead)();
 
 // `name` in `directory` (absolute, "/" for the root).
 std::string LibraryPath(const std::string& directory, const std::string& name);

@@ -199,6 +199,23 @@ TEST_F(InstrumentLibraryTest, QuickArrowPressesPreviewOnlyTheEntryTheyStopAt) {
     EXPECT_EQ(previewInstrument, nullptr);
 }
 
+TEST_F(InstrumentLibraryTest, KeysTypedWhileAPreviewLoadsAreDropped) {
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) Put(name, Wav(1, 100));
+    OpenLibrary();
+    // The key repeats while the file is read.
+    afterPreviewRead = [] {
+        TypeExtended(kDownScan);
+        TypeExtended(kDownScan);
+    };
+    TypeExtended(kDownScan);
+    Pump();
+    afterPreviewRead = nullptr;
+    EXPECT_EQ(library->list->selected, IndexOf("a.wav")) << "the list stops where the key was";
+    EXPECT_EQ(libraryPreviewLoads, 1u);
+    EXPECT_NE(library->preview, nullptr);
+    EXPECT_FALSE(gui::KeyAvailable());
+}
+
 TEST_F(InstrumentLibraryTest, DirectoriesAreEnteredAndTheTitleFollows) {
     std::filesystem::create_directories(music_ + "/Sub Dir");
     Put("Sub Dir/inner.wav", Wav(1, 10));
@@ -419,6 +436,22 @@ TEST_F(InstrumentLibraryTest, AFailedLoadLeavesTheInstrumentAsItWas) {
         EXPECT_EQ(library->preview, nullptr);
     }
     EXPECT_EQ(currentSong->instrumentCount, 1);
+
+    // "Load S" of a damaged sample keeps the sample that was there.
+    std::vector<uint8_t> damaged = Wav(1, 1000);
+    damaged.resize(60);
+    Put("damaged.wav", damaged);
+    library->ReadList();
+    bool reported = false;
+    Then([&] {
+        reported = true;
+        Answer("OK");
+    });
+    SelectQuietly("damaged.wav");
+    library->LoadSample();
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), &live, sizeof before), 0);
+    EXPECT_EQ(std::vector<int8_t>(live.samples[0].data, live.samples[0].data + live.samples[0].length), data);
 }
 
 TEST_F(InstrumentLibraryTest, LoadsAndPreviewsEndTheVoicesThatPlayWhatGoes) {
