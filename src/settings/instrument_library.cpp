@@ -422,6 +422,8 @@ void InstrumentLibrary::LoadInstrument() {
     }
     Relayout();
     NoteInstrumentsChanged();
+    // An open instrument editor shows the new instrument from its start.
+    if (instrumentEditor) instrumentEditor->generationKnown = false;
 }
 
 void InstrumentLibrary::LoadSample() {
