@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_manager.h"
+#include "app/window_registry.h"
 #include "gui/keyboard.h"
 #include "settings/key_map.h"
 #include "song/song.h"
@@ -60,6 +61,8 @@ TEST(GlobalKeys, QuitKeySetsTheRequestAndUnknownKeysMatchNothing) {
 }
 
 TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
+    // As at start-up, so that the test holds when run alone.
+    RegisterTrackerWindows();
     MainManager manager;
     std::vector<std::string> texts;
     std::vector<bool> enabled;
