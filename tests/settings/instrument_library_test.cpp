@@ -15,6 +15,7 @@
 
 #include "gui/dialog_box.h"
 #include "gui/frame.h"
+#include "gui/text_field.h"
 #include "gui/window_fixture.h"
 #include "midi/note_routing.h"
 #include "platform/file_status.h"
@@ -379,6 +380,39 @@ TEST_F(InstrumentLibraryTest, NamesMadeFromTitlesStayInTheDirectory) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(LibrarySavePath(music_, c.title, ".qzi"), music_ + "/" + c.file);
     }
+}
+
+TEST_F(InstrumentLibraryTest, MkdirMakesOneDirectoryInsideTheLibrary) {
+    OpenLibrary();
+    struct Case {
+        const char* typed;
+        bool made;
+    };
+    const Case cases[] = {{"Drums", true}, {"../outside", false}, {"..", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool reported = false;
+        Then([&] {
+            auto* dialog = dynamic_cast<gui::DialogBox*>(manager->top);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->title, "Make directory");
+            for (gui::EventZone* zone = dialog->head; zone; zone = zone->next)
+                if (auto* field = dynamic_cast<gui::TextField*>(zone)) field->text = c.typed;
+            Answer("OK");
+        });
+        Then([&] {
+            reported = true;
+            Answer("OK");
+        });
+        library->MakeDirectory();
+        script.clear();
+        EXPECT_EQ(reported, !c.made) << "Cannot create directory.";
+        if (c.made) {
+            EXPECT_TRUE(std::filesystem::is_directory(music_ + "/" + c.typed));
+            EXPECT_GE(IndexOf(c.typed), 0);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/outside"));
 }
 
 TEST_F(InstrumentLibraryTest, DeleteLeavesTheParentEntryAlone) {
