@@ -1,10 +1,10 @@
 #include "app/window_registry.h"
 
 #include "app/main_manager.h"
+#include "settings/instrument_library.h"
 #include "editors/instrument_editor.h"
 #include "editors/editor.h"
 #include "editors/list_windows.h"
-#include "settings/instrument_library.h"
 
 namespace {
 
@@ -30,6 +30,10 @@ gui::Window* CreatePatternEditorEntry(WindowEntry& entry, gui::Rect rect) {
     return editor;
 }
 
+gui::Window* MakeInstrumentLibrary(WindowEntry& entry, gui::Rect rect) {
+    return new EntryWindow<InstrumentLibrary, kLibraryLayoutNumber>(rect, &savedWindowRects[entry.number]);
+}
+
 // The instrument editor opened from its entry unticks the entry when it
 // closes.
 class MenuInstrumentEditor : public InstrumentEditor {
@@ -42,10 +46,6 @@ private:
 
 gui::Window* MakeInstrumentEditor(WindowEntry& entry, gui::Rect rect) {
     return new MenuInstrumentEditor(rect, &savedWindowRects[entry.number]);
-}
-
-gui::Window* MakeInstrumentLibrary(WindowEntry& entry, gui::Rect rect) {
-    return new EntryWindow<InstrumentLibrary, kLibraryLayoutNumber>(rect, &savedWindowRects[entry.number]);
 }
 
 void RegisterIfNone(int number, WindowEntry::Factory factory) {

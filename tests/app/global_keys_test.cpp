@@ -61,8 +61,7 @@ TEST(GlobalKeys, QuitKeySetsTheRequestAndUnknownKeysMatchNothing) {
 }
 
 TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
-    // As at start-up, so that the test holds when run alone.
-    RegisterTrackerWindows();
+    RegisterTrackerWindows();  // as start-up does
     MainManager manager;
     std::vector<std::string> texts;
     std::vector<bool> enabled;
