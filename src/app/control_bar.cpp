@@ -238,6 +238,11 @@ bool InstrNameField2::Mouse(bool inside, Point local, uint32_t buttonsAndEvents,
     return true;
 }
 
+void LibraryButton::Action() {
+    constexpr int kLibraryEntry = 10;
+    if (WindowEntry* entry = windowEntries[kLibraryEntry]) entry->Execute();
+}
+
 void MainCloseButton::Action() {
     if (mainManager) mainManager->quitFlag = 1;
 }
@@ -299,7 +304,6 @@ ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     Add(new gui::LiftPlusButton(R(584, 38, 599, 53), instrument));
     Add(instrumentName = new InstrNameField2(R(462, 55, 637, 71)));
     Add(library = new LibraryButton(R(574, 20, 637, 36)));
-    library->state |= gui::ButtonDisabled;  // the library window is not part of this build yet
 
     Add(quitBox = new MainCloseButton(R(621, 1, 637, 16)));
     shownGeneration_ = songGeneration;

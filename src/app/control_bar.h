@@ -118,6 +118,8 @@ public:
 class LibraryButton : public gui::TextButton {
 public:
     explicit LibraryButton(gui::Rect rect) : gui::TextButton(rect, "Library") {}
+    // Opens the instrument library, or brings it to the top.
+    void Action() override;
 };
 
 // The quit box at the end of the title row.

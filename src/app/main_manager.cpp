@@ -47,6 +47,7 @@ enum EntryNumber : int {
     EntryModuleVars = 7,
     EntryPatternEditor = 8,
     EntryOrder = 9,
+    EntryInstrumentLibrary = 10,
     EntryInstrumentEditor = 12,
     EntryHelp = 13,
 };
@@ -64,6 +65,7 @@ constexpr WindowEntryInfo kEntries[] = {
     {"Pattern editor", EntryPatternEditor, {118, 174, 637, 475}},
     {"Instrument list", EntryInstrumentList, {60, 16, 379, 479}},
     {"Instrument editor", EntryInstrumentEditor, {0, 213, 465, 618}},
+    {"Instrument library", EntryInstrumentLibrary, {221, 78, 538, 297}},
     {"Order", EntryOrder, {29, 74, 134, 182}},
     {"Module vars", EntryModuleVars, {202, 110, 566, 268}},
     {"Channels", EntryChannels, {29, 97, 604, 182}},

@@ -1,6 +1,7 @@
 #include "app/window_registry.h"
 
 #include "app/main_manager.h"
+#include "settings/instrument_library.h"
 #include "editors/instrument_editor.h"
 #include "editors/editor.h"
 #include "editors/list_settings.h"
@@ -35,6 +36,10 @@ gui::Window* CreatePatternEditorEntry(WindowEntry& entry, gui::Rect rect) {
     // The editor snaps its size to whole rows and tracks.
     entry.defaultRect = editor->rect;
     return editor;
+}
+
+gui::Window* MakeInstrumentLibrary(WindowEntry& entry, gui::Rect rect) {
+    return new EntryWindow<InstrumentLibrary, kLibraryLayoutNumber>(rect, &savedWindowRects[entry.number]);
 }
 
 // The instrument editor opened from its entry unticks the entry when it
@@ -124,4 +129,5 @@ void RegisterTrackerWindows() {
         RegisterEntryRequest(kHelpEntry, HelpEntryRequest);
         SetHelpAvailableCheck(HelpFileExists);
     }
+    RegisterIfNone(kLibraryLayoutNumber, MakeInstrumentLibrary);
 }

@@ -1,7 +1,6 @@
 #include "editors/editor.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -63,10 +62,7 @@ const char kNoteNames[2][12][3] = {
     {"do", "d#", "r\x82", "r#", "mi", "fa", "f#", "so", "s#", "la", "l#", "si"},
 };
 
-uint32_t SteadyMilliseconds() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint32_t SteadyMilliseconds() { return static_cast<uint32_t>(platform::MonotonicNanoseconds() / 1000000); }
 
 Rect R(int x1, int y1, int x2, int y2) {
     return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};

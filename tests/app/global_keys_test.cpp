@@ -71,17 +71,17 @@ TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
     }
     const std::vector<std::string> expected = {
         "Load...",     "Save",     "Save as...",      "-",          "Help",          "Pattern editor",
-        "Instrument list", "Instrument editor", "Order", "Module vars", "Channels", "Scopes",
+        "Instrument list", "Instrument editor", "Instrument library", "Order", "Module vars", "Channels", "Scopes",
         "Configuration...", "-", "About", "-", "DOS shell", "Quit",
     };
     EXPECT_EQ(texts, expected);
-    for (int window = 4; window <= 11; ++window) EXPECT_TRUE(enabled[window]) << texts[window];
+    for (int window = 4; window <= 12; ++window) EXPECT_TRUE(enabled[window]) << texts[window];
     EXPECT_TRUE(enabled[1]) << "Save";
-    EXPECT_TRUE(enabled[14]) << "About";
-    EXPECT_EQ(enabled[16], HasTerminal()) << "the shell needs a terminal";
-    EXPECT_TRUE(enabled[17]) << "Quit";
+    EXPECT_TRUE(enabled[15]) << "About";
+    EXPECT_EQ(enabled[17], HasTerminal()) << "the shell needs a terminal";
+    EXPECT_TRUE(enabled[18]) << "Quit";
     // Every window entry can be reached by its number.
-    for (int number : {2, 4, 5, 7, 8, 9, 12, 13}) ASSERT_NE(windowEntries[number], nullptr) << number;
+    for (int number : {2, 4, 5, 7, 8, 9, 10, 12, 13}) ASSERT_NE(windowEntries[number], nullptr) << number;
     EXPECT_EQ(windowEntries[8]->text, "Pattern editor");
     EXPECT_EQ(windowEntries[12]->defaultRect, (gui::Rect{0, 213, 465, 618}));
 }

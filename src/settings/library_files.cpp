@@ -1,0 +1,217 @@
+#include "settings/library_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "editors/instrument_edits.h"
+#include "midi/note_routing.h"
+#include "platform/dos_file.h"
+#include "platform/file_status.h"
+#include "platform/interrupt_lock.h"
+#include "platform/safe_file.h"
+#include "player/sequencer.h"
+#include "settings/save_dialog_box.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/file_name_parts.h"
+#include "song/formats/load_error.h"
+#include "song/formats/long_names.h"
+#include "song/formats/native_module.h"
+#include "song/formats/raw_sample.h"
+#include "song/formats/sample_file_loader.h"
+#include "song/formats/stereo_sample.h"
+#include "song/formats/xm_instrument.h"
+#include "song/song.h"
+
+const LibraryFilter kLibraryFilters[kLibraryFilterCount] = {
+    {"Ins+Smp", "*.QZI *.XI *.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"Instr", "*.QZI *.XI"},
+    {"Samples", "*.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"*.*", "*.*"},
+};
+
+uint64_t libraryPreviewLoads = 0;
+void (*afterPreviewRead)() = nullptr;
+
+namespace {
+
+int Finish(int code) {
+    LoadError = static_cast<uint8_t>(code);
+    return code;
+}
+
+bool IsBlank(const char* name) {
+    for (const char* c = name; *c; ++c)
+        if (*c != ' ') return false;
+    return true;
+}
+
+void SetName(char (&name)[kNameSize], const std::string& text) {
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, text.data(), std::min(text.size(), sizeof name - 1));
+}
+
+// The file exists as a regular file (never a FIFO or a device, whose open
+// could block) of a size worth reading.
+bool ReadableRegularFile(const std::string& path, uint64_t limit) {
+    platform::FileStatus status;
+    return platform::GetFileStatus(path.c_str(), status) && status.regular && status.size <= limit;
+}
+
+int WriteSafely(const std::string& path, const std::function<int(ByteWriter&)>& write) {
+    int result = LoadCannotWrite;
+    const bool saved = platform::SaveFileSafely(path, [&](const std::string& temporary) {
+        platform::DosFile file;
+        if (!platform::DosCreate(file, temporary.c_str())) return false;
+        {
+            ByteWriter writer(file);
+            result = write(writer);
+            if (!writer.Flush() && result == LoadOk) result = LoadCannotWrite;
+        }
+        platform::DosClose(file);
+        return result == LoadOk;
+    });
+    if (!saved && result == LoadOk) result = LoadCannotWrite;
+    return Finish(result);
+}
+
+void ClearRecord(Instrument& instrument) {
+    ReleaseInstrument(instrument);
+    std::memset(static_cast<void*>(&instrument), 0, sizeof instrument);
+}
+
+// A file named as an instrument (".xi", ".qzi") is read only by the
+// instrument readers: a damaged one is reported, never taken for raw
+// sample data. Other files go through the usual loader, which falls back
+// to a one-sample instrument.
+int LoadInstrumentRecord(Instrument& instrument, const std::string& path) {
+    const std::string extension = SplitFileName(path.c_str()).extension;
+    if (!ExtensionMatches(extension, ".XI") && !ExtensionMatches(extension, ".QZI"))
+        return LoadInstrumentFile(instrument, path.c_str());
+    ClearRecord(instrument);
+    platform::ScopedDosFile open(path.c_str());
+    if (!open.IsOpen()) return Finish(LoadNoFile);
+    ByteReader file(open.File());
+    int failure = LoadBadFormat;
+    for (int (*reader)(ByteReader&, Instrument&) : {ReadInstrumentChunk, ReadXiInstrument}) {
+        file.Seek(0);
+        file.ClearError();
+        LoadError = LoadOk;
+        const int result = reader(file, instrument);
+        if (result == LoadOk) return Finish(LoadOk);
+        ClearRecord(instrument);
+        // The error of the reader that recognised the file tells most.
+        if (result != LoadBadFormat) failure = result;
+    }
+    return Finish(failure);
+}
+
+}  // namespace
+
+std::string LibraryPath(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+Instrument* LoadPreviewInstrument(const std::string& path) {
+    if (!ReadableRegularFile(path, kPreviewSizeLimit)) return nullptr;
+    auto* instrument = new (std::nothrow) Instrument;
+    if (!instrument) return nullptr;
+    InitInstrument(*instrument);
+    ++libraryPreviewLoads;
+    const int result = LoadInstrumentRecord(*instrument, path);
+    if (afterPreviewRead) afterPreviewRead();
+    if (result != LoadOk) {
+        ReleaseInstrument(*instrument);
+        delete instrument;
+        return nullptr;
+    }
+    if (instrument->sampleCount == 1) ReduceStereoSample(instrument->samples[0], false);
+    return instrument;
+}
+
+void ReleasePreviewInstrument(Instrument*& instrument) {
+    if (!instrument) return;
+    {
+        platform::InterruptGuard guard;
+        StopInstrument(instrument);
+        if (previewInstrument == instrument) previewInstrument = nullptr;
+    }
+    ReleaseInstrument(*instrument);
+    delete instrument;
+    instrument = nullptr;
+}
+
+int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, const std::string& entryName) {
+    if (number < 1 || number > song.instrumentCount) return Finish(LoadNotSupported);
+    if (!ReadableRegularFile(path, UINT64_MAX)) return Finish(LoadNoFile);
+    Instrument fresh;
+    InitInstrument(fresh);
+    const int result = LoadInstrumentRecord(fresh, path);
+    if (result != LoadOk) {
+        ReleaseInstrument(fresh);
+        return Finish(result);
+    }
+    if (IsBlank(fresh.name)) SetName(fresh.name, entryName);
+    if (fresh.sampleCount == 1) {
+        if (IsBlank(fresh.samples[0].name)) SetName(fresh.samples[0].name, entryName);
+        ReduceStereoSample(fresh.samples[0], true);
+    }
+    fresh.usedInPattern = 0;
+    Instrument& live = song.instruments[number - 1];
+    Instrument old;
+    {
+        platform::InterruptGuard guard;
+        StopInstrument(&live);
+        old = live;
+        live = fresh;
+    }
+    ReleaseInstrument(old);
+    return Finish(LoadOk);
+}
+
+int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::string& path,
+                          const std::string& entryName) {
+    if (sampleIndex < 0 || sampleIndex >= kMaxInstrumentSamples) return Finish(LoadNotSupported);
+    if (!ReadableRegularFile(path, UINT64_MAX)) return Finish(LoadNoFile);
+    Sample fresh;
+    InitSample(fresh);
+    const int result = LoadSampleFile(fresh, path.c_str());
+    if (result != LoadOk) {
+        FreeSample(fresh);
+        return Finish(result);
+    }
+    while (instrument.sampleCount <= sampleIndex) {
+        if (AddInstrumentSample(instrument) != 0) {
+            FreeSample(fresh);
+            return Finish(LoadNoMemory);
+        }
+    }
+    if (IsBlank(fresh.name)) SetName(fresh.name, entryName);
+    ReduceStereoSample(fresh, true);
+    ExchangeSample(instrument.samples[sampleIndex], fresh);
+    FreeSample(fresh);  // now the old record
+    return Finish(LoadOk);
+}
+
+std::string LibrarySavePath(const std::string& directory, const std::string& title, const std::string& extension) {
+    const std::string folder = LibraryPath(directory, "");
+    std::string path = MakeShortFileName(folder, title, extension);
+    const std::string stem = path.substr(folder.size(), path.size() - folder.size() - extension.size());
+    const std::string cased = ExtensionLike(stem, extension);
+    if (cased != extension) path = MakeShortFileName(folder, title, cased);
+    return path;
+}
+
+int SaveInstrumentFile(const std::string& path, Instrument& instrument, bool xi) {
+    return WriteSafely(path, [&](ByteWriter& writer) {
+        return xi ? WriteXiInstrument(writer, instrument) : WriteInstrumentChunk(writer, instrument);
+    });
+}
+
+int SaveSampleFile(const std::string& path, Sample& sample, bool raw) {
+    return WriteSafely(path, [&](ByteWriter& writer) {
+        return raw ? WriteRawSample(writer, sample) : WriteSampleChunk(writer, sample);
+    });
+}
