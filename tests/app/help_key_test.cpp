@@ -18,9 +18,10 @@ constexpr uint16_t kF1 = 0x3B;
 constexpr uint16_t kF2 = 0x3C;
 
 TEST_F(TrackerTest, F1OpensTheManualAtThePatternEditorAndClosesIt) {
-    const char* source = std::getenv("VEXO_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "VEXO_SOURCE_DIR is not set";
-    SetHelpDirectory(std::string(source) + "/data/help");
+    // The manuals as the build copies them beside the program.
+    const char* build = std::getenv("VEXO_BUILD_DIR");
+    if (!build) GTEST_SKIP() << "VEXO_BUILD_DIR is not set";
+    SetHelpDirectory(std::string(build) + "/data");
     ASSERT_EQ(Start(), kTrackerRunning);
     config.helpLanguage = kHelpEnglish;
     PressKey(kF2);
