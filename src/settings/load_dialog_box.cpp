@@ -152,7 +152,8 @@ LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory
     std::string start = rememberedDirectory ? *rememberedDirectory : std::string();
     directory = platform::CanonicalDirectory(start);
     if (directory.empty()) directory = platform::CanonicalDirectory(".");
-    if (directory.empty()) directory = "/";
+    // assign(), not = "/": GCC 12 at -O3 misreads the literal assignment.
+    if (directory.empty()) directory.assign(1, '/');
     places = platform::FilePlaces();
     placeIndex = PlaceOf(places, directory);
 

@@ -340,8 +340,11 @@ std::string MakeShortFileName(const std::string& directory, const std::string& l
     for (int n = 1;; ++n) {
         std::string candidate = base;
         if (n > 1) {
-            const std::string suffix = "_" + std::to_string(n);
-            candidate = base.substr(0, std::min(base.size(), 8 - std::min<size_t>(8, suffix.size()))) + suffix;
+            // Appended piece by piece: GCC 12 at -O3 misreads "_" + string.
+            std::string suffix(1, '_');
+            suffix.append(std::to_string(n));
+            candidate = base.substr(0, std::min(base.size(), 8 - std::min<size_t>(8, suffix.size())));
+            candidate.append(suffix);
         }
         const std::string path = directory + candidate + extension;
         if (!platform::PathExists(path.c_str())) return path;
