@@ -490,7 +490,7 @@ void PlaySegment(int16_t* out, uint32_t frames) {
         const int voices = VoiceCount();
         for (int i = 0; i < voices; ++i) PlayVoice(card.voices[i], mix, piece);
         for (uint32_t k = 0; k < 2 * piece; ++k)
-            out[k] = audible ? static_cast<int16_t>(std::clamp(mix[k] >> 1, -32768, 32767)) : 0;
+            out[k] = audible ? static_cast<int16_t>(std::clamp(mix[k], -32768, 32767)) : 0;
         out += 2 * piece;
         frames -= piece;
     }
