@@ -280,12 +280,27 @@ TEST_F(GusCardTest, OversizedSampleIsReducedAndSixteenBitHalvesToAnEightBitCopy)
 }
 
 TEST_F(GusCardTest, LargestSampleFitsWithItsLeadIn) {
-    PlugAndInit(256u << 10);
-    Sample& fits = NewSample(std::vector<uint8_t>(kGusLargestSample, 1));
-    MarkAndRelayout();
-    EXPECT_EQ(VXAError, VXANoError);
-    EXPECT_EQ(fits.reduction, 0);
-    EXPECT_NE(fits.onDevice, 0);
+    // The planner's limit counts the lead-in, so what it plans is what the
+    // card holds and the free memory it reports is right.
+    const struct {
+        uint32_t length;
+        int reduction;
+    } cases[] = {{uint32_t{kGusLargestSample}, 0}, {uint32_t{kGusLargestSample} + 1, 1}, {256u << 10, 1}};
+    for (const auto& c : cases) {
+        PlugAndInit(256u << 10);
+        Sample& sample = NewSample(std::vector<uint8_t>(c.length, 1));
+        MarkAndRelayout();
+        EXPECT_EQ(VXAError, VXANoError) << c.length;
+        EXPECT_EQ(sample.reduction, c.reduction) << c.length;
+        EXPECT_NE(sample.onDevice, 0) << c.length;
+        const int64_t total = residentSamples.totalMemory;
+        EXPECT_EQ(residentSamples.freeMemory, total - total / 20 - (c.length >> c.reduction)) << c.length;
+        FreeSample(sample);
+        samples.clear();
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+    }
 }
 
 TEST_F(GusCardTest, FailedUploadLeavesNoAddressAndPlaysSilence) {
