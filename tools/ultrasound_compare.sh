@@ -2,9 +2,10 @@
 # Compares the emulated UltraSound with the software mixer: for each module
 # given, renders it with `vexo --render` (44.1 kHz 16-bit stereo) and plays
 # it in real time through the UltraSound driver (-S2) with SDL's disk audio
-# driver, then compares the loudness of the two in 50 ms windows (leading
-# silence trimmed): prints the correlation of the two loudness curves and
-# the time each ends at (last window above a low threshold).
+# driver, then compares the loudness of the two in 50 ms windows (the
+# card's output aligned on the rendering first, since the host device
+# starts when it likes): prints the correlation of the two loudness curves
+# and the time each ends at (last 10 ms above 1 % of the loudest).
 # Exits 1 when the median correlation is below 0.95.
 #
 #   tools/ultrasound_compare.sh [-b build] module...
@@ -31,30 +32,31 @@ def samples(path, skip):
     data = open(path, 'rb').read()[skip:]
     a = array.array('h'); a.frombytes(data[:len(data) // 4 * 4])
     return a
-def curve(a, rate=44100, window=0.05):
-    n = int(rate * window) * 2
-    out = []
-    for i in range(0, len(a) - n + 1, n):
-        s = 0
-        for v in a[i:i + n]: s += v * v
-        out.append(math.sqrt(s / n))
-    return out
-def trim(c):
+def energy(a, frames=441):  # 10 ms windows of stereo frames
+    n = frames * 2
+    return [sum(v * v for v in a[i:i + n]) / n for i in range(0, len(a) - n + 1, n)]
+def correlation(x, y):
+    n = min(len(x), len(y))
+    if n < 2: return 0.0
+    x, y = x[:n], y[:n]
+    mx, my = sum(x) / n, sum(y) / n
+    sxy = sum((a - mx) * (b - my) for a, b in zip(x, y))
+    sxx = sum((a - mx) ** 2 for a in x); syy = sum((b - my) ** 2 for b in y)
+    return sxy / math.sqrt(sxx * syy) if sxx > 0 and syy > 0 else 0.0
+def loudness(e, group=5):  # 50 ms windows
+    return [math.sqrt(sum(e[i:i + group]) / group) for i in range(0, len(e) - group + 1, group)]
+def last_sound(c):
     top = max(c) if c else 0
-    first = next((i for i, v in enumerate(c) if v > top * 0.01), 0)
-    last = max((i for i, v in enumerate(c) if v > top * 0.01), default=0)
-    return c[first:last + 1], first
-ref, _ = trim(curve(samples(sys.argv[1], 44)))
-card, _ = trim(curve(samples(sys.argv[2], 0)))
-n = min(len(ref), len(card))
-if n < 2:
-    print("%s 0.0 %d %d" % (sys.argv[3], len(ref), len(card))); sys.exit()
-x, y = ref[:n], card[:n]
-mx, my = sum(x) / n, sum(y) / n
-sxy = sum((a - mx) * (b - my) for a, b in zip(x, y))
-sxx = sum((a - mx) ** 2 for a in x); syy = sum((b - my) ** 2 for b in y)
-r = sxy / math.sqrt(sxx * syy) if sxx > 0 and syy > 0 else 0.0
-print("%s %.3f %.2f %.2f" % (sys.argv[3], r, len(ref) * 0.05, len(card) * 0.05))
+    return max((i for i, v in enumerate(c) if v > top * 0.01), default=0)
+ref = energy(samples(sys.argv[1], 44))
+card = energy(samples(sys.argv[2], 0))
+# The host device starts playing at its own moment: the card's output is
+# aligned on the rendering (up to one second either way) before comparing.
+rough = lambda e: [math.sqrt(v) for v in e]
+best = max(range(-100, 101), key=lambda lag: correlation(rough(ref[max(lag, 0):]), rough(card[max(-lag, 0):])))
+ref_aligned, card_aligned = ref[max(best, 0):], card[max(-best, 0):]
+r = correlation(loudness(ref_aligned), loudness(card_aligned))
+print("%s %.3f %.2f %.2f" % (sys.argv[3], r, last_sound(rough(ref_aligned)) * 0.01, last_sound(rough(card_aligned)) * 0.01))
 PY
     tail -1 "$results" | awk '{printf "%-50s correlation %s  ends %ss (render) %ss (card)\n", $1, $2, $3, $4}'
 done

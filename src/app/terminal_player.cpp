@@ -38,6 +38,9 @@ constexpr uint64_t kElapsedUnitsPerSecond = 1193181;
 
 struct EndWatch {
     void (*deviceSetTickCallback)(TickCallback) = nullptr;
+    void (*deviceSetTempo)(int32_t) = nullptr;
+    int32_t tempo = 125;
+    uint32_t rate = 44100;  // of the rendering the watch follows
     int32_t endPosition = 0;
     bool loop = false;
     uint64_t blockFrames = 1;  // a rendering's block, in frames
@@ -52,8 +55,23 @@ struct EndWatch {
 };
 EndWatch watch;
 
+// Every voice the device may have: a card that mixes itself keeps no count
+// in the software mixer.
 void SilenceAllVoices() {
-    for (int voice = 0; voice < mixer.voiceCount; ++voice) VXA.SetVoiceActive(voice, 0);
+    for (int voice = 0; voice < kMixerVoices; ++voice) VXA.SetVoiceActive(voice, 0);
+}
+
+// A card that mixes itself keeps no tick length in the software mixer: the
+// rendering's is worked out from the tempo the device was given.
+uint64_t FramesPerTick() {
+    if (GetCapabilities() & CapSoftwareMixing) return mixer.samplesPerTick;
+    const uint64_t frames = uint64_t{watch.rate} * 60u / static_cast<uint32_t>(watch.tempo > 0 ? watch.tempo : 125) / 24u;
+    return frames == 0 ? 1 : frames;
+}
+
+void WatchingSetTempo(int32_t bpm) {
+    watch.tempo = bpm;
+    if (watch.deviceSetTempo) watch.deviceSetTempo(bpm);
 }
 
 uint64_t EndOfBlockAfter(uint64_t frame) { return (frame / watch.blockFrames + 1) * watch.blockFrames; }
@@ -79,7 +97,7 @@ void EndWatchingTick() {
     watch.firstTick = false;
     watch.lastTickFrame = watch.tickFrame;
     WatchedTick();
-    watch.nextTickFrame = watch.tickFrame + mixer.samplesPerTick;
+    watch.nextTickFrame = watch.tickFrame + FramesPerTick();
     if (watch.loop || watch.endFrame != UINT64_MAX) return;
     if (SongHasLooped() || (watch.reachedEnd && GetPosition() != watch.endPosition))
         watch.endFrame = EndOfBlockAfter(watch.tickFrame);
@@ -267,6 +285,10 @@ void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
 
     platform::InterruptGuard guard;
     watch.deviceSetTickCallback = VXA.SetTickCallback;
+    watch.deviceSetTempo = VXA.SetTempo;
+    watch.rate = static_cast<uint32_t>(settings.rate);
+    watch.tempo = 125;
+    VXA.SetTempo = WatchingSetTempo;
     watch.endPosition = song->orderCount > 0 ? song->orderCount - 1 : 0;
     watch.loop = settings.loop;
     watch.reachedEnd = false;
@@ -295,6 +317,7 @@ void StopRealTimePlayback(Song* song) {
     VXA.Stop();
     platform::InterruptGuard guard;
     if (VXA.SetTickCallback == WatchingSetTickCallback) VXA.SetTickCallback = watch.deviceSetTickCallback;
+    if (VXA.SetTempo == WatchingSetTempo) VXA.SetTempo = watch.deviceSetTempo;
     PlayerForgetSong(song);
 }
 
