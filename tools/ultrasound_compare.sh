@@ -48,12 +48,17 @@ def loudness(e, group=5):  # 50 ms windows
 def last_sound(c):
     top = max(c) if c else 0
     return max((i for i, v in enumerate(c) if v > top * 0.01), default=0)
+def first_sound(e):
+    top = max(e) if e else 0
+    return next((i for i, v in enumerate(e) if v > top * 1e-4), 0)
 ref = energy(samples(sys.argv[1], 44))
 card = energy(samples(sys.argv[2], 0))
-# The host device starts playing at its own moment: the card's output is
-# aligned on the rendering (up to one second either way) before comparing.
+# The host device starts playing at its own moment: both start at their
+# first sound, then the card's output is aligned on the rendering (up to
+# 200 ms either way) before comparing.
+ref, card = ref[first_sound(ref):], card[first_sound(card):]
 rough = lambda e: [math.sqrt(v) for v in e]
-best = max(range(-100, 101), key=lambda lag: correlation(rough(ref[max(lag, 0):]), rough(card[max(-lag, 0):])))
+best = max(range(-20, 21), key=lambda lag: correlation(rough(ref[max(lag, 0):]), rough(card[max(-lag, 0):])))
 ref_aligned, card_aligned = ref[max(best, 0):], card[max(-best, 0):]
 r = correlation(loudness(ref_aligned), loudness(card_aligned))
 print("%s %.3f %.2f %.2f" % (sys.argv[3], r, last_sound(rough(ref_aligned)) * 0.01, last_sound(rough(card_aligned)) * 0.01))
