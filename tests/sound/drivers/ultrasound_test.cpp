@@ -436,3 +436,68 @@ TEST_F(GusCardTest, MidiReceiveInterruptReachesTheReceiver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit square wave of 100 frames per period in the second bank (the
+// first is filled by another sample), and a 16-bit sample reduced to an
+// 8-bit copy: both play at the pitch asked for, on either card.
+TEST_F(GusCardTest, SixteenBitDataPlaysInAnyBankAndReducedAtItsPitch) {
+    const struct {
+        bool interWave;
+        int reduction;
+    } cases[] = {{false, 0}, {true, 0}, {false, 1}, {true, 1}};
+    for (const auto& c : cases) {
+        PlugAndInit(c.interWave ? 16u << 20 : 1u << 20, c.interWave);
+        NewSample(std::vector<uint8_t>(258000, 1));
+        std::vector<uint8_t> words(2 * 4000);
+        for (size_t f = 0; f < 4000; ++f) {
+            const int16_t v = f % 100 < 50 ? 12000 : -12000;
+            words[2 * f] = static_cast<uint8_t>(v);
+            words[2 * f + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        Sample& wave = NewSample(words, Sample16Bit, LoopForward, 0, 8000);
+        wave.roughness = 0;
+        MarkAndRelayout();
+        if (c.reduction) {
+            // As a planner short of memory would leave it.
+            VXA.ReleaseDeviceSample(&wave);
+            wave.reduction = c.reduction;
+            ASSERT_EQ(VXA.UploadDeviceSample(&wave), 0);
+        }
+        ASSERT_NE(wave.onDevice, 0);
+        if (!c.interWave && c.reduction == 0) {
+            EXPECT_GE(wave.onDevice, int32_t{kCardBankBytes});
+        }
+        VXA.SetTempo(125);
+        VXA.Start();
+        VXA.StartVoice(0, &wave);
+        VXA.SetVoiceFrequency(0, 44100);
+        VXA.SetVoiceVolume(0, 32767);
+        VXA.SetVoicePanning(0, 0);
+        Play(2000);
+        const std::vector<int16_t> out = Play(1000);
+        int changes = 0, loudest = 0;
+        for (size_t i = 1; i < 1000; ++i) {
+            if ((out[2 * i] > 0) != (out[2 * i - 2] > 0)) ++changes;
+            loudest = std::max(loudest, std::abs(static_cast<int>(out[2 * i])));
+        }
+        EXPECT_NEAR(changes, 20, 2) << c.interWave << " " << c.reduction;
+        EXPECT_GT(loudest, 2000) << c.interWave << " " << c.reduction;
+        EXPECT_EQ(VXA.IsVoice16Bit(0), 1);
+        const int8_t* position = VXA.GetVoicePosition(0);
+        ASSERT_NE(position, nullptr);
+        EXPECT_GE(position, wave.data);
+        EXPECT_LT(position, wave.data + 8000);
+        EXPECT_EQ((position - wave.data) % 2, 0);
+        VXA.Stop();
+        for (Sample& s : samples) FreeSample(s);
+        samples.clear();
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+        unsetenv("INTERWAVE");
+    }
+}
+
+}  // namespace
