@@ -366,16 +366,25 @@ void WritePort(uint16_t port, uint8_t value) {
 
 // ---- Playing ----
 
-uint32_t ByteAddress(const Voice& v, uint32_t value) {
-    if (!(v.control & kSixteen)) return ((uint32_t{v.upper} << 22) | value) & card.memoryMask;
-    if (Enhanced()) return (((uint32_t{v.upper} << 22) | value) << 1) & card.memoryMask;
-    return ((value & 0xC0000u) | ((value & 0x1FFFFu) << 1)) & card.memoryMask;
-}
+// How a voice reads card memory, fixed for a piece of output.
+struct VoiceReader {
+    const uint8_t* memory;
+    uint32_t mask;
+    uint32_t upper;
+    int mode;  // 0: 8-bit, 1: 16-bit in banks, 2: 16-bit doubled (enhanced)
 
-int32_t Fetch(const Voice& v, uint32_t value) {
-    const uint32_t a = ByteAddress(v, value);
-    if (!(v.control & kSixteen)) return static_cast<int8_t>(card.memory[a]) * 256;
-    return static_cast<int16_t>(card.memory[a] | card.memory[(a + 1) & card.memoryMask] << 8);
+    int32_t Fetch(uint32_t value) const {
+        if (mode == 0) return static_cast<int8_t>(memory[(upper | value) & mask]) * 256;
+        const uint32_t a = mode == 2 ? ((upper | value) << 1) & mask
+                                     : ((value & 0xC0000u) | ((value & 0x1FFFFu) << 1)) & mask;
+        return static_cast<int16_t>(memory[a] | memory[(a + 1) & mask] << 8);
+    }
+};
+
+VoiceReader ReaderOf(const Voice& v) {
+    const bool sixteen = (v.control & kSixteen) != 0;
+    return VoiceReader{card.memory.data(), card.memoryMask, uint32_t{v.upper} << 22,
+                       !sixteen ? 0 : Enhanced() ? 2 : 1};
 }
 
 void RaiseVoiceIrq(uint8_t& control) {
@@ -454,6 +463,8 @@ void PlayVoice(Voice& v, int32_t* mix, uint32_t frames) {
     const int64_t increment = Enhanced() ? v.frequency >> 1 : (v.frequency & 0xFFFE) >> 1;
     int32_t left, right;
     Gains(v, left, right);
+    const VoiceReader reader = ReaderOf(v);
+    const int64_t lo = std::min(v.start, v.end), hi = std::max(v.start, v.end);
     for (uint32_t i = 0; i < frames; ++i) {
         if (Ramping(v)) {
             StepRamp(v);
@@ -465,12 +476,11 @@ void PlayVoice(Voice& v, int32_t* mix, uint32_t frames) {
         }
         const uint32_t value = static_cast<uint32_t>(v.position >> 9);
         const int32_t fraction = static_cast<int32_t>(v.position & 511);
-        const int32_t s0 = Fetch(v, value);
-        const int32_t s1 = Fetch(v, value + 1);
+        const int32_t s0 = reader.Fetch(value);
+        const int32_t s1 = reader.Fetch(value + 1);
         const int32_t s = s0 + (((s1 - s0) * fraction) >> 9);
         mix[2 * i] += (s * left) >> 16;
         mix[2 * i + 1] += (s * right) >> 16;
-        const int64_t lo = std::min(v.start, v.end), hi = std::max(v.start, v.end);
         if (v.control & kDecreasing) {
             v.position -= increment;
             if (v.position <= lo) Boundary(v);
