@@ -395,6 +395,8 @@ void CarryOutStart(int index) {
     }
     if (end < start) control |= kVoiceBackward;
     GusSelectVoice(index);
+    GusWrite8(0x00, kVoiceStopped);
+    GusWrite8(0x0D, 0x03);
     WriteAddress(0x02, RegisterAddress(start, sixteen));
     WriteAddress(0x04, RegisterAddress(end, sixteen));
     WriteAddress(0x0A, RegisterAddress(v.startAddress, sixteen));
@@ -413,15 +415,22 @@ void CarryOutStart(int index) {
     v.startState = kSwitchedOn;
 }
 
-// Runs twice per tick.
-void TimerRoutine() {
-    InterruptGuard guard;
+void CarryOutPendingStarts() {
     for (int i = 0; i < kVoices; ++i)
         if (gus.voices[i].startState == kStartPending) CarryOutStart(i);
+}
+
+// Runs twice per tick. The starts the tick asks for are carried out in the
+// same run, right after it, so notes begin on the tick as the software
+// mixer begins them; starts asked for between ticks (previews) wait for
+// the next run.
+void TimerRoutine() {
+    InterruptGuard guard;
     if (++gus.runs >= gus.tickDivider) {
         gus.runs = 0;
         if (gus.tickCallback) gus.tickCallback();
     }
+    CarryOutPendingStarts();
 }
 
 // ---- Slots ----
@@ -433,6 +442,23 @@ void StopVoiceNow(int voice) {
     GusWrite8(0x00, kVoiceStopped);
     GusWrite8(0x0D, 0x03);
     GusWrite16(0x09, 0);
+}
+
+// The note that sounds fades out until the pending start replaces it,
+// without a click; a stopped voice stays stopped.
+void RampDown(int voice) {
+    GusSelectVoice(voice);
+    if (GusRead8(0x00) & 0x01) {
+        StopVoiceNow(voice);
+        return;
+    }
+    const int current = GusRead16(0x09) >> 4;
+    if ((current >> 4) <= 4) return;
+    GusWrite8(0x06, 0x10);
+    GusWrite8(0x07, 4);
+    GusWrite8(0x08, static_cast<uint8_t>(std::min(current >> 4, 252)));
+    GusWrite16(0x09, static_cast<uint16_t>((current << 4) & 0xFFF0));
+    GusWrite8(0x0D, 0x40);
 }
 
 void GusStop();
@@ -641,10 +667,11 @@ void GusStartVoice(int voice, Sample* sample) {
     if (!ValidVoice(voice)) return;
     InterruptGuard guard;
     Voice& v = gus.voices[voice];
-    StopVoiceNow(voice);
+    RampDown(voice);
     // A sample with no copy on the card stays silent rather than playing
     // whatever memory an old address points at.
     if (!sample || !sample->onDevice) {
+        StopVoiceNow(voice);
         v.on = 0;
         v.startState = kIdle;
         v.sample = nullptr;
