@@ -405,7 +405,9 @@ void CarryOutStart(int index) {
     GusWrite16(0x09, 0);
     const int target = GusVolumeTable(v.volumeIndex) >> 4;
     if (target > 4) {
-        GusWrite8(0x06, 0x10);
+        // The ramp climbs in the logarithmic volume: at its fastest, so
+        // that the attack is not lost under the ramp.
+        GusWrite8(0x06, 0x3F);
         GusWrite8(0x07, 4);
         GusWrite8(0x08, static_cast<uint8_t>(std::min(target, 252)));
         GusWrite16(0x09, 4 << 8);
