@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "sound/drivers/ultrasound.h"
 
 uint16_t devicePort = 0xFFFF;
 uint8_t deviceIrq = 0xFF;
@@ -40,6 +41,7 @@ void ApplyBufferSize(const CommandLine& commandLine, const char* name) {
 
 void ApplyPcTimer(const CommandLine& commandLine, const char* name) {
     if (HasOption(commandLine, name)) useCardTimer = 0;
+    gusUsePcTimer = useCardTimer ? 0 : 1;
 }
 
 void ApplyDevice(const CommandLine& commandLine, const char* name) {

@@ -30,6 +30,7 @@ constexpr uint64_t kElapsedUnitsPerSecond = 1193181;
 // ---- End of the song, seen from the tick ----
 
 struct EndWatch {
+    uint32_t rate = 44100;  // of the rendering the watch follows
     int32_t endPosition = 0;
     bool loop = false;
     uint64_t blockFrames = 1;  // a rendering's block, in frames
@@ -44,8 +45,19 @@ struct EndWatch {
 };
 EndWatch watch;
 
+// Every voice the device may have: a card that mixes itself keeps no count
+// in the software mixer.
 void SilenceAllVoices() {
-    for (int voice = 0; voice < mixer.voiceCount; ++voice) VXA.SetVoiceActive(voice, 0);
+    for (int voice = 0; voice < kMixerVoices; ++voice) VXA.SetVoiceActive(voice, 0);
+}
+
+// A card that mixes itself keeps no tick length in the software mixer: the
+// rendering's is worked out from the player's tempo.
+uint64_t FramesPerTick() {
+    if (GetCapabilities() & CapSoftwareMixing) return mixer.samplesPerTick;
+    const uint32_t tempo = GetPlayTempo() > 0 ? GetPlayTempo() : 125;
+    const uint64_t frames = uint64_t{watch.rate} * 60u / tempo / 24u;
+    return frames == 0 ? 1 : frames;
 }
 
 uint64_t EndOfBlockAfter(uint64_t frame) { return (frame / watch.blockFrames + 1) * watch.blockFrames; }
@@ -73,7 +85,7 @@ void EndWatchingTick(PlayerTickWork tick) {
     // The song loop watch runs the tick and notes the rows it starts.
     SetWatchedTickCallback(tick);
     WatchedTick();
-    watch.nextTickFrame = watch.tickFrame + mixer.samplesPerTick;
+    watch.nextTickFrame = watch.tickFrame + FramesPerTick();
     if (watch.loop || watch.endFrame != UINT64_MAX) return;
     if (SongHasLooped() || (watch.reachedEnd && GetPosition() != watch.endPosition))
         watch.endFrame = EndOfBlockAfter(watch.tickFrame);
@@ -161,6 +173,7 @@ void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
     SetInterpolationMode(settings.interpolation);
 
     platform::InterruptGuard guard;
+    watch.rate = static_cast<uint32_t>(settings.rate);
     watch.endPosition = song->orderCount > 0 ? song->orderCount - 1 : 0;
     watch.loop = settings.loop;
     watch.reachedEnd = false;

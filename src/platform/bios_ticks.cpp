@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -31,6 +32,14 @@ void SetMonotonicClock(MonotonicClock clock) {
     if (!clock) clock = &RealClock;
     clockSource.store(clock);
     epoch.store(clock());
+}
+
+void WaitForFlag(volatile bool* arrived, uint32_t milliseconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!*arrived) {
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(milliseconds)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace platform

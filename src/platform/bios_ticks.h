@@ -16,4 +16,9 @@ int64_t MonotonicNanoseconds();
 // restarts from 0 whenever the clock is changed.
 void SetMonotonicClock(MonotonicClock clock);
 
+// Waits until *arrived is set (by an interrupt handler on another thread)
+// or the time is up, on the host's own monotonic clock, checking every
+// millisecond: a bounded wait for hardware that may never answer.
+void WaitForFlag(volatile bool* arrived, uint32_t milliseconds);
+
 }  // namespace platform

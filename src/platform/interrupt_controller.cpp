@@ -45,6 +45,11 @@ void EndOfInterrupt(Controller& controller) {
     if (bit >= 0) controller.inService = static_cast<uint8_t>(controller.inService & ~(1u << bit));
 }
 
+// 0x60 + n: ends the interrupt of line n, whatever else is in service.
+void SpecificEndOfInterrupt(Controller& controller, int bit) {
+    controller.inService = static_cast<uint8_t>(controller.inService & ~(1u << bit));
+}
+
 void DefaultHandler() {
     // Which controller the interrupt came through is not known here; the
     // highest-priority request in service is the one being handled.
@@ -91,9 +96,11 @@ void WritePort(uint16_t port, uint8_t value) {
     case 0xA1: slave.mask = value; break;
     case 0x20:
         if (value == 0x20) EndOfInterrupt(master);
+        if ((value & 0xF8) == 0x60) SpecificEndOfInterrupt(master, value & 7);
         break;
     case 0xA0:
         if (value == 0x20) EndOfInterrupt(slave);
+        if ((value & 0xF8) == 0x60) SpecificEndOfInterrupt(slave, value & 7);
         break;
     default: break;
     }

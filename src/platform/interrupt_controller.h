@@ -3,7 +3,7 @@
 //
 // Ports 0x20/0x21 (first controller, IRQs 0..7) and 0xA0/0xA1 (second,
 // IRQs 8..15, cascaded on IRQ 2): writing 0x20 to 0x20 or 0xA0 is a
-// non-specific end of interrupt; 0x21 and 0xA1 read and write the mask
+// non-specific end of interrupt, 0x60 + n the specific one of line n; 0x21 and 0xA1 read and write the mask
 // registers. IRQs 0..7 use vectors 8..15, IRQs 8..15 vectors 112..119.
 //
 // A device raises its line on its own thread (the sound card on the audio

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/card_resampler.h"
+#include "platform/gus_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/sb_dsp.h"
 
@@ -34,7 +35,7 @@ HostAudio host;
 HostAudioFormat request;
 // Card output waiting for conversion; fixed, so the audio thread never
 // allocates for it.
-uint8_t scratch[kScratchFrames * kMaxCardFrameBytes];
+alignas(4) uint8_t scratch[kScratchFrames * kMaxCardFrameBytes];
 
 SDL_AudioFormat SdlFormatOf(int bits) { return bits == 8 ? AUDIO_U8 : AUDIO_S16LSB; }
 
@@ -67,7 +68,22 @@ void RebuildConversion(const SbOutputFormat& format) {
 
 void FillSilence(uint8_t* out, uint32_t bytes) { std::memset(out, host.obtained.silence, bytes); }
 
-void PlayCard(uint8_t* out, uint32_t frames) { SbCardPlay(out, frames); }
+// The card in the machine: the UltraSound when one is plugged, otherwise
+// the Sound Blaster.
+SbOutputFormat CardFormat() {
+    if (GusCardPlugged()) return SbOutputFormat{GusCardOutputRate(), 16, 2};
+    return SbCardOutputFormat();
+}
+
+void PlayCard(uint8_t* out, uint32_t frames) {
+    if (GusCardPlugged()) {
+        GusCardPlay(reinterpret_cast<int16_t*>(out), frames);
+        return;
+    }
+    SbCardPlay(out, frames);
+}
+
+void RebuildForGus(uint32_t frameRate) { RebuildConversion(SbOutputFormat{frameRate, 16, 2}); }
 
 void Convert(uint8_t* out, uint32_t bytes) {
     const uint32_t hostFrameBytes = SDL_AUDIO_BITSIZE(host.obtained.format) / 8u * host.obtained.channels;
@@ -80,11 +96,11 @@ void Produce(uint8_t* out, uint32_t bytes) {
     InterruptGuard guard;
     ++host.callbacks;
     host.bytesDelivered += bytes;
-    if (!SbCardPlugged()) {
+    if (!SbCardPlugged() && !GusCardPlugged()) {
         FillSilence(out, bytes);
         return;
     }
-    const SbOutputFormat format = SbCardOutputFormat();
+    const SbOutputFormat format = CardFormat();
     if (host.converting && host.convertedSource == format) {
         Convert(out, bytes);
         return;
@@ -97,7 +113,7 @@ void Produce(uint8_t* out, uint32_t bytes) {
     }
     const uint32_t frameBytes = FrameBytes(format);
     const uint32_t frames = bytes / frameBytes;
-    SbCardPlay(out, frames);
+    PlayCard(out, frames);
     FillSilence(out + frames * frameBytes, bytes - frames * frameBytes);
 }
 
@@ -147,7 +163,7 @@ bool OpenHostAudio() {
         host.device = device;
         host.obtained = obtained;
         host.callbacks = host.bytesDelivered = 0;
-        RebuildConversion(SbCardOutputFormat());
+        RebuildConversion(CardFormat());
     }
     SDL_PauseAudioDevice(device, host.pumpedByCaller ? 1 : 0);
     return true;
@@ -182,6 +198,24 @@ bool AttachSoundBlasterCard() {
 
 void DetachSoundBlasterCard() {
     UnplugSbCard();
+    CloseHostAudio();
+}
+
+bool AttachUltrasoundCard() {
+    if (GusCardPlugged()) return true;
+    if (!OpenHostAudio()) return false;
+    SetGusRateListener(RebuildForGus);
+    if (PlugGusCard(GusCardConfigFromEnvironment())) {
+        InterruptGuard guard;
+        RebuildConversion(CardFormat());
+        return true;
+    }
+    CloseHostAudio();
+    return false;
+}
+
+void DetachUltrasoundCard() {
+    UnplugGusCard();
     CloseHostAudio();
 }
 

@@ -34,6 +34,13 @@ bool AttachSoundBlasterCard();
 // thread, so never called holding the interrupt lock.
 void DetachSoundBlasterCard();
 
+// The same for the UltraSound (configured from ULTRASND and INTERWAVE): its
+// signed 16-bit stereo output at the rate its active voices set is
+// converted to the host's rate. Only one card plays at a time; the
+// UltraSound wins while it is plugged.
+bool AttachUltrasoundCard();
+void DetachUltrasoundCard();
+
 bool OpenHostAudio();
 void CloseHostAudio();
 bool HostAudioOpen();

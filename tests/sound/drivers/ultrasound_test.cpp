@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gus_card_fixture.h"
+#include "platform/gus_card.h"
+#include "platform/port_io.h"
+#include "sound/drivers/card_memory_map.h"
+#include "sound/drivers/ultrasound.h"
+
+namespace {
+
+// ---- Tables and formulas ----
+
+TEST(UltrasoundTables, VolumeTableNamedEntries) {
+    const struct {
+        int index;
+        uint16_t value;
+    } cases[] = {{0, 0}, {1, 1792}, {2, 2047}, {3, 2176}, {4, 2303}, {256, 3839}, {511, 4095}};
+    for (const auto& c : cases) EXPECT_EQ(GusVolumeTable(c.index), c.value) << c.index;
+    for (int i = 2; i < 512; ++i) EXPECT_GT(GusVolumeTable(i), GusVolumeTable(i - 1)) << i;
+}
+
+TEST(UltrasoundTables, OutputRateFrequencyAndPan) {
+    EXPECT_EQ(GusOutputRate(14), 44100u);
+    EXPECT_EQ(GusOutputRate(20), 30870u);
+    EXPECT_EQ(GusOutputRate(32), 19293u);
+    EXPECT_EQ(GusFrequencyControl(8363, 0, GusOutputRate(14)), 194);
+    EXPECT_EQ(GusFrequencyControl(44100, 0, 44100), 1024);
+    EXPECT_EQ(GusFrequencyControl(44100, 1, 44100), 512);
+    EXPECT_EQ(InterWaveFrequencyControl(44100, 0), 1024);
+    EXPECT_EQ(InterWaveFrequencyControl(44100, 2), 256);
+    const struct {
+        int pan;
+        uint8_t position;
+    } pans[] = {{-64, 0}, {0, 7}, {64, 15}, {-200, 0}, {200, 15}};
+    for (const auto& p : pans) EXPECT_EQ(GusPanPosition(p.pan), p.position) << p.pan;
+    const struct {
+        int index;
+        uint16_t value;
+    } attenuation[] = {{0, 4095}, {1, 895}, {2, 768}, {64, 128}, {128, 0}};
+    for (const auto& a : attenuation) EXPECT_EQ(InterWaveAttenuation(a.index), a.value) << a.index;
+}
+
+TEST(UltrasoundTables, UltrasndVariable) {
+    const struct {
+        const char* text;
+        UltrasoundVariable expected;
+    } cases[] = {
+        {"240,3,5,7,2", {0x240, 3, 5, 7, 2}},
+        {"260,5", {0x260, 5, 1, 11, 5}},
+        {"", {0x220, 1, 1, 11, 5}},
+        {"zz", {0x220, 1, 1, 11, 5}},
+    };
+    for (const auto& c : cases) {
+        UltrasoundVariable v;
+        EXPECT_TRUE(ParseUltrasoundVariable(c.text, v));
+        EXPECT_EQ(v.port, c.expected.port) << c.text;
+        EXPECT_EQ(v.dma, c.expected.dma) << c.text;
+        EXPECT_EQ(v.dma2, c.expected.dma2) << c.text;
+        EXPECT_EQ(v.irq, c.expected.irq) << c.text;
+        EXPECT_EQ(v.midiIrq, c.expected.midiIrq) << c.text;
+    }
+    UltrasoundVariable v;
+    EXPECT_FALSE(ParseUltrasoundVariable(nullptr, v));
+}
+
+// ---- The card memory map, on plain memory ----
+
+std::vector<uint8_t>* plainMemory = nullptr;
+uint32_t PlainRead(uint32_t a) {
+    uint32_t v;
+    std::memcpy(&v, plainMemory->data() + a, 4);
+    return v;
+}
+void PlainWrite(uint32_t a, uint32_t v) { std::memcpy(plainMemory->data() + a, &v, 4); }
+
+class CardMemoryMapTest : public ::testing::Test {
+protected:
+    std::vector<uint8_t> memory = std::vector<uint8_t>(1u << 20);
+    CardMemoryMap map{};
+    void SetUp() override {
+        plainMemory = &memory;
+        map.access = CardMemoryAccess{PlainRead, PlainWrite};
+        ResetCardMemoryMap(map, 1u << 20);
+    }
+    void TearDown() override { plainMemory = nullptr; }
+    std::vector<CardFreeBlock> Blocks() {
+        std::vector<CardFreeBlock> blocks(64);
+        const int count = ListCardFreeBlocks(map, blocks.data(), 64);
+        EXPECT_GE(count, 0) << "free list out of order or back links broken";
+        blocks.resize(count < 0 ? 0 : count);
+        return blocks;
+    }
+    void ExpectWhole() {
+        const std::vector<CardFreeBlock> blocks = Blocks();
+        ASSERT_EQ(blocks.size(), 4u);
+        for (uint32_t b = 0; b < 4; ++b) {
+            EXPECT_EQ(blocks[b].address, b * kCardBankBytes + 32);
+            EXPECT_EQ(blocks[b].size, kCardBankBytes - 32);
+        }
+    }
+};
+
+TEST_F(CardMemoryMapTest, EmptyMapHasOneBlockPerBankWithoutItsFirst32Bytes) { ExpectWhole(); }
+
+TEST_F(CardMemoryMapTest, FirstFitTakesTheEndOfABlockRoundedTo32Bytes) {
+    const uint32_t a = AllocateCardMemory(map, 100);
+    EXPECT_EQ(a, kCardBankBytes - 128);
+    EXPECT_EQ(a % 32, 0u);
+    const uint32_t b = AllocateCardMemory(map, 17);
+    EXPECT_EQ(b, a - 32);
+    EXPECT_EQ(CardMemoryFree(map), 4 * (kCardBankBytes - 32) - 160);
+}
+
+TEST_F(CardMemoryMapTest, NoBlockCrossesABankAndTooLargeFails) {
+    EXPECT_EQ(AllocateCardMemory(map, kCardBankBytes - 32 + 1), kCardListEnd);
+    const uint32_t whole = AllocateCardMemory(map, kCardBankBytes - 32);
+    EXPECT_EQ(whole, 32u);
+    const uint32_t next = AllocateCardMemory(map, kCardBankBytes - 32);
+    EXPECT_EQ(next, kCardBankBytes + 32);
+    ReleaseCardMemory(map, whole, kCardBankBytes - 32);
+    ReleaseCardMemory(map, next, kCardBankBytes - 32);
+    ExpectWhole();
+}
+
+TEST_F(CardMemoryMapTest, ReleaseInAnyOrderMergesBackToTheWholeList) {
+    // Sizes that are not multiples of 32 are rounded alike on both sides.
+    const uint32_t sizes[] = {100, 4000, 33, 65536, 17, 999, 31, 200000};
+    const int orders[][8] = {{0, 1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1, 0}, {1, 3, 5, 7, 0, 2, 4, 6}, {4, 0, 6, 2, 7, 1, 5, 3}};
+    for (const auto& order : orders) {
+        uint32_t addresses[8];
+        for (int i = 0; i < 8; ++i) {
+            addresses[i] = AllocateCardMemory(map, sizes[i]);
+            ASSERT_NE(addresses[i], kCardListEnd) << i;
+        }
+        for (int i : order) {
+            ReleaseCardMemory(map, addresses[i], sizes[i]);
+            Blocks();
+        }
+        ExpectWhole();
+    }
+}
+
+TEST_F(CardMemoryMapTest, SmallCardKeepsItsSingleBank) {
+    ResetCardMemoryMap(map, 256u << 10);
+    const std::vector<CardFreeBlock> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].size, kCardBankBytes - 32);
+}
+
+// ---- The driver on the emulated card ----
+
+TEST_F(GusCardTest, AbsentWithoutUltrasndSoTheSoundBlasterStaysTheDefault) {
+    DeviceInfo info;
+    EXPECT_EQ(deviceRegistry[2].detect(info), 0);
+    EXPECT_EQ(deviceRegistry[3].detect(info), 2);
+}
+
+TEST_F(GusCardTest, DetectionScansPortsAndInitSizesMemory) {
+    const struct {
+        uint32_t bytes;
+        const char* ultrasnd;
+        uint16_t port;
+    } cases[] = {{1u << 20, "240,1,1,11,5", 0x240}, {512u << 10, "220,1,1,7,5", 0x220}, {256u << 10, "260,1,1,5,5", 0x260}};
+    for (const auto& c : cases) {
+        platform::GusCardConfig config;
+        config.memoryBytes = c.bytes;
+        UltrasoundVariable variable;
+        ParseUltrasoundVariable(c.ultrasnd, variable);
+        config.port = variable.port;
+        config.irq = static_cast<uint8_t>(variable.irq);
+        config.midiIrq = static_cast<uint8_t>(variable.midiIrq);
+        ASSERT_TRUE(platform::PlugGusCard(config));
+        setenv("ULTRASND", c.ultrasnd, 1);
+        ResetSoundHardwareSettings();
+        DeviceInfo info;
+        ASSERT_EQ(deviceRegistry[2].detect(info), 1) << c.ultrasnd;
+        EXPECT_EQ(soundHardware.port, c.port);
+        EXPECT_STREQ(info.name, "Gravis Ultrasound");
+        EXPECT_EQ(info.capabilities, 7u);
+        ASSERT_EQ(VXAInit(2), 0) << VXAGetErrorMessage();
+        EXPECT_EQ(residentSamples.totalMemory, int64_t{c.bytes}) << c.ultrasnd;
+        EXPECT_FALSE(GusInspect().usingPcTimer);
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+    }
+}
+
+TEST_F(GusCardTest, InitFailures) {
+    Plug(1u << 20, false, nullptr);
+    EXPECT_EQ(UltrasoundInit(), VXAInitFailed);
+    setenv("ULTRASND", "220,1,1,1,5", 1);
+    soundHardware.port = 0x220;
+    EXPECT_EQ(UltrasoundInit(), VXADeviceMessage);
+    EXPECT_STREQ(VXAGetErrorMessage(), "Bad IRQ number");
+}
+
+TEST_F(GusCardTest, SilentTimerFallsBackToThePcTimer) {
+    Plug();
+    SetGusTimerTestWait([](uint32_t, volatile bool*) {});
+    ASSERT_EQ(VXAInit(2), 0);
+    EXPECT_TRUE(GusInspect().usingPcTimer);
+}
+
+TEST_F(GusCardTest, VoiceCountSetsSynthesiserVoicesAndOutputRate) {
+    PlugAndInit();
+    const struct {
+        int asked, voices;
+        uint32_t rate;
+    } cases[] = {{8, 14, 44100}, {32, 32, 19293}, {20, 20, 30870}, {40, 32, 19293}, {0, 14, 44100}};
+    for (const auto& c : cases) {
+        VXA.SetVoiceCount(c.asked);
+        EXPECT_EQ(platform::GusCardActiveVoices(), c.voices) << c.asked;
+        EXPECT_EQ(platform::GusCardOutputRate(), c.rate) << c.asked;
+        EXPECT_EQ(GusInspect().outputRate, c.rate);
+    }
+}
+
+int ticks = 0;
+void CountTick() { ++ticks; }
+
+TEST_F(GusCardTest, CardTimerTicksAtTheTempoAndVoiceCountKeepsItRunning) {
+    PlugAndInit();
+    ticks = 0;
+    VXA.SetTickCallback(CountTick);
+    VXA.SetTempo(125);  // 50 ticks a second
+    VXA.Start();
+    Play(44100);
+    EXPECT_NEAR(ticks, 50, 1);
+    VXA.SetVoiceCount(32);  // resets the synthesiser
+    ticks = 0;
+    Play(19293);
+    EXPECT_NEAR(ticks, 50, 1);
+    VXA.Stop();
+    ticks = 0;
+    Play(19293);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(GusCardTest, SlowTempoHalvesTheCountAndDoublesTheDivider) {
+    PlugAndInit();
+    const struct {
+        int tempo;
+        uint32_t count;
+        int divider;
+    } cases[] = {{125, 125, 2}, {32, 244, 4}, {255, 61, 2}};
+    for (const auto& c : cases) {
+        VXA.SetTempo(c.tempo);
+        EXPECT_EQ(GusInspect().timerCount, c.count) << c.tempo;
+        EXPECT_EQ(GusInspect().tickDivider, c.divider) << c.tempo;
+    }
+}
+
+TEST_F(GusCardTest, OversizedSampleIsReducedAndSixteenBitHalvesToAnEightBitCopy) {
+    PlugAndInit();
+    std::vector<uint8_t> big(300 * 1024);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    Sample& eight = NewSample(big);
+    std::vector<uint8_t> words(4000);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint8_t>(i & 1 ? i / 2 : 0x55);
+    Sample& sixteen = NewSample(words, Sample16Bit);
+    sixteen.reduction = 1;
+    EXPECT_EQ(GusUploadBytes(&sixteen, 1), 2000u + 16);
+    MarkAndRelayout();
+    ASSERT_EQ(VXAError, VXANoError);
+    EXPECT_EQ(eight.reduction, 1);
+    ASSERT_NE(eight.onDevice, 0);
+    // Each card byte is the mean of two sample bytes.
+    for (uint32_t k = 0; k < 16; ++k) {
+        const int expected = (eight.data[2 * k] + eight.data[2 * k + 1]) >> 1;
+        EXPECT_EQ(static_cast<int8_t>(platform::GusCardPeek(eight.onDevice + k)), expected) << k;
+    }
+    EXPECT_EQ(sixteen.reduction, 0);  // the relayout reduces only what does not fit
+    ASSERT_NE(sixteen.onDevice, 0);
+    EXPECT_EQ(sixteen.onDevice % 2, 0);
+    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(platform::GusCardPeek(sixteen.onDevice + k), words[k]) << k;
+}
+
+TEST_F(GusCardTest, LargestSampleFitsWithItsLeadIn) {
+    // The planner's limit counts the lead-in, so what it plans is what the
+    // card holds and the free memory it reports is right.
+    const struct {
+        uint32_t length;
+        int reduction;
+    } cases[] = {{uint32_t{kGusLargestSample}, 0}, {uint32_t{kGusLargestSample} + 1, 1}, {256u << 10, 1}};
+    for (const auto& c : cases) {
+        PlugAndInit(256u << 10);
+        Sample& sample = NewSample(std::vector<uint8_t>(c.length, 1));
+        MarkAndRelayout();
+        EXPECT_EQ(VXAError, VXANoError) << c.length;
+        EXPECT_EQ(sample.reduction, c.reduction) << c.length;
+        EXPECT_NE(sample.onDevice, 0) << c.length;
+        const int64_t total = residentSamples.totalMemory;
+        EXPECT_EQ(residentSamples.freeMemory, total - total / 20 - (c.length >> c.reduction)) << c.length;
+        FreeSample(sample);
+        samples.clear();
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+    }
+}
+
+TEST_F(GusCardTest, FailedUploadLeavesNoAddressAndPlaysSilence) {
+    PlugAndInit(256u << 10);
+    Sample& first = NewSample(std::vector<uint8_t>(200000, 40));
+    Sample& second = NewSample(std::vector<uint8_t>(200000, 90), 0, LoopForward, 0, 200000);
+    first.roughness = second.roughness = 0;  // nothing the planner may halve
+    MarkAndRelayout();
+    EXPECT_EQ(VXAError, VXANoMemory);
+    EXPECT_NE(first.onDevice, 0);
+    EXPECT_EQ(second.onDevice, 0);
+    // An address left from elsewhere is not kept by a failing upload.
+    second.onDevice = first.onDevice;
+    EXPECT_EQ(VXA.UploadDeviceSample(&second), -1);
+    EXPECT_EQ(second.onDevice, 0);
+    VXA.SetTempo(125);
+    VXA.Start();
+    VXA.SetVoiceVolume(0, 16384);
+    VXA.StartVoice(0, &second);
+    VXA.SetVoiceFrequency(0, 44100);
+    const std::vector<int16_t> out = Play(4000);
+    for (int16_t v : out) ASSERT_EQ(v, 0);
+    EXPECT_EQ(VXA.IsVoiceActive(0), 0);
+}
+
+TEST_F(GusCardTest, InterWaveHoldsWhatTheUltrasoundMustReduce) {
+    std::vector<uint8_t> data(200 * 1024, 3);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 13) ^ (i >> 3));
+    const struct {
+        bool interWave;
+        bool reduced;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        PlugAndInit(c.interWave ? 16u << 20 : 1u << 20, c.interWave);
+        EXPECT_EQ(GusInspect().interWave, c.interWave);
+        EXPECT_EQ(residentSamples.totalMemory, int64_t{c.interWave ? 16u << 20 : 1u << 20});
+        for (int i = 0; i < 8; ++i) NewSample(data);
+        MarkAndRelayout();
+        EXPECT_EQ(VXAError, VXANoError);
+        int reduced = 0;
+        for (Sample& s : samples) reduced += s.reduction > 0;
+        EXPECT_EQ(reduced > 0, c.reduced) << c.interWave;
+        for (Sample& s : samples) EXPECT_NE(s.onDevice, 0);
+        for (Sample& s : samples) FreeSample(s);
+        samples.clear();
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+        unsetenv("INTERWAVE");
+    }
+}
+
+// A square wave of 100 frames per period, looped, played at the card's rate.
+TEST_F(GusCardTest, VoicePlaysFromCardMemoryWithLoopPanAndRamp) {
+    PlugAndInit();
+    std::vector<uint8_t> square(100);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = i < 50 ? 100 : static_cast<uint8_t>(-100);
+    Sample& sample = NewSample(square, 0, LoopForward, 0, 100);
+    VXA.SetTempo(125);
+    VXA.Start();
+    ASSERT_NE(sample.onDevice, 0);
+    VXA.StartVoice(0, &sample);
+    VXA.SetVoiceFrequency(0, 44100);
+    VXA.SetVoiceVolume(0, 32767);
+    VXA.SetVoicePanning(0, 64);
+    Play(2000);  // the start waits for the timer, then ramps up
+    const std::vector<int16_t> out = Play(1000);
+    int signChanges = 0;
+    int32_t left = 0;
+    for (size_t i = 1; i < 1000; ++i) {
+        if ((out[2 * i + 1] > 0) != (out[2 * i - 1] > 0)) ++signChanges;
+        left = std::max<int32_t>(left, std::abs(out[2 * i]));
+    }
+    EXPECT_NEAR(signChanges, 20, 2);  // ten periods
+    EXPECT_EQ(left, 0);               // panned hard right
+    EXPECT_EQ(VXA.IsVoiceActive(0), 1);
+    const int8_t* position = VXA.GetVoicePosition(0);
+    ASSERT_NE(position, nullptr);
+    EXPECT_GE(position, sample.data);
+    EXPECT_LT(position, sample.data + 100);
+}
+
+TEST_F(GusCardTest, EndVoiceStopsAtOnceAndCancelsAPendingStart) {
+    PlugAndInit();
+    Sample& sample = NewSample(std::vector<uint8_t>(1000, 60), 0, LoopForward, 0, 1000);
+    VXA.SetTempo(125);
+    VXA.Start();
+    VXA.SetVoiceVolume(0, 32767);
+    VXA.StartVoice(0, &sample);
+    VXA.EndVoice(0);
+    EXPECT_EQ(VXA.IsVoiceActive(0), 0);
+    const std::vector<int16_t> out = Play(3000);
+    for (int16_t v : out) ASSERT_EQ(v, 0);
+    VXA.StartVoice(1, &sample);
+    VXA.SetVoiceFrequency(1, 22050);
+    VXA.SetVoiceVolume(1, 32767);
+    Play(3000);
+    EXPECT_EQ(VXA.IsVoiceActive(1), 1);
+    VXA.EndVoice(1);
+    EXPECT_EQ(VXA.IsVoiceActive(1), 0);
+    const std::vector<int16_t> after = Play(100);
+    for (int16_t v : after) ASSERT_EQ(v, 0);
+}
+
+TEST_F(GusCardTest, InterruptServiceEndsWhenAnUnservedBitStaysHigh) {
+    PlugAndInit();
+    // A transmit interrupt switched on by someone else keeps its status bit
+    // set while the transmitter is empty.
+    platform::outportb(0x320, 0x20);
+    GusInterruptService();
+    EXPECT_LT(GusInspect().servicePasses, 4u);
+    EXPECT_EQ(platform::inportb(0x226) & 0x01, 0);
+}
+
+uint8_t receivedStatus = 0, receivedByte = 0;
+int receivedCount = 0;
+void Receive(uint8_t status, uint8_t byte) {
+    receivedStatus = status;
+    receivedByte = byte;
+    ++receivedCount;
+}
+
+TEST_F(GusCardTest, MidiReceiveInterruptReachesTheReceiver) {
+    PlugAndInit();
+    receivedCount = 0;
+    SetGusMidiReceiver(Receive);
+    platform::outportb(0x320, 0x80);
+    platform::GusCardMidiInput(0x90);
+    EXPECT_EQ(receivedCount, 1);
+    EXPECT_EQ(receivedByte, 0x90);
+    EXPECT_EQ(receivedStatus & 0x01, 0x01);
+    SetGusMidiReceiver(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A 16-bit square wave of 100 frames per period in the second bank (the
+// first is filled by another sample), and a 16-bit sample reduced to an
+// 8-bit copy: both play at the pitch asked for, on either card.
+TEST_F(GusCardTest, SixteenBitDataPlaysInAnyBankAndReducedAtItsPitch) {
+    const struct {
+        bool interWave;
+        int reduction;
+    } cases[] = {{false, 0}, {true, 0}, {false, 1}, {true, 1}};
+    for (const auto& c : cases) {
+        PlugAndInit(c.interWave ? 16u << 20 : 1u << 20, c.interWave);
+        NewSample(std::vector<uint8_t>(258000, 1));
+        std::vector<uint8_t> words(2 * 4000);
+        for (size_t f = 0; f < 4000; ++f) {
+            const int16_t v = f % 100 < 50 ? 12000 : -12000;
+            words[2 * f] = static_cast<uint8_t>(v);
+            words[2 * f + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        Sample& wave = NewSample(words, Sample16Bit, LoopForward, 0, 8000);
+        wave.roughness = 0;
+        MarkAndRelayout();
+        if (c.reduction) {
+            // As a planner short of memory would leave it.
+            VXA.ReleaseDeviceSample(&wave);
+            wave.reduction = c.reduction;
+            ASSERT_EQ(VXA.UploadDeviceSample(&wave), 0);
+        }
+        ASSERT_NE(wave.onDevice, 0);
+        if (!c.interWave && c.reduction == 0) {
+            EXPECT_GE(wave.onDevice, int32_t{kCardBankBytes});
+        }
+        VXA.SetTempo(125);
+        VXA.Start();
+        VXA.StartVoice(0, &wave);
+        VXA.SetVoiceFrequency(0, 44100);
+        VXA.SetVoiceVolume(0, 32767);
+        VXA.SetVoicePanning(0, 0);
+        Play(2000);
+        const std::vector<int16_t> out = Play(1000);
+        int changes = 0, loudest = 0;
+        for (size_t i = 1; i < 1000; ++i) {
+            if ((out[2 * i] > 0) != (out[2 * i - 2] > 0)) ++changes;
+            loudest = std::max(loudest, std::abs(static_cast<int>(out[2 * i])));
+        }
+        EXPECT_NEAR(changes, 20, 2) << c.interWave << " " << c.reduction;
+        EXPECT_GT(loudest, 2000) << c.interWave << " " << c.reduction;
+        EXPECT_EQ(VXA.IsVoice16Bit(0), 1);
+        const int8_t* position = VXA.GetVoicePosition(0);
+        ASSERT_NE(position, nullptr);
+        EXPECT_GE(position, wave.data);
+        EXPECT_LT(position, wave.data + 8000);
+        EXPECT_EQ((position - wave.data) % 2, 0);
+        VXA.Stop();
+        for (Sample& s : samples) FreeSample(s);
+        samples.clear();
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+        unsetenv("INTERWAVE");
+    }
+}
+
+}  // namespace
