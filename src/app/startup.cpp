@@ -98,7 +98,7 @@ int VexoMain(int argc, char** argv) {
         return kExitOk;
     }
     if (HasLongOption(commandLine, "--version")) {
-        platform::ConsolePrint("%s\n", kSoundFileTitle);
+        platform::ConsolePrint("Vexo Tracker %s\n", VEXO_VERSION);
         return kExitOk;
     }
     int headless = RunHeadlessMode(argc, argv);
