@@ -6,10 +6,8 @@
 #include <cstdio>
 
 #include "bench/busy_song.h"
-#include "platform/dos_file.h"
-#include "song/formats/byte_io.h"
-#include "song/formats/native_module.h"
 #include "song/song.h"
+#include "tools/write_song_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -17,24 +15,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Song* song = bench::MakeBusySong();
-    platform::DosFile file;
-    if (!platform::DosCreate(file, argv[1])) {
-        std::fprintf(stderr, "make_busy_song: cannot create %s\n", argv[1]);
-        delete song;
-        return 1;
-    }
-    int result;
-    {
-        ByteWriter writer(file);
-        result = WriteNativeModule(writer, song);
-        if (!writer.Flush()) result = 1;
-    }
-    platform::DosClose(file);
+    const int status = WriteSongFile(song, argv[1], "make_busy_song");
     delete song;
-    if (result != 0) {
-        std::fprintf(stderr, "make_busy_song: writing %s failed\n", argv[1]);
-        platform::DosDelete(argv[1]);
-        return 1;
-    }
-    return 0;
+    return status;
 }

@@ -12,11 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos_file.h"
-#include "song/formats/byte_io.h"
-#include "song/formats/native_module.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
+#include "write_song_file.h"
 
 namespace {
 
@@ -295,23 +293,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_demo_song: out of memory\n");
         return 1;
     }
-    platform::DosFile file;
-    if (!platform::DosCreate(file, argv[1])) {
-        std::fprintf(stderr, "make_demo_song: cannot create %s\n", argv[1]);
-        return 1;
-    }
-    int result;
-    {
-        ByteWriter writer(file);
-        result = WriteNativeModule(writer, song);
-        if (!writer.Flush()) result = 1;
-    }
-    platform::DosClose(file);
+    const int status = WriteSongFile(song, argv[1], "make_demo_song");
     delete song;
-    if (result != 0) {
-        std::fprintf(stderr, "make_demo_song: writing %s failed\n", argv[1]);
-        platform::DosDelete(argv[1]);
-        return 1;
-    }
-    return 0;
+    return status;
 }

@@ -4,7 +4,7 @@
 
 #include "app/control_bar.h"
 #include "gui/dialog_box.h"
-#include "gui/pointer.h"
+#include "gui/busy_pointer.h"
 #include "platform/dos_directory.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
@@ -124,11 +124,13 @@ bool LoadModuleByName(const std::string& path) {
     delete currentSong;
     currentSong = nullptr;
 
-    const gui::PointerShape* previous = gui::SetPointerShape(gui::GetPointerShape(gui::PointerBusy));
     LoadError = LoadOk;
     int format = FormatNone;
-    Song* loaded = LoadModule(path.c_str(), &format);
-    gui::SetPointerShape(previous);
+    Song* loaded = nullptr;
+    {
+        gui::BusyPointer busy;
+        loaded = LoadModule(path.c_str(), &format);
+    }
 
     bool ok = loaded != nullptr && LoadError == LoadOk;
     if (!ok) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "editors/instrument_swap.h"
 #include "editors/list_settings.h"
 #include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
@@ -70,15 +71,7 @@ bool ClearInstrument(Song& song, int number) {
     if (number < 1 || number > song.instrumentCount) return false;
     Instrument fresh;
     InitInstrument(fresh);
-    Instrument& instrument = song.instruments[number - 1];
-    Instrument old;
-    {
-        platform::InterruptGuard guard;
-        StopInstrument(&instrument);
-        old = instrument;
-        instrument = fresh;
-    }
-    ReleaseInstrument(old);
+    SwapInInstrument(song.instruments[number - 1], fresh);
     Relayout();
     NoteInstrumentsChanged();
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editors/instrument_list_edits.h"
+#include "editors/instrument_swap.h"
 #include "editors/list_settings.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
@@ -121,14 +122,7 @@ bool ClearUnusedInstruments(Song& song) {
         if (named[i] || !InstrumentInUse(instrument)) continue;
         Instrument fresh;
         InitInstrument(fresh);
-        Instrument old;
-        {
-            platform::InterruptGuard guard;
-            StopInstrument(&instrument);
-            old = instrument;
-            instrument = fresh;
-        }
-        ReleaseInstrument(old);
+        SwapInInstrument(instrument, fresh);
         changed = true;
     }
     if (changed) {

@@ -6,6 +6,7 @@
 
 #include "editors/instrument_editor.h"
 #include "editors/instrument_list_edits.h"
+#include "gui/busy_pointer.h"
 #include "gui/button.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
@@ -14,7 +15,6 @@
 #include "gui/keyboard.h"
 #include "gui/lift_button.h"
 #include "gui/mouse.h"
-#include "gui/pointer.h"
 #include "gui/text_field.h"
 #include "gui/widget_art.h"
 #include "midi/note_routing.h"
@@ -77,17 +77,6 @@ public:
     }
     InstrumentLibrary* owner;
     Chosen chosenFunction;
-};
-
-class BusyPointer {
-public:
-    BusyPointer() : previous_(gui::SetPointerShape(gui::GetPointerShape(gui::PointerBusy))) {}
-    ~BusyPointer() { gui::SetPointerShape(previous_); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    const gui::PointerShape* previous_;
 };
 
 // The musical keyboard is off while a file is read into an instrument it
@@ -319,7 +308,7 @@ void InstrumentLibrary::ReadList() {
     ReleasePreview();
     std::vector<FileListEntry> entries;
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         ReadFileList(directory, kLibraryFilters[filterIndex].patterns, entries);
     }
     list->entries = std::move(entries);
@@ -363,7 +352,7 @@ void InstrumentLibrary::EntrySelected(int index) {
     const FileListEntry& entry = list->entries[static_cast<size_t>(index)];
     if (entry.IsDirectory()) return;
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         KeyboardOff keyboardOff;
         preview = LoadPreviewInstrument(LibraryPath(directory, entry.name));
     }
@@ -411,7 +400,7 @@ void InstrumentLibrary::LoadInstrument() {
     ReleasePreview();
     int result;
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         KeyboardOff keyboardOff;
         result = ReplaceInstrumentFromFile(*currentSong, currentInstrument, LibraryPath(directory, entry.name),
                                            entry.name);
@@ -434,7 +423,7 @@ void InstrumentLibrary::LoadSample() {
     ReleasePreview();
     int result;
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         KeyboardOff keyboardOff;
         result = ReplaceSampleFromFile(*instrument, SelectedSampleIndex(), LibraryPath(directory, entry.name),
                                        entry.name);
@@ -453,7 +442,7 @@ void InstrumentLibrary::SaveInstrument() {
     const std::string path = LibrarySavePath(directory, instrument->name, instrumentFormat == 1 ? ".xi" : ".qzi");
     int result;
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         result = SaveInstrumentFile(path, *instrument, instrumentFormat == 1);
     }
     if (result != LoadOk) {
@@ -472,7 +461,7 @@ void InstrumentLibrary::SaveSample() {
     const std::string path = LibrarySavePath(directory, sample.name, sampleFormat == 1 ? ".smp" : ".qzs");
     int result;
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         result = SaveSampleFile(path, sample, sampleFormat == 1);
     }
     if (result != LoadOk) {

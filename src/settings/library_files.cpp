@@ -6,6 +6,7 @@
 #include <new>
 
 #include "editors/instrument_edits.h"
+#include "editors/instrument_swap.h"
 #include "midi/note_routing.h"
 #include "platform/dos_file.h"
 #include "platform/file_status.h"
@@ -159,15 +160,7 @@ int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, c
         ReduceStereoSample(fresh.samples[0], true);
     }
     fresh.usedInPattern = 0;
-    Instrument& live = song.instruments[number - 1];
-    Instrument old;
-    {
-        platform::InterruptGuard guard;
-        StopInstrument(&live);
-        old = live;
-        live = fresh;
-    }
-    ReleaseInstrument(old);
+    SwapInInstrument(song.instruments[number - 1], fresh);
     return Finish(LoadOk);
 }
 

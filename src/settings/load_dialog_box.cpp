@@ -5,7 +5,7 @@
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/keyboard.h"
-#include "gui/pointer.h"
+#include "gui/busy_pointer.h"
 #include "gui/window_manager.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_file.h"
@@ -54,17 +54,6 @@ int PlaceOf(const std::vector<std::string>& places, const std::string& path) {
     }
     return best;
 }
-
-class BusyPointer {
-public:
-    BusyPointer() : previous_(gui::SetPointerShape(gui::GetPointerShape(gui::PointerBusy))) {}
-    ~BusyPointer() { gui::SetPointerShape(previous_); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    const gui::PointerShape* previous_;
-};
 
 class PlaceGroup : public gui::RadioGroup {
 public:
@@ -175,7 +164,7 @@ LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory
                                       ShortenDirectory(directory, kDirectoryTextWidth)));
     Add(list = new FileList(R(8, 56 + y, 439, 56 + y + kFileListRows * kFileListRowHeight - 1), this));
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         ReadFileList(directory, this->filter, list->entries);
     }
     list->itemCount = static_cast<int>(list->entries.size());
@@ -230,7 +219,7 @@ void LoadDialogBox::SelectPlaceOf(const std::string& path) {
 void LoadDialogBox::RefreshList() {
     std::vector<FileListEntry> entries;
     {
-        BusyPointer busy;
+        gui::BusyPointer busy;
         ReadFileList(directory, filter, entries);
     }
     const gui::Point saved = gui::drawingOrigin;

@@ -83,31 +83,7 @@ protected:
     // What the main loop does after input.
     void Refresh() { manager->RefreshDirty(); }
 
-    void ExpectListGolden(const std::string& name) {
-        std::string directory = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/goldens/";
-        std::string path = directory + name + ".png";
-        IndexedImage actual;
-        actual.width = screen->Width();
-        actual.height = screen->Height();
-        actual.pixels.assign(screen->Pixels(), screen->Pixels() + actual.width * actual.height);
-        actual.palette.assign(screen->palette, screen->palette + 768);
-        if (const char* update = std::getenv("VEXO_UPDATE_GOLDENS"); update && *update == '1') {
-            ASSERT_TRUE(WriteIndexedPng(path, actual));
-            return;
-        }
-        IndexedImage golden;
-        ASSERT_TRUE(ReadIndexedPng(path, golden)) << "missing golden " << path;
-        ASSERT_EQ(golden.width, actual.width);
-        ASSERT_EQ(golden.height, actual.height);
-        int differences = 0;
-        for (size_t i = 0; i < actual.pixels.size(); ++i) {
-            if (golden.pixels[i] != actual.pixels[i] && differences++ < 5) {
-                ADD_FAILURE() << name << ": pixel (" << i % actual.width << ", " << i / actual.width << ") is "
-                              << int(actual.pixels[i]) << ", golden " << int(golden.pixels[i]);
-            }
-        }
-        EXPECT_EQ(differences, 0);
-    }
+    void ExpectListGolden(const std::string& name) { ExpectGoldenIn(GoldensBeside(__FILE__), name); }
 
     std::unique_ptr<RecordingDevice> device;
 

@@ -15,6 +15,9 @@
 #include "gui/pointer.h"
 #include "indexed_png.h"
 
+// The goldens directory beside a test source file (pass __FILE__).
+inline std::string GoldensBeside(const std::string& file) { return file.substr(0, file.rfind('/')) + "/goldens/"; }
+
 class MemoryScreen : public ::testing::Test {
 protected:
     void SetUpScreen(int width, int height) {
@@ -40,8 +43,9 @@ protected:
 
     // Compares the screen with goldens/<name>.png; VEXO_UPDATE_GOLDENS=1
     // rewrites the golden instead.
-    void ExpectGolden(const std::string& name) {
-        std::string directory = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/goldens/";
+    void ExpectGolden(const std::string& name) { ExpectGoldenIn(GoldensBeside(__FILE__), name); }
+    // The same with the goldens of another test area, which keeps its own.
+    void ExpectGoldenIn(const std::string& directory, const std::string& name) {
         std::string path = directory + name + ".png";
         IndexedImage actual;
         actual.width = screen->Width();
