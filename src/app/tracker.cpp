@@ -96,9 +96,11 @@ MIDIInterface* CreateMidiInterface(MIDIInputParser* parser) {
         // MIDI is wired to the host's MIDI when there is one to connect to.
         const int device = GetCurrentDeviceIndex();
         if (device != 2 && device != 3) return nullptr;
+        // The port is reset before the host's bytes may arrive.
+        MIDIInterface* interface = new GUSMIDIInterface(parser, port);
         if (platform::ConnectHostMidi(platform::Mpu401ConfigFromEnvironment(), platform::GusCardMidiInput))
             platform::SetGusMidiOutput(platform::SendHostMidi);
-        return new GUSMIDIInterface(parser, port);
+        return interface;
     }
     if (config.midiInterface != kMidiMpu401) return nullptr;
     // The host's MIDI is wired to the card at the address the settings

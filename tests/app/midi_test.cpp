@@ -152,6 +152,7 @@ TEST_F(MidiTracker, TheUltraSoundsPortIsReportedOnAnotherDevice) {
 
 TEST_F(MidiTracker, OnTheUltraSoundItsPortCarriesTheHostsMidi) {
     ASSERT_EQ(Start(), kTrackerRunning);
+    const int previousDevice = GetCurrentDeviceIndex();
     platform::GusCardConfig card;
     ASSERT_TRUE(platform::PlugGusCard(card));
     setenv("ULTRASND", "220,1,1,11,5", 1);
@@ -177,6 +178,11 @@ TEST_F(MidiTracker, OnTheUltraSoundItsPortCarriesTheHostsMidi) {
     VXAClose();
     platform::UnplugGusCard();
     unsetenv("ULTRASND");
+    // The next test must not find the UltraSound current (the silent device
+    // stands for none).
+    VXAInit(previousDevice < 0 ? 0 : previousDevice);
+    EXPECT_NE(GetCurrentDeviceIndex(), 2);
+    VXAError = VXANoError;
 }
 
 }  // namespace
