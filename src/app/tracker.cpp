@@ -18,8 +18,10 @@
 #include "gui/pointer.h"
 #include "app/midi_input_handler.h"
 #include "midi/midi_input_parser.h"
+#include "midi/gus_midi_interface.h"
 #include "midi/midi_output.h"
 #include "midi/mpu401_interface.h"
+#include "platform/gus_card.h"
 #include "platform/mpu401_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/sdl_input.h"
@@ -82,13 +84,25 @@ void DestroyMidiObjects() {
     delete output;
     delete interface;  // the port leaves UART mode
     delete parser;
+    platform::SetGusMidiOutput(nullptr);
     platform::UnplugMpu401();
 }
 
 // The driver for the configured type, or null for a type without one.
 MIDIInterface* CreateMidiInterface(MIDIInputParser* parser) {
-    if (config.midiInterface != kMidiMpu401) return nullptr;
     uint16_t port = static_cast<uint16_t>(config.midiPort & 0xFFF);
+    if (config.midiInterface == kMidiGusPort) {
+        // The UltraSound's port exists only on the UltraSound; the card's
+        // MIDI is wired to the host's MIDI when there is one to connect to.
+        const int device = GetCurrentDeviceIndex();
+        if (device != 2 && device != 3) return nullptr;
+        // The port is reset before the host's bytes may arrive.
+        MIDIInterface* interface = new GUSMIDIInterface(parser, port);
+        if (platform::ConnectHostMidi(platform::Mpu401ConfigFromEnvironment(), platform::GusCardMidiInput))
+            platform::SetGusMidiOutput(platform::SendHostMidi);
+        return interface;
+    }
+    if (config.midiInterface != kMidiMpu401) return nullptr;
     // The host's MIDI is wired to the card at the address the settings
     // name; with nothing to connect to there is no card and the port does
     // not answer.

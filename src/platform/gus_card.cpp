@@ -77,6 +77,7 @@ struct Card {
     uint8_t midiRing[kMidiRing];
     uint8_t midiHead = 0, midiCount = 0;
     uint8_t midiLastRead = 0;
+    bool midiOverrun = false;  // a byte was lost since the last data read
     uint32_t timerInterrupts = 0;
 };
 
@@ -136,6 +137,7 @@ void RaiseCardIrq() {
 uint8_t MidiStatus() {
     uint8_t status = 0x02;  // the transmitter takes bytes at once
     if (card.midiCount) status |= 0x01;
+    if (card.midiOverrun) status |= 0x20;
     if (card.midiControl & 0x80) status |= 0x80;
     return status;
 }
@@ -311,6 +313,7 @@ uint8_t ReadPort(uint16_t port) {
     case 0x006: return InterruptStatus();
     case 0x100: return MidiStatus();
     case 0x101:
+        card.midiOverrun = false;
         if (card.midiCount) {
             card.midiLastRead = card.midiRing[card.midiHead];
             card.midiHead = static_cast<uint8_t>((card.midiHead + 1) % kMidiRing);
@@ -346,7 +349,10 @@ void WritePort(uint16_t port, uint8_t value) {
     case 0x00F: card.registerControl = value; return;
     case 0x100:
         card.midiControl = value;
-        if ((value & 3) == 3) card.midiCount = 0;
+        if ((value & 3) == 3) {
+            card.midiCount = 0;
+            card.midiOverrun = false;
+        }
         return;
     case 0x101:
         if (midiOutput) midiOutput(value);
@@ -639,7 +645,10 @@ void SetGusRateListener(GusRateListener listener) {
 void GusCardMidiInput(uint8_t byte) {
     InterruptGuard guard;
     if (!card.plugged) return;
-    if (card.midiCount == kMidiRing) return;  // overrun: the byte is lost
+    if (card.midiCount == kMidiRing) {  // overrun: the byte is lost
+        card.midiOverrun = true;
+        return;
+    }
     card.midiRing[(card.midiHead + card.midiCount) % kMidiRing] = byte;
     ++card.midiCount;
     if ((card.midiControl & 0x80) && InterruptsOn()) RaiseIrq(card.config.midiIrq);

@@ -64,6 +64,8 @@ void SetGusRateListener(GusRateListener listener);
 
 // Bytes arriving at the card's MIDI input (from the host's MIDI port or a
 // test); the receive interrupt is raised when the MIDI control enables it.
+// The card holds 64 bytes; one arriving while they wait is lost and sets the
+// overrun bit (0x20) of the MIDI status until the next data read.
 void GusCardMidiInput(uint8_t byte);
 // Bytes the program sent through the MIDI port.
 using GusMidiOutput = void (*)(uint8_t byte);

@@ -34,6 +34,8 @@ constexpr size_t kChunk = 256;
 struct Card {
     Mpu401Config config;
     bool plugged = false;
+    bool ownPorts = false;         // the MPU-401's ports are claimed
+    HostMidiInput lent = nullptr;  // another card's port takes the input
     bool hasOutput = false;
     uint8_t acknowledgements = 0;
     uint8_t lastRead = 0;
@@ -99,13 +101,17 @@ void WriteCommand(uint8_t value) {
     }
 }
 
-void WriteData(uint8_t value) {
-    if (!card.uart || !card.hasOutput) return;
+void QueueOutput(uint8_t value) {
+    if (!card.hasOutput) return;
     if (Transmitting() >= card.config.transmitBytes) return;  // the program ignored busy
     uint32_t head = card.transmitHead.load();
     card.transmit[head % kTransmitMax] = value;
     card.transmitHead.store(head + 1);
     Notify();
+}
+
+void WriteData(uint8_t value) {
+    if (card.uart) QueueOutput(value);
 }
 
 void WritePort(uint16_t port, uint8_t value) {
@@ -216,8 +222,12 @@ Mpu401Config Mpu401ConfigFromEnvironment() {
     return config;
 }
 
-bool PlugMpu401(const Mpu401Config& config) {
+namespace {
+
+bool Plug(const Mpu401Config& config, HostMidiInput lent) {
     if (card.plugged) return false;
+    card.lent = lent;
+    card.ownPorts = lent == nullptr;
     card.config = config;
     if (card.config.transmitBytes == 0 || card.config.transmitBytes > kTransmitMax)
         card.config.transmitBytes = kTransmitMax;
@@ -239,7 +249,7 @@ bool PlugMpu401(const Mpu401Config& config) {
         connected = card.sequencerLink = mpu401::StartSequencerLink();
         card.hasOutput = connected;
     }
-    if (!connected || !ClaimPorts(config.port, 2, ReadPort, WritePort)) {
+    if (!connected || (card.ownPorts && !ClaimPorts(config.port, 2, ReadPort, WritePort))) {
         Disconnect();
         return false;
     }
@@ -247,9 +257,21 @@ bool PlugMpu401(const Mpu401Config& config) {
     return true;
 }
 
+}  // namespace
+
+bool PlugMpu401(const Mpu401Config& config) { return Plug(config, nullptr); }
+
+bool ConnectHostMidi(const Mpu401Config& config, HostMidiInput input) {
+    return input != nullptr && Plug(config, input);
+}
+
+void SendHostMidi(uint8_t byte) {
+    if (card.plugged && card.lent) QueueOutput(byte);
+}
+
 void UnplugMpu401() {
     if (!card.plugged) return;
-    ReleasePorts(card.config.port);
+    if (card.ownPorts) ReleasePorts(card.config.port);
     Disconnect();
     card.plugged = false;
 }
@@ -294,6 +316,16 @@ void OutputDelivered() {
 }
 
 bool PutInput(const uint8_t* bytes, size_t count) {
+    if (HostMidiInput lent = card.lent) {
+        if (card.stopping) return false;
+        for (size_t i = 0; i < count; ++i) lent(bytes[i]);
+        {
+            std::lock_guard<std::mutex> lock(card.mutex);
+            card.received += static_cast<uint32_t>(count);
+        }
+        card.changed.notify_all();
+        return true;
+    }
     {
         std::unique_lock<std::mutex> lock(card.mutex);
         card.changed.wait(lock, [] { return card.uart || card.stopping; });

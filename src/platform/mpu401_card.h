@@ -41,6 +41,15 @@ bool PlugMpu401(const Mpu401Config& config);
 void UnplugMpu401();
 bool Mpu401Plugged();
 
+// The same host connection lent to another card's MIDI port instead of the
+// MPU-401's ports (which stay free): every byte the host delivers goes to
+// input, called on a host thread; SendHostMidi queues a byte for the host
+// (dropped when the transmit buffer is full). False when there is nothing
+// to connect to. UnplugMpu401 ends it.
+using HostMidiInput = void (*)(uint8_t byte);
+bool ConnectHostMidi(const Mpu401Config& config, HostMidiInput input);
+void SendHostMidi(uint8_t byte);
+
 // For tests of the byte streams: waits until the input stream has reached
 // its end (a file) and all of it is in the card; waits until every byte the
 // program wrote has reached the output stream.

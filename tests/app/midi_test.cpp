@@ -12,11 +12,14 @@
 #include "editors/editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "midi/midi_output.h"
+#include "platform/gus_card.h"
+#include "platform/interrupt_lock.h"
 #include "platform/mpu401_card.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "settings/config_record.h"
 #include "song/song.h"
+#include "sound/sound_device.h"
 #include "test_support.h"
 #include "tracker_fixture.h"
 
@@ -131,6 +134,55 @@ TEST_F(MidiTracker, AKeyboardRecordsWithItsVelocityAndBendsInThePatternEditor) {
     EXPECT_EQ(event.leftParameter, 64);
     EXPECT_EQ(patternEditor->bendValue, 8191);
     patternEditorSettings.recordVelocity = 0;
+}
+
+TEST_F(MidiTracker, TheUltraSoundsPortIsReportedOnAnotherDevice) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    Input({});
+    ASSERT_NE(GetCurrentDeviceIndex(), 2);
+    ASSERT_NE(GetCurrentDeviceIndex(), 3);
+    AnswerDialog("OK");
+    config.midiInterface = 2;
+    config.midiPort = 0x320;
+    EXPECT_EQ(InitMidi(), 1);
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Error"});
+    EXPECT_EQ(midiInterface, nullptr);
+    EXPECT_FALSE(platform::Mpu401Plugged());
+}
+
+TEST_F(MidiTracker, OnTheUltraSoundItsPortCarriesTheHostsMidi) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    const int previousDevice = GetCurrentDeviceIndex();
+    platform::GusCardConfig card;
+    ASSERT_TRUE(platform::PlugGusCard(card));
+    setenv("ULTRASND", "220,1,1,11,5", 1);
+    ASSERT_EQ(VXAInit(2), 0);
+    Input({0xC0, 2, 0xFE, 0xB0, 7, 64});
+    config.midiInterface = 2;
+    config.midiPort = 0x320;
+    EXPECT_EQ(InitMidi(), 0);
+    EXPECT_TRUE(DialogsSeen().empty());
+    ASSERT_NE(midiOutput, nullptr);
+    platform::WaitMpu401InputEnd();
+    Turn();  // polled, unless the card's interrupt took them
+    {
+        platform::InterruptGuard guard;
+        EXPECT_EQ(currentInstrument, 2);
+        EXPECT_EQ(playState.globalVolume, 32);
+    }
+    midiOutput->PitchBend(1, 0);
+    EXPECT_EQ(Output(), (Bytes{0xE1, 0x00, 0x40}));
+    config.midiInterface = 0;
+    EXPECT_EQ(InitMidi(), 0);
+    EXPECT_FALSE(platform::Mpu401Plugged());
+    VXAClose();
+    platform::UnplugGusCard();
+    unsetenv("ULTRASND");
+    // The next test must not find the UltraSound current (the silent device
+    // stands for none).
+    VXAInit(previousDevice < 0 ? 0 : previousDevice);
+    EXPECT_NE(GetCurrentDeviceIndex(), 2);
+    VXAError = VXANoError;
 }
 
 }  // namespace
