@@ -1,9 +1,7 @@
 #include "midi/gus_midi_interface.h"
 
-#include <chrono>
-#include <thread>
-
 #include "midi/midi_input_parser.h"
+#include "platform/bios_ticks.h"
 #include "platform/interrupt_lock.h"
 #include "platform/port_io.h"
 #include "sound/drivers/ultrasound.h"
@@ -20,7 +18,7 @@ constexpr uint8_t kReceiveInterrupt = 0x80;
 constexpr uint8_t kOff = 0x00;
 constexpr int kSendWait = 30000;
 
-void ResetDelay() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void ResetDelay() { platform::DelayMilliseconds(1); }
 
 void FeedParser(void* context, uint8_t byte) {
     MIDIInputParser* parser = static_cast<GUSMIDIInterface*>(context)->parser;

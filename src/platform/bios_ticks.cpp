@@ -42,4 +42,8 @@ void WaitForFlag(volatile bool* arrived, uint32_t milliseconds) {
     }
 }
 
+void DelayMilliseconds(uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 }  // namespace platform

@@ -20,5 +20,7 @@ void SetMonotonicClock(MonotonicClock clock);
 // or the time is up, on the host's own monotonic clock, checking every
 // millisecond: a bounded wait for hardware that may never answer.
 void WaitForFlag(volatile bool* arrived, uint32_t milliseconds);
+// A short pause hardware asks for after a reset.
+void DelayMilliseconds(uint32_t milliseconds);
 
 }  // namespace platform
