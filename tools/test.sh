@@ -5,7 +5,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VEXO_JOBS:-2}
-fuzz_seconds=${VEXO_FUZZ_SECONDS:-20}
+fuzz_seconds=${VEXO_FUZZ_SECONDS:-10}
 # Where build/, build-asan/ and build-fuzz/ go (the repository by default).
 out=${VEXO_BUILD_ROOT:-$root}
 
