@@ -1,15 +1,14 @@
 #!/bin/sh
 # Compares the emulated UltraSound with the software mixer: for each module
 # given, renders it with `vexo --render` (44.1 kHz 16-bit stereo) and plays
-# it in real time through the UltraSound driver (-S2) with SDL's disk audio
-# driver, then compares the loudness of the two in 50 ms windows (the
-# card's output aligned on the rendering first, since the host device
-# starts when it likes): prints the correlation of the two loudness curves
+# it through the UltraSound driver (-S2) with SDL's disk audio driver (with
+# no delay between buffers, so faster than real time), then compares the
+# loudness of the two in 50 ms windows (the card's output aligned on the
+# rendering first, since the host device starts when it likes): prints the correlation of the two loudness curves
 # and the time each ends at (last 10 ms above 1 % of the loudest).
 # Exits 1 when the median correlation is below 0.95.
 #
 #   tools/ultrasound_compare.sh [-b build] module...
-# Plays each module in real time: expect as many seconds as the songs last.
 set -e
 build=build
 if [ "$1" = "-b" ]; then build=$2; shift 2; fi
@@ -24,7 +23,7 @@ for module in "$@"; do
         echo "$name: render failed"; continue; }
     seconds=$(python3 -c "import os;print(int((os.path.getsize('$work/ref.wav')-44)/176400)+5)")
     rm -f "$work/card.raw"
-    ULTRASND=220,1,1,11,5 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/card.raw XDG_CONFIG_HOME=$work/config \
+    ULTRASND=220,1,1,11,5 SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE=$work/card.raw XDG_CONFIG_HOME=$work/config \
         timeout "$seconds" "$build/vexo" --play -S2 "$module" >"$work/play.log" 2>&1 </dev/null || true
     python3 - "$work/ref.wav" "$work/card.raw" "$name" >>"$results" <<'PY'
 import array, math, sys
@@ -63,7 +62,7 @@ ref_aligned, card_aligned = ref[max(best, 0):], card[max(-best, 0):]
 r = correlation(loudness(ref_aligned), loudness(card_aligned))
 print("%s %.3f %.2f %.2f" % (sys.argv[3], r, last_sound(rough(ref_aligned)) * 0.01, last_sound(rough(card_aligned)) * 0.01))
 PY
-    tail -1 "$results" | awk '{printf "%-50s correlation %s  ends %ss (render) %ss (card)\n", $1, $2, $3, $4}'
+    tail -1 "$results" | awk '{printf "%-50s correlation %s  ends %ss (render) %ss (card) %+4.0f ms\n", $1, $2, $3, $4, ($4 - $3) * 1000}'
 done
 python3 - "$results" <<'PY'
 import sys

@@ -79,6 +79,15 @@ struct Driver {
     uint8_t timerControl = 0;
     uint8_t timerStart = 0;
     uint32_t timerCount = 0;
+    // The count can only approximate a run's length in 80 us units: the
+    // difference (over timerModulus) is carried from run to run, and a run
+    // is one unit longer or shorter whenever the carry fills up, so ticks
+    // last on average what the software mixer gives them at the 44100 Hz
+    // this device reports, instead of running up to a percent fast.
+    int32_t timerExcess = 0;
+    int32_t timerModulus = 1;
+    int32_t timerCarry = 0;
+    uint32_t timerLoaded = 0;  // the count in register 0x46 now
     uint32_t pcPeriod = 0;
     int tickDivider = 2;
     int runs = 0;
@@ -337,6 +346,7 @@ uint32_t SizeInterWaveMemory() {
 void CardTimerStart(uint32_t count) {
     InterruptGuard guard;
     GusWrite8(0x46, static_cast<uint8_t>(256 - count));
+    gus.timerLoaded = count;
     gus.timerControl |= kTimer1Bit;
     GusWrite8(0x45, gus.timerControl);
     outportb(P(0x008), 4);
@@ -413,8 +423,27 @@ void CarryOutPendingStarts() {
 // same run, right after it, so notes begin on the tick as the software
 // mixer begins them; starts asked for between ticks (previews) wait for
 // the next run.
+// Loads the count of the run after the one the card has just begun.
+void KeepCardTimerOnTempo() {
+    if (gus.usingPcTimer || gus.timerExcess == 0) return;
+    int32_t count = static_cast<int32_t>(gus.timerCount);
+    gus.timerCarry += gus.timerExcess;
+    if (gus.timerCarry >= gus.timerModulus) {
+        gus.timerCarry -= gus.timerModulus;
+        ++count;
+    } else if (gus.timerCarry <= -gus.timerModulus) {
+        gus.timerCarry += gus.timerModulus;
+        --count;
+    }
+    count = std::clamp(count, 1, 256);
+    if (static_cast<uint32_t>(count) == gus.timerLoaded) return;
+    GusWrite8(0x46, static_cast<uint8_t>(256 - count));  // 256 units load as 0
+    gus.timerLoaded = static_cast<uint32_t>(count);
+}
+
 void TimerRoutine() {
     InterruptGuard guard;
+    KeepCardTimerOnTempo();
     if (++gus.runs >= gus.tickDivider) {
         gus.runs = 0;
         if (gus.tickCallback) gus.tickCallback();
@@ -554,6 +583,12 @@ void GusSetTempo(int32_t bpm) {
     }
     gus.timerCount = std::max<uint32_t>(count, 1);
     gus.tickDivider = divider;
+    // The mixer's tick is 110250 / bpm whole frames at 44100 Hz, which is
+    // 125 / 441 units a frame; a run is 1 / divider of the tick.
+    const int32_t mixerTickFrames = 110250 / bpm;
+    gus.timerModulus = 441 * divider;
+    gus.timerExcess = 125 * mixerTickFrames - gus.timerModulus * static_cast<int32_t>(gus.timerCount);
+    gus.timerCarry = 0;
     gus.pcPeriod = 149147625u / static_cast<uint32_t>(bpm) / 100u;
     if (!gus.timerRunning) return;
     if (gus.usingPcTimer) {

@@ -240,6 +240,29 @@ TEST_F(GusCardTest, CardTimerTicksAtTheTempoAndVoiceCountKeepsItRunning) {
     EXPECT_EQ(ticks, 0);
 }
 
+// The timer's 80 us units cannot hold most ticks exactly; over a long song
+// the card must neither gain nor lose on the software mixer's tick (110250
+// / tempo frames at 44100 Hz), whatever the voice count.
+TEST_F(GusCardTest, TicksKeepTheMixersTempoOverAMinute) {
+    PlugAndInit();
+    VXA.SetTickCallback(CountTick);
+    const struct {
+        int tempo;
+        int voices;
+    } cases[] = {{125, 14}, {253, 14}, {170, 32}, {33, 14}, {61, 20}};
+    for (const auto& c : cases) {
+        VXA.SetVoiceCount(c.voices);
+        VXA.SetTempo(c.tempo);
+        VXA.Start();
+        ticks = 0;
+        const uint32_t rate = platform::GusCardOutputRate();
+        for (int second = 0; second < 60; ++second) Play(rate);
+        VXA.Stop();
+        const int mixerTicks = 44100 * 60 / (110250 / c.tempo);
+        EXPECT_NEAR(ticks, mixerTicks, 1) << "tempo " << c.tempo << ", " << c.voices << " voices";
+    }
+}
+
 TEST_F(GusCardTest, SlowTempoHalvesTheCountAndDoublesTheDivider) {
     PlugAndInit();
     const struct {
