@@ -60,6 +60,21 @@ uint64_t FramesPerTick() {
     return frames == 0 ? 1 : frames;
 }
 
+// A card that mixes itself can only stop on a tick: it stops on the one
+// nearest the rendering's end instead of the first after it, so it plays
+// at most half a tick more or less than the rendering (and no tick of the
+// song's restart that the rendering cut short).
+bool PastTheEnd(uint64_t frame) {
+    if (watch.endFrame == UINT64_MAX) return false;
+    if (GetCapabilities() & CapSoftwareMixing) return frame >= watch.endFrame;
+    return frame + FramesPerTick() / 2 >= watch.endFrame;
+}
+
+void EndNow() {
+    watch.ended.store(true);
+    SilenceAllVoices();
+}
+
 uint64_t EndOfBlockAfter(uint64_t frame) { return (frame / watch.blockFrames + 1) * watch.blockFrames; }
 
 // A rendering writes whole blocks and looks at the song between two: it
@@ -71,9 +86,8 @@ uint64_t EndOfBlockAfter(uint64_t frame) { return (frame / watch.blockFrames + 1
 void EndWatchingTick(PlayerTickWork tick) {
     if (watch.ended.load()) return;
     watch.tickFrame = watch.nextTickFrame;
-    if (watch.tickFrame >= watch.endFrame) {
-        watch.ended.store(true);
-        SilenceAllVoices();
+    if (PastTheEnd(watch.tickFrame)) {
+        EndNow();
         return;
     }
     // A block began between the previous tick and this one (or this is the
@@ -87,8 +101,11 @@ void EndWatchingTick(PlayerTickWork tick) {
     WatchedTick();
     watch.nextTickFrame = watch.tickFrame + FramesPerTick();
     if (watch.loop || watch.endFrame != UINT64_MAX) return;
-    if (SongHasLooped() || (watch.reachedEnd && GetPosition() != watch.endPosition))
+    if (SongHasLooped() || (watch.reachedEnd && GetPosition() != watch.endPosition)) {
         watch.endFrame = EndOfBlockAfter(watch.tickFrame);
+        // The notes of this tick have not started yet on such a card.
+        if (PastTheEnd(watch.tickFrame)) EndNow();
+    }
 }
 
 // ---- The terminal ----

@@ -46,6 +46,17 @@ length=$((data - start_render))
 cmp -s -n "$length" -i "$start_render:$start_heard" "$work/data.raw" "$work/heard.raw" ||
     fail "what was heard differs from the rendering"
 
+# The emulated UltraSound mixes the song itself: it ends by itself, and what
+# it plays lasts as long as the rendering, within one tick (20 ms at the
+# demo's tempo 125, 3528 bytes of 16-bit stereo at 44100 Hz).
+ULTRASND=220,1,1,11,5 SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE="$work/card.raw" \
+    timeout 120 "$vexo" --play -S2 "$demo" </dev/null >"$work/out" 2>"$work/err" || fail "--play on the UltraSound: exit $?"
+grep -q "Gravis Ultrasound" "$work/out" || fail "--play did not name the UltraSound"
+span=$(perl -0777 -ne '/[^\0]/ or exit; $first = $-[0]; /[^\0]\0*\z/s; print $-[0] + 1 - $first' "$work/card.raw")
+rendered=$(( $(u32 "$work/render.wav" 40) - $(first_sound "$work/data.raw") ))
+difference=$(( ${span:-0} - rendered ))
+[ "${difference#-}" -le 3528 ] || fail "the UltraSound played $span bytes of the song, the rendering $rendered"
+
 # A song with ping-pong loops, when the corpus is at hand: the loops run
 # back in real time exactly as in the rendering.
 pingpong="${VEXO_CORPUS:-}/xm/flobopuyo__flobopuyo_gameover.xm"
