@@ -76,7 +76,10 @@ TEST(UltrasoundTables, UltrasndVariable) {
 std::vector<uint8_t>* plainMemory = nullptr;
 uint32_t plainDecoded = 1u << 20;
 uint64_t plainMissingBanks = 0;
-bool PlainMissing(uint32_t a) { return (plainMissingBanks >> (a / kCardBankBytes)) & 1; }
+bool PlainMissing(uint32_t a) {
+    const uint32_t bank = a / kCardBankBytes;
+    return bank < 64 && ((plainMissingBanks >> bank) & 1);
+}
 uint32_t PlainRead(uint32_t a) {
     uint32_t v = 0xFFFFFFFFu;
     if (!PlainMissing(a)) std::memcpy(&v, plainMemory->data() + a % plainDecoded, 4);
