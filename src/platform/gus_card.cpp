@@ -1,6 +1,7 @@
 #include "platform/gus_card.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ constexpr uint16_t kHighPorts = 0x08;
 constexpr uint32_t kEnhancedRate = 44100;
 constexpr uint32_t kVoiceClock = 617400;  // 44100 x 14
 constexpr uint8_t kMidiRing = 64;
+constexpr uint32_t kBankBytes = 256u << 10;
+constexpr uint8_t kAbsentMemory = 0xFF;  // what the memory port reads where no memory answers
 
 // Voice control and volume control bits.
 constexpr uint8_t kStopped = 0x01;
@@ -79,6 +82,7 @@ struct Card {
     uint8_t midiLastRead = 0;
     bool midiOverrun = false;  // a byte was lost since the last data read
     uint32_t timerInterrupts = 0;
+    uint32_t timer1Starts = 0;
 };
 
 Card card;
@@ -109,6 +113,31 @@ uint8_t VoiceCount() { return Enhanced() ? kVoices : std::max<uint8_t>(card.acti
 bool IsSixteenBitRegister(uint8_t r) {
     return r == 0x01 || (r >= 0x02 && r <= 0x05) || (r >= 0x09 && r <= 0x0B) || r == 0x1B || r == 0x1C || r == 0x43 ||
            r == 0x51;
+}
+
+// Whether the memory port reaches memory at this address (a missing bank
+// of an InterWave does not answer).
+bool Answers(uint32_t address) {
+    const uint32_t bank = (address & card.memoryMask) / kBankBytes;
+    return bank >= 64 || ((card.config.missingBanks >> bank) & 1) == 0;
+}
+
+uint8_t ReadMemoryPort(uint32_t address) {
+    return Answers(address) ? card.memory[address & card.memoryMask] : kAbsentMemory;
+}
+
+void WriteMemoryPort(uint32_t address, uint8_t value) {
+    if (Answers(address)) card.memory[address & card.memoryMask] = value;
+}
+
+// Register 0x52: the configured memory in 256 KB units.
+uint8_t MemoryConfiguration() {
+    if (!card.config.interWave) return 0;
+    if (card.config.configuredBytes)
+        return static_cast<uint8_t>(std::min<uint32_t>(card.config.configuredBytes / kBankBytes, 255));
+    const uint32_t banks = card.config.memoryBytes / kBankBytes;
+    const uint64_t installed = banks >= 64 ? ~uint64_t{0} : (uint64_t{1} << banks) - 1;
+    return static_cast<uint8_t>(banks - static_cast<uint32_t>(std::popcount(card.config.missingBanks & installed)));
 }
 
 uint32_t AddressMask() { return Enhanced() ? 0x7FFFu : 0x1FFFu; }
@@ -183,7 +212,10 @@ void StartTimers(uint8_t value) {
     if (value & 0x80) card.timerStatus = 0;
     for (int t = 0; t < 2; ++t) {
         const bool start = (value >> t) & 1;
-        if (start && !card.timers[t].running) card.timers[t].remaining = 0;
+        if (start && !card.timers[t].running) {
+            card.timers[t].remaining = 0;
+            if (t == 0) ++card.timer1Starts;
+        }
         card.timers[t].running = start;
     }
 }
@@ -233,8 +265,8 @@ void WriteRegister(uint8_t r, uint16_t value) {
         return;
     case 0x51:
         if (!card.config.interWave) return;
-        card.memory[card.memoryAddress & card.memoryMask] = static_cast<uint8_t>(value);
-        card.memory[(card.memoryAddress + 1) & card.memoryMask] = static_cast<uint8_t>(value >> 8);
+        WriteMemoryPort(card.memoryAddress, static_cast<uint8_t>(value));
+        WriteMemoryPort(card.memoryAddress + 1, static_cast<uint8_t>(value >> 8));
         if (card.memoryControl & 1) card.memoryAddress = (card.memoryAddress + 2) & 0xFFFFFFu;
         return;
     case 0x53: card.memoryControl = byte; return;
@@ -302,6 +334,7 @@ uint16_t ReadRegister(uint8_t r) {
     case 0x45: return card.timerControl;
     case 0x4C: return card.reset;
     case 0x19: return card.enhanced;
+    case 0x52: return MemoryConfiguration();
     case 0x53: return card.memoryControl;
     default: return 0;
     }
@@ -332,7 +365,7 @@ uint8_t ReadPort(uint16_t port) {
         const uint16_t value = ReadRegister(r);
         return static_cast<uint8_t>(IsSixteenBitRegister(base) ? value >> 8 : value);
     }
-    case 0x107: return card.memory[card.memoryAddress & card.memoryMask];
+    case 0x107: return ReadMemoryPort(card.memoryAddress);
     default: return 0xFF;
     }
 }
@@ -365,7 +398,7 @@ void WritePort(uint16_t port, uint8_t value) {
         WriteRegister(r, IsSixteenBitRegister(r) ? static_cast<uint16_t>(card.dataLow | value << 8) : value);
         return;
     }
-    case 0x107: card.memory[card.memoryAddress & card.memoryMask] = value; return;
+    case 0x107: WriteMemoryPort(card.memoryAddress, value); return;
     default: return;
     }
 }
@@ -679,6 +712,11 @@ uint8_t GusCardPeek(uint32_t address) {
 uint32_t GusCardTimerInterrupts() {
     InterruptGuard guard;
     return card.timerInterrupts;
+}
+
+uint32_t GusCardTimer1Starts() {
+    InterruptGuard guard;
+    return card.timer1Starts;
 }
 
 uint8_t GusCardMixControl() {

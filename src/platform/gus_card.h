@@ -21,6 +21,15 @@
 // the output rate: 617400 / voices Hz, 44100 at 14 voices or fewer; enhanced
 // mode always plays 44100 Hz. Output is signed 16-bit stereo.
 //
+// The InterWave's memory configuration, register 0x52 (read-only, 8-bit,
+// read by selecting 0x52): the local memory its configuration reports, in
+// 256 KB units (64 = 16 MB); a GF1 reads 0. The configuration may report
+// more than a probe finds: with banks that hold no memory (missingBanks,
+// which ignore writes and read 0xFF through the memory port), or with a
+// configured size above the memory installed (configuredBytes; addresses
+// still wrap at memoryBytes). Voices never read outside the card's memory
+// whatever their addresses: a missing bank plays silence.
+//
 // Timer 1 counts 80 microsecond units of the output clock, so timer events
 // fall exactly where the frames played put them; the card plays in segments
 // between them and the interrupt handler runs between two segments, on the
@@ -37,6 +46,11 @@ struct GusCardConfig {
     uint8_t midiIrq = 5;
     uint32_t memoryBytes = 1u << 20;  // a power of two; addresses wrap at it
     bool interWave = false;           // the card understands enhanced mode
+    // InterWave: bit n set when the 256 KB bank at n x 256 KB holds no memory.
+    uint64_t missingBanks = 0;
+    // What the InterWave's configuration reports, in bytes (whole 256 KB
+    // units); 0: the memory installed, memoryBytes less the missing banks.
+    uint32_t configuredBytes = 0;
 };
 
 // The card as the machine's configuration describes it: ULTRASND's port and
@@ -85,6 +99,7 @@ GusVoiceState GusCardVoice(int voice);
 uint8_t GusCardActiveVoices();
 uint8_t GusCardPeek(uint32_t address);
 uint32_t GusCardTimerInterrupts();
+uint32_t GusCardTimer1Starts();  // times timer 1 was started
 uint8_t GusCardMixControl();
 
 }  // namespace platform

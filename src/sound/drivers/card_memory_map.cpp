@@ -9,9 +9,26 @@ constexpr uint32_t kPrevious = 4;
 constexpr uint32_t kSize = 8;
 constexpr uint32_t kReservedBytes = 32;
 
-uint32_t Next(const CardMemoryMap& map, uint32_t block) { return map.access.read32(block + kNext); }
-uint32_t Previous(const CardMemoryMap& map, uint32_t block) { return map.access.read32(block + kPrevious); }
-uint32_t Size(const CardMemoryMap& map, uint32_t block) { return map.access.read32(block + kSize); }
+// The list lives in card memory, which may not keep what was written to
+// it. What it reads back is taken only where it keeps the list in address
+// order inside the map and each block inside its bank, so a walk always
+// ends and no block handed out lies outside the map or across a bank; a
+// link that is not is read as the end of the list, a size as 0.
+uint32_t Next(const CardMemoryMap& map, uint32_t block) {
+    const uint32_t next = map.access.read32(block + kNext);
+    return next > block && next < map.span ? next : kCardListEnd;
+}
+
+uint32_t Previous(const CardMemoryMap& map, uint32_t block) {
+    const uint32_t previous = map.access.read32(block + kPrevious);
+    return previous < block ? previous : kCardListEnd;
+}
+
+uint32_t Size(const CardMemoryMap& map, uint32_t block) {
+    const uint32_t size = map.access.read32(block + kSize);
+    const uint32_t room = std::min(kCardBankBytes - block % kCardBankBytes, map.span - std::min(block, map.span));
+    return size <= room && size % kCardBlockUnit == 0 ? size : 0;
+}
 
 void Write(const CardMemoryMap& map, uint32_t block, uint32_t next, uint32_t previous, uint32_t size) {
     map.access.write32(block + kNext, next);
@@ -35,17 +52,43 @@ uint32_t BankOf(uint32_t address) { return address / kCardBankBytes; }
 
 }  // namespace
 
-void ResetCardMemoryMap(CardMemoryMap& map, uint32_t total) {
+void ResetCardMemoryMap(CardMemoryMap& map, uint32_t total, uint32_t span) {
     map.total = total;
+    map.span = std::max(span, total);
     map.head = kCardListEnd;
+    // Each bank's block first holds its own address, written from the top
+    // bank down, and values are then written where a bank's addresses would
+    // come back to its block if the card decoded fewer of them. A bank
+    // whose block no longer reads back (no memory there, less than a bank,
+    // or the same memory as an earlier bank) gets no free block, so nothing
+    // is placed where it cannot be played back.
+    const auto bankBytes = [&map](uint32_t bank) { return std::min(kCardBankBytes, map.span - bank); };
+    const auto blockSize = [&](uint32_t bank) {
+        const uint32_t bytes = bankBytes(bank);
+        return bytes <= kReservedBytes ? 0 : (bytes - kReservedBytes) / kCardBlockUnit * kCardBlockUnit;
+    };
+    const uint32_t banks = (map.span + kCardBankBytes - 1) / kCardBankBytes;
+    for (uint32_t n = banks; n-- > 0;) {
+        const uint32_t block = n * kCardBankBytes + kReservedBytes;
+        if (blockSize(n * kCardBankBytes)) Write(map, block, kCardListEnd, block, blockSize(n * kCardBankBytes));
+    }
+    for (uint32_t n = 0; n < banks; ++n) {
+        const uint32_t bank = n * kCardBankBytes;
+        for (uint32_t step = 2 * kReservedBytes; step + kReservedBytes + kSize + 4 <= bankBytes(bank); step *= 2)
+            map.access.write32(bank + step + kReservedBytes + kPrevious, kCardListEnd);
+    }
     uint32_t previous = kCardListEnd;
-    for (uint32_t bank = 0; bank < total; bank += kCardBankBytes) {
-        const uint32_t bytes = std::min(kCardBankBytes, total - bank);
-        if (bytes <= kReservedBytes) break;
+    uint32_t linked = 0;
+    for (uint32_t n = 0; n < banks && linked < total; ++n) {
+        const uint32_t bank = n * kCardBankBytes;
         const uint32_t block = bank + kReservedBytes;
-        Write(map, block, kCardListEnd, previous, (bytes - kReservedBytes) / kCardBlockUnit * kCardBlockUnit);
+        const uint32_t size = blockSize(bank);
+        if (!size || map.access.read32(block + kPrevious) != block || map.access.read32(block + kSize) != size)
+            continue;
+        Write(map, block, kCardListEnd, previous, size);
         SetNext(map, previous, block);
         previous = block;
+        linked += bankBytes(bank);
     }
 }
 

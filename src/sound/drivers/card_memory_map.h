@@ -21,6 +21,7 @@ struct CardMemoryAccess {
 struct CardMemoryMap {
     CardMemoryAccess access;
     uint32_t total;  // bytes of card memory
+    uint32_t span;   // the addresses its blocks may lie in: 0..span - 1
     uint32_t head;   // first free block, or kCardListEnd
 };
 
@@ -28,8 +29,12 @@ constexpr uint32_t RoundToCardBlock(uint32_t bytes) {
     return (bytes + kCardBlockUnit - 1) / kCardBlockUnit * kCardBlockUnit;
 }
 
-// Every bank free except its first 32 bytes.
-void ResetCardMemoryMap(CardMemoryMap& map, uint32_t total);
+// Every bank free except its first 32 bytes. The banks are looked for in
+// the first span bytes of the card's addresses (at least total) until they
+// make up total: a bank whose memory does not keep what is written to it
+// holds no free block, so a card whose memory has gaps keeps its blocks
+// where its memory is.
+void ResetCardMemoryMap(CardMemoryMap& map, uint32_t total, uint32_t span = 0);
 // First fit; the end of a larger block is used. Returns the block's
 // address, or kCardListEnd when no block is large enough.
 uint32_t AllocateCardMemory(CardMemoryMap& map, uint32_t bytes);

@@ -7,6 +7,7 @@
 
 #include "platform/bios_ticks.h"
 #include "platform/dos_environment.h"
+#include "platform/extender_version.h"
 #include "platform/interrupt_controller.h"
 #include "platform/interrupt_lock.h"
 #include "platform/port_io.h"
@@ -34,6 +35,7 @@ constexpr uint8_t kTimer1Bit = 0x04;
 constexpr uint32_t kMaxServicePasses = 16;
 constexpr uint32_t kTimerTestCount = 10;
 constexpr uint32_t kTimerTestMilliseconds = 50;
+constexpr uint32_t kInterWaveAddressSpace = 16u << 20;
 
 // Voice start states.
 constexpr uint8_t kIdle = 0;
@@ -163,7 +165,9 @@ void Write32(uint32_t address, uint32_t value) {
 void ResetMap() {
     gus.map.access = CardMemoryAccess{Read32, Write32};
     InterruptGuard guard;
-    ResetCardMemoryMap(gus.map, static_cast<uint32_t>(residentSamples.totalMemory));
+    // The InterWave's memory may lie anywhere in the 16 MB it addresses.
+    ResetCardMemoryMap(gus.map, static_cast<uint32_t>(residentSamples.totalMemory),
+                       gus.interWave ? kInterWaveAddressSpace : 0);
     gus.uploaded = 0;
 }
 
@@ -329,16 +333,27 @@ uint32_t SizeUltrasoundMemory() {
 uint32_t SizeInterWaveMemory() {
     InterruptGuard guard;
     constexpr uint32_t kStep = 256u << 10;
-    constexpr uint32_t kMost = 16u << 20;
-    // Markers first, read back after: a wrapping address overwrites an
-    // earlier marker and ends the count there.
-    for (uint32_t a = 0; a < kMost; a += kStep) GusPoke(a, static_cast<uint8_t>(a / kStep + 1));
+    constexpr uint32_t kMost = kInterWaveAddressSpace;
+    // Markers first, from the top down, read back after: an address that
+    // wraps lands on a lower bank, whose own marker is written later, so
+    // its marker reads back wrong and ends the count there.
+    for (uint32_t a = kMost; a > 0;) {
+        a -= kStep;
+        GusPoke(a, static_cast<uint8_t>(a / kStep + 1));
+    }
     uint32_t found = 0;
     for (uint32_t a = 0; a < kMost; a += kStep) {
         if (GusPeek(a) != static_cast<uint8_t>(a / kStep + 1)) break;
         found = a + kStep;
     }
     return found;
+}
+
+// The memory the InterWave's configuration reports (register 0x52, in
+// 256 KB units), at most the 16 MB the synthesiser addresses.
+uint32_t InterWaveConfiguredMemory() {
+    constexpr uint32_t kUnit = 256u << 10;
+    return std::min<uint32_t>(GusRead8(0x52) * kUnit, kInterWaveAddressSpace);
 }
 
 // ---- Timer ----
@@ -834,8 +849,15 @@ int Fail(const char* message) {
     return VXADeviceMessage;
 }
 
+// On the second interrupt controller's lines (IRQs 8..15) the card's timer
+// is only tried under an extender with virtual memory; without it the PC
+// timer is used and the card's timer never started.
+bool HighIrqUntrusted(int irq) {
+    return irq >= 8 && !(platform::GetExtenderVersion().flags & platform::kExtenderVirtualMemory);
+}
+
 void TestCardTimer() {
-    gus.usingPcTimer = gusUsePcTimer != 0;
+    gus.usingPcTimer = gusUsePcTimer != 0 || HighIrqUntrusted(gus.irq);
     if (gus.usingPcTimer) return;
     timerTestArrived = false;
     timerRoutine = NoteTestInterrupt;
@@ -1077,14 +1099,23 @@ int InterWaveInit() {
     if (result != 0) return result;
     gus.interWave = true;
     GusWrite8(0x19, 1);
-    const uint32_t found = SizeInterWaveMemory();
-    if (found == 0) {
+    uint32_t memory = SizeInterWaveMemory();
+    // Memory in banks that are not contiguous escapes the markers; the
+    // configuration knows it. The map finds those banks where they are.
+    const uint32_t configured = InterWaveConfiguredMemory();
+    if (configured > memory) {
+        platform::ConsolePrint("Non standard InterWave memory mode.\n");
+        memory = configured;
+    }
+    residentSamples.totalMemory = memory;
+    residentSamples.dirty = 1;
+    ResetMap();
+    // Without a bank that keeps what is written to it there is no memory at
+    // all, whatever the configuration says.
+    if (CardMemoryFree(gus.map) == 0) {
         GusClose();
         return Fail(kNoRam);
     }
-    residentSamples.totalMemory = found;
-    residentSamples.dirty = 1;
-    ResetMap();
     ResetCard(kVoices);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/extender_version.h"
 #include "platform/gus_card.h"
 #include "platform/interrupt_controller.h"
 #include "song/formats/byte_io.h"
@@ -36,6 +37,7 @@ protected:
         InstallDefaultDeviceTable();
         SetGusTimerTestWait(PlayUntilArrived);
         gusUsePcTimer = 0;
+        platform::ResetExtenderFlags();
     }
     void TearDown() override {
         if (IsOutputRunning()) VXA.Stop();
@@ -53,6 +55,7 @@ protected:
         SetDeviceMessage(nullptr);
         VXAError = VXANoError;
         gusUsePcTimer = 0;
+        platform::ResetExtenderFlags();
     }
 
     // Plays the card for a while instead of waiting on the host's clock.

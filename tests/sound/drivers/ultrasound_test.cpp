@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gus_card_fixture.h"
@@ -68,13 +70,24 @@ TEST(UltrasoundTables, UltrasndVariable) {
 
 // ---- The card memory map, on plain memory ----
 
+// Memory that may decode fewer address lines than it is given (addresses
+// wrap at plainDecoded) and may miss banks (bit n: bank n reads 0xFF and
+// keeps nothing).
 std::vector<uint8_t>* plainMemory = nullptr;
+uint32_t plainDecoded = 1u << 20;
+uint64_t plainMissingBanks = 0;
+bool PlainMissing(uint32_t a) {
+    const uint32_t bank = a / kCardBankBytes;
+    return bank < 64 && ((plainMissingBanks >> bank) & 1);
+}
 uint32_t PlainRead(uint32_t a) {
-    uint32_t v;
-    std::memcpy(&v, plainMemory->data() + a, 4);
+    uint32_t v = 0xFFFFFFFFu;
+    if (!PlainMissing(a)) std::memcpy(&v, plainMemory->data() + a % plainDecoded, 4);
     return v;
 }
-void PlainWrite(uint32_t a, uint32_t v) { std::memcpy(plainMemory->data() + a, &v, 4); }
+void PlainWrite(uint32_t a, uint32_t v) {
+    if (!PlainMissing(a)) std::memcpy(plainMemory->data() + a % plainDecoded, &v, 4);
+}
 
 class CardMemoryMapTest : public ::testing::Test {
 protected:
@@ -85,7 +98,11 @@ protected:
         map.access = CardMemoryAccess{PlainRead, PlainWrite};
         ResetCardMemoryMap(map, 1u << 20);
     }
-    void TearDown() override { plainMemory = nullptr; }
+    void TearDown() override {
+        plainMemory = nullptr;
+        plainDecoded = 1u << 20;
+        plainMissingBanks = 0;
+    }
     std::vector<CardFreeBlock> Blocks() {
         std::vector<CardFreeBlock> blocks(64);
         const int count = ListCardFreeBlocks(map, blocks.data(), 64);
@@ -150,6 +167,79 @@ TEST_F(CardMemoryMapTest, SmallCardKeepsItsSingleBank) {
     EXPECT_EQ(blocks[0].size, kCardBankBytes - 32);
 }
 
+TEST_F(CardMemoryMapTest, BanksThatDoNotKeepWhatIsWrittenGetNoBlock) {
+    constexpr uint32_t kBank = kCardBankBytes;
+    const struct {
+        const char* what;
+        uint32_t total, span, decoded;
+        uint64_t missing;
+        std::vector<uint32_t> banks;
+    } cases[] = {
+        {"a missing bank", 1u << 20, 0, 1u << 20, 0x2, {0, 2, 3}},
+        {"memory found beyond a gap", 512u << 10, 1u << 20, 1u << 20, 0x2, {0, 2}},
+        {"the same memory twice", 1u << 20, 0, 512u << 10, 0, {0, 1}},
+        {"less than a bank", 256u << 10, 0, 64u << 10, 0, {}},
+        {"nothing at all", 1u << 20, 0, 1u << 20, 0xF, {}},
+    };
+    for (const auto& c : cases) {
+        std::fill(memory.begin(), memory.end(), 0);
+        plainDecoded = c.decoded;
+        plainMissingBanks = c.missing;
+        ResetCardMemoryMap(map, c.total, c.span);
+        std::vector<uint32_t> banks;
+        for (const CardFreeBlock& block : Blocks()) {
+            EXPECT_EQ(block.address % kBank, 32u) << c.what;
+            EXPECT_EQ(block.size, kBank - 32) << c.what;
+            banks.push_back(block.address / kBank);
+        }
+        EXPECT_EQ(banks, c.banks) << c.what;
+        // What is handed out is memory that keeps it, and comes back whole.
+        std::vector<uint32_t> taken;
+        for (uint32_t a; (a = AllocateCardMemory(map, 40000)) != kCardListEnd;) {
+            PlainWrite(a + 36, a);
+            taken.push_back(a);
+        }
+        EXPECT_EQ(taken.size(), c.banks.size() * 6) << c.what;
+        for (uint32_t a : taken) EXPECT_EQ(PlainRead(a + 36), a) << c.what;
+        for (uint32_t a : taken) ReleaseCardMemory(map, a, 40000);
+        EXPECT_EQ(Blocks().size(), c.banks.size()) << c.what;
+    }
+}
+
+// The list is kept in card memory: whatever that memory comes to hold, a
+// walk ends and no block lies outside the map or across a bank.
+TEST_F(CardMemoryMapTest, ListInCardMemoryThatChangedUnderItStillEnds) {
+    const uint32_t block = kCardBankBytes + 32;
+    const struct {
+        const char* what;
+        uint32_t next, previous, size;
+    } cases[] = {
+        {"a link to itself", block, 32, kCardBankBytes - 32},
+        {"a link backwards", 32, 32, kCardBankBytes - 32},
+        {"a link beyond the map", 0x7FFFFFE0u, 32, kCardBankBytes - 32},
+        {"a size across the bank", 2 * kCardBankBytes + 32, 32, 0xFFFFFFE0u},
+        {"a size off the unit", 2 * kCardBankBytes + 32, 32, 1000},
+        {"open bus", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        ResetCardMemoryMap(map, 1u << 20);
+        PlainWrite(block, c.next);
+        PlainWrite(block + 4, c.previous);
+        PlainWrite(block + 8, c.size);
+        EXPECT_LE(CardMemoryFree(map), 4 * (kCardBankBytes - 32)) << c.what;
+        for (int i = 0; i < 40; ++i) {
+            const uint32_t a = AllocateCardMemory(map, 30000);
+            if (a == kCardListEnd) break;
+            EXPECT_LT(a, 1u << 20) << c.what;
+            EXPECT_LE(a % kCardBankBytes + 30016, kCardBankBytes) << c.what;
+            EXPECT_GE(a % kCardBankBytes, 32u) << c.what;
+        }
+        ReleaseCardMemory(map, 3 * kCardBankBytes + 64, 64);
+        CardFreeBlock blocks[64];
+        ListCardFreeBlocks(map, blocks, 64);
+    }
+}
+
 // ---- The driver on the emulated card ----
 
 TEST_F(GusCardTest, AbsentWithoutUltrasndSoTheSoundBlasterStaysTheDefault) {
@@ -203,6 +293,57 @@ TEST_F(GusCardTest, SilentTimerFallsBackToThePcTimer) {
     SetGusTimerTestWait([](uint32_t, volatile bool*) {});
     ASSERT_EQ(VXAInit(2), 0);
     EXPECT_TRUE(GusInspect().usingPcTimer);
+}
+
+int timerTestWaits = 0;
+
+// An extender without virtual memory rules out the card's timer on IRQs
+// 8..15 before it is tried; on low IRQs, or with virtual memory, the timer
+// is tested as ever.
+TEST_F(GusCardTest, TimerTestOnAHighIrqFollowsTheExtendersVirtualMemory) {
+    const struct {
+        int irq;
+        bool virtualMemory, cardAnswers;
+        bool tested, pcTimer, message;
+    } cases[] = {
+        {11, false, true, false, true, false}, {11, false, false, false, true, false},
+        {5, false, true, true, false, false},  {5, false, false, true, true, true},
+        {11, true, true, true, false, false},  {11, true, false, true, true, true},
+        {15, false, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "IRQ " << c.irq << (c.virtualMemory ? " with" : " without")
+                                        << " virtual memory, card " << (c.cardAnswers ? "answers" : "silent"));
+        platform::GusCardConfig config;
+        config.irq = static_cast<uint8_t>(c.irq);
+        ASSERT_TRUE(platform::PlugGusCard(config));
+        const std::string variable = "220,1,1," + std::to_string(c.irq) + ",5";
+        setenv("ULTRASND", variable.c_str(), 1);
+        ResetSoundHardwareSettings();
+        platform::SetExtenderFlags(c.virtualMemory ? platform::kExtender32Bit | platform::kExtenderVirtualMemory
+                                                   : platform::kExtender32Bit);
+        timerTestWaits = 0;
+        if (c.cardAnswers) {
+            SetGusTimerTestWait([](uint32_t milliseconds, volatile bool* arrived) {
+                ++timerTestWaits;
+                PlayUntilArrived(milliseconds, arrived);
+            });
+        } else {
+            SetGusTimerTestWait([](uint32_t, volatile bool*) { ++timerTestWaits; });
+        }
+        testing::internal::CaptureStdout();
+        const int result = VXAInit(2);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(result, 0) << VXAGetErrorMessage();
+        EXPECT_EQ(GusInspect().usingPcTimer, c.pcTimer);
+        EXPECT_EQ(timerTestWaits, c.tested ? 1 : 0);
+        EXPECT_EQ(platform::GusCardTimer1Starts(), c.tested ? 1u : 0u);
+        EXPECT_EQ(platform::GusCardTimerInterrupts() > 0, c.tested && c.cardAnswers);
+        EXPECT_EQ(printed.find("GUS IRQ not responding, using PC timer") != std::string::npos, c.message) << printed;
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+    }
 }
 
 TEST_F(GusCardTest, VoiceCountSetsSynthesiserVoicesAndOutputRate) {
@@ -374,6 +515,112 @@ TEST_F(GusCardTest, InterWaveHoldsWhatTheUltrasoundMustReduce) {
         platform::UnplugGusCard();
         unsetenv("INTERWAVE");
     }
+}
+
+std::vector<uint32_t> BankRange(uint32_t first, uint32_t count) {
+    std::vector<uint32_t> banks(count);
+    for (uint32_t i = 0; i < count; ++i) banks[i] = first + i;
+    return banks;
+}
+
+// What the InterWave's configuration reports outranks the markers when it
+// is more; the map keeps its blocks where memory answers.
+TEST_F(GusCardTest, InterWaveMemoryConfigurationAgainstTheMarkers) {
+    constexpr uint64_t kTwoGroups = ~(uint64_t{0xF} | uint64_t{0xF} << 16);  // 1 MB at 0 and 1 MB at 4 MB
+    const struct {
+        const char* what;
+        uint32_t memoryBytes;
+        uint64_t missingBanks;
+        uint32_t configuredBytes;
+        int result;
+        uint32_t total;
+        bool message;
+        std::vector<uint32_t> banks;  // of the free blocks
+    } cases[] = {
+        {"as found", 1u << 20, 0, 0, 0, 1u << 20, false, {0, 1, 2, 3}},
+        {"as found, 4 MB", 4u << 20, 0, 0, 0, 4u << 20, false, BankRange(0, 16)},
+        {"less than found", 1u << 20, 0, 256u << 10, 0, 1u << 20, false, {0, 1, 2, 3}},
+        {"banks apart", 16u << 20, kTwoGroups, 0, 0, 2u << 20, true, {0, 1, 2, 3, 16, 17, 18, 19}},
+        {"more than the card decodes", 1u << 20, 0, 2u << 20, 0, 2u << 20, true, {0, 1, 2, 3}},
+        {"above 16 MB", 16u << 20, 0, 40u << 20, 0, 16u << 20, false, BankRange(0, 64)},
+        {"less than a bank", 64u << 10, 0, 0, VXADeviceMessage, 0, false, {}},
+        {"less than a bank, configured more", 64u << 10, 0, 1u << 20, VXADeviceMessage, 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::GusCardConfig config;
+        config.memoryBytes = c.memoryBytes;
+        config.interWave = true;
+        config.missingBanks = c.missingBanks;
+        config.configuredBytes = c.configuredBytes;
+        ASSERT_TRUE(platform::PlugGusCard(config));
+        setenv("ULTRASND", "220,1,1,11,5", 1);
+        setenv("INTERWAVE", "1", 1);
+        ResetSoundHardwareSettings();
+        testing::internal::CaptureStdout();
+        const int result = VXAInit(3);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("Non standard InterWave memory mode.\n") != std::string::npos, c.message) << printed;
+        ASSERT_EQ(result, c.result) << VXAGetErrorMessage();
+        if (result == 0) {
+            EXPECT_EQ(residentSamples.totalMemory, int64_t{c.total});
+            CardFreeBlock blocks[64];
+            const int count = ListCardFreeBlocks(GusMemoryMap(), blocks, 64);
+            ASSERT_GE(count, 0);
+            std::vector<uint32_t> banks;
+            for (int i = 0; i < count; ++i) banks.push_back(blocks[i].address / kCardBankBytes);
+            EXPECT_EQ(banks, c.banks);
+        } else {
+            EXPECT_STREQ(VXAGetErrorMessage(), "No sound device RAM");
+        }
+        VXAClose();
+        VXAInit(0);
+        platform::UnplugGusCard();
+    }
+}
+
+// Every sample of a card whose banks lie apart reaches memory that holds it
+// and plays from it.
+TEST_F(GusCardTest, InterWaveWithBanksApartKeepsEverySampleInItsMemory) {
+    platform::GusCardConfig config;
+    config.memoryBytes = 16u << 20;
+    config.interWave = true;
+    config.missingBanks = ~(uint64_t{0xF} | uint64_t{0xF} << 16);
+    ASSERT_TRUE(platform::PlugGusCard(config));
+    setenv("ULTRASND", "220,1,1,11,5", 1);
+    setenv("INTERWAVE", "1", 1);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(VXAInit(3), 0) << VXAGetErrorMessage();
+    testing::internal::GetCapturedStdout();
+    std::vector<uint8_t> data(250 * 1024);
+    for (int n = 0; n < 7; ++n) {
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * (n + 3) + (i >> 9));
+        NewSample(data);
+    }
+    MarkAndRelayout();
+    ASSERT_EQ(VXAError, VXANoError);
+    for (Sample& s : samples) {
+        ASSERT_NE(s.onDevice, 0);
+        EXPECT_EQ(s.reduction, 0);
+        const uint32_t bank = static_cast<uint32_t>(s.onDevice) / kCardBankBytes;
+        EXPECT_TRUE(bank < 4 || (bank >= 16 && bank < 20)) << bank;
+        for (uint32_t i = 0; i < s.length; i += 997)
+            ASSERT_EQ(static_cast<int8_t>(platform::GusCardPeek(static_cast<uint32_t>(s.onDevice) + i)), s.data[i]) << i;
+    }
+    // The one in the far group plays as loud as any.
+    Sample& far = samples.back();
+    ASSERT_GE(static_cast<uint32_t>(far.onDevice), 4u << 20);
+    VXA.SetVoiceCount(1);
+    VXA.SetVoiceFrequency(0, 44100);
+    VXA.SetVoiceVolume(0, 16384);
+    VXA.SetVoicePanning(0, 0);
+    VXA.StartVoice(0, &far);
+    VXA.SetTempo(125);
+    VXA.Start();
+    const std::vector<int16_t> out = Play(4410);
+    int peak = 0;
+    for (int16_t v : out) peak = std::max(peak, std::abs(int{v}));
+    EXPECT_GT(peak, 1000);
 }
 
 // A square wave of 100 frames per period, looped, played at the card's rate.
