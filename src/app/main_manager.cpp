@@ -14,6 +14,7 @@
 #include "gui/real_window.h"
 #include "platform/bios_keyboard.h"
 #include "platform/dos_process.h"
+#include "platform/extender_version.h"
 #include "platform/terminal.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
@@ -38,6 +39,16 @@ constexpr uint32_t kAltTab = gui::ExtendedKey(165);
 constexpr int kHighestInstrumentByStep = 999;
 constexpr int kHighestInstrumentByTen = 245;
 constexpr int kHighestOctave = 9;
+constexpr int kIdleModePollMilliseconds = 100;
+
+// Enter arrives as a carriage return from a raw terminal, as a line feed
+// from a cooked one.
+bool EnterPressed(const uint8_t* keys, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (keys[i] == 13 || keys[i] == 10) return true;
+    return false;
+}
+
 
 // Numbers of the main menu's window entries.
 enum EntryNumber : int {
@@ -92,6 +103,7 @@ void AboutCommand() {
 }
 
 void ShellCommand() { RunShell(); }
+void IdleModeCommand() { RunIdleMode(); }
 
 void MainMenuAtPointer() {
     if (mainManager) mainManager->ShowMainMenu(gui::CurrentPointerPosition());
@@ -338,6 +350,26 @@ void RunShell() {
     if (hooked) gui::InstallKeyboardHook();
 }
 
+bool OffersIdleMode() { return (platform::GetExtenderVersion().flags & platform::kExtenderVirtualMemory) != 0; }
+
+void RunIdleMode() {
+    if (!HasTerminal()) return;  // nobody could press Enter
+    bool hooked = platform::CurrentKeyboardHook() == &gui::KeyboardHook;
+    if (hooked) gui::RemoveKeyboardHook();
+    gui::RemoveMouseHandler();
+    gui::CloseGraphics();
+    platform::ConsolePrint("Idle mode : press Enter to return to the environnement\n");
+    uint8_t keys[64];
+    for (;;) {
+        size_t count = 0;
+        const platform::KeyInput input = platform::WaitForKeys(kIdleModePollMilliseconds, true, keys, sizeof keys, &count);
+        if (input == platform::KeyInput::Closed) break;
+        if (input == platform::KeyInput::Keys && EnterPressed(keys, count)) break;
+    }
+    if (StartGraphics() != 0) return;  // the screen stays in text mode
+    if (hooked) gui::InstallKeyboardHook();
+}
+
 // The manager -------------------------------------------------------------------
 
 MainManager::MainManager() {
@@ -354,8 +386,9 @@ MainManager::MainManager() {
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
     menu->AddSeparator();
-    // This machine reports no virtual memory, so there is no idle mode.
-    menu->Add(new gui::FunctionMenuItem("DOS shell", ShellCommand, HasTerminal() ? 0u : static_cast<uint32_t>(gui::MenuItemDisabled)));
+    const uint32_t needsTerminal = HasTerminal() ? 0u : static_cast<uint32_t>(gui::MenuItemDisabled);
+    if (OffersIdleMode()) menu->Add(new gui::FunctionMenuItem("Idle mode", IdleModeCommand, needsTerminal));
+    menu->Add(new gui::FunctionMenuItem("DOS shell", ShellCommand, needsTerminal));
     menu->Add(new gui::FunctionMenuItem("Quit", QuitCommand));
 }
 

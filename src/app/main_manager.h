@@ -102,6 +102,11 @@ bool AskSaveChanges();
 // Runs the user's command interpreter in the terminal the program was
 // started from, with the graphics closed and the song playing on.
 void RunShell();
+// Leaves the graphics until Enter is pressed on the terminal; the song
+// keeps playing meanwhile.
+void RunIdleMode();
+// Idle mode is offered only where the host pages memory out.
+bool OffersIdleMode();
 // True when the program was started from a terminal (the shell entry is
 // disabled otherwise).
 bool HasTerminal();

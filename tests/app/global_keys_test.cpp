@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/main_manager.h"
 #include "app/window_registry.h"
 #include "gui/keyboard.h"
+#include "platform/extender_version.h"
 #include "settings/key_map.h"
 #include "song/song.h"
 
@@ -60,30 +63,50 @@ TEST(GlobalKeys, QuitKeySetsTheRequestAndUnknownKeysMatchNothing) {
     EXPECT_EQ(manager.quitFlag, 1);
 }
 
+std::vector<std::string> MenuTexts(const MainManager& manager, std::vector<bool>* enabled) {
+    std::vector<std::string> texts;
+    for (gui::MenuItem* item = manager.menu->first; item; item = item->next) {
+        texts.push_back(item->flags & gui::MenuItemSeparator ? "-" : item->text);
+        enabled->push_back(!(item->flags & gui::MenuItemDisabled));
+    }
+    return texts;
+}
+
 TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
     RegisterTrackerWindows();  // as start-up does
     MainManager manager;
-    std::vector<std::string> texts;
     std::vector<bool> enabled;
-    for (gui::MenuItem* item = manager.menu->first; item; item = item->next) {
-        texts.push_back(item->flags & gui::MenuItemSeparator ? "-" : item->text);
-        enabled.push_back(!(item->flags & gui::MenuItemDisabled));
-    }
+    const std::vector<std::string> texts = MenuTexts(manager, &enabled);
     const std::vector<std::string> expected = {
         "Load...",     "Save",     "Save as...",      "-",          "Help",          "Pattern editor",
         "Instrument list", "Instrument editor", "Instrument library", "Order", "Module vars", "Channels", "Scopes",
-        "Configuration...", "-", "About", "-", "DOS shell", "Quit",
+        "Configuration...", "-", "About", "-", "Idle mode", "DOS shell", "Quit",
     };
     EXPECT_EQ(texts, expected);
     for (int window = 4; window <= 12; ++window) EXPECT_TRUE(enabled[window]) << texts[window];
     EXPECT_TRUE(enabled[1]) << "Save";
     EXPECT_TRUE(enabled[15]) << "About";
-    EXPECT_EQ(enabled[17], HasTerminal()) << "the shell needs a terminal";
-    EXPECT_TRUE(enabled[18]) << "Quit";
+    EXPECT_EQ(enabled[17], HasTerminal()) << "idle mode waits for Enter on the terminal";
+    EXPECT_EQ(enabled[18], HasTerminal()) << "the shell needs a terminal";
+    EXPECT_TRUE(enabled[19]) << "Quit";
     // Every window entry can be reached by its number.
     for (int number : {2, 4, 5, 7, 8, 9, 10, 12, 13}) ASSERT_NE(windowEntries[number], nullptr) << number;
     EXPECT_EQ(windowEntries[8]->text, "Pattern editor");
     EXPECT_EQ(windowEntries[12]->defaultRect, (gui::Rect{0, 213, 465, 618}));
+}
+
+TEST(GlobalKeys, IdleModeIsOfferedOnlyWithVirtualMemory) {
+    RegisterTrackerWindows();
+    platform::SetExtenderFlags(platform::kExtender32Bit);
+    std::vector<bool> enabled;
+    std::vector<std::string> texts;
+    {
+        MainManager manager;
+        texts = MenuTexts(manager, &enabled);
+    }
+    platform::ResetExtenderFlags();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Idle mode"), 0);
+    EXPECT_EQ(texts.end()[-2], "DOS shell");
 }
 
 }  // namespace
