@@ -27,10 +27,12 @@
 #include "player/sequencer.h"
 #include "settings/config_record.h"
 #include "settings/configuration_dialog.h"
+#include "settings/file_commands.h"
 #include "settings/key_map.h"
 #include "settings/set_sound_device.h"
 #include "settings/sound_setup.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/module_saver.h"
 #include "song/song.h"
 #include "sound/drivers/card_memory_map.h"
 #include "sound/drivers/hardware_settings.h"
@@ -336,10 +338,17 @@ TEST_F(CardSoundDevice, PanelShowsTheCardsMemoryBeforeAndAfterTheSongIsUploaded)
         EXPECT_EQ(empty.memoryFree, c.freeEmpty);
         EXPECT_EQ(empty.ratio, "") << "nothing loaded";
 
-        // A song loaded while the card runs: its samples reach the card at
-        // the relayout, with the output stopped around it.
-        currentSong = SongWithLargeSamples();
-        MarkAndRelayout();
+        // A module loaded while the card runs: its samples reach the card
+        // (the relayout stops the output around the uploads).
+        const std::string path = directory + "/large.qzm";
+        {
+            Song* song = SongWithLargeSamples();
+            ASSERT_EQ(SaveModuleFile(path.c_str(), song), 0);
+            delete song;
+        }
+        ASSERT_TRUE(LoadModuleFile(path));
+        std::remove(path.c_str());
+        ASSERT_EQ(SamplesOf(currentSong).size(), size_t{kSampleCount});
         EXPECT_EQ(VXAError, VXANoError);
         EXPECT_TRUE(IsOutputRunning());
         ReadPanelInto(&loaded);
@@ -423,10 +432,17 @@ TEST_F(CardSoundDevice, SwitchingAwayGivesCardMemoryBackAndComingBackLaysItOutAg
         const int64_t freeBefore = GetLocalMemoryFree();
 
         PanelRows away, back;
+        int awayDevice = -1;
+        SoundHardwareSettings awaySettings, backSettings;
         ChooseDeviceFromPanel(c.awayLine);
         ReadPanelInto(&away);
+        Then([&] {
+            awayDevice = GetCurrentDeviceIndex();
+            awaySettings = soundHardware;
+        });
         ChooseDeviceFromPanel(2);
         ReadPanelInto(&back);
+        Then([&] { backSettings = soundHardware; });
         // What the card held while the other device ran.
         std::vector<int32_t> addressesAway;
         Then([&] {
@@ -439,6 +455,16 @@ TEST_F(CardSoundDevice, SwitchingAwayGivesCardMemoryBackAndComingBackLaysItOutAg
         ChooseDeviceFromPanel(2);
         RunConfiguration();
 
+        EXPECT_EQ(awayDevice, c.awayEntry);
+        if (c.awayEntry == kBlasterEntry) {
+            // Each card on the port and IRQ of its own variable, not on
+            // those the device before it took.
+            EXPECT_EQ(awaySettings.port, 0x220);
+            EXPECT_EQ(awaySettings.irq, 5);
+        }
+        EXPECT_EQ(backSettings.port, 0x240);
+        EXPECT_EQ(backSettings.irq, 11);
+        EXPECT_FALSE(GusInspect().usingPcTimer) << "the card's own IRQ answers";
         EXPECT_EQ(away.memorySize, "(none)") << "no memory rows away from the card";
         EXPECT_EQ(away.mixingControls, c.awayHasMixingControls);
         EXPECT_EQ(back.labels, CardLabels("Gravis Ultrasound"));
