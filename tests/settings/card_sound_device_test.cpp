@@ -263,7 +263,8 @@ protected:
     // A click at client coordinates of the window on top, in the next turn.
     void ClickInTop(int x, int y) {
         Then([this, x, y] {
-            const gui::Point at = manager->top->ClientOrigin() + gui::Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+            const gui::Point offset{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+            const gui::Point at = manager->top->ClientOrigin() + offset;
             Click(at.x, at.y);
         });
         Idle(2);
