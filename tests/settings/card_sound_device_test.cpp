@@ -214,6 +214,10 @@ protected:
         setenv("BLASTER", "A220 I5 D1 H5 T6", 1);
         setenv("VEXO_SB_DSP", "4.05", 1);
         ASSERT_EQ(VXAInit(kSilentEntry), 0);
+        // The cards stand behind the host's audio device, as in the program.
+        const bool hostAudio = platform::OpenHostAudio();
+        platform::CloseHostAudio();
+        if (!hostAudio) GTEST_SKIP() << "no disk audio";
     }
     void TearDown() override {
         if (IsOutputRunning()) VXA.Stop();
@@ -251,13 +255,12 @@ protected:
         for (uint32_t played = 0; played < frames && !*arrived; played += 64) platform::GusCardPlay(out.data(), 64);
     }
 
-    // Initialises a device as the command line's -S does; skips the test
-    // where the host has no disk audio to stand behind the card.
-    bool Start(int entry) {
-        if (VXAInit(entry) != 0 || !platform::HostAudioOpen()) return false;
+    // Initialises a device as the command line's -S does.
+    ::testing::AssertionResult Start(int entry) {
+        if (VXAInit(entry) != 0) return ::testing::AssertionFailure() << VXAGetErrorMessage();
         VXA.SetTickCallback(PlayerTick);
         VXA.Start();
-        return true;
+        return ::testing::AssertionSuccess();
     }
 
     // A click at client coordinates of the window on top, in the next turn.
@@ -328,7 +331,7 @@ TEST_F(CardSoundDevice, PanelShowsTheCardsMemoryBeforeAndAfterTheSongIsUploaded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.interWave) setenv("INTERWAVE", c.interWave, 1);
-        if (!Start(c.entry)) GTEST_SKIP() << "no disk audio: " << VXAGetErrorMessage();
+        ASSERT_TRUE(Start(c.entry));
         ASSERT_TRUE(platform::GusCardPlugged());
         PanelRows empty, loaded;
         ReadPanelInto(&empty);
@@ -384,7 +387,6 @@ TEST_F(CardSoundDevice, ChoosingTheUltrasoundSwitchesUploadsAndPlaysTheSong) {
     RunConfiguration();
     ASSERT_TRUE(dialogSeen);
     EXPECT_EQ(chosenBefore, kSilentEntry);
-    if (!platform::HostAudioOpen()) GTEST_SKIP() << "no disk audio: " << VXAGetErrorMessage();
 
     EXPECT_EQ(GetCurrentDeviceIndex(), kUltrasoundEntry);
     EXPECT_STREQ(VXAGetDeviceName(), "Gravis Ultrasound");
@@ -425,7 +427,7 @@ TEST_F(CardSoundDevice, SwitchingAwayGivesCardMemoryBackAndComingBackLaysItOutAg
     const Case cases[] = {{1, kBlasterEntry, true}, {0, kSilentEntry, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.awayEntry);
-        if (!Start(kUltrasoundEntry)) GTEST_SKIP() << "no disk audio: " << VXAGetErrorMessage();
+        ASSERT_TRUE(Start(kUltrasoundEntry));
         currentSong = SongWithLargeSamples();
         MarkAndRelayout();
         const std::vector<Sample*> samples = SamplesOf(currentSong);
@@ -502,7 +504,7 @@ TEST_F(CardSoundDevice, SwitchingAwayGivesCardMemoryBackAndComingBackLaysItOutAg
 
 TEST_F(CardSoundDevice, InterWaveHasNoButtonAndTheUltrasoundButtonRunsItsCardAsAnUltrasound) {
     setenv("INTERWAVE", "1", 1);
-    if (!Start(kInterWaveEntry)) GTEST_SKIP() << "no disk audio: " << VXAGetErrorMessage();
+    ASSERT_TRUE(Start(kInterWaveEntry));
     currentSong = SongWithLargeSamples();
     MarkAndRelayout();
     PanelRows before, after;
@@ -523,7 +525,7 @@ TEST_F(CardSoundDevice, InterWaveHasNoButtonAndTheUltrasoundButtonRunsItsCardAsA
 }
 
 TEST_F(CardSoundDevice, DeviceDialogWithTheUltrasoundChosen) {
-    if (!Start(kUltrasoundEntry)) GTEST_SKIP() << "no disk audio: " << VXAGetErrorMessage();
+    ASSERT_TRUE(Start(kUltrasoundEntry));
     auto* dialog = new SetSoundDevice;
     EXPECT_EQ(dialog->chosen, kUltrasoundEntry);
     dialog->Open(248, 128);
