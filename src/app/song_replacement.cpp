@@ -13,6 +13,7 @@
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
 
 std::string currentSongPath;
 int currentSongFormat = FormatNone;
@@ -70,6 +71,10 @@ void ReplaceCurrentSong(Song* song) {
         currentSong = song;
     }
     delete old;
+    // The output usually runs on: the new song's samples reach a card with
+    // memory of its own here (the relayout stops the output around the
+    // uploads), not at the next start.
+    Relayout();
     PrepareSong(currentSong);
     ++songGeneration;
     songModified = 0;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "app/driver_settings.h"
 #include "gui/frame.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "settings/config_record.h"
 #include "settings/configuration.h"
 #include "song/song.h"
+#include "sound/drivers/hardware_settings.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -29,6 +31,16 @@ void ConnectPlayer() {
     ApplySoundSettings(config);
 }
 
+// A driver takes the port, IRQ and DMA channels the command line left open
+// from its own card's variable. What the device before it took from
+// another card's variable must not be carried over: each initialisation
+// starts from the command line's settings.
+int InitFromCommandLineSettings(int entry) {
+    ApplyDeviceSettingsToDrivers();
+    soundHardware.dma16 = kDmaNotSet;
+    return VXAInit(entry);
+}
+
 void ShowInitialisationError() {
     gui::MessageBox("Sound System", std::string("Initialisation error :\n") + VXAGetErrorMessage(), "OK");
 }
@@ -39,16 +51,16 @@ bool SwitchSoundDevice(int entry) {
     int previous = GetCurrentDeviceIndex();
     VXA.Stop();
     VXAClose();
-    bool switched = VXAInit(entry) == VXANoError;
+    bool switched = InitFromCommandLineSettings(entry) == VXANoError;
     if (!switched) {
         ShowInitialisationError();
         // The chosen device left the silent one in charge; the one that
         // worked before comes back when it still starts.
         if (previous > kSilentEntry) {
             VXAClose();
-            if (VXAInit(previous) != VXANoError) {
+            if (InitFromCommandLineSettings(previous) != VXANoError) {
                 VXAClose();
-                VXAInit(kSilentEntry);
+                InitFromCommandLineSettings(kSilentEntry);
             }
         }
     }

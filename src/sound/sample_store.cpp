@@ -327,3 +327,19 @@ int64_t GetLocalMemoryFree() {
 }
 
 int64_t GetLocalMemoryUsed() { return residentSamples.usedMemory; }
+
+void ReleaseDeviceSamples() {
+    for (int i = 1; i <= residentSamples.count; ++i) {
+        Sample* sample = residentSamples.entries[i];
+        if (!sample->onDevice) continue;
+        if (VXA.ReleaseDeviceSample) VXA.ReleaseDeviceSample(sample);
+        // A copy in memory that is gone (or belongs to no device any more)
+        // must not be played from, nor released again by the next device.
+        sample->onDevice = 0;
+    }
+    residentSamples.totalMemory = 0;
+    residentSamples.freeMemory = -1;
+    residentSamples.largestSample = -1;
+    // The next device with memory of its own lays every sample out anew.
+    residentSamples.dirty = 1;
+}

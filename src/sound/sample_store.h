@@ -33,6 +33,11 @@ void MarkAndRelayout();
 void Relayout();
 int64_t GetLocalMemoryFree();
 int64_t GetLocalMemoryUsed();
+// The device's memory goes with the device: every card copy is released
+// through slot 28 (when set) and forgotten, and the list describes a device
+// without memory until the next one sizes its own. Called with the output
+// stopped, before the device closes, and after a device failed to start.
+void ReleaseDeviceSamples();
 
 // The resident list and its bookkeeping (read by the card driver and setup).
 struct ResidentSampleList {

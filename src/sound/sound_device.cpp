@@ -108,6 +108,8 @@ void FallBackToSilence() {
     DetectSilentDevice(info);
     MakeCurrent(0, info);
     current.outputOptions = 0;
+    // Memory the failed device sized is not the silent device's.
+    ReleaseDeviceSamples();
     // The error being reported is the chosen device's, not the fallback's.
     uint8_t error = VXAError;
     if (info.init) info.init();
@@ -188,6 +190,11 @@ int VXAInit(int index) {
 }
 
 void VXAClose() {
+    // Card copies are released while the card is still there, with its
+    // output stopped, so that no voice plays from a released block and the
+    // next device finds no stale card address in a sample.
+    if (IsOutputRunning()) VXA.Stop();
+    ReleaseDeviceSamples();
     if (VXA.Close) VXA.Close();
 }
 

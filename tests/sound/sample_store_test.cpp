@@ -15,6 +15,7 @@ struct FakeCard {
     std::vector<const Sample*> uploads;
     std::vector<const Sample*> releases;
     int failAfter = -1;  // uploads that succeed before one fails
+    bool releasedWhileRunning = false;
 };
 FakeCard* card = nullptr;
 
@@ -26,7 +27,12 @@ int FakeUpload(Sample* sample) {
     return 0;
 }
 
-void FakeRelease(Sample* sample) { card->releases.push_back(sample); }
+void FakeRelease(Sample* sample) {
+    card->releases.push_back(sample);
+    if (IsOutputRunning()) card->releasedWhileRunning = true;
+}
+void FakeStart() { SetOutputRunning(true); }
+void FakeStop() { SetOutputRunning(false); }
 
 class SampleStore : public ::testing::Test {
 protected:
@@ -276,4 +282,32 @@ TEST_F(SampleStore, RelayoutStopsAtFailedUpload) {
     // Without the dirty flag nothing runs again, and the error is cleared.
     Relayout();
     EXPECT_EQ(VXAError, 0);
+}
+
+TEST_F(SampleStore, ClosingTheDeviceGivesEveryCardCopyBackWithTheOutputStopped) {
+    Sample& a = NewSample(std::vector<uint8_t>(100, 1));
+    Sample& b = NewSample(std::vector<uint8_t>(300, 2));
+    NewSample(std::vector<uint8_t>(10, 3)).roughness = 0;
+    UseCard(1000, 500);
+    VXA.Start = FakeStart;
+    VXA.Stop = FakeStop;
+    MarkAndRelayout();
+    VXA.Start();
+    ASSERT_NE(a.onDevice, 0);
+    ASSERT_NE(b.onDevice, 0);
+
+    VXAClose();
+    EXPECT_FALSE(IsOutputRunning());
+    EXPECT_EQ(fakeCard.releases.size(), 3u);
+    EXPECT_FALSE(fakeCard.releasedWhileRunning);
+    for (const Sample& sample : samples) EXPECT_EQ(sample.onDevice, 0);
+    EXPECT_EQ(residentSamples.totalMemory, 0);
+    EXPECT_EQ(residentSamples.largestSample, -1);
+    EXPECT_EQ(GetLocalMemoryFree(), 0) << "a device without memory";
+    EXPECT_EQ(residentSamples.dirty, 1) << "the next card lays every sample out";
+    EXPECT_EQ(residentSamples.count, 3) << "the samples stay registered";
+
+    // Freeing a sample afterwards releases nothing a second time.
+    FreeSample(a);
+    EXPECT_EQ(fakeCard.releases.size(), 3u);
 }
