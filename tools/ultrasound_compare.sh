@@ -4,15 +4,19 @@
 # it through the UltraSound driver (-S2) with SDL's disk audio driver (with
 # no delay between buffers, so faster than real time), then compares the
 # loudness of the two in 50 ms windows (the card's output aligned on the
-# rendering first, since the host device starts when it likes): prints the correlation of the two loudness curves
-# and the time each ends at (last 10 ms above 1 % of the loudest).
+# rendering first, since the host device starts when it likes): prints the
+# correlation of the two loudness curves and the time each ends at (last
+# 10 ms above 1 % of the loudest).
 # Exits 1 when the median correlation is below 0.95.
 #
-#   tools/ultrasound_compare.sh [-b build] module...
+#   tools/ultrasound_compare.sh [-b build] [-i] module...
+# -i plays through the InterWave (-S3) instead.
 set -e
 build=build
+device=-S2
 if [ "$1" = "-b" ]; then build=$2; shift 2; fi
-[ $# -gt 0 ] || { echo "usage: $0 [-b build] module..."; exit 2; }
+if [ "$1" = "-i" ]; then device=-S3; export INTERWAVE=1; shift; fi
+[ $# -gt 0 ] || { echo "usage: $0 [-b build] [-i] module..."; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 results=$work/results
@@ -24,7 +28,7 @@ for module in "$@"; do
     seconds=$(python3 -c "import os;print(int((os.path.getsize('$work/ref.wav')-44)/176400)+5)")
     rm -f "$work/card.raw"
     ULTRASND=220,1,1,11,5 SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE=$work/card.raw XDG_CONFIG_HOME=$work/config \
-        timeout "$seconds" "$build/vexo" --play -S2 "$module" >"$work/play.log" 2>&1 </dev/null || true
+        timeout "$seconds" "$build/vexo" --play $device "$module" >"$work/play.log" 2>&1 </dev/null || true
     python3 - "$work/ref.wav" "$work/card.raw" "$name" >>"$results" <<'PY'
 import array, math, sys
 def samples(path, skip):
