@@ -1,6 +1,6 @@
 // The UltraSound's MIDI port driver on the emulated card: polled and
 // interrupt reception, the fall-back to polling on a receive error, sending,
-// and the card's port wired to the host's MIDI through the byte streams.
+// and the card's port wired to the host's MIDI (byte streams, sequencer).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "midi/gus_midi_interface.h"
 #include "midi/midi_input_parser.h"
 #include "midi_event_log.h"
+#include "sequencer_peer.h"
 #include "platform/gus_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/mpu401_card.h"
@@ -192,6 +193,30 @@ TEST_F(GusMidiTest, TheCardsPortReachesTheHostsByteStreams) {
     platform::SetGusMidiOutput(nullptr);
     platform::UnplugMpu401();
     std::filesystem::remove_all(directory);
+}
+
+// Without byte streams the card's port is the tracker's sequencer client,
+// as the MPU-401's would be: a second client plays into it and hears it.
+TEST_F(GusMidiTest, TheCardsPortReachesTheHostsSequencer) {
+    if (!SequencerPresent()) GTEST_SKIP() << "no ALSA sequencer on this machine";
+    PlugAndInit();
+    GUSMIDIInterface midi(&parser, kMidiPort);
+    platform::Mpu401Config host;
+    host.inputPath.clear();
+    host.outputPath.clear();
+    ASSERT_TRUE(platform::ConnectHostMidi(host, platform::GusCardMidiInput));
+    platform::SetGusMidiOutput(platform::SendHostMidi);
+
+    SequencerPeer peer;
+    ASSERT_TRUE(peer.Connect());
+    ASSERT_TRUE(peer.PlayNoteOn(2, 60, 100));
+    platform::WaitMpu401Received(3);
+    {
+        platform::InterruptGuard guard;
+        EXPECT_EQ(log.events, (Events{"on 2 60 100"}));
+    }
+    midi.Send3Bytes(0x95, 64, 90);
+    EXPECT_EQ(peer.NextEvent(), "on 5 64 90");
 }
 
 }  // namespace

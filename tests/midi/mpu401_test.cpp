@@ -1,7 +1,6 @@
 // The MPU-401 driver on the emulated card, through the byte streams the
 // host's MIDI is given as (VEXO_MIDI_IN, VEXO_MIDI_OUT), and through the
 // ALSA sequencer where the machine has one.
-#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "midi/midi_input_parser.h"
 #include "midi/mpu401_interface.h"
 #include "midi_event_log.h"
+#include "sequencer_peer.h"
 #include "platform/mpu401_card.h"
 #include "platform/port_io.h"
 #include "test_support.h"
@@ -141,7 +141,7 @@ TEST(Mpu401Card, AnswersAsTheDriverExpects) {
 
 // A second sequencer client plays the keyboard and the synthesizer.
 TEST(Mpu401Sequencer, RoundTripThroughTheTrackerPorts) {
-    if (access("/dev/snd/seq", R_OK | W_OK) != 0) GTEST_SKIP() << "no ALSA sequencer on this machine";
+    if (!SequencerPresent()) GTEST_SKIP() << "no ALSA sequencer on this machine";
     platform::Mpu401Config config;
     ASSERT_TRUE(platform::PlugMpu401(config));
     struct Unplug {
@@ -152,43 +152,16 @@ TEST(Mpu401Sequencer, RoundTripThroughTheTrackerPorts) {
     MPU401Interface port(&parser, kMpu401DefaultPort);
     ASSERT_EQ(port.error, 0);
 
-    snd_seq_t* peer = nullptr;
-    ASSERT_GE(snd_seq_open(&peer, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);
-    int peerPort = snd_seq_create_simple_port(peer, "peer", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_WRITE |
-                                                               SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_SUBS_WRITE,
-                                              SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    ASSERT_GE(peerPort, 0);
-    // Find the tracker's client by name: port 0 takes MIDI, port 1 sends it.
-    snd_seq_client_info_t* info;
-    snd_seq_client_info_alloca(&info);
-    snd_seq_client_info_set_client(info, -1);
-    int tracker = -1;
-    while (snd_seq_query_next_client(peer, info) >= 0)
-        if (std::string(snd_seq_client_info_get_name(info)) == "Vexo Tracker") tracker = snd_seq_client_info_get_client(info);
-    ASSERT_GE(tracker, 0);
-    ASSERT_GE(snd_seq_connect_to(peer, peerPort, tracker, 0), 0);
-    ASSERT_GE(snd_seq_connect_from(peer, peerPort, tracker, 1), 0);
-
-    snd_seq_event_t note;
-    snd_seq_ev_clear(&note);
-    snd_seq_ev_set_source(&note, static_cast<unsigned char>(peerPort));
-    snd_seq_ev_set_subs(&note);
-    snd_seq_ev_set_direct(&note);
-    snd_seq_ev_set_noteon(&note, 2, 60, 100);
-    ASSERT_GE(snd_seq_event_output_direct(peer, &note), 0);
+    SequencerPeer peer;
+    ASSERT_TRUE(peer.Connect());
+    ASSERT_TRUE(peer.PlayNoteOn(2, 60, 100));
     platform::WaitMpu401Received(3);
     port.Poll();
     EXPECT_EQ(log.events, std::vector<std::string>{"on 2 60 100"});
 
     MIDIOutput output(&port);
     output.NoteOn(5, 64, 90);
-    snd_seq_event_t* received = nullptr;
-    ASSERT_GE(snd_seq_event_input(peer, &received), 0);
-    ASSERT_EQ(received->type, SND_SEQ_EVENT_NOTEON);
-    EXPECT_EQ(received->data.note.channel, 5);
-    EXPECT_EQ(received->data.note.note, 64);
-    EXPECT_EQ(received->data.note.velocity, 90);
-    snd_seq_close(peer);
+    EXPECT_EQ(peer.NextEvent(), "on 5 64 90");
 }
 
 }  // namespace
