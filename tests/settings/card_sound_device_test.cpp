@@ -36,6 +36,7 @@
 #include "song/song.h"
 #include "sound/drivers/card_memory_map.h"
 #include "sound/drivers/hardware_settings.h"
+#include "sound/drivers/sound_machine.h"
 #include "sound/drivers/ultrasound.h"
 #include "sound/render_fixture.h"
 #include "sound/sample_store.h"
@@ -195,12 +196,7 @@ protected:
         ResetKeyMap();
         ResetDeviceSettings();
         for (const char* name : {"BLASTER", "ULTRASND", "INTERWAVE", "VEXO_GUS_MEMORY", "VEXO_SB_DSP"}) unsetenv(name);
-        ResetSoundHardwareSettings();
-        platform::ResetInterruptControllers();
-        platform::ResetDmaControllers();
-        platform::ResetDosMemory();
-        ResetTimerService();
-        SetTimerClock(&clock);
+        PowerOnSoundMachine(&clock);
         ResetResidentSampleList();
         SetGusTimerTestWait(PlayUntilArrived);
         gusUsePcTimer = 0;

@@ -25,6 +25,7 @@
 #include "settings/set_sound_device.h"
 #include "settings/sound_setup.h"
 #include "sound/drivers/hardware_settings.h"
+#include "sound/drivers/sound_machine.h"
 #include "sound/mixer.h"
 #include "sound/sound_device.h"
 #include "sound/timer_service.h"
@@ -73,12 +74,7 @@ protected:
         unsetenv("BLASTER");
         unsetenv("ULTRASND");
         unsetenv("INTERWAVE");
-        ResetSoundHardwareSettings();
-        platform::ResetInterruptControllers();
-        platform::ResetDmaControllers();
-        platform::ResetDosMemory();
-        ResetTimerService();
-        SetTimerClock(&clock);
+        PowerOnSoundMachine(&clock);
     }
     void TearDown() override {
         page.DeleteAll();

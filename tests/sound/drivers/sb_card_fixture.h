@@ -14,6 +14,7 @@
 #include "platform/sb_dsp.h"
 #include "sound/drivers/hardware_settings.h"
 #include "sound/drivers/sound_blaster.h"
+#include "sound/drivers/sound_machine.h"
 #include "sound/mixer.h"
 #include "sound/sound_device.h"
 #include "sound/timer_service.h"
@@ -25,12 +26,7 @@ protected:
     void SetUp() override {
         unsetenv("BLASTER");
         unsetenv("SBSTD");
-        ResetSoundHardwareSettings();
-        platform::ResetInterruptControllers();
-        platform::ResetDmaControllers();
-        platform::ResetDosMemory();
-        ResetTimerService();
-        SetTimerClock(&clock);
+        PowerOnSoundMachine(&clock);
     }
     void TearDown() override {
         if (IsOutputRunning()) VXA.Stop();
