@@ -3,6 +3,7 @@
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -13,6 +14,10 @@ bool ValidVoice(int voice) { return voice >= 0 && voice < kPlayerVoices; }
 }  // namespace
 
 void Song::Play() {
+    // A device with memory of its own lays the samples out as it starts.
+    // That happens here, before the lock, so the audio thread never waits
+    // for the uploads; the start below then finds nothing left to do.
+    if (!IsOutputRunning()) Relayout();
     platform::InterruptGuard guard;
     if (playState.attachedSong != this) PrepareSong(this);
     playState.deviceWasRunning = IsOutputRunning() ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/interrupt_lock.h"
 #include "song/formats/byte_io.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
@@ -32,6 +33,16 @@ void FakeRelease(Sample* sample) {
     if (IsOutputRunning()) card->releasedWhileRunning = true;
 }
 void FakeStart() { SetOutputRunning(true); }
+// As a card driver's start: the samples are laid out first.
+void RelayoutingStart() {
+    Relayout();
+    SetOutputRunning(true);
+}
+bool uploadedUnderLock = false;
+int LockWatchingUpload(Sample* sample) {
+    if (platform::InterruptsDisabledHere()) uploadedUnderLock = true;
+    return FakeUpload(sample);
+}
 void FakeStop() { SetOutputRunning(false); }
 
 class SampleStore : public ::testing::Test {
@@ -310,4 +321,24 @@ TEST_F(SampleStore, ClosingTheDeviceGivesEveryCardCopyBackWithTheOutputStopped) 
     // Freeing a sample afterwards releases nothing a second time.
     FreeSample(a);
     EXPECT_EQ(fakeCard.releases.size(), 3u);
+}
+
+// Starting a song on a device with memory of its own uploads the samples
+// before the player takes the interrupt lock: the audio thread would wait
+// for the uploads otherwise.
+TEST_F(SampleStore, PlayingUploadsOutsideTheInterruptLock) {
+    UseCard(1 << 20);
+    VXA.UploadDeviceSample = LockWatchingUpload;
+    VXA.Start = RelayoutingStart;
+    VXA.Stop = FakeStop;
+    NewSample(std::vector<uint8_t>(1000, 1));
+    ASSERT_EQ(residentSamples.dirty, 1);
+    uploadedUnderLock = false;
+    {
+        Song song;
+        song.Play();
+        song.Stop();
+    }
+    EXPECT_EQ(fakeCard.uploads.size(), 1u);
+    EXPECT_FALSE(uploadedUnderLock);
 }
