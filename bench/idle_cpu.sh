@@ -20,47 +20,10 @@ seconds=${VEXO_BENCH_SECONDS:-10}
 program=${VEXO_PROGRAM:-$build/vexo}
 [ -x "$build/make_busy_song" ] || { echo "no $build/make_busy_song (configure with -DVEXO_BENCH=ON)"; exit 1; }
 [ -x "$program" ] || { echo "no program at $program"; exit 1; }
-work=$(mktemp -d)
-display=:$((70 + $$ % 9))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-vexo=
-cleanup() {
-    [ -n "$vexo" ] && kill "$vexo" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-sleep 1
+. "$(dirname "$0")/../tools/xvfb_session.sh"
+start_xvfb 70
 "$build/make_busy_song" "$work/busy.qzm"
 ticks_per_second=$(getconf CLK_TCK)
-
-# The pointer goes to the window's middle (no window manager: keys go to the
-# window under the pointer), then the keys are pressed.
-fake_keys() {
-    DISPLAY=$display python3 - "$@" <<'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the X display")
-xtst.XTestFakeMotionEvent(display, -1, 800, 600, 0)
-x11.XFlush(display)
-time.sleep(0.3)
-for name in sys.argv[1:]:
-    code = x11.XKeysymToKeycode(display, {"Escape": 0xFF1B}[name])
-    xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.3)
-PYTHON
-}
 
 # utime + stime (fields 14 and 15; the name in field 2 has no blanks here).
 cpu_ticks() { awk '{ print $14 + $15 }' "$1"; }
@@ -73,7 +36,7 @@ thread_ticks() {
 
 # measure LABEL [song]
 measure() {
-    DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+    XDG_CONFIG_HOME=$work/config DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
         BLASTER=${BLASTER:-A220 I5 D1 H5 T6} "$program" "$@" >"$work/vexo.log" 2>&1 &
     vexo=$!
     sleep 2

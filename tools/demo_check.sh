@@ -17,18 +17,8 @@ set -e
 build=${1:-build}
 song=$build/data/demo.qzm
 [ -f "$song" ] || { echo "no demo song at $song (build the demo_song target)"; exit 1; }
-work=$(mktemp -d)
-display=:$((80 + $$ % 9))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-vexo=
-cleanup() {
-    [ -n "$vexo" ] && kill "$vexo" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    if [ -n "$KEEP" ]; then echo "kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-sleep 1
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 80
 
 # The emulated Sound Blaster is configured like the card's, through BLASTER.
 # The settings of a first start, not the user's.
@@ -37,38 +27,7 @@ XDG_CONFIG_HOME=$work/config BLASTER=${BLASTER:-A220 I5 D1 H5 T6} DISPLAY=$displ
 vexo=$!
 sleep 2
 
-# Keys go to the window under the pointer (no window manager, focus follows
-# the pointer): Escape closes the welcome box, Ctrl+Q quits later.
-fake_keys() {
-    DISPLAY=$display python3 - "$@" <<'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the X display")
-xtst.XTestFakeMotionEvent(display, -1, 800, 600, 0)
-x11.XFlush(display)
-time.sleep(0.3)
-keysyms = {"Escape": 0xFF1B, "Control_L": 0xFFE3, "q": 0x71}
-for chord in sys.argv[1:]:
-    codes = [x11.XKeysymToKeycode(display, keysyms[name]) for name in chord.split("+")]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.3)
-PYTHON
-}
-
+# Escape closes the welcome box, Ctrl+Q quits later.
 fake_keys Escape
 sleep 1
 size1=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
@@ -79,20 +38,11 @@ size2=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
 
 fake_keys Control_L+q
 status=0
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    kill -0 "$vexo" 2>/dev/null || break
-    sleep 0.5
-done
-if kill -0 "$vexo" 2>/dev/null; then
-    echo "vexo did not quit on Ctrl+Q"
-    status=1
-else
-    wait "$vexo" || { echo "vexo ended with exit code $?"; status=1; }
-fi
-vexo=
+wait_for_quit || status=1
 
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}" python3 - "$work" "$size1" "$size2" <<'PYTHON' || status=1
+tools_python - "$work" "$size1" "$size2" <<'PYTHON' || status=1
 import sys
+from x_input import find_window, is_desktop as desktop
 from xwd_image import read_xwd
 work, size1, size2 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 
@@ -100,21 +50,7 @@ failures = []
 width, height, first = read_xwd(work + "/first.xwd")
 _, _, second = read_xwd(work + "/second.xwd")
 
-# The desktop is dark blue; its extent gives the window and its scale.
-def desktop(rgb):
-    return rgb[0] < 8 and rgb[1] < 8 and 100 < rgb[2] < 150
-xs, ys = [], []
-for y in range(0, height, 4):
-    for x in range(0, width, 4):
-        if desktop(first(x, y)):
-            xs.append(x)
-            ys.append(y)
-if not xs:
-    sys.exit("no desktop on the screen")
-left, right, bottom = min(xs), max(xs), max(ys)
-scale = max(1, round((right - left + 4) / 640))
-top = bottom + 4 - 480 * scale
-print("window at %d,%d, scale %d" % (left, top, scale))
+left, top, scale = find_window(width, height, first)
 
 # The control bar covers rows 0-74 and none of it is desktop.
 bar = [first(left + x * scale, top + y * scale) for y in range(0, 75, 5) for x in range(0, 640, 8)]

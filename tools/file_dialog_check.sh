@@ -19,112 +19,44 @@ corpus=${VEXO_CORPUS:-}
 module=${2:-${corpus:+$corpus/mod/bugsquish__corpses.mod}}
 [ -n "$module" ] && [ -f "$module" ] || { echo "no module (set VEXO_CORPUS or name one)"; exit 1; }
 module=$(cd "$(dirname "$module")" && pwd)/$(basename "$module")
-work=$(mktemp -d)
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 70
 mkdir "$work/cache" "$work/home"
-display=:$((70 + $$ % 9))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-vexo=
-cleanup() {
-    [ -n "$vexo" ] && kill "$vexo" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    if [ -n "$KEEP" ]; then echo "kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-sleep 1
 ls -la "$(dirname "$module")" >"$work/beside-before.txt"
 
-# The long-name cache and the home directory are the work directory's.
-HOME=$work/home XDG_CACHE_HOME=$work/cache DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+# The long-name cache, the configuration and the home directory are the
+# work directory's.
+HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
     SDL_DISKAUDIOFILE=$work/audio.raw "$build/vexo" >"$work/vexo.log" 2>&1 &
 vexo=$!
 sleep 2
 
 status=0
-DISPLAY=$display PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}" \
-    python3 - "$work" "$module" <<'PYTHON' || status=1
-import ctypes, os, subprocess, sys, time
+tools_python - "$work" "$module" <<'PYTHON' || status=1
+import os, sys, time
+from x_input import XInput, find_window, screenshot
 from xwd_image import read_xwd
 work, module = sys.argv[1], sys.argv[2]
 out = work + "/out"
-
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
-x11.XKeycodeToKeysym.restype = ctypes.c_ulong
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the X display")
-
-def pause(seconds=0.3):
-    x11.XFlush(display)
-    time.sleep(seconds)
-
-KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Alt_L": 0xFFE9, "Control_L": 0xFFE3, "Shift_L": 0xFFE1}
-
-def code_of(keysym):
-    return x11.XKeysymToKeycode(display, keysym)
-
-def chord(*names):
-    codes = [code_of(KEYSYMS.get(name, ord(name[0]) if len(name) == 1 else 0)) for name in names]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    pause()
-
-def type_text(text):
-    shift = code_of(KEYSYMS["Shift_L"])
-    for character in text:
-        keysym = ord(character)  # printable ASCII keysyms are the characters
-        code = code_of(keysym)
-        shifted = x11.XKeycodeToKeysym(display, code, 0) != keysym
-        if shifted:
-            xtst.XTestFakeKeyEvent(display, shift, 1, 0)
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-        if shifted:
-            xtst.XTestFakeKeyEvent(display, shift, 0, 0)
-        pause(0.05)
-    pause()
+xi = XInput()
+pause, chord, type_text = xi.pause, xi.chord, xi.type_text
 
 # Where the program's 640 x 480 screen is: the dark blue desktop shows it.
-xtst.XTestFakeMotionEvent(display, -1, 800, 600, 0)
+xi.move_to(800, 600)
 pause()
 chord("Escape")  # the welcome box
 pause(1)
-subprocess.run(["xwd", "-root", "-silent", "-out", work + "/screen.xwd"], check=True)
-width, height, pixel = read_xwd(work + "/screen.xwd")
-def desktop(rgb):
-    return rgb[0] < 8 and rgb[1] < 8 and 100 < rgb[2] < 150
-xs, ys = [], []
-for y in range(0, height, 4):
-    for x in range(0, width, 4):
-        if desktop(pixel(x, y)):
-            xs.append(x)
-            ys.append(y)
-if not xs:
-    sys.exit("no desktop on the screen")
-left, right, bottom = min(xs), max(xs), max(ys)
-scale = max(1, round((right - left + 4) / 640))
-top = bottom + 4 - 480 * scale
-print("window at %d,%d, scale %d" % (left, top, scale))
+screenshot(work + "/screen.xwd")
+left, top, scale = find_window(*read_xwd(work + "/screen.xwd"))
 
-def move(x, y):
-    xtst.XTestFakeMotionEvent(display, -1, left + x * scale + scale // 2, top + y * scale + scale // 2, 0)
-    pause(0.2)
+def move(px, py):
+    xi.move_to(left + px * scale + scale // 2, top + py * scale + scale // 2)
 
-def click(x, y, button=1):
-    move(x, y)
-    xtst.XTestFakeButtonEvent(display, button, 1, 0)
+def click(px, py, button=1):
+    move(px, py)
+    xi.button(button, True)
     pause(0.15)
-    xtst.XTestFakeButtonEvent(display, button, 0, 0)
+    xi.button(button, False)
     pause()
 
 snaps = [0]
@@ -132,7 +64,7 @@ def snap(name):
     # Screenshots of every step, kept with KEEP=1 for looking into failures.
     if os.environ.get("KEEP"):
         snaps[0] += 1
-        subprocess.run(["xwd", "-root", "-silent", "-out", "%s/%02d-%s.xwd" % (work, snaps[0], name)], check=False)
+        screenshot("%s/%02d-%s.xwd" % (work, snaps[0], name))
 
 # Dialogs open centred on the pointer, which is kept at (320, 240) of the
 # program's screen when one opens.
@@ -187,17 +119,7 @@ move(*CENTRE)
 chord("Control_L", "q")
 PYTHON
 
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    kill -0 "$vexo" 2>/dev/null || break
-    sleep 0.5
-done
-if kill -0 "$vexo" 2>/dev/null; then
-    echo "FAIL: vexo did not quit on Ctrl+Q"
-    status=1
-else
-    wait "$vexo" || { echo "FAIL: vexo ended with exit code $?"; status=1; }
-fi
-vexo=
+wait_for_quit || status=1
 
 ls "$work/out" 2>/dev/null | sed 's/^/saved: /'
 if [ "$(ls -A "$work/out" 2>/dev/null | tr '\n' ' ')" != "song.wav song.xm " ]; then

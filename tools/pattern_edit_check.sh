@@ -15,57 +15,14 @@ set -e
 build=${1:-build}
 demo=$build/data/demo.qzm
 [ -f "$demo" ] || { echo "no demo song at $demo (build the demo_song target)"; exit 1; }
-work=$(mktemp -d)
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 90
 cp "$demo" "$work/edited.qzm"
-display=:$((90 + $$ % 9))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-vexo=
-cleanup() {
-    [ -n "$vexo" ] && kill "$vexo" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    if [ -n "$KEEP" ]; then echo "kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-sleep 1
 
-BLASTER=${BLASTER:-A220 I5 D1 H5 T6} DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw \
+XDG_CONFIG_HOME=$work/config BLASTER=${BLASTER:-A220 I5 D1 H5 T6} DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw \
     "$build/vexo" "$work/edited.qzm" >"$work/vexo.log" 2>&1 &
 vexo=$!
 sleep 2
-
-# Each argument is a chord of key names ("Alt_L+s"); keys go to the
-# window under the pointer.
-fake_keys() {
-    DISPLAY=$display python3 - "$@" <<'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the X display")
-xtst.XTestFakeMotionEvent(display, -1, 800, 600, 0)
-x11.XFlush(display)
-time.sleep(0.3)
-keysyms = {"Escape": 0xFF1B, "Control_L": 0xFFE3, "Alt_L": 0xFFE9, "F2": 0xFFBF, "F5": 0xFFC2, "F8": 0xFFC5,
-           "space": 0x20, "q": 0x71, "s": 0x73, "z": 0x7A, "x": 0x78, "c": 0x63, "v": 0x76, "b": 0x62}
-for chord in sys.argv[1:]:
-    codes = [x11.XKeysymToKeycode(display, keysyms[name]) for name in chord.split("+")]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-        x11.XFlush(display)
-        time.sleep(0.05)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.3)
-PYTHON
-}
 
 fake_keys Escape F8 F2 space z x c v b Alt_L+s
 sleep 1
@@ -75,17 +32,7 @@ sleep 2
 size2=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
 fake_keys Control_L+q
 status=0
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    kill -0 "$vexo" 2>/dev/null || break
-    sleep 0.5
-done
-if kill -0 "$vexo" 2>/dev/null; then
-    echo "vexo did not quit on Ctrl+Q"
-    status=1
-else
-    wait "$vexo" || { echo "vexo ended with exit code $?"; status=1; }
-fi
-vexo=
+wait_for_quit || status=1
 
 if cmp -s "$demo" "$work/edited.qzm"; then
     echo "FAIL: the saved song is the demo song: nothing was written"

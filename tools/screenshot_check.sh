@@ -8,16 +8,12 @@
 # Needs Xvfb and xwd (Debian packages xvfb and x11-apps).
 set -e
 build=${1:-build}
-work=$(mktemp -d)
-display=:$((90 + $$ % 9))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; [ -n "$KEEP" ] || rm -rf "$work"' EXIT
-sleep 1
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 90
 DISPLAY=$display SDL_VIDEODRIVER=x11 VEXO_SCREENSHOT_DIR=$work \
     "$build/test_gui" --gtest_filter='LinearAndBanked/SdlScreen.*' >"$work/test.log" 2>&1 ||
     { cat "$work/test.log"; exit 1; }
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}" python3 - "$work" <<'PYTHON'
+tools_python - "$work" <<'PYTHON'
 import sys
 from xwd_image import read_xwd
 work = sys.argv[1]

@@ -1,0 +1,121 @@
+# Input faked through the XTest extension, and the program's window found on
+# a screenshot, for the scripts that drive the real program on a virtual X
+# server (tools/xvfb_session.sh). There is no window manager: keys go to the
+# window under the pointer.
+#
+# As a command: python3 x_input.py CHORD...  moves the pointer to the middle
+# of the screen and presses each chord ("Escape", "Control_L+q").
+import ctypes
+import subprocess
+import sys
+import time
+
+from xwd_image import read_xwd
+
+KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "space": 0x20, "Control_L": 0xFFE3, "Alt_L": 0xFFE9,
+           "Shift_L": 0xFFE1, "F2": 0xFFBF, "F5": 0xFFC2, "F8": 0xFFC5}
+
+
+def keysym_of(name):
+    if name in KEYSYMS:
+        return KEYSYMS[name]
+    if len(name) == 1:
+        return ord(name)  # printable ASCII keysyms are the characters
+    sys.exit("unknown key name %r" % name)
+
+
+class XInput:
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        x11, xtst = self.x11, self.xtst
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
+        x11.XKeycodeToKeysym.restype = ctypes.c_ulong
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_ulong]
+        xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            sys.exit("cannot open the X display")
+
+    def pause(self, seconds=0.3):
+        self.x11.XFlush(self.display)
+        time.sleep(seconds)
+
+    def code_of(self, keysym):
+        return self.x11.XKeysymToKeycode(self.display, keysym)
+
+    def key(self, code, down):
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+
+    def chord(self, *names):
+        """Presses the keys in order, then lets them go in reverse."""
+        codes = [self.code_of(keysym_of(name)) for name in names]
+        for code in codes:
+            self.key(code, True)
+            self.pause(0.05)
+        for code in reversed(codes):
+            self.key(code, False)
+        self.pause()
+
+    def type_text(self, text):
+        shift = self.code_of(KEYSYMS["Shift_L"])
+        for character in text:
+            keysym = ord(character)
+            code = self.code_of(keysym)
+            shifted = self.x11.XKeycodeToKeysym(self.display, code, 0) != keysym
+            if shifted:
+                self.key(shift, True)
+            self.key(code, True)
+            self.key(code, False)
+            if shifted:
+                self.key(shift, False)
+            self.pause(0.05)
+        self.pause()
+
+    def move_to(self, x, y):
+        """Moves the pointer to a point of the X screen."""
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.pause(0.2)
+
+    def button(self, button, down):
+        self.xtst.XTestFakeButtonEvent(self.display, button, 1 if down else 0, 0)
+
+
+def screenshot(path):
+    subprocess.run(["xwd", "-root", "-silent", "-out", path], check=True)
+
+
+def is_desktop(rgb):
+    """The program's dark blue desktop."""
+    return rgb[0] < 8 and rgb[1] < 8 and 100 < rgb[2] < 150
+
+
+def find_window(width, height, pixel):
+    """Where the program's 640 x 480 screen is on an X screenshot taken with
+    the desktop showing below the control bar: (left, top, scale)."""
+    xs, ys = [], []
+    for y in range(0, height, 4):
+        for x in range(0, width, 4):
+            if is_desktop(pixel(x, y)):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        sys.exit("no desktop on the screen")
+    left, right, bottom = min(xs), max(xs), max(ys)
+    scale = max(1, round((right - left + 4) / 640))
+    top = bottom + 4 - 480 * scale
+    print("window at %d,%d, scale %d" % (left, top, scale))
+    return left, top, scale
+
+
+if __name__ == "__main__":
+    x = XInput()
+    x.move_to(800, 600)  # the middle of the virtual screen, inside the window
+    x.pause()
+    for chord in sys.argv[1:]:
+        x.chord(*chord.split("+"))
