@@ -42,6 +42,7 @@ struct Adapter {
     int requestedScale = 0;
     int scale = 1;
     SDL_Window* window = nullptr;
+    bool windowShown = false;  // text mode hides the window, keeping it
     // The frame buffer as last presented (width × height), so a present
     // uploads only the rows that differ.
     std::vector<uint8_t> shown;
@@ -106,29 +107,44 @@ int FittingScale(int width, int height) {
     return std::max(scale, 1);
 }
 
-void CloseWindow() {
+// Text mode hides the window rather than destroying it, and the next
+// graphics mode shows it again. This SDL (2.26) can keep a destroyed window
+// as the one its event wait wakes up, and a later wake-up sent to the X
+// window that no longer exists ends the program with an X error: leaving
+// graphics for the shell or idle mode and coming back made quitting fail.
+void HideWindow() {
     Adapter& a = TheAdapter();
-    if (a.window) SDL_DestroyWindow(a.window);
-    a.window = nullptr;
+    if (a.window && a.windowShown) SDL_HideWindow(a.window);
+    a.windowShown = false;
     a.surfaceWidth = a.surfaceHeight = 0;
 }
 
-bool OpenWindow(int width, int height) {
+bool ShowWindow(int width, int height) {
     Adapter& a = TheAdapter();
-    CloseWindow();
     a.scale = FittingScale(width, height);
-    a.window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                width * a.scale, height * a.scale, SDL_WINDOW_RESIZABLE);
-    if (!a.window) return false;
+    if (!a.window) {
+        a.window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width * a.scale, height * a.scale, SDL_WINDOW_RESIZABLE);
+        if (!a.window) return false;
+    } else {
+        SDL_SetWindowSize(a.window, width * a.scale, height * a.scale);
+        SDL_ShowWindow(a.window);
+    }
+    a.windowShown = true;
     // The picture goes straight into the window's surface, so a present
     // sends the host only the rows that changed.
     if (!SDL_GetWindowSurface(a.window)) {
-        CloseWindow();
+        HideWindow();
         return false;
     }
     // The program draws its own pointer.
     SDL_ShowCursor(SDL_DISABLE);
     return true;
+}
+
+bool WindowShown() {
+    const Adapter& a = TheAdapter();
+    return a.window && a.windowShown;
 }
 
 uint8_t Expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
@@ -316,7 +332,7 @@ bool VbeSetMode(uint16_t mode) {
     a.wholeFrameDue = true;
     a.windowPosition[0] = a.windowPosition[1] = 0;
     a.windowMoves = 0;
-    if (!OpenWindow(a.width, a.height)) {
+    if (!ShowWindow(a.width, a.height)) {
         a.frameBuffer.clear();
         a.shown.clear();
         a.width = a.height = a.bytesPerLine = 0;
@@ -377,7 +393,7 @@ int BiosGetVideoMode() { return TheAdapter().biosMode; }
 void BiosSetVideoMode(int mode) {
     Adapter& a = TheAdapter();
     if (mode == kTextVideoMode) {
-        CloseWindow();
+        HideWindow();
         a.frameBuffer.clear();
         a.frameBuffer.shrink_to_fit();
         a.shown.clear();
@@ -389,7 +405,7 @@ void BiosSetVideoMode(int mode) {
 
 void PresentScreen() {
     Adapter& a = TheAdapter();
-    if (!a.window || a.frameBuffer.empty()) return;
+    if (!WindowShown() || a.frameBuffer.empty()) return;
     RenderWholeFrame();
     FinishPresent();
 }
@@ -399,7 +415,7 @@ namespace {
 // Presents what changed since the last present, if anything did.
 bool PresentChanges() {
     Adapter& a = TheAdapter();
-    if (!a.window || a.frameBuffer.empty()) return false;
+    if (!WindowShown() || a.frameBuffer.empty()) return false;
     if (a.wholeFrameDue) {
         PresentScreen();
         return true;
@@ -419,7 +435,7 @@ bool PresentScreenIfChanged() { return MillisecondsUntilPresent() == 0 && Presen
 
 int MillisecondsUntilPresent() {
     Adapter& a = TheAdapter();
-    if (!a.window || a.frameBuffer.empty() || !(a.frameWritten || a.wholeFrameDue)) return -1;
+    if (!WindowShown() || a.frameBuffer.empty() || !(a.frameWritten || a.wholeFrameDue)) return -1;
     int64_t wait = a.lastPresent + kRefreshNanoseconds - NowNanoseconds();
     // Longer than a refresh only when the clock was changed (tests).
     if (wait <= 0 || wait > kRefreshNanoseconds) return 0;
@@ -433,7 +449,7 @@ void MarkWindowExposed() { TheAdapter().wholeFrameDue = true; }
 
 void WindowToFrame(int& x, int& y) {
     Adapter& a = TheAdapter();
-    if (!a.window) return;
+    if (!WindowShown()) return;
     int width = 0, height = 0;
     SDL_GetWindowSize(a.window, &width, &height);
     Placement place = PlaceFrame(width, height);
@@ -444,7 +460,7 @@ void WindowToFrame(int& x, int& y) {
 void SetWindowScale(int scale) {
     Adapter& a = TheAdapter();
     a.requestedScale = std::max(scale, 0);
-    if (a.window && a.width > 0) {
+    if (WindowShown() && a.width > 0) {
         a.scale = FittingScale(a.width, a.height);
         SDL_SetWindowSize(a.window, a.width * a.scale, a.height * a.scale);
     }
@@ -478,7 +494,7 @@ void CurrentPaletteRgb(uint8_t rgb[768]) {
 
 bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
     Adapter& a = TheAdapter();
-    if (!a.window || a.frameBuffer.empty()) return false;
+    if (!WindowShown() || a.frameBuffer.empty()) return false;
     PresentChanges();
     SDL_Surface* surface = SDL_GetWindowSurface(a.window);
     if (!surface) return false;
@@ -495,7 +511,7 @@ bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
 
 bool WindowPlacement(int& x, int& y, int& width, int& height) {
     Adapter& a = TheAdapter();
-    if (!a.window) return false;
+    if (!WindowShown()) return false;
     SDL_GetWindowPosition(a.window, &x, &y);
     SDL_GetWindowSize(a.window, &width, &height);
     return true;
@@ -507,7 +523,7 @@ std::string HostDisplayName() {
     const char* driver = SDL_GetCurrentVideoDriver();
     std::string name = driver ? driver : "";
     // The frame goes to the window's own surface, not through a renderer.
-    if (a.window) name += ", window surface";
+    if (WindowShown()) name += ", window surface";
     return name;
 }
 
