@@ -8,6 +8,7 @@
 #include "song/song.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
+#include "sound/test_sample.h"
 
 namespace {
 
@@ -62,17 +63,8 @@ protected:
     Sample& NewSample(const std::vector<uint8_t>& bytes, int formatFlags = SampleDataSigned, int flags = 0,
                       int loopType = LoopOff, uint32_t loopStart = 0, uint32_t loopEnd = 0) {
         samples.emplace_back();
-        Sample& sample = samples.back();
-        InitSample(sample);
-        sample.flags = flags;
-        sample.loopType = loopType;
-        sample.loopStart = loopStart;
-        sample.loopEnd = loopEnd;
-        sample.length = static_cast<uint32_t>(bytes.size());
-        EXPECT_EQ(AllocateSampleData(&sample, sample.length), 0);
-        ByteReader reader(bytes.data(), bytes.size());
-        EXPECT_EQ(LoadSampleData(reader, &sample, formatFlags), 0);
-        return sample;
+        LoadTestSample(samples.back(), bytes, formatFlags, flags, loopType, loopStart, loopEnd);
+        return samples.back();
     }
 
     void UseCard(int64_t total, int64_t largest = -1) {

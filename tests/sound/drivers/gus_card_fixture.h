@@ -18,6 +18,7 @@
 #include "sound/drivers/ultrasound.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
+#include "sound/test_sample.h"
 #include "sound/timer_service.h"
 
 class GusCardTest : public ::testing::Test {
@@ -89,17 +90,8 @@ protected:
     Sample& NewSample(const std::vector<uint8_t>& bytes, int flags = 0, int loopType = LoopOff,
                       uint32_t loopStart = 0, uint32_t loopEnd = 0) {
         samples.emplace_back();
-        Sample& sample = samples.back();
-        InitSample(sample);
-        sample.flags = flags;
-        sample.loopType = loopType;
-        sample.loopStart = loopStart;
-        sample.loopEnd = loopEnd;
-        sample.length = static_cast<uint32_t>(bytes.size());
-        EXPECT_EQ(AllocateSampleData(&sample, sample.length), 0);
-        ByteReader reader(bytes.data(), bytes.size());
-        EXPECT_EQ(LoadSampleData(reader, &sample, SampleDataSigned | (flags & Sample16Bit ? SampleData16Bit : 0)),
-                  0);
-        return sample;
+        LoadTestSample(samples.back(), bytes, SampleDataSigned | (flags & Sample16Bit ? SampleData16Bit : 0), flags,
+                       loopType, loopStart, loopEnd);
+        return samples.back();
     }
 };
