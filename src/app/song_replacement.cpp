@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "app/control_bar.h"
+#include "edit/edit_history.h"
+#include "edit/song_door.h"
 #include "gui/dialog_box.h"
 #include "gui/busy_pointer.h"
 #include "platform/dos_directory.h"
-#include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/formats/load_error.h"
@@ -32,22 +33,14 @@ std::string FileErrorMessage(const char* format, const std::string& path) {
     return text;
 }
 
-// The lock covers taking the arrays away from the tick; freeing them waits
-// until it is released.
+// The door takes the arrays away from the tick; they are freed after it.
 void FreePatternsAndOrders(Song& song) {
-    Pattern* patterns;
-    int patternCount;
-    OrderEntry* orders;
-    {
-        platform::InterruptGuard guard;
-        patterns = song.patterns;
-        patternCount = song.patternCount;
-        orders = song.orders;
-        song.patterns = nullptr;
-        song.patternCount = 0;
-        song.orders = nullptr;
-        song.orderCount = 0;
-    }
+    Pattern* patterns = nullptr;
+    int patternCount = 0;
+    OrderEntry* orders = nullptr;
+    int orderCount = 0;
+    door::ExchangePatterns(song, patterns, patternCount);
+    door::ExchangeOrders(song, orders, orderCount);
     for (int p = 0; p < patternCount; ++p) delete[] patterns[p].events;
     delete[] patterns;
     delete[] orders;
@@ -63,22 +56,7 @@ void SilenceEveryTrack() {
     EndEveryChannelAtOnce();
 }
 
-void ReplaceCurrentSong(Song* song) {
-    SilenceEveryTrack();
-    Song* old = currentSong;
-    {
-        platform::InterruptGuard guard;
-        currentSong = song;
-    }
-    delete old;
-    // The output usually runs on: the new song's samples reach a card with
-    // memory of its own here (the relayout stops the output around the
-    // uploads), not at the next start.
-    Relayout();
-    PrepareSong(currentSong);
-    ++songGeneration;
-    songModified = 0;
-}
+void ReplaceCurrentSong(Song* song) { door::ReplaceSong(song); }
 
 std::string AbsolutePath(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
@@ -100,6 +78,7 @@ bool NewSong() {
     SwitchTransportOff();
     SilenceEveryTrack();
     FreePatternsAndOrders(*currentSong);
+    editHistory.Clear();
     PrepareSong(currentSong);
     ++songGeneration;
     songModified = 0;
@@ -109,25 +88,21 @@ bool NewSong() {
 bool NewInstruments() {
     if (!currentSong || currentSong->instrumentCount == 0) return false;
     SilenceEveryTrack();
-    Instrument* instruments = currentSong->instruments;
-    int count = currentSong->instrumentCount;
-    {
-        platform::InterruptGuard guard;
-        currentSong->instruments = nullptr;
-        currentSong->instrumentCount = 0;
-    }
+    Instrument* instruments = nullptr;
+    int count = 0;
+    door::ExchangeInstrumentArray(*currentSong, instruments, count);
     for (int i = 0; i < count; ++i) ReleaseInstrument(instruments[i]);
     delete[] instruments;
+    editHistory.Clear();
     ++songGeneration;
-    songModified = 1;
     return true;
 }
 
+// The current song stays current (stopped) until its replacement is ready:
+// the error boxes run their own loops, which repaint the windows showing it.
 bool LoadModuleByName(const std::string& path) {
     bool wasPlaying = currentSong && currentSong->playing;
     SilenceEveryTrack();
-    delete currentSong;
-    currentSong = nullptr;
 
     LoadError = LoadOk;
     int format = FormatNone;

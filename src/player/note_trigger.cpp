@@ -8,6 +8,7 @@
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -174,13 +175,17 @@ bool MayReadInstrument(const VoiceState& voice, const Instrument* instrument) {
 
 // The instrument is about to change or go: its voices end without a fade,
 // since a fade would keep reading its samples. That includes voices the
-// player has already let go of that are still fading one of them out.
+// player has already let go of that are still fading one of them out, and
+// device voices reading one of its samples whatever started them.
 void StopInstrument(Instrument* instrument) {
     if (!instrument) return;
     platform::InterruptGuard guard;
     for (int voice = 0; voice < kPlayerVoices; ++voice) {
         if (MayReadInstrument(voices[voice], instrument)) EndChannelAtOnce(voice);
     }
+    if (!instrument->samples) return;
+    VXA.EndVoicesReading(instrument->samples, instrument->samples + instrument->sampleCount);
+    for (int i = 0; i < instrument->sampleCount; ++i) EndVoicesReadingSample(&instrument->samples[i]);
 }
 
 void StopSample(const Sample* sample) {
@@ -189,12 +194,17 @@ void StopSample(const Sample* sample) {
     for (int voice = 0; voice < kPlayerVoices; ++voice) {
         if (MayRead(voices[voice], sample)) EndChannelAtOnce(voice);
     }
+    EndVoicesReadingSample(sample);
 }
 
+// The resident list knows samples by the address of their records: after
+// the exchange each entry is pointed at the record that now holds it.
 void ExchangeSample(Sample& live, Sample& replacement) {
     platform::InterruptGuard guard;
     StopSample(&live);
     std::swap(live, replacement);
+    UpdateSampleAddress(&live);
+    UpdateSampleAddress(&replacement);
 }
 
 void StopAllVoices() {

@@ -357,6 +357,7 @@ void InstallMixer() {
     VXA.SetVoicePosition = RampSetVoicePosition;
     VXA.GetVoiceVolume = MixerGetVoiceVolume;
     VXA.EndVoice = MixerEndVoice;
+    VXA.EndVoicesReading = MixerEndVoicesReading;
     SetInterpolationMode(mixer.interpolationMode);
 }
 

@@ -130,6 +130,7 @@ uint32_t MixerOutputOptions();
 
 // Mixer slots of the device table.
 void MixerSetVoiceCount(int count);
+void MixerEndVoicesReading(const void* begin, const void* end);
 int32_t MixerGetMixingFrequency();
 void MixerSetAmplification(int32_t amplification);
 int MixerIsVoiceActive(int voice);

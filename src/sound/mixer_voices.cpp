@@ -223,3 +223,16 @@ void MixerEndVoice(int voice) {
     v.rampCarry = 0;
     v.carriedLeft = v.carriedRight = 0;
 }
+
+// Judged by what the mixing reads, not by which note started the voice: the
+// data it plays (a fade of an older note included), and the record and
+// data of the sample it starts once that fade ends.
+void MixerEndVoicesReading(const void* begin, const void* end) {
+    for (int voice = 0; voice < kMixerVoices; ++voice) {
+        const Voice& v = mixerVoices[voice];
+        const Sample* pending = v.pendingSample;
+        const bool reads = (v.active && AddressWithin(v.data, begin, end)) || AddressWithin(pending, begin, end) ||
+                           (pending && AddressWithin(pending->data, begin, end));
+        if (reads) MixerEndVoice(voice);
+    }
+}

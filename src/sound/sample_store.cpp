@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/interrupt_lock.h"
 #include "song/formats/byte_io.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -142,22 +143,52 @@ void ConvertSampleData(Sample* sample, int formatFlags) {
     if (formatFlags & SampleDataDelta) IntegrateDeltas(data, length, (sample->flags & Sample16Bit) != 0);
 }
 
+SampleMemory SampleMemoryOf(const Sample* sample) {
+    if (!sample || !sample->data) return {};
+    const uint8_t* allocation = AllocationOf(sample);
+    return {allocation, allocation + DataCapacity(sample) + kSampleAllocationExtra};
+}
+
+void EndVoicesReadingSample(const Sample* sample) {
+    if (!sample) return;
+    platform::InterruptGuard guard;
+    VXA.EndVoicesReading(sample, sample + 1);
+    const SampleMemory memory = SampleMemoryOf(sample);
+    if (memory.begin) VXA.EndVoicesReading(memory.begin, memory.end);
+}
+
 void FreeSampleData(Sample* sample) {
+    // Whatever started them, no voice reads the buffer once it is gone: not
+    // a fade of an older note, not a preview of part of it.
+    const SampleMemory memory = SampleMemoryOf(sample);
+    if (memory.begin) {
+        platform::InterruptGuard guard;
+        VXA.EndVoicesReading(memory.begin, memory.end);
+    }
     UnregisterSample(sample->registryIndex);
     if (sample->data) std::free(AllocationOf(sample));
     sample->data = nullptr;
     DiscardSavedTail(sample);
 }
 
-void RestoreLoopTail(Sample* sample) {
-    if (!sample->savedLoopTail) return;
+uint8_t* AllocateLoopTailStore() { return new (std::nothrow) uint8_t[kLoopTail]; }
+
+void FreeLoopTailStore(uint8_t* store) { delete[] store; }
+
+uint8_t* PutBackLoopTail(Sample* sample) {
+    uint8_t* saved = sample->savedLoopTail;
+    if (!saved) return nullptr;
     if (sample->data && sample->savedTailPosition <= DataCapacity(sample))
-        std::memcpy(sample->data + sample->savedTailPosition, sample->savedLoopTail, kLoopTail);
-    DiscardSavedTail(sample);
+        std::memcpy(sample->data + sample->savedTailPosition, saved, kLoopTail);
+    sample->savedLoopTail = nullptr;
+    sample->savedTailPosition = 0;
+    return saved;
 }
 
-void PrepareLoopTail(Sample* sample) {
-    if (!sample->data) return;
+void RestoreLoopTail(Sample* sample) { FreeLoopTailStore(PutBackLoopTail(sample)); }
+
+uint8_t* MakeLoopTail(Sample* sample, uint8_t* store) {
+    if (!sample->data) return store;
     // Loop points beyond the data would make the tail start past the buffer.
     sample->loopStart = std::min(sample->loopStart, sample->length);
     sample->loopEnd = std::min(sample->loopEnd, sample->length);
@@ -168,21 +199,26 @@ void PrepareLoopTail(Sample* sample) {
     bool looped = sample->loopType != LoopOff && loopEnd > loopStart;
     if (!looped) {
         std::memset(data + length, 0, kLoopTail);
-        return;
+        return store;
     }
-    if (sample->savedLoopTail) return;
-    auto* saved = new (std::nothrow) uint8_t[kLoopTail];
-    if (!saved) return;
-    std::memcpy(saved, data + loopEnd, kLoopTail);
-    sample->savedLoopTail = saved;
+    if (sample->savedLoopTail || !store) return store;
+    std::memcpy(store, data + loopEnd, kLoopTail);
+    sample->savedLoopTail = store;
     sample->savedTailPosition = static_cast<uint32_t>(loopEnd);
     const size_t frameBytes = (sample->flags & Sample16Bit) ? 2 : 1;
     if (sample->loopType == LoopPingPong && loopEnd / frameBytes > loopStart / frameBytes) {
         FillPingPongTail(data, loopStart, loopEnd, frameBytes);
-        return;
+        return nullptr;
     }
     // Byte by byte, ascending: a loop shorter than the tail repeats.
     for (size_t k = 0; k < kLoopTail; ++k) data[loopEnd + k] = data[loopStart + k];
+    return nullptr;
+}
+
+void PrepareLoopTail(Sample* sample) {
+    if (!sample->data) return;
+    uint8_t* store = sample->savedLoopTail || sample->loopType == LoopOff ? nullptr : AllocateLoopTailStore();
+    FreeLoopTailStore(MakeLoopTail(sample, store));
 }
 
 void RefreshLoopTail(Sample* sample) {

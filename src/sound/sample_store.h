@@ -16,7 +16,19 @@ constexpr int kResidentListCapacity = 4096;
 // Defaults of VXA slots 24 to 26.
 int AllocateSampleData(Sample* sample, uint32_t bytes);
 int LoadSampleData(ByteReader& file, Sample* sample, int formatFlags);
+// Ends every voice that reads the buffer (see EndVoicesReading of the
+// device table), unregisters the sample and frees its data.
 void FreeSampleData(Sample* sample);
+
+// The whole allocation behind a sample's data (guard space and loop tail
+// included): what a voice playing it may read. Empty without data.
+struct SampleMemory {
+    const void* begin = nullptr;
+    const void* end = nullptr;
+};
+SampleMemory SampleMemoryOf(const Sample* sample);
+// Ends at once every device voice that reads the record or its buffer.
+void EndVoicesReadingSample(const Sample* sample);
 
 // Conversions LoadSampleData applies, usable on data already in memory
 // (format flags as LoadSampleData's).
@@ -25,6 +37,15 @@ void ConvertSampleData(Sample* sample, int formatFlags);
 void RestoreLoopTail(Sample* sample);
 void PrepareLoopTail(Sample* sample);
 void RefreshLoopTail(Sample* sample);
+// The same in steps that allocate nothing, for changing a loop while the
+// sample plays: the store is allocated and freed outside the interrupt lock.
+uint8_t* AllocateLoopTailStore();
+void FreeLoopTailStore(uint8_t* store);
+// Writes the saved bytes back over the tail and hands over their store.
+uint8_t* PutBackLoopTail(Sample* sample);
+// Makes the tail of the present loop, keeping what it overwrites in
+// `store`; returns the store when it was not needed.
+uint8_t* MakeLoopTail(Sample* sample, uint8_t* store);
 
 void RegisterSample(Sample* sample);
 void UpdateSampleAddress(Sample* sample);

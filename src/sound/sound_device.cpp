@@ -34,6 +34,8 @@ void IgnoreVoicePosition(int, uint32_t) {}
 void IgnoreStartVoice(int, Sample*) {}
 // Devices that never fade stop a voice at once when it is switched off.
 void SwitchVoiceOff(int voice) { VXA.SetVoiceActive(voice, 0); }
+// A device without voices of its own reads no sample memory.
+void NoVoiceReads(const void*, const void*) {}
 
 constexpr SoundDeviceAPI MakeDefaultTable() {
     SoundDeviceAPI table{};
@@ -68,6 +70,7 @@ constexpr SoundDeviceAPI MakeDefaultTable() {
     table.ReleaseDeviceSample = nullptr;
     table.UploadDeviceSample = nullptr;
     table.EndVoice = SwitchVoiceOff;
+    table.EndVoicesReading = NoVoiceReads;
     return table;
 }
 

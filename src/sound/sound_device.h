@@ -1,4 +1,4 @@
-// The sound device interface: one table of 31 operations through which the
+// The sound device interface: one table of 32 operations through which the
 // player, the editors and the setup code reach the current sound device.
 // A device's initialisation overwrites the slots it implements; the rest keep
 // the defaults. The slot order is part of the exported interface.
@@ -47,7 +47,19 @@ struct SoundDeviceAPI {
     // any more. For freeing or moving what a voice may play; ordinary note
     // stops use SetVoiceActive, which may fade.
     void (*EndVoice)(int voice);
+    // 31: ends at once (as EndVoice) every voice that may read memory in
+    // [begin, end): the data it plays, a sample record it will start when
+    // its fade ends, or that record's data. Called holding the interrupt
+    // lock before such memory is freed or moved, so whatever bookkeeping
+    // started the voice, nothing reads the memory afterwards.
+    void (*EndVoicesReading)(const void* begin, const void* end);
 };
+
+// True when [begin, end) holds the address.
+inline bool AddressWithin(const void* address, const void* begin, const void* end) {
+    auto* a = static_cast<const char*>(address);
+    return a && a >= static_cast<const char*>(begin) && a < static_cast<const char*>(end);
+}
 
 extern SoundDeviceAPI VXA;
 extern uint8_t VXAError;

@@ -702,6 +702,15 @@ void GusEndVoice(int voice) {
     v.sample = nullptr;
 }
 
+// A card voice plays the card's copy, but the record it started from is
+// read for positions, and the copy goes when the record's data does.
+void GusEndVoicesReading(const void* begin, const void* end) {
+    for (int voice = 0; voice < kVoices; ++voice) {
+        const Sample* s = gus.voices[voice].sample;
+        if (AddressWithin(s, begin, end) || (s && AddressWithin(s->data, begin, end))) GusEndVoice(voice);
+    }
+}
+
 void GusStartVoice(int voice, Sample* sample) {
     if (!ValidVoice(voice)) return;
     InterruptGuard guard;
@@ -841,6 +850,7 @@ void InstallSlots() {
     VXA.ReleaseDeviceSample = GusReleaseDeviceSample;
     VXA.UploadDeviceSample = GusUploadDeviceSample;
     VXA.EndVoice = GusEndVoice;
+    VXA.EndVoicesReading = GusEndVoicesReading;
 }
 
 int Fail(const char* message) {

@@ -1,0 +1,23 @@
+// The kinds of undo step: each names the object it replaced by its place in
+// the song (instrument number, sample index) and holds the other version.
+#pragma once
+
+#include <memory>
+
+#include "edit/edit_history.h"
+
+struct Sample;
+struct Instrument;
+struct OrderEntry;
+
+// Sample `index` of instrument `number` (1-based); takes over `other`'s
+// record and data.
+std::unique_ptr<EditStep> SampleStep(int number, int index, Sample& other);
+// Instrument `number` whole (properties, envelopes, note map, samples).
+std::unique_ptr<EditStep> InstrumentStep(int number, Instrument& other);
+// A sample added to (nullptr) or taken from the end of instrument `number`.
+std::unique_ptr<EditStep> SampleListStep(int number, Sample* taken);
+// An instrument added to (nullptr) or taken from the end of the song.
+std::unique_ptr<EditStep> InstrumentListStep(Instrument* taken);
+// The order list before an edit; takes over the array.
+std::unique_ptr<EditStep> OrdersStep(OrderEntry* orders, int count);

@@ -1,0 +1,101 @@
+// The one door through which the current song changes while it may play.
+//
+// An edit builds its new object outside the interrupt lock (allocating,
+// loading, copying). The door then, holding the lock, ends every voice that
+// may read what is replaced (judged by the memory the device reads, so a
+// fade or a preview is ended too) and swaps the pointers and the counts
+// that go with them. After the lock it marks the song modified, advances
+// editGeneration, and either hands the replaced object to the undo history
+// (see edit_history.h) or frees it.
+//
+//     Sample fresh = CopyOfSample(live);        // outside the lock
+//     Reverse(fresh);
+//     door::ExchangeSampleRecord(owner, index, fresh);
+//     editHistory.Push(kSampleEditorScope, SampleStep(number, index, fresh));
+//
+// Windows reach the song through LiveSong(); nothing outside the door frees,
+// resizes or renumbers song data.
+#pragma once
+
+#include <cstdint>
+
+struct Song;
+struct Instrument;
+struct Sample;
+struct OrderEntry;
+struct Pattern;
+
+namespace door {
+
+// The current song. There is always one: replacing it swaps a new one in.
+Song& LiveSong();
+// Advanced by every change made through the door; windows that show song
+// data compare it with the value they last drew.
+extern uint32_t editGeneration;
+
+// Marks the song changed after the door (or a single-value write the tick
+// may see half-way without harm: an event byte, a volume, a point).
+void NoteSongChanged();
+
+// Makes `fresh` the current song and frees the old one after every voice
+// has ended. The player prepares it, songGeneration changes, the history is
+// cleared and songModified is cleared.
+void ReplaceSong(Song* fresh);
+
+// Exchanges sample `index` of `owner` with `fresh` as one record (data,
+// length, flags, loop and its tail), so no tick sees half of each.
+// Afterwards `fresh` holds the old record, unregistered from the device and
+// with its data intact: the caller keeps it (undo) or frees it
+// (FreeSample). `fresh` must not be registered.
+void ExchangeSampleRecord(Instrument& owner, int index, Sample& fresh);
+
+// Changes a sample's loop in place while it may play: the old loop tail is
+// put back and the new one made under the lock, with the memory it needs
+// allocated before. Returns false without memory (nothing changed).
+bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType);
+
+// Exchanges instrument `number` (1-based) with `fresh`; `fresh` then holds
+// the old instrument, whose samples have left the device.
+void ExchangeInstrumentRecord(Song& song, int number, Instrument& fresh);
+
+// Exchanges the instrument's sample array (and count) with `samples`;
+// afterwards `samples`/`count` hold the old ones. Records that move keep
+// their place in the device's list.
+void ExchangeSampleArray(Instrument& owner, Sample*& samples, int& count);
+
+// Exchanges the song's instrument array (and count) the same way. The
+// caller renumbers what names instruments while the lock is held through
+// `renumber` (may be null).
+void ExchangeInstrumentArray(Song& song, Instrument*& instruments, int& count, void (*renumber)(void*) = nullptr,
+                             void* context = nullptr);
+
+// Exchanges the order list; afterwards `orders`/`count` hold the old one.
+void ExchangeOrders(Song& song, OrderEntry*& orders, int& count);
+
+// Exchanges the pattern array; `renumber` runs under the lock (the order
+// list and the player's pattern follow a renumbering).
+void ExchangePatterns(Song& song, Pattern*& patterns, int& count, void (*renumber)(void*) = nullptr,
+                      void* context = nullptr);
+
+// Exchanges one pattern's grid and length with `fresh`'s.
+void ExchangePatternGrid(Song& song, int number, Pattern& fresh);
+
+// Runs `change` holding the lock: for several single values the tick must
+// see together (tempo and speed, a track count with its panning).
+void ChangeTogether(void (*change)(void*), void* context);
+
+}  // namespace door
+
+namespace door {
+
+// Adds `record` as the instrument's last sample (it then belongs to the
+// instrument; `record` is left empty). False without memory.
+bool AppendSample(Instrument& owner, Sample& record);
+// Takes the instrument's last sample out into `record` (which must be
+// empty): it keeps its data for undo. False when there is none.
+bool TakeLastSample(Instrument& owner, Sample& record);
+// The same for the song's instruments.
+bool AppendInstrument(Song& song, Instrument& record);
+bool TakeLastInstrument(Song& song, Instrument& record);
+
+}  // namespace door
