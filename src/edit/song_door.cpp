@@ -1,6 +1,7 @@
 #include "edit/song_door.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
+#include "sound/sound_device.h"
 
 namespace door {
 
@@ -269,6 +271,32 @@ bool TakeLastInstrument(Song& song, Instrument& record) {
     delete[] instruments;
     if (currentInstrument == count) currentInstrument = count - 1;
     MarkAndRelayout();
+    return true;
+}
+
+}  // namespace door
+
+namespace door {
+
+bool CopySampleForEdit(const Sample& live, Sample& copy) {
+    copy = live;
+    copy.data = nullptr;
+    copy.registryIndex = 0;
+    copy.onDevice = 0;
+    copy.savedLoopTail = nullptr;
+    copy.savedTailPosition = 0;
+    if (!live.data) return true;
+    if (VXA.AllocateSampleData(&copy, live.length) != 0 || !copy.data) {
+        copy.data = nullptr;
+        return false;
+    }
+    std::memcpy(copy.data, live.data, live.length);
+    // The tail overwrote the bytes after the loop end; the saved ones are
+    // the sample's own.
+    if (live.savedLoopTail && live.savedTailPosition < live.length) {
+        const size_t kept = std::min<size_t>(kSampleGuard, live.length - live.savedTailPosition);
+        std::memcpy(copy.data + live.savedTailPosition, live.savedLoopTail, kept);
+    }
     return true;
 }
 

@@ -99,3 +99,12 @@ bool AppendInstrument(Song& song, Instrument& record);
 bool TakeLastInstrument(Song& song, Instrument& record);
 
 }  // namespace door
+
+namespace door {
+
+// A copy of the sample record with a buffer of its own holding the true
+// data (what the loop tail covers put back), unregistered: the starting
+// point of an edit. False without memory.
+bool CopySampleForEdit(const Sample& live, Sample& copy);
+
+}  // namespace door

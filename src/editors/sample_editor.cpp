@@ -1,6 +1,7 @@
 #include "editors/sample_editor.h"
 
 #include "settings/config_record.h"
+#include "settings/key_map.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <new>
 #include <utility>
 
+#include "edit/edit_history.h"
+#include "edit/edit_steps.h"
+#include "edit/song_door.h"
 #include "editors/play_sample_button.h"
 #include "editors/sample_buffer.h"
 #include "editors/sample_button.h"
@@ -34,6 +38,7 @@ namespace {
 
 using gui::Rect;
 
+constexpr uint16_t kCtrlZ = 26, kCtrlY = 25;
 constexpr int kRowHeight = 20;
 constexpr int kSecondRowTop = 22;
 constexpr int kWaveformTop = 46;
@@ -145,10 +150,16 @@ void SampleEditor::Moved(Rect newRect) {
 
 // The sample ---------------------------------------------------------------------------
 
+Instrument* SampleEditor::CurrentInstrument() const {
+    Song& song = door::LiveSong();
+    if (!song.instruments || instrumentNumber < 1 || instrumentNumber > song.instrumentCount) return nullptr;
+    return &song.instruments[instrumentNumber - 1];
+}
+
 Sample* SampleEditor::CurrentSample() const {
-    if (!currentSong || !currentSong->instruments) return nullptr;
-    if (instrumentNumber < 1 || instrumentNumber > currentSong->instrumentCount) return nullptr;
-    Instrument& instrument = currentSong->instruments[instrumentNumber - 1];
+    Instrument* owner = CurrentInstrument();
+    if (!owner) return nullptr;
+    Instrument& instrument = *owner;
     if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
     return &instrument.samples[sampleIndex];
 }
@@ -293,81 +304,63 @@ void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
         loopEnd = std::max(loopStart, loopEnd);
     }
     if (loopStart == sample->loopStart && loopEnd == sample->loopEnd) return;
-    // The tail belongs to the old loop end: it goes back before the point
-    // moves and is made again after, so the mixer never reads a stale one.
-    RestoreLoopTail(sample);
-    UnregisterSample(sample->registryIndex);
-    sample->loopStart = loopStart;
-    sample->loopEnd = loopEnd;
-    if (sample->length > 0) RegisterSample(sample);
+    // The tail moves with the loop end, under the lock, while notes play.
+    door::ChangeSampleLoop(*sample, loopStart, loopEnd, sample->loopType);
     MarkAndRelayout();
-    PrepareLoopTail(sample);
-    songModified = 1;
     displayDirty_ = true;
 }
 
 // The edit protocol -----------------------------------------------------------------------------
 
-int SampleEditor::SaveUndo() {
-    Sample* sample = CurrentSample();
-    if (!sample) return 1;
-    if (undo_.Save(*sample)) return 0;
-    int answer = gui::MessageBox("Warning", "Not enough memory to store the undo buffer.", "Continue,Cancel");
-    return answer == 1 ? 0 : 1;
-}
-
+// An edit works on a copy of the record with a buffer of its own; the door
+// then puts it in place of the live one whole, and the live one becomes the
+// undo step. Nothing the mixer reads changes before that exchange.
 void SampleEditor::Edit(const std::function<bool(Sample&)>& change, const std::function<bool()>& ask) {
     Sample* sample = CurrentSample();
     if (!sample) return;
-    // The preview borrows this data: it ends before anything changes.
-    StopPreview();
+    if (ask && !ask()) return;
     bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
-    // The undo copy is taken of the true data, with the tail put back.
-    RestoreLoopTail(sample);
-    if (SaveUndo() == 1 || (ask && !ask())) {
-        PrepareLoopTail(sample);
+    Sample fresh;
+    if (!door::CopySampleForEdit(*sample, fresh)) {
+        NotEnoughMemory();
         return;
     }
-    UnregisterSample(sample->registryIndex);
-    bool changed = change(*sample);
-    FinishEdit(*sample, wholeView, changed);
+    if (!change(fresh)) {
+        FreeSample(fresh);
+        return;
+    }
+    if (fresh.loopEnd < fresh.loopStart) std::swap(fresh.loopStart, fresh.loopEnd);
+    fresh.loopStart = std::min(fresh.loopStart, fresh.length);
+    fresh.loopEnd = std::min(fresh.loopEnd, fresh.length);
+    PrepareLoopTail(&fresh);
+    Instrument* owner = CurrentInstrument();
+    door::ExchangeSampleRecord(*owner, sampleIndex, fresh);
+    editHistory.Push(kSampleEditorLayout, SampleStep(instrumentNumber, sampleIndex, fresh));
+    FinishEdit(wholeView);
 }
 
-void SampleEditor::FinishEdit(Sample& sample, bool wholeViewBefore, bool changed) {
-    if (sample.loopEnd < sample.loopStart) std::swap(sample.loopStart, sample.loopEnd);
-    sample.loopStart = std::min(sample.loopStart, sample.length);
-    sample.loopEnd = std::min(sample.loopEnd, sample.length);
-    if (sample.data && sample.length > 0) RegisterSample(&sample);
-    MarkAndRelayout();
-    cachedData = sample.data;
+void SampleEditor::FinishEdit(bool wholeViewBefore) {
+    Sample* sample = CurrentSample();
+    if (!sample) return;
+    sample->editorFlags |= SampleShownInEditor;
+    cachedData = sample->data;
     int64_t frames = FrameCount();
     if (wholeViewBefore) SetView(0, frames);
     else SetView(viewStart, viewLength);
     SetSelection(selectionStart, selectionLength);
-    PrepareLoopTail(&sample);
-    if (changed) songModified = 1;
     displayDirty_ = true;
 }
 
-void SampleEditor::Undo() {
-    Sample* sample = CurrentSample();
-    if (!sample || !undo_.Available()) return;
-    StopPreview();
+bool SampleEditor::CanUndo() const { return editHistory.CanUndo(kSampleEditorLayout); }
+
+void SampleEditor::Undo() { TakeBack(true); }
+void SampleEditor::Redo() { TakeBack(false); }
+
+void SampleEditor::TakeBack(bool undo) {
+    if (!CurrentSample()) return;
     bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
-    RestoreLoopTail(sample);
-    UnregisterSample(sample->registryIndex);
-    // The flags may change the width: every voice ends before the data
-    // moves to its new buffer, even one of the same size.
-    if (ResizeSampleBuffer(sample, undo_.Length(), &previewSample_) != 0 && undo_.Length() > 0) {
-        NotEnoughMemory();
-        FinishEdit(*sample, wholeView, false);
-        return;
-    }
-    if (undo_.Length() > 0) std::memcpy(sample->data, undo_.Data(), undo_.Length());
-    sample->flags = undo_.Flags();
-    sample->length = undo_.Length();
-    undo_.Clear();
-    FinishEdit(*sample, wholeView, true);
+    if (!(undo ? editHistory.Undo(kSampleEditorLayout) : editHistory.Redo(kSampleEditorLayout))) return;
+    FinishEdit(wholeView);
     SelectAll();
 }
 
@@ -621,7 +614,6 @@ void SampleEditor::Update() {
             CloseSelf();
             return;
         }
-        undo_.Clear();
         InitView();
     }
     Sample* sample = CurrentSample();
@@ -652,6 +644,15 @@ void SampleEditor::Update() {
 }
 
 bool SampleEditor::Key(uint32_t key) {
+    const auto code = static_cast<uint16_t>(key & 0xFFFF);
+    if (KeyMatches(KeyUndo, code) || code == kCtrlZ) {
+        Undo();
+        return true;
+    }
+    if (code == kCtrlY) {
+        Redo();
+        return true;
+    }
     if ((key & 0xFFFF) == '+') {
         ZoomIn();
         return true;

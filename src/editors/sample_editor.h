@@ -16,7 +16,6 @@
 #include <string>
 
 #include "editors/sample_effects.h"
-#include "editors/sample_undo.h"
 #include "gui/real_window.h"
 #include "song/song.h"
 
@@ -53,6 +52,7 @@ public:
 
     // The sample shown, or null when the song no longer has it.
     Sample* CurrentSample() const;
+    Instrument* CurrentInstrument() const;
     uint32_t FrameCount() const;
     bool SixteenBit() const;
 
@@ -76,9 +76,11 @@ public:
     void MoveLoopStart(int64_t frame);
     void MoveLoopEnd(int64_t frame);
 
-    // Edits. SaveUndo returns 0 to go on, 1 to abandon the edit.
-    int SaveUndo();
+    // Edits, each undoable through the song's edit history (several
+    // levels, with redo).
     void Undo();
+    void Redo();
+    bool CanUndo() const;
     int InsertGap(uint32_t at, uint32_t count);
     void DeleteSelection();
     void TrimToSelection();
@@ -106,7 +108,6 @@ public:
     std::string TitleText() const;
     // Display column of the play cursor; -1 when nothing plays the sample.
     int PlayCursorX() const;
-    const SampleUndo& UndoCopy() const { return undo_; }
     const Sample& PreviewSample() const { return previewSample_; }
 
     int instrumentNumber;  // 1-based
@@ -126,13 +127,13 @@ public:
     PlaySampleButton* playButton = nullptr;
 
 private:
-    // The edit protocol around `change`, which returns false when it
-    // changed nothing after all (the steps after it still run).
-    // `ask`, when given, runs after the undo copy was taken (a dialog);
-    // false abandons the edit.
+    // The edit protocol around `change`, which works on a copy of the
+    // sample and returns false when it changed nothing after all. `ask`,
+    // when given, runs first (a dialog); false abandons the edit.
     void Edit(const std::function<bool(Sample&)>& change, const std::function<bool()>& ask = nullptr);
-    // Steps 5 to 9 of the protocol, after the data changed.
-    void FinishEdit(Sample& sample, bool wholeViewBefore, bool changed);
+    // The view follows the sample after it changed.
+    void FinishEdit(bool wholeViewBefore);
+    void TakeBack(bool undo);
     // Sets the view; the lift follows.
     void SetView(int64_t start, int64_t length);
     void UpdateLift();
@@ -147,7 +148,6 @@ private:
     void MoveLoopPoint(int64_t frame, bool start);
     int InsertGapInto(Sample& sample, uint32_t at, uint32_t count);
 
-    SampleUndo undo_;
     Sample previewSample_{};
     Instrument previewInstrument_{};
     bool displayDirty_ = false;

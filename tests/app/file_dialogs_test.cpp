@@ -13,6 +13,7 @@
 
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "editors/editor.h"
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/frame.h"
@@ -395,6 +396,41 @@ TEST_F(FileDialogs, ADamagedSampleOffersIgnoreWhichKeepsThePatterns) {
         ASSERT_NE(currentSong, nullptr);
         EXPECT_EQ(currentSong->patternCount > 0 && std::strcmp(currentSong->name, "Damaged tune") == 0, c.keepsPatterns);
         EXPECT_EQ(currentSongPath, "") << "a failed load gives no name to save under";
+    }
+}
+
+// The error box of a failed load runs its own loop, which repaints every
+// window showing the song: the song must still be there, whatever closes
+// the box.
+TEST_F(FileDialogs, AFailedLoadKeepsASongForThePatternEditorWhileTheErrorBoxIsOpen) {
+    std::string noise(5000, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    Put("noise.mod", noise);
+    constexpr uint16_t kF2 = 0x3C;
+    PressKey(kF2);
+    Turn();
+    ASSERT_NE(patternEditor, nullptr);
+    for (const char* answer : {"OK", "Escape"}) {
+        SCOPED_TRACE(answer);
+        Type("noise.mod");
+        Then([] {
+            EXPECT_NE(currentSong, nullptr) << "no song while the error box is open";
+            return true;
+        });
+        if (std::string(answer) == "Escape") PressEscape();
+        else AnswerDialog(answer);
+        AnswerDialog("Cancel");
+        LoadModuleCommand();
+        EXPECT_TRUE(ScriptDone());
+        ASSERT_NE(currentSong, nullptr);
+        EXPECT_EQ(currentSong->patternCount, 0);
+        Turn();  // the pattern editor repaints over the new, empty song
+        EXPECT_NE(patternEditor, nullptr);
+        DialogsSeen().clear();
     }
 }
 

@@ -270,10 +270,15 @@ TEST_F(SampleEditorEdits, UndoRestoresTheExactBytesAfterEachEdit) {
             AnsweringSampleEditor* editor = Open();
             editor->SetSelection(40, 300);
             c.edit(*editor);
+            const std::vector<int32_t> edited = Frames();
             editor->Undo();
             EXPECT_EQ(Frames(), frames) << c.name << (sixteenBit ? " 16-bit" : " 8-bit");
             EXPECT_EQ(sample.flags, sixteenBit ? Sample16Bit : 0) << c.name;
-            EXPECT_FALSE(editor->UndoCopy().Available()) << c.name;
+            // The same step redoes the edit and undoes it again.
+            editor->Redo();
+            EXPECT_EQ(Frames(), edited) << c.name;
+            editor->Undo();
+            EXPECT_EQ(Frames(), frames) << c.name;
             EXPECT_EQ(editor->selectionLength, 600) << c.name;
             // The loop tail is in place again for the mixer.
             uint32_t frameBytes = FrameBytes(sixteenBit);
@@ -369,11 +374,13 @@ TEST_F(SampleEditorEdits, FailedResizesLeaveSampleAndSelectionAsTheyWere) {
         EXPECT_EQ(editor->selectionStart, 1);
         EXPECT_EQ(editor->selectionLength, 2);
     }
-    EXPECT_EQ(messages, (std::vector<std::string>{"Error", "Error"}));
-    // Shrinking without memory keeps the data in its larger buffer.
+    // Every edit works on a copy (which then is the undo step): without
+    // memory for it even a deletion changes nothing and says so.
+    expectMessage();
     editor->DeleteSelection();
-    EXPECT_EQ(Frames(), (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(Frames(), frames);
     EXPECT_EQ(sample.data, data);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Error", "Error", "Error"}));
     InstallDefaultDeviceTable();
 }
 
