@@ -27,6 +27,7 @@
 #include "gui/widget_art.h"
 #include "gui/lift_button.h"
 #include "gui/window_manager.h"
+#include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
@@ -538,7 +539,9 @@ void SampleEditor::FixLoop() {
 
 // Preview ---------------------------------------------------------------------------------------
 
+// Voice state belongs to the tick: it is read holding the lock.
 bool SampleEditor::PreviewPlaying() const {
+    platform::InterruptGuard guard;
     int voice = GetChannelVoice(0);
     return GetVoiceSample(voice) == &previewSample_ && VXA.IsVoiceActive(voice);
 }
@@ -576,6 +579,7 @@ int SampleEditor::PlayCursorX() const {
     Sample* sample = CurrentSample();
     if (!sample || !sample->data || !VXA.GetVoicePosition) return -1;
     uint32_t frameBytes = FrameBytes(SixteenBit());
+    platform::InterruptGuard guard;
     for (int voice = 0; voice < kVoicesShown; ++voice) {
         Sample* playing = GetVoiceSample(voice);
         if (playing != sample && playing != &previewSample_) continue;

@@ -1,12 +1,14 @@
 // The real mixer with volume ramping runs on a thread of its own, as the
 // audio callback does (mixing holding the interrupt lock), while the
 // foreground replaces songs, adds and removes instruments, resizes
-// patterns, reallocates sample data and writes event bytes, the way the
-// editors do. Under the address sanitizer nothing may read freed memory;
+// patterns, reallocates sample data and writes event bytes through the
+// door the editors use (tests/editors/edit_stress_test.cpp runs the
+// windows' own operations). Under the address sanitizer nothing may read freed memory;
 // under the race detector nothing may race but the event bytes, which are
 // written without the lock by design.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "../sound/mixer_fixture.h"
 #include "app/song_replacement.h"
+#include "edit/song_door.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -68,66 +71,43 @@ Song* BusySong(int seed) {
     return song;
 }
 
-// The instrument array grows by one: every voice that may read the old
-// array's instruments ends first, since their addresses change.
+// Each change goes through the door, as the windows' edits do.
 void AddInstrument(Song& song, int seed) {
-    const int count = song.instrumentCount;
-    auto* grown = new Instrument[count + 1];
-    for (int i = 0; i < count; ++i) grown[i] = song.instruments[i];
-    InitToneInstrument(grown[count], seed);
-    Instrument* old = grown;
-    {
-        platform::InterruptGuard guard;
-        for (int i = 0; i < count; ++i) StopInstrument(&song.instruments[i]);
-        std::swap(old, song.instruments);
-        song.instrumentCount = count + 1;
-    }
-    delete[] old;  // the samples moved to the new array with their records
+    Instrument added;
+    InitToneInstrument(added, seed);
+    if (!door::AppendInstrument(song, added)) ReleaseInstrument(added);
 }
 
 void RemoveLastInstrument(Song& song) {
     if (song.instrumentCount <= 1) return;
-    Instrument* last = &song.instruments[song.instrumentCount - 1];
-    {
-        platform::InterruptGuard guard;
-        StopInstrument(last);
-        --song.instrumentCount;
-    }
-    ReleaseInstrument(*last);
+    Instrument taken;
+    if (door::TakeLastInstrument(song, taken)) ReleaseInstrument(taken);
 }
 
 void ResizePattern(Song& song, int rows) {
     Pattern& pattern = song.patterns[0];
-    PatternEvent* events = AllocatePatternEvents(song.patternWidth, rows);
-    ASSERT_NE(events, nullptr);
+    Pattern fresh;
+    fresh.events = AllocatePatternEvents(song.patternWidth, rows);
+    ASSERT_NE(fresh.events, nullptr);
+    fresh.lastRow = static_cast<uint16_t>(rows - 1);
     const int kept = std::min(rows, pattern.lastRow + 1);
-    std::memcpy(events, pattern.events, sizeof(PatternEvent) * song.patternWidth * kept);
-    {
-        platform::InterruptGuard guard;
-        std::swap(events, pattern.events);
-        pattern.lastRow = static_cast<uint16_t>(rows - 1);
-    }
-    delete[] events;
+    std::memcpy(fresh.events, pattern.events, sizeof(PatternEvent) * song.patternWidth * kept);
+    door::ExchangePatternGrid(song, 0, fresh);
+    delete[] fresh.events;
 }
 
-void ReallocateSample(Sample& live, uint32_t frames, int seed) {
-    Sample replacement = live;
-    replacement.savedLoopTail = nullptr;
+void ReallocateSample(Instrument& owner, uint32_t frames, int seed) {
+    Sample replacement;
     ASSERT_TRUE(FillSample(replacement, frames, seed));
-    ExchangeSample(live, replacement);
+    door::ExchangeSampleRecord(owner, 0, replacement);
     FreeSample(replacement);
-    delete[] replacement.savedLoopTail;
 }
 
 // "Clear" or a loaded instrument: a whole new record in place of the old.
-void ReplaceInstrument(Instrument& live, int seed) {
+void ReplaceInstrument(Song& song, int number, int seed) {
     Instrument replacement;
     InitToneInstrument(replacement, seed);
-    {
-        platform::InterruptGuard guard;
-        StopInstrument(&live);
-        std::swap(live, replacement);
-    }
+    door::ExchangeInstrumentRecord(song, number, replacement);
     ReleaseInstrument(replacement);
 }
 
@@ -165,9 +145,12 @@ TEST_F(AudioStress, EditingWhileTheMixerRunsOnItsOwnThread) {
     std::thread audio([&] {
         std::vector<uint8_t> out(2048);
         while (!stop.load(std::memory_order_relaxed)) {
-            platform::InterruptGuard guard;
-            MixBuffer(out.data(), static_cast<uint32_t>(out.size()));
-            buffers.fetch_add(1, std::memory_order_relaxed);
+            {
+                platform::InterruptGuard guard;
+                MixBuffer(out.data(), static_cast<uint32_t>(out.size()));
+                buffers.fetch_add(1, std::memory_order_relaxed);
+            }
+            std::this_thread::yield();
         }
     });
 
@@ -188,11 +171,10 @@ TEST_F(AudioStress, EditingWhileTheMixerRunsOnItsOwnThread) {
             case 1: RemoveLastInstrument(song); break;
             case 2: ResizePattern(song, 8 + round % 120); break;
             case 3:
-                ReallocateSample(song.instruments[round % song.instrumentCount].samples[0], 1000 + round * 13 % 9000,
-                                 round);
+                ReallocateSample(song.instruments[round % song.instrumentCount], 1000 + round * 13 % 9000, round);
                 break;
             case 4: TouchEvents(song, round); break;
-            case 5: ReplaceInstrument(song.instruments[round % song.instrumentCount], round); break;
+            case 5: ReplaceInstrument(song, 1 + round % song.instrumentCount, round); break;
         }
     }
     stop = true;

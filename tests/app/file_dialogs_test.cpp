@@ -427,7 +427,7 @@ TEST_F(FileDialogs, AFailedLoadKeepsASongForThePatternEditorWhileTheErrorBoxIsOp
         LoadModuleCommand();
         EXPECT_TRUE(ScriptDone());
         ASSERT_NE(currentSong, nullptr);
-        EXPECT_EQ(currentSong->patternCount, 0);
+        EXPECT_EQ(currentSongPath, "");
         Turn();  // the pattern editor repaints over the new, empty song
         EXPECT_NE(patternEditor, nullptr);
         DialogsSeen().clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../gui/window_fixture.h"
+#include "edit/edit_history.h"
 #include "editors/sample_clipboard.h"
 #include "editors/sample_editor.h"
 #include "editors/sample_effects.h"
@@ -43,6 +44,7 @@ protected:
         ResetPlayerTables();
         sampleClipboard.Clear();
         sampleDialogValues = SampleDialogValues{};
+        editHistory.Clear();
         songModified = 0;
     }
     void TearDown() override {
@@ -58,6 +60,7 @@ protected:
     // A song of one instrument whose sample holds these frames.
     static Sample& MakeSong(const std::vector<int32_t>& frames, bool sixteenBit, int32_t loopType = LoopOff,
                             uint32_t loopStartFrame = 0, uint32_t loopEndFrame = 0) {
+        editHistory.Clear();
         delete currentSong;
         currentSong = new Song;
         currentSong->instruments = new Instrument[1];

@@ -1,0 +1,178 @@
+// Every window's real edit operations on the foreground while the real
+// mixer, with volume ramping, plays the song and a preview on a thread of
+// its own, as the audio callback does. Under the address sanitizer nothing
+// may read freed memory; under the race detector nothing may race but the
+// single values written without the lock by design.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "edit/song_door.h"
+#include "editors/instrument_edits.h"
+#include "editors/instrument_list_edits.h"
+#include "editors/optimizer.h"
+#include "editors/order_edits.h"
+#include "platform/interrupt_lock.h"
+#include "player/play_state.h"
+#include "../sound/mixer_fixture.h"
+#include "sample_editor_fixture.h"
+#include "sound/mixer.h"
+
+namespace {
+
+constexpr int kTracks = 8;
+constexpr int kRoundsPerVariant = 160;
+
+// A pattern of rapid notes of instrument 1 on every track, looping.
+void GiveBusyPattern(Song& song) {
+    song.patternWidth = kTracks;
+    song.trackCount = kTracks;
+    song.initialSpeed = 1;
+    song.patterns = new Pattern[1];
+    song.patternCount = 1;
+    song.patterns[0].lastRow = 15;
+    song.patterns[0].events = AllocatePatternEvents(kTracks, 16);
+    for (int row = 0; row < 16; ++row) {
+        for (int track = 0; track < kTracks; track += 2) {
+            PatternEvent& event = song.patterns[0].events[row * kTracks + (row + track) % kTracks];
+            event.note = static_cast<uint8_t>(36 + (row * 5 + track) % 48);
+            event.instrument = 1;
+        }
+    }
+    song.orderCount = 1;
+    song.orders = new OrderEntry[1];
+}
+
+struct Variant {
+    const char* name;
+    bool sixteenBit;
+    int32_t loopType;
+};
+
+struct Operation {
+    const char* name;
+    std::function<void(SampleEditor&, Song&, int round)> run;
+};
+
+Sample& FirstSample(Song& song) { return song.instruments[0].samples[0]; }
+
+const std::vector<Operation>& Operations() {
+    static const std::vector<Operation> operations = {
+        // The sample editor.
+        {"preview", [](SampleEditor& e, Song&, int) { e.PlaySelection(); }},
+        {"select", [](SampleEditor& e, Song&, int r) { e.SetSelection(r * 7 % 500, 50 + r % 200); }},
+        {"insert silence", [](SampleEditor& e, Song&, int r) { e.InsertGap(r % 300, 64); }},
+        {"delete", [](SampleEditor& e, Song&, int) { e.DeleteSelection(); }},
+        {"cut", [](SampleEditor& e, Song&, int) { e.CutSelection(); }},
+        {"paste", [](SampleEditor& e, Song&, int) { e.PasteClipboard(); }},
+        {"mix", [](SampleEditor& e, Song&, int) { e.MixClipboard(); }},
+        {"reverse", [](SampleEditor& e, Song&, int) { e.ApplyEffect(SampleEffect::Reverse); }},
+        {"fix loop", [](SampleEditor& e, Song&, int) { e.FixLoop(); }},
+        {"loop start marker", [](SampleEditor& e, Song&, int r) { e.MoveLoopStart(r % 400); }},
+        {"loop end marker", [](SampleEditor& e, Song&, int r) { e.MoveLoopEnd(300 + r % 600); }},
+        {"undo", [](SampleEditor& e, Song&, int) { e.Undo(); }},
+        {"redo", [](SampleEditor& e, Song&, int) { e.Redo(); }},
+        {"trim", [](SampleEditor& e, Song&, int r) {
+             if (r % 5 == 0) e.TrimToSelection();
+         }},
+        // The instrument editor.
+        {"quality", [](SampleEditor&, Song& s, int r) {
+             SetSampleQuality(FirstSample(s), !(FirstSample(s).flags & Sample16Bit), r % 3 != 0);
+         }},
+        {"loop start counter", [](SampleEditor&, Song& s, int r) { SetLoopStartFrames(FirstSample(s), r % 300); }},
+        {"loop end counter", [](SampleEditor&, Song& s, int r) { SetLoopEndFrames(FirstSample(s), 300 + r % 900); }},
+        {"loop type", [](SampleEditor&, Song& s, int r) { SetLoopType(FirstSample(s), r % 3); }},
+        {"add and sub sample", [](SampleEditor&, Song& s, int r) {
+             if (r % 2) AddInstrumentSample(s.instruments[0]);
+             else if (s.instruments[0].sampleCount > 1) RemoveLastInstrumentSample(s.instruments[0]);
+         }},
+        {"envelope", [](SampleEditor&, Song& s, int r) {
+             Envelope& envelope = s.instruments[0].volumeEnvelope;
+             envelope.pointCount = 2;
+             envelope.points[1] = {10 + r % 50, 32};
+             envelope.flags = EnvelopeOn;
+             RebuildEnvelope(1, envelope);
+         }},
+        // The instrument list (instrument 1 stays: the sample editor shows it).
+        {"add instrument", [](SampleEditor&, Song& s, int) {
+             if (s.instrumentCount < 6) AddInstrument(s);
+         }},
+        {"clear instrument", [](SampleEditor&, Song& s, int) {
+             if (s.instrumentCount > 1) ClearInstrument(s, s.instrumentCount);
+         }},
+        {"sub instrument", [](SampleEditor&, Song& s, int) {
+             if (s.instrumentCount > 1) SubInstrument(s);
+         }},
+        // The order list and the optimizer.
+        {"orders", [](SampleEditor&, Song& s, int r) {
+             int position = 0;
+             if (r % 2) InsertOrder(s, 0);
+             else if (s.orderCount > 1) DeleteOrder(s, position);
+         }},
+        {"rearrange", [](SampleEditor&, Song& s, int) { RearrangePatterns(s); }},
+    };
+    return operations;
+}
+
+class EditStress : public SampleEditorScreen {};
+
+TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
+    const Variant variants[] = {
+        {"8-bit forward", false, LoopForward},
+        {"16-bit forward", true, LoopForward},
+        {"8-bit ping-pong", false, LoopPingPong},
+        {"16-bit ping-pong", true, LoopPingPong},
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        ResetMixer(OutputStereo | Output16Bit, InterpolationRamping, kTracks);
+        ResetPlayerTables();
+        Sample& sample = MakeSong(Ramp(2000, 3, -3000), variant.sixteenBit, variant.loopType, 200, 1800);
+        ComputeSampleTuning(sample);
+        GiveBusyPattern(*currentSong);
+        PrepareSong(currentSong);
+        mixer.samplesPerTick = 64;
+        mixer.samplesUntilTick = 0;
+        VXA.SetTickCallback(PlayerTick);
+        AnsweringSampleEditor* editor = Open();
+        editor->SetSelection(0, 2000);
+        editor->CopySelection();
+        currentSong->Play();
+
+        std::atomic<bool> stop{false};
+        std::atomic<long> buffers{0};
+        std::thread audio([&] {
+            std::vector<uint8_t> out(1024);
+            while (!stop.load(std::memory_order_relaxed)) {
+                {
+                    platform::InterruptGuard guard;
+                    MixBuffer(out.data(), static_cast<uint32_t>(out.size()));
+                    buffers.fetch_add(1, std::memory_order_relaxed);
+                }
+                // A callback comes once a buffer: the foreground gets the lock between.
+                std::this_thread::yield();
+            }
+        });
+        const std::vector<Operation>& operations = Operations();
+        for (int round = 0; round < kRoundsPerVariant; ++round) {
+            // Each edit lands between two buffers the mixer made.
+            const long seen = buffers.load();
+            while (buffers.load() == seen) std::this_thread::yield();
+            const Operation& operation = operations[static_cast<size_t>(round) % operations.size()];
+            SCOPED_TRACE(operation.name);
+            operation.run(*editor, *currentSong, round);
+            if (round % 9 == 0) editor->PlaySelection();  // the preview keeps sounding
+            manager->RefreshDirty();
+        }
+        stop = true;
+        audio.join();
+        EXPECT_GT(buffers.load(), 0);
+        currentSong->Stop();
+        manager->CloseTop();
+    }
+}
+
+}  // namespace
