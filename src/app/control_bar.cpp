@@ -313,10 +313,30 @@ ControlBar::~ControlBar() {
     if (controlBar == this) controlBar = nullptr;
 }
 
-std::string ControlBar::TitleText() const { return std::string(kTrackerTitle) + " - " + SongName(); }
+namespace {
+
+// The file the song was loaded from or saved to, without its directory.
+std::string SongFileName() {
+    const size_t slash = currentSongPath.rfind('/');
+    return slash == std::string::npos ? currentSongPath : currentSongPath.substr(slash + 1);
+}
+
+// "name (file.xm)", or whichever of the two there is.
+std::string SongAndFileName() {
+    const std::string name = SongName(), file = SongFileName();
+    if (file.empty()) return name;
+    return name.empty() ? file : name + " (" + file + ")";
+}
+
+}  // namespace
+
+// A star marks unsaved changes, as in the host window's title.
+std::string ControlBar::TitleText() const {
+    return std::string(kTrackerTitle) + " - " + (songModified ? "*" : "") + SongAndFileName();
+}
 
 std::string HostWindowTitle() {
-    std::string name = SongName();
+    std::string name = SongAndFileName();
     std::string title = name.empty() ? std::string(kTrackerTitle) : name + " - " + kTrackerTitle;
     return songModified ? "* " + title : title;
 }
@@ -325,7 +345,11 @@ void ControlBar::PaintTitle(Point at) {
     gui::DrawContext dc = gui::ContextAt(at, active ? 20 : 21, active ? 7 : 0);
     gui::DrawBox3D(dc, R(0, 0, Width() - 1, kTitleBottom), false);
     shownTitle_ = TitleText();
-    gui::DrawText(dc, 8, 1, gui::Font8x16, shownTitle_.c_str());
+    // The text stops before the record indicator; a long one is shortened.
+    constexpr size_t kTitleColumns = (580 - 8) / 8;
+    std::string shown = shownTitle_;
+    if (shown.size() > kTitleColumns) shown = shown.substr(0, kTitleColumns - 3) + "...";
+    gui::DrawText(dc, 8, 1, gui::Font8x16, shown.c_str());
     // The record indicator: the pattern editor's edit mode.
     shownRecording_ = patternEditor && patternEditor->editMode;
     if (shownRecording_) {

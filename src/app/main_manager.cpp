@@ -96,7 +96,7 @@ void QuitCommand() {
 
 void AboutCommand() {
     gui::MessageBox("About",
-                    std::string(kTrackerTitle) +
+                    std::string(kTrackerTitle) + " " VEXO_VERSION
                         "\n\nA pattern-based music tracker\nwith its own sound engine.\n\nWritten by the Vexo "
                         "Tracker developers.",
                     "OK");

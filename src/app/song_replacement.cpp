@@ -98,6 +98,19 @@ bool NewInstruments() {
     return true;
 }
 
+// Notes typed after a load sound at once: the current instrument is the
+// first one with samples (or the first one at all).
+void SelectFirstSoundingInstrument() {
+    const Song& song = *currentSong;
+    currentInstrument = song.instrumentCount > 0 ? 1 : 0;
+    for (int i = 0; i < song.instrumentCount; ++i) {
+        if (song.instruments[i].sampleCount > 0) {
+            currentInstrument = i + 1;
+            return;
+        }
+    }
+}
+
 // The current song stays current (stopped) until its replacement is ready:
 // the error boxes run their own loops, which repaint the windows showing it.
 bool LoadModuleByName(const std::string& path) {
@@ -125,6 +138,7 @@ bool LoadModuleByName(const std::string& path) {
         }
     }
     ReplaceCurrentSong(loaded);
+    SelectFirstSoundingInstrument();
     currentSongPath = ok ? AbsolutePath(path) : std::string();
     currentSongFormat = ok ? format : FormatNone;
     if (ok && wasPlaying && currentSong->orderCount > 0) {

@@ -29,6 +29,9 @@ extern int currentSongFormat;
 // A path made absolute against the current directory, kept whole.
 std::string AbsolutePath(const std::string& path);
 
+// Makes the first instrument with samples current (after a load).
+void SelectFirstSoundingInstrument();
+
 // Loads a module by name, as the user's "Load" does: on failure the error
 // box, and an empty song (or, after "Ignore", the partly loaded one).
 // Returns true when it loaded.

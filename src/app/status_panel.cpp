@@ -30,7 +30,7 @@ struct FieldPlace {
 constexpr FieldPlace kPlaces[kPanelFieldCount] = {
     {56, kValueY, kValuePen},   // position
     {120, kValueY, kValuePen},  // pattern
-    {176, kValueY, kValuePen},  // row
+    {180, kValueY, kValuePen},  // row: apart from the pattern's count
     {228, kValueY, kValuePen},  // tempo
     {120, 63, kMemoryPen},      // free memory
     {228, 29, kValuePen},       // elapsed time
@@ -50,13 +50,7 @@ std::string FormatStatusField(StatusField field, const StatusValues& v) {
         case StatusPattern: return Format("%03i/%03i", v.pattern, v.patternCount);
         case StatusRow: return Format("%02i/%02i ", v.row % 100, v.rowCount);
         case StatusTempo: return Format("%3i/%03i", v.speed, v.tempo);
-        case StatusFreeMemory: {
-            // Millions may run past two digits on this machine; the groups
-            // below them keep their three.
-            uint64_t millions = v.freeBytes / 1000000;
-            return Format("%2" PRIu64 " %03i %03i", millions, static_cast<int>(v.freeBytes / 1000 % 1000),
-                          static_cast<int>(v.freeBytes % 1000));
-        }
+        case StatusFreeMemory: return Format("%" PRIu64 " MB", v.freeBytes >> 20);
         case StatusTime:
             return Format("%1i:%02" PRIu64 ":%02" PRIu64, 0, v.elapsedClocks / kClocksPerMinute,
                           v.elapsedClocks / kClocksPerSecond % 60);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../player/recording_device.h"
+#include "song/formats/module_saver.h"
+#include "sound/sound_device.h"
+#include "test_support.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -95,6 +100,27 @@ TEST_F(SongReplacement, NewInstrumentsNeedsInstruments) {
     EXPECT_FALSE(NewInstruments()) << "nothing left to delete";
     EXPECT_EQ(songGeneration, generation + 1);
     EXPECT_EQ(songModified, 0);
+}
+
+// Notes typed after a load sound: the first instrument with samples is the
+// current one, not an empty first instrument.
+TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
+    InstallDefaultDeviceTable();  // sample data through the real sample store
+    Song tune;
+    tune.instruments = new Instrument[3];
+    tune.instrumentCount = 3;
+    for (int i = 0; i < 3; ++i) InitInstrument(tune.instruments[i]);
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_TRUE(SetSampleCount(tune.instruments[i], 1));
+        Sample& sample = tune.instruments[i].samples[0];
+        ASSERT_EQ(VXA.AllocateSampleData(&sample, 64), 0);
+        sample.length = 64;
+    }
+    const std::string path = MakeTempDirectory() + "/tune.qzm";
+    ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);
+    currentInstrument = 1;
+    ASSERT_TRUE(LoadModuleByName(path));
+    EXPECT_EQ(currentInstrument, 2);
 }
 
 }  // namespace

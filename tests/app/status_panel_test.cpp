@@ -34,9 +34,9 @@ TEST(StatusPanelFormat, FieldsShowTheirFormats) {
         {"row past 99 wraps", StatusRow, With([](StatusValues& v) { v.row = 123, v.rowCount = 128; }), "23/128 "},
         {"tempo", StatusTempo, With([](StatusValues& v) { v.speed = 6, v.tempo = 125; }), "  6/125"},
         {"slow tempo", StatusTempo, With([](StatusValues& v) { v.speed = 31, v.tempo = 32; }), " 31/032"},
-        {"memory", StatusFreeMemory, With([](StatusValues& v) { v.freeBytes = 3004005; }), " 3 004 005"},
-        {"memory beyond 99 MB", StatusFreeMemory, With([](StatusValues& v) { v.freeBytes = 8123456789ULL; }),
-         "8123 456 789"},
+        {"memory", StatusFreeMemory, With([](StatusValues& v) { v.freeBytes = 3u << 20; }), "3 MB"},
+        {"memory in whole MB", StatusFreeMemory, With([](StatusValues& v) { v.freeBytes = 8123456789ULL; }),
+         "7747 MB"},
         {"time zero", StatusTime, StatusValues{}, "0:00:00"},
         {"time 1:05", StatusTime, With([](StatusValues& v) { v.elapsedClocks = 65 * kClocksPerSecond; }), "0:01:05"},
         // Minutes keep counting past the hour; the hours field stays 0.

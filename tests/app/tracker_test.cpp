@@ -314,7 +314,14 @@ TEST_F(TrackerTest, WindowTitleShowsTheSongAndUnsavedChanges) {
     songModified = 1;
     Turn();
     EXPECT_STREQ(platform::WindowTitle(), "* First Light - Vexo Tracker");
-    EXPECT_EQ(controlBar->TitleText(), "Vexo Tracker - First Light");
+    EXPECT_EQ(controlBar->TitleText(), "Vexo Tracker - *First Light");
+    // Once it has a file, its name stands beside the song's.
+    currentSongPath = "/music/light.xm";
+    songModified = 0;
+    Turn();
+    EXPECT_STREQ(platform::WindowTitle(), "First Light (light.xm) - Vexo Tracker");
+    EXPECT_EQ(controlBar->TitleText(), "Vexo Tracker - First Light (light.xm)");
+    currentSongPath.clear();
 }
 
 TEST_F(TrackerTest, SoundDeviceFailureIsReportedAndEndsWithAnError) {
