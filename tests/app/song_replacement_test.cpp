@@ -120,6 +120,7 @@ TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
     ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);
     currentInstrument = 1;
     ASSERT_TRUE(LoadModuleByName(path));
+    song = nullptr;  // deleted by the replacement
     EXPECT_EQ(currentInstrument, 2);
 }
 
