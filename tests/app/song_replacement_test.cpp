@@ -119,8 +119,9 @@ TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
     const std::string path = MakeTempDirectory() + "/tune.qzm";
     ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);
     currentInstrument = 1;
+    // The fixture's song shares a buffer the real store did not make.
+    currentSong = new Song;
     ASSERT_TRUE(LoadModuleByName(path));
-    song = nullptr;  // deleted by the replacement
     EXPECT_EQ(currentInstrument, 2);
 }
 
