@@ -105,6 +105,7 @@ TEST_F(SongReplacement, NewInstrumentsNeedsInstruments) {
 // Notes typed after a load sound: the first instrument with samples is the
 // current one, not an empty first instrument.
 TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
+    const SoundDeviceAPI recording = VXA;
     InstallDefaultDeviceTable();  // sample data through the real sample store
     Song tune;
     tune.instruments = new Instrument[3];
@@ -123,6 +124,8 @@ TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
     currentSong = new Song;
     ASSERT_TRUE(LoadModuleByName(path));
     EXPECT_EQ(currentInstrument, 2);
+    ReplaceCurrentSong(new Song);
+    VXA = recording;
 }
 
 }  // namespace
