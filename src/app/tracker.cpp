@@ -239,6 +239,10 @@ bool MainLoopTurn() {
     gui::MouseEvent event;
     while (mainManager && gui::MouseEventAvailable()) {
         gui::GetMouseEvent(event);
+        if (event.events & gui::EventWheel) {
+            mainManager->Wheel(event.Position(), event.WheelNotches(), gui::KeyboardModifiers());
+            continue;
+        }
         mainManager->Mouse(event.Position(), event.ButtonsAndEvents());
     }
     while (mainManager && gui::KeyAvailable()) mainManager->Key(gui::GetKey());

@@ -626,6 +626,24 @@ void Editor::MoveCursorRows(int delta) {
     PlayFromRow(static_cast<uint16_t>(std::clamp(target, 0, std::max(rows - 1, 0))));
 }
 
+void Editor::MoveCursorTo(int track, int row) {
+    if (!currentSong) return;
+    const int rows = PatternRows(*currentSong, GetPattern());
+    if (rows == 0) return;
+    SetCursorTrack(std::clamp(track, 0, std::max(TrackCount() - 1, 0)));
+    MoveCursorRows(std::clamp(row, 0, rows - 1) - GetRow());
+}
+
+bool Editor::OnWheel(Point, int notches, uint8_t modifiers) {
+    constexpr int kRowsPerNotch = 4;
+    if (modifiers & gui::ModifierShift) {
+        for (int i = 0; i < std::abs(notches); ++i) MoveCursorTrack(notches > 0 ? 1 : -1);
+    } else {
+        MoveCursorRows(notches * kRowsPerNotch);
+    }
+    return true;
+}
+
 void Editor::SetCursorTrack(int track) {
     cursorTrack = std::clamp(track, 0, TrackCount() - 1);
     if (cursorTrack >= firstTrack + visibleTracks) firstTrack = cursorTrack - visibleTracks + 1;

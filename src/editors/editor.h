@@ -47,6 +47,8 @@ public:
     bool IsDirty() override { return true; }
     void Update() override;
     bool Key(uint32_t key) override;
+    // Rows, or with Shift tracks.
+    bool OnWheel(gui::Point client, int notches, uint8_t modifiers) override;
     void Paint(gui::Point origin, gui::Rect localRect) override;
     void AdjustSize(int& width, int& height) override;
     void Moved(gui::Rect newRect) override;
@@ -60,6 +62,8 @@ public:
     // Plays and, in edit mode, records a note or key-off (254) on a track.
     bool EnterNote(int track, int note);
     void MoveCursorRows(int delta);
+    // The cursor on an event (clamped to the pattern and the tracks).
+    void MoveCursorTo(int track, int row);
     void SetCursorTrack(int track);
     void MoveCursorTrack(int direction);
     void SetCursorField(int field);

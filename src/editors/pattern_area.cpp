@@ -15,17 +15,28 @@ bool PatternArea::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents
         return true;
     }
     if (!(events & gui::EventLeftPressed)) return true;
+    // A click puts the cursor on the event; dragging to another event marks
+    // the block between the two. The view stays put until the button is
+    // released, so the rows keep their places under the pointer.
     gui::Point client = local + rect.TopLeft();
     int track = 0, row = 0;
     editor->EventUnder(client, track, row);
-    editor->blockPattern = -1;
-    editor->MarkByMouse(client);
+    bool marking = false;
     for (;;) {
         gui::RefreshWindows();
         if (!gui::ModalIdle()) break;
         gui::MouseSnapshot snapshot = gui::ReadMouseSnapshot();
         if (!(snapshot.buttons & gui::ButtonLeft)) break;
-        editor->MarkByMouse(gui::Point{snapshot.x, snapshot.y} - clientOrigin);
+        gui::Point at = gui::Point{snapshot.x, snapshot.y} - clientOrigin;
+        int overTrack = 0, overRow = 0;
+        editor->EventUnder(at, overTrack, overRow);
+        if (!marking && (overTrack != track || overRow != row)) {
+            marking = true;
+            editor->blockPattern = -1;
+            editor->MarkByMouse(client);
+        }
+        if (marking) editor->MarkByMouse(at);
     }
+    if (!marking) editor->MoveCursorTo(track, row);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,6 +25,7 @@
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
+#include "gui/keyboard.h"
 #include "gui/widget_art.h"
 #include "gui/lift_button.h"
 #include "gui/window_manager.h"
@@ -241,6 +243,16 @@ void SampleEditor::SetViewLength(int64_t n) {
     if (n == viewLength) return;
     int64_t start = int64_t{viewStart} + viewLength / 2 - n / 2;
     SetView(start, n);
+}
+
+bool SampleEditor::OnWheel(gui::Point, int notches, uint8_t modifiers) {
+    if (modifiers & gui::ModifierCtrl) {
+        for (int i = 0; i < std::abs(notches); ++i) notches < 0 ? ZoomIn() : ZoomOut();
+        return true;
+    }
+    const int64_t stride = std::max<int64_t>(1, viewLength / 8);
+    SetView(viewStart + notches * stride, viewLength);
+    return true;
 }
 
 void SampleEditor::ZoomIn() { SetViewLength(int64_t{viewLength} * 2 / 3); }

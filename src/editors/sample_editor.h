@@ -59,6 +59,8 @@ public:
     // View and zoom.
     void InitView();
     void SetViewLength(int64_t frames);
+    // The wheel scrolls the view; with Ctrl it zooms.
+    bool OnWheel(gui::Point client, int notches, uint8_t modifiers) override;
     void ZoomIn();
     void ZoomOut();
     void ShowAll();

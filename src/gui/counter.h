@@ -15,6 +15,11 @@ public:
     Counter(Rect rect, int* value, const char* format = "%d", const BitmapFont& font = Font8x16);
     void Paint(Point origin, Rect localRect) override;
     void SetValue(int v) override;
+    // Up raises the value, down lowers it.
+    bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) override {
+        StepValue(*this, -notches);
+        return true;
+    }
     // Repaints at the current drawing origin (the holder's origin).
     void Redraw();
 

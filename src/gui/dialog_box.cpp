@@ -59,6 +59,11 @@ bool DialogBox::Turn() {
         GetMouseEvent(event);
         if (!rect.Contains(event.Position())) continue;  // modal: elsewhere is ignored
         Point local = event.Position() - origin;
+        if (event.events & EventWheel) {
+            drawingOrigin = origin;
+            Wheel(local, event.WheelNotches(), KeyboardModifiers(), origin);
+            continue;
+        }
         if (event.events & EventMoved) Hover(local, event.ButtonsAndEvents());
         drawingOrigin = origin;
         Mouse(local, event.ButtonsAndEvents(), origin);

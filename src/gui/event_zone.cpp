@@ -75,6 +75,16 @@ bool EventZoneManager::Mouse(Point point, uint32_t buttonsAndEvents, Point origi
     return target->Mouse(true, point - corner, buttonsAndEvents, origin + corner);
 }
 
+bool EventZoneManager::Wheel(Point point, int notches, uint8_t modifiers, Point origin) {
+    for (EventZone* zone = head; zone; zone = zone->next) {
+        if (!zone->rect.Contains(point) || (zone->flags & ZoneIgnoresMouse)) continue;
+        drawingOrigin = origin;
+        Point corner = zone->rect.TopLeft();
+        if (zone->Wheel(point - corner, notches, modifiers, origin + corner)) return true;
+    }
+    return false;
+}
+
 void EventZoneManager::Redraw(Point origin, Rect clipRect) {
     for (EventZone* zone = tail; zone;) {
         EventZone* previous = zone->prev;

@@ -31,6 +31,10 @@ public:
     virtual bool Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin);
     virtual bool Key(uint32_t key, Point origin) { return OnKey(key); }
     virtual bool OnKey(uint32_t key) { return false; }
+    // The wheel turned over the zone by `notches` (towards the user
+    // positive) with these modifier keys (gui::ModifierBits); false
+    // passes it on to the window.
+    virtual bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) { return false; }
     // Mouse events start going to another zone.
     virtual void Leave(Point origin) {}
     virtual void Paint(Point origin, Rect localRect) {}
@@ -52,6 +56,8 @@ public:
     virtual bool Mouse(Point point, uint32_t buttonsAndEvents, Point origin);
     virtual void Redraw(Point origin, Rect clipRect);
     virtual bool Key(uint32_t key, Point origin);
+    // The wheel over a point: the zones there, front first, until one takes it.
+    bool Wheel(Point point, int notches, uint8_t modifiers, Point origin);
     virtual void SetEventMask(uint16_t mask) {}
     virtual uint16_t GetEventMask() { return 0; }
 

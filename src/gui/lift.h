@@ -34,6 +34,11 @@ public:
     // Sets the value from outside: repaints only what moved; ignored while
     // the thumb is dragged, and for values above the maximum.
     void SetValue(int v) override;
+    // Down or right moves on: three steps a notch on a vertical lift.
+    bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) override {
+        StepValue(*this, vertical ? 3 * notches : notches);
+        return true;
+    }
     // Changes the range and page, clamps the value, repaints.
     void SetRange(int newMinimum, int newMaximum, int newPage);
     // Repaints the whole lift at the current drawing origin (the holder's

@@ -193,7 +193,7 @@ void GetMouseState(int16_t& x, int16_t& y, uint16_t& buttons) {
         }
         x = last.x;
         y = last.y;
-        buttons = last.buttons;
+        buttons = last.buttons & 0xFF;  // a wheel event's notches are not buttons
         return;
     }
     platform::MouseGetState(x, y, buttons);

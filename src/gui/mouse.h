@@ -17,6 +17,9 @@ enum MouseEventBits : uint16_t {
     EventRightReleased = 16,
     EventMiddlePressed = 32,
     EventMiddleReleased = 64,
+    // The wheel turned: the signed notches (towards the user positive) are
+    // the high byte of the button word.
+    EventWheel = 128,
     EventLeftDoubleClick = 256,
     EventRightDoubleClick = 1024,
     EventMiddleDoubleClick = 4096,
@@ -31,6 +34,7 @@ struct MouseEvent {
     uint16_t events = 0;
 
     Point Position() const { return {x, y}; }
+    int WheelNotches() const { return static_cast<int8_t>(buttons >> 8); }
     // The second word handlers receive: buttons | events × 65536.
     uint32_t ButtonsAndEvents() const { return buttons | (static_cast<uint32_t>(events) << 16); }
 };

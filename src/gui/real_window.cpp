@@ -179,6 +179,14 @@ bool RealWindow::Mouse(Point local, uint32_t buttonsAndEvents, Point windowOrigi
     return true;
 }
 
+bool RealWindow::Wheel(Point local, int notches, uint8_t modifiers, Point windowOrigin) {
+    WindowManager::DispatchScope scope(manager);
+    const Point client = local - Point{kClientLeft, kClientTop};
+    if (EventZoneManager::Wheel(client, notches, modifiers, windowOrigin + Point{kClientLeft, kClientTop})) return true;
+    drawingOrigin = windowOrigin;
+    return OnWheel(client, notches, modifiers);
+}
+
 void RealWindow::Hover(Point local, uint32_t buttonsAndEvents) {
     int width = Width(), height = Height();
     bool inBorder = local.x < kBorder || local.y < kBorder || local.x >= width - kBorder || local.y >= height - kBorder;

@@ -38,6 +38,10 @@ public:
     Point ClientOrigin() const override { return origin + Point{kClientLeft, kClientTop}; }
 
     virtual void DrawTitle(bool active);
+    // The wheel over the client area goes to the widget under the pointer,
+    // then to OnWheel (client coordinates).
+    bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) override;
+    virtual bool OnWheel(Point client, int notches, uint8_t modifiers) { return false; }
     void SetEventMask(uint16_t mask) override { eventMask = mask; }
     uint16_t GetEventMask() override { return eventMask; }
 

@@ -41,6 +41,11 @@ public:
     bool Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) override;
     bool OnKey(uint32_t key) override;
     void Paint(Point origin, Rect localRect) override;
+    // Three rows a notch; the selection stays.
+    bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) override {
+        ScrollTo(firstVisible + 3 * notches);
+        return true;
+    }
 
     // Selects an item (clamped to the items), scrolling it into view.
     virtual void Select(int index);

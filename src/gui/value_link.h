@@ -30,4 +30,16 @@ public:
     int step = 1;
 };
 
+// Moves the value by `steps` of its step, within its range, as its step
+// buttons would (the wheel); true when the value changed.
+inline bool StepValue(ValueLink& link, int steps) {
+    const long long wanted = static_cast<long long>(link.GetValue()) + static_cast<long long>(steps) * link.step;
+    const int next = static_cast<int>(wanted < link.minimum ? link.minimum : wanted > link.maximum ? link.maximum : wanted);
+    if (next == link.GetValue()) return false;
+    link.SetValue(next);
+    link.Changed();
+    link.Validated();
+    return true;
+}
+
 }  // namespace gui

@@ -29,6 +29,8 @@ public:
     virtual bool CanClose() { return true; }
     virtual ~Window() = default;
     virtual bool Key(uint32_t key) { return false; }
+    // The wheel over a point of the window (window coordinates).
+    virtual bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) { return false; }
     // `local` is relative to the window's corner; `origin` is that corner.
     virtual bool Mouse(Point local, uint32_t buttonsAndEvents, Point origin) = 0;
     // `origin` is the window's corner; `localRect` the part to paint,

@@ -95,7 +95,7 @@ void WindowManager::Unlink(Window* window) {
 
 void WindowManager::InstallEventMask() {
     uint16_t mask = top ? top->eventMask : 0;
-    SetEventMask(mask | EventLeftPressed | EventRightPressed);
+    SetEventMask(mask | EventLeftPressed | EventRightPressed | EventWheel);
 }
 
 void WindowManager::SetHovered(Window* window) {
@@ -365,6 +365,15 @@ bool WindowManager::Mouse(Point point, uint32_t buttonsAndEvents) {
         lower->Mouse(point - lower->origin, buttonsAndEvents, lower->origin);
     }
     return true;
+}
+
+bool WindowManager::Wheel(Point point, int notches, uint8_t modifiers) {
+    DispatchScope scope(this);
+    Window* under = top;
+    while (under && !under->rect.Contains(point)) under = under->below;
+    if (!under) return false;
+    drawingOrigin = under->origin;
+    return under->Wheel(point - under->origin, notches, modifiers, under->origin);
 }
 
 bool WindowManager::Key(uint32_t key) {

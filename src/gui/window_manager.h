@@ -30,6 +30,9 @@ public:
     virtual bool Mouse(Point point, uint32_t buttonsAndEvents);
     virtual bool Key(uint32_t key);
     virtual void SetEventMask(uint16_t mask) { eventMask_ = mask; }
+    // The wheel turns what lies under the pointer, without bringing it to
+    // the top; false when nothing took it.
+    bool Wheel(Point point, int notches, uint8_t modifiers);
     virtual uint16_t GetEventMask() { return eventMask_; }
     virtual Point DesktopOrigin() { return {0, 0}; }
 

@@ -25,12 +25,12 @@ MouseDriver& Driver() {
     return driver;
 }
 
-void Notify(uint16_t events) {
+void Notify(uint16_t events, uint16_t high = 0) {
     MouseDriver& d = Driver();
     uint16_t selected = events & d.eventMask;
     if (!d.callback || selected == 0) return;
     InterruptGuard interrupt;
-    d.callback(selected, d.buttons, d.x, d.y);
+    d.callback(selected, static_cast<uint16_t>(d.buttons | high), d.x, d.y);
 }
 
 }  // namespace
@@ -126,6 +126,15 @@ void MouseHostButton(int button, bool pressed) {
     // Event bits: left 2/4, right 8/16, middle 32/64.
     uint16_t pressBit = static_cast<uint16_t>(2u << (button * 2));
     Notify(pressed ? pressBit : static_cast<uint16_t>(pressBit << 1));
+}
+
+// As the wheel extension of the mouse driver reports it: event bit 7, and
+// the signed count of notches (positive towards the user) in the high byte
+// of the button word.
+void MouseHostWheel(int notches) {
+    notches = std::clamp(notches, -127, 127);
+    if (notches == 0) return;
+    Notify(kMouseWheelEvent, static_cast<uint16_t>(static_cast<uint8_t>(static_cast<int8_t>(notches)) << 8));
 }
 
 }  // namespace platform

@@ -43,5 +43,8 @@ void MouseSetPresent(bool present);
 // change (0 left, 1 right, 2 middle).
 void MouseHostMove(int x, int y);
 void MouseHostButton(int button, bool pressed);
+// The wheel turned by this many notches (positive: towards the user).
+constexpr uint16_t kMouseWheelEvent = 128;
+void MouseHostWheel(int notches);
 
 }  // namespace platform

@@ -37,6 +37,13 @@ void Handle(const SDL_Event& event) {
             MoveToWindowPoint(event.button.x, event.button.y);
             MouseHostButton(DriverButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
             break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts away from the user as positive, the driver towards.
+            int notches = event.wheel.y;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            MouseHostWheel(-notches);
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             uint16_t mod = event.key.keysym.mod;

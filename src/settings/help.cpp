@@ -235,6 +235,12 @@ void Help::Relink() {
 
 void Help::Moved(Rect newRect) { Layout(newRect); }
 
+// Three lines a notch, through the lift, which redraws the text.
+bool Help::OnWheel(Point, int notches, uint8_t) {
+    gui::StepValue(*lift, 3 * notches);
+    return true;
+}
+
 void Help::Paint(Point at, Rect localRect) {
     // A saved height may have been set without Moved.
     Layout(rect);

@@ -74,6 +74,7 @@ public:
     void AdjustSize(int& width, int& height) override;
     void Moved(gui::Rect newRect) override;
     void Paint(gui::Point origin, gui::Rect localRect) override;
+    bool OnWheel(gui::Point client, int notches, uint8_t modifiers) override;
 
     // Reads the help file of the current language into the line table and
     // finds the headings; without a file the text stays empty.
