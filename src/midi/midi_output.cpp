@@ -11,19 +11,45 @@ void MIDIInterface::Poll() {
         uint8_t byte = ReadByte();
         if (parser) parser->Feed(byte);
     }
+    FlushOutput();
+}
+
+void MIDIInterface::FlushOutput() {
+    platform::InterruptGuard guard;
+    while (output.count > 0 && TransmitterReady()) {
+        WriteData(MidiQueueFront(output));
+        MidiQueuePop(output);
+    }
+}
+
+void MIDIInterface::SendMessage(const uint8_t* bytes, int32_t count) {
+    platform::InterruptGuard guard;
+    if (error != 0) return;
+    if (!MidiQueuePut(output, bytes, count)) {
+        FlushOutput();  // the transmitter may have made room since
+        if (!MidiQueuePut(output, bytes, count)) {
+            ++droppedMessages;
+            return;
+        }
+    }
+    FlushOutput();
+}
+
+void MIDIInterface::SendByte(uint8_t byte) { SendMessage(&byte, 1); }
+
+void MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
+    const uint8_t message[] = {a, b};
+    SendMessage(message, 2);
 }
 
 void MIDIInterface::Send3Bytes(uint8_t a, uint8_t b, uint8_t c) {
-    platform::InterruptGuard guard;
-    SendByte(a);
-    SendByte(b);
-    SendByte(c);
+    const uint8_t message[] = {a, b, c};
+    SendMessage(message, 3);
 }
 
-void MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
+uint32_t DroppedMidiMessages() {
     platform::InterruptGuard guard;
-    SendByte(a);
-    SendByte(b);
+    return midiInterface ? midiInterface->droppedMessages : 0;
 }
 
 namespace {
