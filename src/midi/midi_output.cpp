@@ -14,11 +14,19 @@ void MIDIInterface::Poll() {
     FlushOutput();
 }
 
-void MIDIInterface::FlushOutput() {
-    platform::InterruptGuard guard;
-    while (output.count > 0 && TransmitterReady()) {
+bool MIDIInterface::PassOn(int32_t most) {
+    for (; most > 0 && output.count > 0; --most) {
+        if (!TransmitterReady()) return false;
         WriteData(MidiQueueFront(output));
         MidiQueuePop(output);
+    }
+    return true;
+}
+
+void MIDIInterface::FlushOutput() {
+    for (;;) {
+        platform::InterruptGuard guard;
+        if (!PassOn(kMidiPassOnChunk) || output.count == 0) return;
     }
 }
 
@@ -26,13 +34,13 @@ void MIDIInterface::SendMessage(const uint8_t* bytes, int32_t count) {
     platform::InterruptGuard guard;
     if (error != 0) return;
     if (!MidiQueuePut(output, bytes, count)) {
-        FlushOutput();  // the transmitter may have made room since
+        PassOn(kMidiPassOnChunk);  // the transmitter may have made room since
         if (!MidiQueuePut(output, bytes, count)) {
             ++droppedMessages;
             return;
         }
     }
-    FlushOutput();
+    PassOn(count + kMidiPassOnChunk);
 }
 
 void MIDIInterface::SendByte(uint8_t byte) { SendMessage(&byte, 1); }

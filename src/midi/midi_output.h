@@ -25,6 +25,11 @@ public:
 
 class MIDIInputParser;
 
+// Queued bytes passed on per hold of the lock, beyond the message being
+// sent: a port that takes bytes again after a stall catches up over a few
+// sends and main-loop turns instead of holding the tick for the whole queue.
+constexpr int32_t kMidiPassOnChunk = 64;
+
 // A MIDI port. The send side is all the player needs; the port drivers add
 // reception (a port without it never has data).
 //
@@ -46,7 +51,8 @@ public:
     void SendByte(uint8_t byte);
     void Send2Bytes(uint8_t a, uint8_t b);
     void Send3Bytes(uint8_t a, uint8_t b, uint8_t c);
-    // Passes queued bytes to the transmitter while it takes them.
+    // Passes queued bytes to the transmitter while it takes them, taking
+    // the lock for a few at a time.
     void FlushOutput();
 
     // 0 working; 1 did not answer at start, and nothing is sent.
@@ -64,6 +70,9 @@ protected:
 
 private:
     void SendMessage(const uint8_t* bytes, int32_t count);
+    // Passes on at most `most` queued bytes, the lock held; false when the
+    // transmitter stopped taking them.
+    bool PassOn(int32_t most);
 };
 // What was last sent on one MIDI channel; 0xFF (-1 for the bend) = nothing yet.
 struct MIDIChannelCache {

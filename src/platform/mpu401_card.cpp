@@ -102,13 +102,17 @@ void WriteCommand(uint8_t value) {
     }
 }
 
+// The writer waits only on an empty buffer, so only the byte that finds it
+// empty (judged after the byte is in, so that a writer emptying it meanwhile
+// is not missed) has to wake it; the program's port writes take the
+// writer's mutex no more than that.
 void QueueOutput(uint8_t value) {
     if (!card.hasOutput) return;
     if (Transmitting() >= card.config.transmitBytes) return;  // the program ignored busy
     uint32_t head = card.transmitHead.load();
     card.transmit[head % kTransmitMax] = value;
     card.transmitHead.store(head + 1);
-    Notify();
+    if (Transmitting() == 1) Notify();
 }
 
 void WriteData(uint8_t value) {

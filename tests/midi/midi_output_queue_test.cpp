@@ -96,11 +96,17 @@ TEST(MidiOutputQueue, ATransmitterThatStopsTakingBytesNeverHoldsTheSender) {
             EXPECT_EQ(port->error, 0) << c.name;
             EXPECT_EQ(fake.written.size(), 3u) << c.name;
 
-            // It takes bytes again: the main loop's Poll passes the queue on.
+            // It takes bytes again: a send passes on a little of the queue
+            // behind its message, never the whole of it under one hold of
+            // the lock; the main loop's Poll passes on the rest.
             fake.taking = true;
+            fake.statusReads = 0;
+            output.NoteOn(2, 64, 100);
+            // The queue was full: room for the message, then the message.
+            EXPECT_LE(fake.statusReads, static_cast<uint32_t>(2 * kMidiPassOnChunk + 3)) << c.name;
+            EXPECT_GT(port->output.count, 0) << c.name;
             port->Poll();
             EXPECT_EQ(port->output.count, 0) << c.name;
-            output.NoteOn(2, 64, 100);
             ASSERT_EQ(fake.written.size(), static_cast<size_t>(fits + 2) * 3) << c.name;
             for (int i = 0; i < fits; ++i) {
                 const Bytes message(fake.written.begin() + 3 * (i + 1), fake.written.begin() + 3 * (i + 2));
