@@ -37,7 +37,8 @@ constexpr int32_t kMidiPassOnChunk = 64;
 // whole, under the interrupt lock, into the port's output queue behind what
 // already waits there, and the queue is passed on as far as the transmitter
 // takes bytes at that moment (one status read when it takes none). What is
-// left goes with the next message or the next Poll. A message that does not
+// left goes with the next message or the next Poll (a host transmitter that
+// gets ready again wakes the resting main loop for it). A message that does not
 // fit in the full queue is dropped and counted; once the transmitter takes
 // bytes again the queue empties and the port carries on.
 class MIDIInterface {
@@ -74,6 +75,7 @@ private:
     // transmitter stopped taking them.
     bool PassOn(int32_t most);
 };
+
 // What was last sent on one MIDI channel; 0xFF (-1 for the bend) = nothing yet.
 struct MIDIChannelCache {
     uint8_t lastVolume = 0xFF;
