@@ -1,7 +1,8 @@
 // What a MIDI keyboard does in the tracker: its notes play and record
 // through the note routing, its program changes select the current
 // instrument, its pitch bend bends the pattern editor's notes, and its
-// volume controller sets the global volume.
+// volume controller sets the global volume. It runs on the foreground only:
+// every port's Poll, called from the main loop, feeds the parser.
 #pragma once
 
 #include "midi/midi_output.h"

@@ -99,7 +99,7 @@ MIDIInterface* CreateMidiInterface(MIDIInputParser* parser) {
         // The port is reset before the host's bytes may arrive.
         MIDIInterface* interface = new GUSMIDIInterface(parser, port);
         if (platform::ConnectHostMidi(platform::Mpu401ConfigFromEnvironment(), platform::GusCardMidiInput))
-            platform::SetGusMidiOutput(platform::SendHostMidi);
+            platform::SetGusMidiOutput(platform::SendHostMidi, platform::HostMidiTakesByte);
         return interface;
     }
     if (config.midiInterface != kMidiMpu401) return nullptr;

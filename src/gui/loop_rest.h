@@ -3,8 +3,9 @@
 // then sleeps until host input comes, unless something else needs a turn
 // sooner: a changed picture whose present is not yet due, displays that
 // follow playback (a turn every display frame), or a wake-up a loop asked
-// for (held-button repeats). With nothing playing and nothing touched, the
-// program does no work at all.
+// for (held-button repeats). Interrupt code that leaves something for the
+// foreground (MIDI bytes) ends the rest through platform::WakeRestingLoop.
+// With nothing playing and nothing touched, the program does no work at all.
 #pragma once
 
 namespace gui {

@@ -4,6 +4,7 @@
 #include "platform/bios_ticks.h"
 #include "platform/interrupt_lock.h"
 #include "platform/port_io.h"
+#include "platform/sdl_input.h"
 #include "sound/drivers/ultrasound.h"
 
 GUSMIDIInterface* activeGUSMIDI = nullptr;
@@ -16,14 +17,9 @@ constexpr uint8_t kErrors = 0x30;  // framing error, overrun
 constexpr uint8_t kReset = 0x03;
 constexpr uint8_t kReceiveInterrupt = 0x80;
 constexpr uint8_t kOff = 0x00;
-constexpr int kSendWait = 30000;
+constexpr int32_t kParseChunk = 64;
 
 void ResetDelay() { platform::DelayMilliseconds(1); }
-
-void FeedParser(void* context, uint8_t byte) {
-    MIDIInputParser* parser = static_cast<GUSMIDIInterface*>(context)->parser;
-    if (parser) parser->Feed(byte);
-}
 
 }  // namespace
 
@@ -43,6 +39,7 @@ GUSMIDIInterface::GUSMIDIInterface(MIDIInputParser* inputParser, uint16_t contro
 }
 
 GUSMIDIInterface::~GUSMIDIInterface() {
+    FlushOutput();  // as far as the card takes it now
     {
         platform::InterruptGuard guard;
         platform::outportb(port, kReset);
@@ -51,21 +48,36 @@ GUSMIDIInterface::~GUSMIDIInterface() {
     ResetDelay();
 }
 
+// The parser runs outside the lock, on the foreground; bytes the interrupt
+// queues meanwhile are parsed by the same call.
 void GUSMIDIInterface::Poll() {
-    // The handlers run under the lock, as they do from the interrupt, so a
-    // byte taken by the interrupt never reaches the parser mid-message.
-    platform::InterruptGuard guard;
-    if (ring.interruptReception) return;
-    MIDIInterface::Poll();
+    uint8_t bytes[kParseChunk];
+    for (;;) {
+        int32_t count;
+        {
+            platform::InterruptGuard guard;
+            ReadCard();
+            count = MidiQueueTake(received, bytes, kParseChunk);
+        }
+        if (count == 0) break;
+        for (int32_t i = 0; i < count; ++i)
+            if (parser) parser->Feed(bytes[i]);
+    }
+    FlushOutput();
 }
 
-void GUSMIDIInterface::SendByte(uint8_t byte) {
-    if (error != 0) return;
-    bool ready = false;
-    for (int i = 0; i < kSendWait && !ready; ++i) ready = (platform::inportb(port) & kTransmitReady) != 0;
-    if (!ready) error = 2;
-    platform::outportb(static_cast<uint16_t>(port + 1), byte);
+void GUSMIDIInterface::ReadCard() {
+    if (interruptReception) return;
+    while (DataAvailable()) Queue(ReadByte());
 }
+
+void GUSMIDIInterface::Queue(uint8_t byte) {
+    if (!MidiQueuePut(received, &byte, 1)) ++lostBytes;
+}
+
+bool GUSMIDIInterface::TransmitterReady() { return (platform::inportb(port) & kTransmitReady) != 0; }
+
+void GUSMIDIInterface::WriteData(uint8_t byte) { platform::outportb(static_cast<uint16_t>(port + 1), byte); }
 
 uint8_t GUSMIDIInterface::ReadByte() {
     platform::InterruptGuard guard;
@@ -88,13 +100,14 @@ bool GUSMIDIInterface::DataAvailable() {
 }
 
 void GUSMIDIInterface::ReceiveByte(uint8_t byte) {
-    const GusMidiRingHooks hooks{FeedParser, this, platform::EnableInterrupts, platform::DisableInterrupts};
-    GusMidiReceiveByte(ring, byte, hooks);
+    interruptReception = 1;
+    Queue(byte);
+    platform::WakeRestingLoop();
 }
 
 void GUSMIDIInterface::DisableReceive() {
     receiveInterruptOn = 0;
-    ring.interruptReception = 0;
+    interruptReception = 0;
     platform::outportb(port, kOff);
     activeGUSMIDI = nullptr;
 }

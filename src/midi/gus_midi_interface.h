@@ -1,9 +1,10 @@
 // The MIDI port of the UltraSound card. Received bytes are taken by the
 // card's receive interrupt (GUSMIDIInterrupt, the UltraSound driver's MIDI
-// receive callback) into a 64-byte ring and parsed there; until the first
-// byte arrives that way, and again after a framing or overrun error switches
-// the interrupt off, they are polled from the main loop, and the next polled
-// read switches the interrupt back on.
+// receive callback) into a queue and the resting main loop is woken; the
+// main loop's Poll parses them, so everything a MIDI keyboard does runs on
+// the foreground. Until the first byte arrives that way, and again after a
+// framing or overrun error switches the interrupt off, Poll reads them from
+// the card, and the next read switches the interrupt back on.
 //
 // Ports: MIDI control (write) and status (read) at port, data at port + 1.
 // Status bit 0: a received byte is waiting; bit 1: the transmitter takes a
@@ -11,7 +12,7 @@
 // 0x80 turns the receive interrupt on, 0 turns everything off.
 #pragma once
 
-#include "midi/gus_midi_ring.h"
+#include "midi/midi_byte_queue.h"
 #include "midi/midi_output.h"
 
 class GUSMIDIInterface : public MIDIInterface {
@@ -20,22 +21,31 @@ public:
     GUSMIDIInterface(MIDIInputParser* parser, uint16_t port);
     ~GUSMIDIInterface() override;  // resets the port
 
-    // Nothing while the interrupt takes the bytes.
+    // Parses what the interrupt queued; reads the card while the interrupt
+    // is off.
     void Poll() override;
-    void SendByte(uint8_t byte) override;
     // Turns the receive interrupt back on when an error had turned it off.
     uint8_t ReadByte() override;
     // A byte with a framing or overrun error is read and dropped.
     bool DataAvailable() override;
 
-    // Interrupt side (interrupts disabled).
+    // Interrupt side (interrupts disabled): queues and wakes the main loop.
     void ReceiveByte(uint8_t byte);
     void DisableReceive();
 
     uint8_t receiveInterruptOn = 0;
-    // The ring and its drain; ring.interruptReception is set once bytes are
-    // parsed from the interrupt.
-    GusMidiRing ring;
+    uint8_t interruptReception = 0;  // bytes are taken from the interrupt
+    MidiByteQueue received;          // taken, not yet parsed
+    uint32_t lostBytes = 0;          // arrived while the queue was full
+
+protected:
+    bool TransmitterReady() override;
+    void WriteData(uint8_t byte) override;
+
+private:
+    // Moves the bytes waiting at the card into the queue (polled reception).
+    void ReadCard();
+    void Queue(uint8_t byte);
 };
 
 // The interface whose receive interrupt is on, or null.

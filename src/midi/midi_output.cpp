@@ -11,19 +11,53 @@ void MIDIInterface::Poll() {
         uint8_t byte = ReadByte();
         if (parser) parser->Feed(byte);
     }
+    FlushOutput();
+}
+
+bool MIDIInterface::PassOn(int32_t most) {
+    for (; most > 0 && output.count > 0; --most) {
+        if (!TransmitterReady()) return false;
+        WriteData(MidiQueueFront(output));
+        MidiQueuePop(output);
+    }
+    return true;
+}
+
+void MIDIInterface::FlushOutput() {
+    for (;;) {
+        platform::InterruptGuard guard;
+        if (!PassOn(kMidiPassOnChunk) || output.count == 0) return;
+    }
+}
+
+void MIDIInterface::SendMessage(const uint8_t* bytes, int32_t count) {
+    platform::InterruptGuard guard;
+    if (error != 0) return;
+    if (!MidiQueuePut(output, bytes, count)) {
+        PassOn(kMidiPassOnChunk);  // the transmitter may have made room since
+        if (!MidiQueuePut(output, bytes, count)) {
+            ++droppedMessages;
+            return;
+        }
+    }
+    PassOn(count + kMidiPassOnChunk);
+}
+
+void MIDIInterface::SendByte(uint8_t byte) { SendMessage(&byte, 1); }
+
+void MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
+    const uint8_t message[] = {a, b};
+    SendMessage(message, 2);
 }
 
 void MIDIInterface::Send3Bytes(uint8_t a, uint8_t b, uint8_t c) {
-    platform::InterruptGuard guard;
-    SendByte(a);
-    SendByte(b);
-    SendByte(c);
+    const uint8_t message[] = {a, b, c};
+    SendMessage(message, 3);
 }
 
-void MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
+uint32_t DroppedMidiMessages() {
     platform::InterruptGuard guard;
-    SendByte(a);
-    SendByte(b);
+    return midiInterface ? midiInterface->droppedMessages : 0;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "midi/midi_byte_queue.h"
+
 // Everything that consumes MIDI channel messages (channel 0..15; keys,
 // velocities, programs and controller values 0..127).
 class MIDIEventSink {
@@ -23,26 +25,55 @@ public:
 
 class MIDIInputParser;
 
+// Queued bytes passed on per hold of the lock, beyond the message being
+// sent: a port that takes bytes again after a stall catches up over a few
+// sends and main-loop turns instead of holding the tick for the whole queue.
+constexpr int32_t kMidiPassOnChunk = 64;
+
 // A MIDI port. The send side is all the player needs; the port drivers add
 // reception (a port without it never has data).
+//
+// Sending never waits, so the player's tick may send: each message goes
+// whole, under the interrupt lock, into the port's output queue behind what
+// already waits there, and the queue is passed on as far as the transmitter
+// takes bytes at that moment (one status read when it takes none). What is
+// left goes with the next message or the next Poll (a host transmitter that
+// gets ready again wakes the resting main loop for it). A message that does not
+// fit in the full queue is dropped and counted; once the transmitter takes
+// bytes again the queue empties and the port carries on.
 class MIDIInterface {
 public:
     virtual ~MIDIInterface() = default;
-    // Feeds every byte waiting at the port to the parser.
+    // On the main loop: feeds every byte waiting at the port to the parser,
+    // then passes on what the output queue holds.
     virtual void Poll();
-    virtual void SendByte(uint8_t byte) = 0;
     virtual uint8_t ReadByte() { return 0; }
-    // Both send their message whole under the interrupt lock, so that a
-    // message from the tick never lands between the bytes of another.
-    virtual void Send3Bytes(uint8_t a, uint8_t b, uint8_t c);
-    virtual void Send2Bytes(uint8_t a, uint8_t b);
     virtual bool DataAvailable() { return false; }
+    void SendByte(uint8_t byte);
+    void Send2Bytes(uint8_t a, uint8_t b);
+    void Send3Bytes(uint8_t a, uint8_t b, uint8_t c);
+    // Passes queued bytes to the transmitter while it takes them, taking
+    // the lock for a few at a time.
+    void FlushOutput();
 
-    // 0 working; 1 did not answer at start; 2 a byte was not taken in time.
-    // While not 0 nothing is sent.
+    // 0 working; 1 did not answer at start, and nothing is sent.
     uint8_t error = 0;
     MIDIInputParser* parser = nullptr;
     uint16_t port = 0;
+    MidiByteQueue output;          // sent, not yet taken by the transmitter
+    uint32_t droppedMessages = 0;  // refused by the full queue
+
+protected:
+    // One look at the port: the transmitter takes a byte now.
+    virtual bool TransmitterReady() { return true; }
+    // Puts a byte on the wire, after TransmitterReady said yes.
+    virtual void WriteData(uint8_t byte) = 0;
+
+private:
+    void SendMessage(const uint8_t* bytes, int32_t count);
+    // Passes on at most `most` queued bytes, the lock held; false when the
+    // transmitter stopped taking them.
+    bool PassOn(int32_t most);
 };
 
 // What was last sent on one MIDI channel; 0xFF (-1 for the bend) = nothing yet.
@@ -80,3 +111,7 @@ public:
 // The application's MIDI port and output; both null while MIDI is off.
 extern MIDIInterface* midiInterface;
 extern MIDIOutput* midiOutput;
+
+// Messages the application's port has dropped since MIDI started because
+// its transmitter stopped taking bytes; 0 while MIDI is off.
+uint32_t DroppedMidiMessages();

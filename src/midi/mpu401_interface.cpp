@@ -11,7 +11,6 @@ constexpr uint8_t kUartMode = 0x3F;
 constexpr uint8_t kAcknowledge = 0xFE;
 constexpr int kShortWait = 30000;
 constexpr int kAcknowledgeWait = 60000;
-constexpr int kSendWait = 300000;
 
 }  // namespace
 
@@ -50,16 +49,15 @@ MPU401Interface::MPU401Interface(MIDIInputParser* inputParser, uint16_t basePort
     WaitData(kShortWait);
 }
 
-MPU401Interface::~MPU401Interface() { platform::outportb(static_cast<uint16_t>(port + 1), kReset); }
-
-void MPU401Interface::SendByte(uint8_t byte) {
-    if (error != 0) return;
-    if (!WaitReady(kSendWait)) {
-        error = 2;
-        return;
-    }
-    platform::outportb(port, byte);
+// What waits in the queue goes as far as the port takes it now.
+MPU401Interface::~MPU401Interface() {
+    FlushOutput();
+    platform::outportb(static_cast<uint16_t>(port + 1), kReset);
 }
+
+bool MPU401Interface::TransmitterReady() { return !(Status() & kBusy); }
+
+void MPU401Interface::WriteData(uint8_t byte) { platform::outportb(port, byte); }
 
 uint8_t MPU401Interface::ReadByte() {
     if (!WaitData(kShortWait)) return 0;

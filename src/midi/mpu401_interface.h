@@ -1,7 +1,8 @@
-// An MPU-401 compatible MIDI port in UART mode. Every wait is a bounded
-// number of status reads, so a missing or stuck port never hangs the
-// program: one that does not answer at start leaves error 1, one that stops
-// taking bytes leaves error 2 and drops everything sent after.
+// An MPU-401 compatible MIDI port in UART mode. Every wait at start is a
+// bounded number of status reads, so a missing or stuck port never hangs the
+// program: one that does not answer leaves error 1. Sending never waits
+// (MIDIInterface): a port that stops taking bytes fills its output queue,
+// drops what does not fit and carries on once it takes bytes again.
 #pragma once
 
 #include "midi/midi_output.h"
@@ -13,9 +14,12 @@ public:
     MPU401Interface(MIDIInputParser* parser, uint16_t port);
     ~MPU401Interface() override;  // leaves UART mode
 
-    void SendByte(uint8_t byte) override;
     uint8_t ReadByte() override;  // 0 when nothing arrives in time
     bool DataAvailable() override;
+
+protected:
+    bool TransmitterReady() override;
+    void WriteData(uint8_t byte) override;
 
 private:
     uint8_t Status() const;

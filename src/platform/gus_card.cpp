@@ -88,6 +88,7 @@ struct Card {
 Card card;
 GusRateListener rateListener = nullptr;
 GusMidiOutput midiOutput = nullptr;
+GusMidiOutputReady midiOutputReady = nullptr;
 int32_t gainTable[4096];
 bool gainTableBuilt = false;
 
@@ -164,7 +165,8 @@ void RaiseCardIrq() {
 }
 
 uint8_t MidiStatus() {
-    uint8_t status = 0x02;  // the transmitter takes bytes at once
+    uint8_t status = 0;
+    if (!midiOutputReady || midiOutputReady()) status |= 0x02;  // the transmitter takes a byte
     if (card.midiCount) status |= 0x01;
     if (card.midiOverrun) status |= 0x20;
     if (card.midiControl & 0x80) status |= 0x80;
@@ -687,9 +689,10 @@ void GusCardMidiInput(uint8_t byte) {
     if ((card.midiControl & 0x80) && InterruptsOn()) RaiseIrq(card.config.midiIrq);
 }
 
-void SetGusMidiOutput(GusMidiOutput output) {
+void SetGusMidiOutput(GusMidiOutput output, GusMidiOutputReady ready) {
     InterruptGuard guard;
     midiOutput = output;
+    midiOutputReady = ready;
 }
 
 GusVoiceState GusCardVoice(int voice) {

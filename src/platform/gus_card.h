@@ -81,9 +81,13 @@ void SetGusRateListener(GusRateListener listener);
 // The card holds 64 bytes; one arriving while they wait is lost and sets the
 // overrun bit (0x20) of the MIDI status until the next data read.
 void GusCardMidiInput(uint8_t byte);
-// Bytes the program sent through the MIDI port.
+// Bytes the program sent through the MIDI port, and whether the receiver
+// takes one now (the transmitter's ready bit, 0x02 of the MIDI status, is
+// clear while it does not); without `ready` the transmitter is always
+// ready.
 using GusMidiOutput = void (*)(uint8_t byte);
-void SetGusMidiOutput(GusMidiOutput output);
+using GusMidiOutputReady = bool (*)();
+void SetGusMidiOutput(GusMidiOutput output, GusMidiOutputReady ready = nullptr);
 
 // For tests.
 struct GusVoiceState {

@@ -14,6 +14,7 @@
 #include "platform/interrupt_lock.h"
 #include "platform/mpu401_host_link.h"
 #include "platform/port_io.h"
+#include "platform/sdl_input.h"
 
 namespace platform {
 namespace {
@@ -101,13 +102,17 @@ void WriteCommand(uint8_t value) {
     }
 }
 
+// The writer waits only on an empty buffer, so only the byte that finds it
+// empty (judged after the byte is in, so that a writer emptying it meanwhile
+// is not missed) has to wake it; the program's port writes take the
+// writer's mutex no more than that.
 void QueueOutput(uint8_t value) {
     if (!card.hasOutput) return;
     if (Transmitting() >= card.config.transmitBytes) return;  // the program ignored busy
     uint32_t head = card.transmitHead.load();
     card.transmit[head % kTransmitMax] = value;
     card.transmitHead.store(head + 1);
-    Notify();
+    if (Transmitting() == 1) Notify();
 }
 
 void WriteData(uint8_t value) {
@@ -269,6 +274,8 @@ void SendHostMidi(uint8_t byte) {
     if (card.plugged && card.lent) QueueOutput(byte);
 }
 
+bool HostMidiTakesByte() { return !card.plugged || !card.lent || !card.hasOutput || Transmitting() < card.config.transmitBytes; }
+
 void UnplugMpu401() {
     if (!card.plugged) return;
     if (card.ownPorts) ReleasePorts(card.config.port);
@@ -295,15 +302,23 @@ void WaitMpu401Received(uint32_t count) {
 
 namespace mpu401 {
 
+// A transmitter that was busy takes bytes again: the program's output queue
+// is passed on by its main loop, which may be resting.
 size_t TakeOutput(uint8_t* out, size_t capacity) {
-    std::unique_lock<std::mutex> lock(card.mutex);
-    card.changed.wait(lock, [] { return Transmitting() != 0 || card.stopping; });
-    if (Transmitting() == 0) return 0;  // unplugged with nothing left
-    uint32_t tail = card.transmitTail.load();
-    size_t count = std::min<size_t>(capacity, Transmitting());
-    for (size_t i = 0; i < count; ++i) out[i] = card.transmit[(tail + i) % kTransmitMax];
-    card.writerHolds = true;
-    card.transmitTail.store(tail + static_cast<uint32_t>(count));
+    size_t count;
+    bool wasBusy;
+    {
+        std::unique_lock<std::mutex> lock(card.mutex);
+        card.changed.wait(lock, [] { return Transmitting() != 0 || card.stopping; });
+        if (Transmitting() == 0) return 0;  // unplugged with nothing left
+        wasBusy = Transmitting() >= card.config.transmitBytes;
+        uint32_t tail = card.transmitTail.load();
+        count = std::min<size_t>(capacity, Transmitting());
+        for (size_t i = 0; i < count; ++i) out[i] = card.transmit[(tail + i) % kTransmitMax];
+        card.writerHolds = true;
+        card.transmitTail.store(tail + static_cast<uint32_t>(count));
+    }
+    if (wasBusy) WakeRestingLoop();
     return count;
 }
 
@@ -319,6 +334,7 @@ bool PutInput(const uint8_t* bytes, size_t count) {
     if (HostMidiInput lent = card.lent) {
         if (card.stopping) return false;
         for (size_t i = 0; i < count; ++i) lent(bytes[i]);
+        WakeRestingLoop();  // the card holds them for polling, or its interrupt queued them
         {
             std::lock_guard<std::mutex> lock(card.mutex);
             card.received += static_cast<uint32_t>(count);
@@ -337,6 +353,7 @@ bool PutInput(const uint8_t* bytes, size_t count) {
         card.receive[head % kReceiveBytes] = bytes[i];
         card.receiveHead.store(head + 1);
     }
+    WakeRestingLoop();  // the program polls the port from its main loop
     {
         std::lock_guard<std::mutex> lock(card.mutex);
         card.received += static_cast<uint32_t>(count);

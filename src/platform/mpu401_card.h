@@ -15,7 +15,8 @@
 // when the host has a sequencer. Host threads move the bytes between the
 // card's buffers and the host, so the program's port accesses never wait on
 // the host: a host that stops taking bytes fills the transmit buffer, and
-// the status then stays busy.
+// the status then stays busy. Received bytes wake the resting main loop,
+// which polls the port.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +45,13 @@ bool Mpu401Plugged();
 // The same host connection lent to another card's MIDI port instead of the
 // MPU-401's ports (which stay free): every byte the host delivers goes to
 // input, called on a host thread; SendHostMidi queues a byte for the host
-// (dropped when the transmit buffer is full). False when there is nothing
-// to connect to. UnplugMpu401 ends it.
+// (dropped when the transmit buffer is full, which HostMidiTakesByte tells
+// beforehand). False when there is nothing to connect to. UnplugMpu401 ends
+// it. Every byte delivered wakes the resting main loop.
 using HostMidiInput = void (*)(uint8_t byte);
 bool ConnectHostMidi(const Mpu401Config& config, HostMidiInput input);
 void SendHostMidi(uint8_t byte);
+bool HostMidiTakesByte();
 
 // For tests of the byte streams: waits until the input stream has reached
 // its end (a file) and all of it is in the card; waits until every byte the

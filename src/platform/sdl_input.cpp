@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 
 std::atomic<bool> quitRequested{false};
+std::atomic<bool> wakePending{false};
+std::atomic<uint32_t> wakeRequests{0};
 
 int DriverButton(uint8_t sdlButton) {
     switch (sdlButton) {
@@ -31,6 +33,7 @@ void MoveToWindowPoint(int x, int y) {
 void Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: quitRequested = true; break;
+        case SDL_USEREVENT: wakePending = false; break;
         case SDL_MOUSEMOTION: MoveToWindowPoint(event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -78,6 +81,19 @@ void WaitForHostEvents(int milliseconds) {
     if (got) Handle(event);
     PumpHostEvents();
 }
+
+// SDL_PushEvent may be called from any thread. Without the event queue
+// (no display) there is no resting loop to wake.
+void WakeRestingLoop() {
+    wakeRequests.fetch_add(1);
+    if (wakePending.exchange(true)) return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || SDL_PushEvent(&event) != 1) wakePending = false;
+}
+
+bool LoopWakePending() { return wakePending; }
+uint32_t LoopWakeRequests() { return wakeRequests; }
 
 bool HostQuitRequested() { return quitRequested; }
 void ClearHostQuitRequest() { quitRequested = false; }

@@ -5,6 +5,8 @@
 // input; each one is handled as an interrupt, holding the interrupt lock.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 // Handles every pending host event; does nothing while no display is open.
@@ -12,6 +14,16 @@ void PumpHostEvents();
 // Waits up to `milliseconds` for a host event (negative: until one comes),
 // then pumps.
 void WaitForHostEvents(int milliseconds);
+// Ends the current or next WaitForHostEvents; callable from any thread.
+// Interrupt code that leaves something for the foreground (MIDI bytes)
+// calls it, so that a loop resting until input takes its turn. Wakes asked
+// for while one is still pending are one.
+void WakeRestingLoop();
+// For tests: a wake waits to be taken by the next wait for host events;
+// and how many wakes were asked for since the program started.
+bool LoopWakePending();
+uint32_t LoopWakeRequests();
+
 // The user asked the window to close.
 bool HostQuitRequested();
 void ClearHostQuitRequest();

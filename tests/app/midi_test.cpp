@@ -11,10 +11,12 @@
 #include "app/tracker.h"
 #include "editors/editor.h"
 #include "editors/pattern_editor_settings.h"
+#include "gui/loop_rest.h"
 #include "midi/midi_output.h"
 #include "platform/gus_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/mpu401_card.h"
+#include "platform/sdl_input.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "settings/config_record.h"
@@ -70,6 +72,23 @@ TEST_F(MidiTracker, AKeyboardSelectsTheInstrumentAndSetsTheGlobalVolume) {
     Turn();  // the control bar polls the port
     EXPECT_EQ(currentInstrument, 2);
     EXPECT_EQ(playState.globalVolume, 32);
+}
+
+// The loop rests until host input; bytes from the host's MIDI thread wake
+// it, so a keyboard is heard, and its note-offs come, without a mouse move.
+TEST_F(MidiTracker, ArrivingBytesWakeTheRestingLoop) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    currentInstrument = 1;
+    platform::PumpHostEvents();
+    ASSERT_FALSE(platform::LoopWakePending());
+    Input({0xC0, 2});
+    ASSERT_EQ(StartMpu401(), 0);
+    platform::WaitMpu401InputEnd();
+    ASSERT_TRUE(platform::LoopWakePending()) << "the loop would sleep until the mouse or keyboard moves";
+    gui::RestUntilInput();  // comes back at once
+    EXPECT_FALSE(platform::LoopWakePending());
+    Turn();
+    EXPECT_EQ(currentInstrument, 2);
 }
 
 TEST_F(MidiTracker, APortThatNeverAnswersIsReportedAndMidiStaysOff) {
@@ -158,13 +177,21 @@ TEST_F(MidiTracker, OnTheUltraSoundItsPortCarriesTheHostsMidi) {
     setenv("ULTRASND", "220,1,1,11,5", 1);
     ASSERT_EQ(VXAInit(2), 0);
     Input({0xC0, 2, 0xFE, 0xB0, 7, 64});
+    currentInstrument = 1;
+    playState.globalVolume = 64;
     config.midiInterface = 2;
     config.midiPort = 0x320;
     EXPECT_EQ(InitMidi(), 0);
     EXPECT_TRUE(DialogsSeen().empty());
     ASSERT_NE(midiOutput, nullptr);
     platform::WaitMpu401InputEnd();
-    Turn();  // polled, unless the card's interrupt took them
+    {
+        platform::InterruptGuard guard;
+        EXPECT_EQ(currentInstrument, 1) << "the card's interrupt runs no user-interface code";
+        EXPECT_EQ(playState.globalVolume, 64);
+    }
+    EXPECT_TRUE(platform::LoopWakePending());
+    Turn();  // the main loop parses what the interrupt queued
     {
         platform::InterruptGuard guard;
         EXPECT_EQ(currentInstrument, 2);

@@ -1,7 +1,10 @@
 // The UltraSound's MIDI port driver on the emulated card: polled and
-// interrupt reception, the fall-back to polling on a receive error, sending,
-// and the card's port wired to the host's MIDI (byte streams, sequencer).
+// interrupt reception (the interrupt only queues; the main loop parses), the
+// fall-back to polling on a receive error, sending, and the card's port
+// wired to the host's MIDI (byte streams, sequencer).
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,12 +14,14 @@
 
 #include "midi/gus_midi_interface.h"
 #include "midi/midi_input_parser.h"
+#include "fifo_reader.h"
 #include "midi_event_log.h"
 #include "sequencer_peer.h"
 #include "platform/gus_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/mpu401_card.h"
 #include "platform/port_io.h"
+#include "platform/sdl_input.h"
 #include "sound/drivers/gus_card_fixture.h"
 #include "test_support.h"
 
@@ -54,20 +59,42 @@ TEST_F(GusMidiTest, WithoutTheCardsInterruptBytesArePolled) {
     EXPECT_TRUE(log.events.empty());
     midi.Poll();
     EXPECT_EQ(log.events, (Events{"on 0 60 64", "on 0 62 64", "release 0 60"}));
-    EXPECT_EQ(midi.ring.interruptReception, 0);
+    EXPECT_EQ(midi.interruptReception, 0);
     EXPECT_FALSE(midi.DataAvailable());
 }
 
-TEST_F(GusMidiTest, TheReceiveInterruptParsesAtOnceAndPollingStops) {
+// The interrupt runs no user-interface code: it takes the bytes from the
+// card, queues them and wakes the resting main loop, whose Poll parses them.
+TEST_F(GusMidiTest, TheReceiveInterruptQueuesAndTheMainLoopParses) {
     PlugAndInit();
     GUSMIDIInterface midi(&parser, kMidiPort);
+    const uint32_t wakes = platform::LoopWakeRequests();
     Arrive({0x90, 0x3C, 0x40, 0xFE, 0x3E, 0x40, 0xE1, 0x00, 0x40});
+    EXPECT_TRUE(log.events.empty()) << "nothing is parsed in the interrupt";
+    EXPECT_EQ(midi.interruptReception, 1);
+    EXPECT_EQ(midi.received.count, 9);
+    EXPECT_EQ(platform::inportb(kMidiPort) & 0x01, 0) << "the interrupt took them from the card";
+    EXPECT_GE(platform::LoopWakeRequests(), wakes + 1) << "the resting main loop is woken";
+    midi.Poll();
     EXPECT_EQ(log.events, (Events{"on 0 60 64", "on 0 62 64", "bend 1 0"}));
-    EXPECT_EQ(midi.ring.interruptReception, 1);
-    EXPECT_EQ(midi.ring.busy, 0);
-    EXPECT_EQ(midi.ring.readIndex, midi.ring.writeIndex);
-    midi.Poll();  // nothing waits, and polling takes nothing more
+    EXPECT_EQ(log.underLock, 0);
+    EXPECT_EQ(midi.received.count, 0);
+    midi.Poll();  // nothing waits, and the card is not read
     EXPECT_EQ(log.events.size(), 3u);
+}
+
+// Bytes the foreground has not parsed yet are never overwritten: what does
+// not fit in the queue is lost and counted.
+TEST_F(GusMidiTest, AFullReceiveQueueLosesCountedBytes) {
+    PlugAndInit();
+    GUSMIDIInterface midi(&parser, kMidiPort);
+    for (int i = 0; i < kMidiQueueBytes / 2; ++i) Arrive({0xC0, static_cast<uint8_t>(i & 0x7F)});
+    Arrive({0xC0, 0x01, 0xC0, 0x02});
+    EXPECT_EQ(midi.received.count, kMidiQueueBytes);
+    EXPECT_EQ(midi.lostBytes, 4u);
+    midi.Poll();
+    ASSERT_EQ(log.events.size(), static_cast<size_t>(kMidiQueueBytes / 2));
+    EXPECT_EQ(log.events.back(), "program 0 " + std::to_string((kMidiQueueBytes / 2 - 1) & 0x7F));
 }
 
 TEST_F(GusMidiTest, AReceiveErrorFallsBackToPollingUntilTheNextRead) {
@@ -85,16 +112,18 @@ TEST_F(GusMidiTest, AReceiveErrorFallsBackToPollingUntilTheNextRead) {
             GUSMIDIInterrupt(c.status, 0x77);  // the byte with the error is dropped
             EXPECT_EQ(activeGUSMIDI, nullptr) << c.name;
             EXPECT_EQ(midi.receiveInterruptOn, 0) << c.name;
-            EXPECT_EQ(midi.ring.interruptReception, 0) << c.name;
+            EXPECT_EQ(midi.interruptReception, 0) << c.name;
             EXPECT_EQ(platform::inportb(kMidiPort) & 0x80, 0) << c.name << ": the card's interrupt is off";
             Arrive({0xC0, 0x06});
-            EXPECT_EQ(events.events, (Events{"program 0 5"})) << c.name << ": waits for polling";
-            midi.Poll();  // the read switches the interrupt back on
+            EXPECT_EQ(platform::inportb(kMidiPort) & 0x01, 0x01) << c.name << ": waits in the card for polling";
+            midi.Poll();  // the queued bytes first; the read switches the interrupt back on
+            EXPECT_EQ(events.events, (Events{"program 0 5", "program 0 6"})) << c.name;
             EXPECT_EQ(activeGUSMIDI, &midi) << c.name;
             EXPECT_EQ(midi.receiveInterruptOn, 1) << c.name;
             Arrive({0xC0, 0x07});
+            EXPECT_EQ(midi.interruptReception, 1) << c.name;
+            midi.Poll();
             EXPECT_EQ(events.events, (Events{"program 0 5", "program 0 6", "program 0 7"})) << c.name;
-            EXPECT_EQ(midi.ring.interruptReception, 1) << c.name;
         }
         EXPECT_EQ(activeGUSMIDI, nullptr) << c.name;
         GusCardTest::TearDown();
@@ -136,31 +165,6 @@ TEST_F(GusMidiTest, SentBytesLeaveThroughTheCard) {
     EXPECT_EQ(midi.error, 0);
 }
 
-// A port whose transmitter never gets ready.
-Bytes stuckWritten;
-uint8_t StuckRead(uint16_t) { return 0x00; }
-void StuckWrite(uint16_t port, uint8_t value) {
-    if (port == 0x331) stuckWritten.push_back(value);
-}
-
-TEST(GusMidiStuck, ATransmitterThatNeverGetsReadyStopsTheSending) {
-    stuckWritten.clear();
-    ASSERT_TRUE(platform::ClaimPorts(0x330, 2, StuckRead, StuckWrite));
-    {
-        MidiEventLog log;
-        MIDIInputParser parser(&log);
-        GUSMIDIInterface midi(&parser, 0x330);
-        EXPECT_EQ(midi.error, 0) << "it cannot fail to start";
-        midi.SendByte(0x90);
-        EXPECT_EQ(midi.error, 2);
-        midi.SendByte(0x3C);
-        midi.SendByte(0x40);
-        EXPECT_EQ(stuckWritten, (Bytes{0x90})) << "the timed-out byte goes, later ones do not";
-    }
-    EXPECT_EQ(activeGUSMIDI, nullptr);
-    platform::ReleasePorts(0x330);
-}
-
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -180,16 +184,59 @@ TEST_F(GusMidiTest, TheCardsPortReachesTheHostsByteStreams) {
     host.inputPath = inPath;
     host.outputPath = outPath;
     ASSERT_TRUE(platform::ConnectHostMidi(host, platform::GusCardMidiInput));
-    platform::SetGusMidiOutput(platform::SendHostMidi);
+    platform::SetGusMidiOutput(platform::SendHostMidi, platform::HostMidiTakesByte);
     platform::WaitMpu401InputEnd();
     {
         platform::InterruptGuard guard;
-        EXPECT_EQ(log.events, (Events{"on 1 64 127", "release 1 64", "controller 1 7 64"}));
+        EXPECT_TRUE(log.events.empty()) << "the host's MIDI thread parses nothing";
     }
+    midi.Poll();
+    EXPECT_EQ(log.events, (Events{"on 1 64 127", "release 1 64", "controller 1 7 64"}));
+    EXPECT_EQ(log.onOtherThreads, 0);
+    EXPECT_EQ(log.underLock, 0);
     midi.Send3Bytes(0xE0, 0x00, 0x40);
     platform::WaitMpu401OutputDrained();
     EXPECT_EQ(ReadFile(outPath), (Bytes{0xE0, 0x00, 0x40}));
     EXPECT_EQ(platform::inportb(0x331), 0xFF) << "the MPU-401's ports stay free";
+    platform::SetGusMidiOutput(nullptr);
+    platform::UnplugMpu401();
+    std::filesystem::remove_all(directory);
+}
+
+// The card's transmitter is busy while the host takes no bytes, so the port
+// queues, drops whole messages with a count, and recovers once the host
+// reads again.
+TEST_F(GusMidiTest, AStalledHostDropsCountedMessagesAndTheOutputRecovers) {
+    const std::string directory = MakeTempDirectory();
+    const std::string fifo = directory + "/nobody-reads";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    PlugAndInit();
+    GUSMIDIInterface midi(&parser, kMidiPort);
+    platform::Mpu401Config host;
+    host.outputPath = fifo;
+    host.transmitBytes = 256;
+    ASSERT_TRUE(platform::ConnectHostMidi(host, platform::GusCardMidiInput));
+    platform::SetGusMidiOutput(platform::SendHostMidi, platform::HostMidiTakesByte);
+    MIDIOutput output(&midi);
+    int sent = 0;
+    for (; sent < (1 << 20) && midi.droppedMessages == 0; ++sent) output.NoteOn(0, sent & 127, 1);
+    ASSERT_EQ(midi.droppedMessages, 1u);
+    EXPECT_GT(sent, kMidiQueueBytes / 3);
+    EXPECT_EQ(midi.error, 0);
+
+    const Bytes allNotesOff{0xB0, 0x7B, 0x00};
+    {
+        FifoReader reader(fifo, allNotesOff);
+        ASSERT_TRUE(reader.Open());
+        while (midi.output.count > 0) {
+            midi.Poll();
+            platform::WaitMpu401OutputDrained();
+        }
+        output.Controller(0, 0x7B, 0);
+        const Bytes received = reader.Bytes();
+        EXPECT_EQ(received.size(), static_cast<size_t>(sent - 1) * 3 + 3) << "all but the dropped one";
+        for (size_t i = 0; i + 2 < received.size(); i += 3) ASSERT_NE(received[i] & 0x80, 0) << "whole messages";
+    }
     platform::SetGusMidiOutput(nullptr);
     platform::UnplugMpu401();
     std::filesystem::remove_all(directory);
@@ -205,16 +252,14 @@ TEST_F(GusMidiTest, TheCardsPortReachesTheHostsSequencer) {
     host.inputPath.clear();
     host.outputPath.clear();
     ASSERT_TRUE(platform::ConnectHostMidi(host, platform::GusCardMidiInput));
-    platform::SetGusMidiOutput(platform::SendHostMidi);
+    platform::SetGusMidiOutput(platform::SendHostMidi, platform::HostMidiTakesByte);
 
     SequencerPeer peer;
     ASSERT_TRUE(peer.Connect());
     ASSERT_TRUE(peer.PlayNoteOn(2, 60, 100));
     platform::WaitMpu401Received(3);
-    {
-        platform::InterruptGuard guard;
-        EXPECT_EQ(log.events, (Events{"on 2 60 100"}));
-    }
+    midi.Poll();
+    EXPECT_EQ(log.events, (Events{"on 2 60 100"}));
     midi.Send3Bytes(0x95, 64, 90);
     EXPECT_EQ(peer.NextEvent(), "on 5 64 90");
 }

@@ -1,7 +1,10 @@
-// A MIDI sink for tests: every message it gets, as text.
+// A MIDI sink for tests: every message it gets, as text, and how many came
+// in interrupt code (holding the interrupt lock, or on another thread than
+// the one that made the log) instead of on the foreground.
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "midi/midi_output.h"
@@ -19,9 +22,15 @@ public:
 
     int ignoredChannel = -1;
     std::vector<std::string> events;
+    int underLock = 0;
+    int onOtherThreads = 0;
 
 private:
+    std::thread::id owner_ = std::this_thread::get_id();
+
     void Add(const char* what, int channel, int a, int b = -1) {
+        if (platform::InterruptsDisabledHere()) ++underLock;
+        if (std::this_thread::get_id() != owner_) ++onOtherThreads;
         std::string text = std::string(what) + " " + std::to_string(channel) + " " + std::to_string(a);
         if (b >= 0) text += " " + std::to_string(b);
         events.push_back(text);
@@ -32,7 +41,7 @@ private:
 // came without the interrupt lock (another sender could have cut in).
 class RecordingMidiPort : public MIDIInterface {
 public:
-    void SendByte(uint8_t byte) override {
+    void WriteData(uint8_t byte) override {
         if (!platform::InterruptsDisabledHere()) ++unlockedBytes;
         bytes.push_back(byte);
     }

@@ -14,10 +14,12 @@
 
 #include "midi/midi_input_parser.h"
 #include "midi/mpu401_interface.h"
+#include "fifo_reader.h"
 #include "midi_event_log.h"
 #include "sequencer_peer.h"
 #include "platform/mpu401_card.h"
 #include "platform/port_io.h"
+#include "platform/sdl_input.h"
 #include "test_support.h"
 
 namespace {
@@ -32,6 +34,14 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A run of three-byte channel messages, none cut short.
+bool WholeMessages(const Bytes& bytes) {
+    if (bytes.size() % 3 != 0) return false;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+        if (!(bytes[i] & 0x80) || (bytes[i + 1] & 0x80) || (bytes[i + 2] & 0x80)) return false;
+    return true;
 }
 
 class Mpu401Streams : public ::testing::Test {
@@ -98,7 +108,11 @@ TEST_F(Mpu401Streams, APortWithoutACardNeverAnswers) {
     EXPECT_EQ(port.error, 1);
 }
 
-TEST_F(Mpu401Streams, AStalledOutputTimesOutInsteadOfBlocking) {
+// A stalled host: the pipe's buffer and the card's fill up, then the port's
+// output queue; after that messages are dropped whole and counted, and the
+// port never gives up. Once the host reads again everything queued goes out
+// in order, whole, and so does what is sent after.
+TEST_F(Mpu401Streams, AStalledHostDropsCountedMessagesAndTheOutputRecovers) {
     const std::string fifo = directory + "/nobody-reads";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     platform::Mpu401Config config;
@@ -107,11 +121,31 @@ TEST_F(Mpu401Streams, AStalledOutputTimesOutInsteadOfBlocking) {
     ASSERT_TRUE(platform::PlugMpu401(config));
     MPU401Interface port(&parser, kMpu401DefaultPort);
     ASSERT_EQ(port.error, 0);
-    // The pipe's buffer and the card's fill up; then the port stays busy.
+    MIDIOutput output(&port);
     int sent = 0;
-    for (; sent < (1 << 22) && port.error == 0; ++sent) port.SendByte(0x40);
-    EXPECT_EQ(port.error, 2);
-    EXPECT_GT(sent, 256);
+    for (; sent < (1 << 20) && port.droppedMessages == 0; ++sent) output.NoteOn(0, sent & 127, 1);
+    ASSERT_EQ(port.droppedMessages, 1u);
+    EXPECT_GT(sent, kMidiQueueBytes / 3);
+    EXPECT_EQ(port.error, 0);
+    output.NoteOn(0, 1, 1);
+    EXPECT_EQ(port.droppedMessages, 2u);
+
+    const uint32_t wakes = platform::LoopWakeRequests();
+    const Bytes allNotesOff{0xB0, 0x7B, 0x00};
+    FifoReader host(fifo, allNotesOff);
+    ASSERT_TRUE(host.Open());
+    while (port.output.count > 0) {
+        platform::WaitMpu401OutputDrained();
+        // The card's transmitter takes bytes again and wakes the main loop,
+        // which passes the queue on.
+        EXPECT_GT(platform::LoopWakeRequests(), wakes);
+        port.Poll();
+    }
+    output.Controller(0, 0x7B, 0);
+    const Bytes received = host.Bytes();
+    EXPECT_TRUE(WholeMessages(received));
+    EXPECT_EQ(received.size(), static_cast<size_t>(sent - 1) * 3 + 3) << "all but the dropped one";
+    EXPECT_EQ(port.error, 0);
 }
 
 TEST(Mpu401Card, AnswersAsTheDriverExpects) {

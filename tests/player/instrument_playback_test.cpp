@@ -228,7 +228,7 @@ namespace {
 
 class RecordingPort : public MIDIInterface {
 public:
-    void SendByte(uint8_t byte) override { bytes.push_back(byte); }
+    void WriteData(uint8_t byte) override { bytes.push_back(byte); }
     std::vector<uint8_t> bytes;
 };
 
