@@ -173,6 +173,35 @@ TEST_F(EditorWindow, DraggingMarksABlockClampedToThePatternAndShownTracks) {
     EXPECT_LE(editor->blockLastRow, 63);
 }
 
+// A click without moving puts the cursor on the event and marks nothing.
+TEST_F(EditorWindow, AClickPutsTheCursorOnTheEventWithoutMarking) {
+    Open(EmptySong(8), {20, 20, 500, 400});
+    PlayFromRow(2);
+    gui::RefreshWindows();
+    const Point at = EventPoint(2, 3);
+    MoveTo(at.x, at.y);
+    Press();
+    Then([] { Release(); });
+    Pump();
+    EXPECT_EQ(editor->blockPattern, -1);
+    EXPECT_EQ(editor->cursorTrack, editor->firstTrack + 2);
+    EXPECT_EQ(GetRow(), 5);
+}
+
+TEST_F(EditorWindow, TheWheelMovesRowsAndWithShiftTracks) {
+    Open(EmptySong(8), {20, 20, 500, 400});
+    PlayFromRow(10);
+    const Point over = EventPoint(0, 0);
+    EXPECT_TRUE(manager->Wheel(over, 2, 0));
+    EXPECT_EQ(GetRow(), 18);
+    EXPECT_TRUE(manager->Wheel(over, -1, 0));
+    EXPECT_EQ(GetRow(), 14);
+    const int track = editor->cursorTrack;
+    EXPECT_TRUE(manager->Wheel(over, 2, gui::ModifierShift));
+    EXPECT_EQ(editor->cursorTrack, track + 2);
+    EXPECT_EQ(GetRow(), 14);
+}
+
 TEST_F(EditorWindow, RightPressInThePatternOpensTheBlockMenu) {
     Open(EmptySong(4), {20, 20, 500, 400});
     editor->Copy(OperationScope::Pattern);

@@ -233,3 +233,34 @@ TEST_F(Pointer, ShapesHaveTheirHotSpotsAndOnlyThreeByteValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wheel arrives as its own event with the notches in the high byte of
+// the button word; the buttons held stay readable, and only handlers that
+// ask for the wheel get it.
+TEST_F(MouseInput, TheWheelQueuesItsNotchesWithTheButtonsHeld) {
+    InstallMouseHandler(0x7F | EventWheel);
+    platform::MouseHostMove(100, 80);
+    platform::MouseHostButton(1, true);
+    for (int notches : {2, -1, -300}) platform::MouseHostWheel(notches);
+    std::vector<int> seen;
+    MouseEvent event;
+    while (MouseEventAvailable()) {
+        GetMouseEvent(event);
+        if (!(event.events & EventWheel)) continue;
+        seen.push_back(event.WheelNotches());
+        EXPECT_EQ(event.buttons & 0xFF, 2) << "the right button is held";
+        EXPECT_EQ(event.Position(), (Point{100, 80}));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{2, -1, -127}));
+    platform::MouseHostButton(1, false);
+    InstallMouseHandler(0x7F);
+    platform::MouseHostWheel(1);
+    while (MouseEventAvailable()) {
+        GetMouseEvent(event);
+        EXPECT_FALSE(event.events & EventWheel);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "gui/lift.h"
 #include "gui/lift_button.h"
 #include "gui/numeric_field.h"
+#include "gui/real_window.h"
 #include "gui/text_field.h"
 #include "window_fixture.h"
 
@@ -196,6 +197,43 @@ TEST_F(Values, CounterShowsItsValueFormatted) {
     }
     EXPECT_GT(lit, 0);
     EXPECT_EQ(At(10, 10), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The wheel steps what lies under the pointer: counters up when it turns
+// away from the user, lifts and lists on (three rows a notch vertically),
+// always within their ranges; the window gets what no widget takes.
+TEST_F(Values, TheWheelStepsTheWidgetUnderThePointer) {
+    int counted = 10, lifted = 0;
+    auto* window = new RealWindow({100, 100, 299, 299}, "Wheel");
+    auto* counter = new Counting<Counter>({0, 0, 31, 15}, &counted);
+    counter->minimum = 0;
+    counter->maximum = 12;
+    auto* lift = new Counting<VerticalLift>({40, 0, 55, 150}, &lifted, 0, 100, 10);
+    window->Add(counter);
+    window->Add(lift);
+    manager->Open(window);
+    const Point client = window->ClientOrigin();
+    struct Case {
+        Point at;
+        int notches;
+        int counted, lifted;
+    } cases[] = {
+        {{5, 5}, -1, 11, 0},  {{5, 5}, -5, 12, 0},  {{5, 5}, 3, 9, 0},
+        {{45, 50}, 2, 9, 6},  {{45, 50}, -9, 9, 0}, {{45, 50}, 50, 9, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(manager->Wheel(client + c.at, c.notches, 0));
+        EXPECT_EQ(counted, c.counted) << c.notches;
+        EXPECT_EQ(lifted, c.lifted) << c.notches;
+    }
+    EXPECT_GT(counter->changed, 0);
+    EXPECT_GT(lift->validated, 0);
+    EXPECT_FALSE(manager->Wheel(client + Point{150, 150}, 1, 0)) << "a plain window takes no wheel";
+    EXPECT_FALSE(manager->Wheel({10, 10}, 1, 0)) << "nothing under the pointer";
 }
 
 }  // namespace
