@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/control_bar.h"
+#include "app/dropped_files.h"
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "app/window_registry.h"
@@ -246,6 +247,7 @@ bool MainLoopTurn() {
         mainManager->Mouse(event.Position(), event.ButtonsAndEvents());
     }
     while (mainManager && gui::KeyAvailable()) mainManager->Key(gui::GetKey());
+    if (mainManager) OpenDroppedFiles();
     mainManager->RefreshDirty();
     mainManager->RefreshDirty();
     if (TakeQuitRequest()) mainManager->quitFlag = 1;

@@ -1,5 +1,9 @@
 #include "platform/sdl_input.h"
 
+#include <deque>
+#include <string>
+#include <utility>
+
 #include <SDL.h>
 
 #include <atomic>
@@ -13,6 +17,10 @@ namespace platform {
 namespace {
 
 std::atomic<bool> quitRequested{false};
+// Files dropped on the window, in order; only the main thread pumps the
+// host's events, so only it touches the list.
+constexpr size_t kDroppedFileLimit = 64;
+std::deque<std::string> droppedFiles;
 std::atomic<bool> wakePending{false};
 std::atomic<uint32_t> wakeRequests{0};
 
@@ -33,6 +41,12 @@ void MoveToWindowPoint(int x, int y) {
 void Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: quitRequested = true; break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                if (droppedFiles.size() < kDroppedFileLimit) droppedFiles.emplace_back(event.drop.file);
+                SDL_free(event.drop.file);
+            }
+            break;
         case SDL_USEREVENT: wakePending = false; break;
         case SDL_MOUSEMOTION: MoveToWindowPoint(event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
@@ -96,6 +110,15 @@ bool LoopWakePending() { return wakePending; }
 uint32_t LoopWakeRequests() { return wakeRequests; }
 
 bool HostQuitRequested() { return quitRequested; }
+
+bool TakeDroppedFile(std::string& path) {
+    if (droppedFiles.empty()) return false;
+    path = std::move(droppedFiles.front());
+    droppedFiles.pop_front();
+    return true;
+}
+
+void DropFileForTest(const std::string& path) { droppedFiles.push_back(path); }
 void ClearHostQuitRequest() { quitRequested = false; }
 
 }  // namespace platform

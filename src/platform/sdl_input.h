@@ -5,6 +5,8 @@
 // input; each one is handled as an interrupt, holding the interrupt lock.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 namespace platform {
@@ -26,6 +28,10 @@ uint32_t LoopWakeRequests();
 
 // The user asked the window to close.
 bool HostQuitRequested();
+// A file dropped on the window (its path as the host gave it), oldest
+// first; false when none is waiting. Tests drop files themselves.
+bool TakeDroppedFile(std::string& path);
+void DropFileForTest(const std::string& path);
 void ClearHostQuitRequest();
 
 }  // namespace platform
