@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "app/control_bar.h"
+#include "app/load_report.h"
 #include "gui/dialog_box.h"
 #include "gui/busy_pointer.h"
 #include "platform/dos_directory.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
@@ -24,6 +26,14 @@ bool HasWindows() { return gui::windowManager != nullptr; }
 
 void ShowError(const std::string& message) {
     if (HasWindows()) gui::MessageBox("Error", message, "OK");
+}
+
+// A song that loaded without error but could not take all of its file says
+// so once, as a warning: it plays, only not all of it as written.
+void ShowLoadLosses() {
+    if (!HasWindows() || !AnythingLost()) return;
+    gui::MessageBox("Warning", "Some of the file has no place in the song and was\nchanged or left out: " +
+                                   LossSummary(conversionLosses) + ".", "OK");
 }
 
 std::string FileErrorMessage(const char* format, const std::string& path) {
@@ -150,6 +160,7 @@ bool LoadModuleByName(const std::string& path) {
         }
     }
     ReplaceCurrentSong(loaded);
+    if (ok) ShowLoadLosses();
     currentSongPath = ok ? AbsolutePath(path) : std::string();
     currentSongFormat = ok ? format : FormatNone;
     if (ok && wasPlaying && currentSong->orderCount > 0) {
