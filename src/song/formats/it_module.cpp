@@ -232,308 +232,308 @@ bool ChangesGlobalVolume(const std::vector<ItPattern>& patterns) {
     return false;
 }
 
-class ItReader {
-public:
-    ItReader(ByteReader& file) : file_(file), start_(file.Tell()) {}
-
-    Song* Read() {
-        uint8_t bytes[kHeaderSize];
-        if (!file_.Bytes(bytes, sizeof bytes)) return Fail(LoadHeaderTruncated);
-        if (std::memcmp(bytes, "IMPM", 4) != 0) return Fail(LoadBadFormat);
-        header_ = ParseHeader(bytes);
-        song_.reset(new (std::nothrow) Song);
-        if (!song_) return Fail(LoadNoConventionalMemory);
-        ResetConversionLosses();
-        SetUpSong();
-        if (!ReadOrders()) return nullptr;
-        if (!ReadOffsets(file_, header_.instrumentCount, instrumentOffsets_) ||
-            !ReadOffsets(file_, header_.sampleCount, sampleOffsets_) ||
-            !ReadOffsets(file_, header_.patternCount, patternOffsets_))
-            return FailAt(LoadHeaderTruncated, "IT: offset tables truncated");
-        if (!ReadSampleHeaders()) return nullptr;
-        if (!ReadInstrumentHeaders()) return nullptr;
-        if (!ReadPatterns()) return nullptr;
-        if (!BuildPatterns()) return nullptr;
-        if (!BuildInstruments()) return nullptr;
-        FoldGlobalVolume();
-        LoadError = LoadOk;
-        if (!LoadSampleData()) return nullptr;
-        return song_.release();
-    }
-
-private:
-    void SetUpSong() {
-        Song& song = *song_;
-        std::memcpy(song.name, header_.title, sizeof header_.title);
-        song.flags = (header_.flags & ItLinearSlides) ? SongLinearFrequencies : 0;
-        song.initialSpeed = header_.speed ? header_.speed : kDefaultSpeed;
-        song.initialTempo = std::max<int>(header_.tempo, kLowestTempo);
-        rules_.oldEffects = header_.flags & ItOldEffects;
-        for (int channel = 0; channel < kMaxTracks; ++channel)
-            song.initialPanning[channel] = InitialPanning(header_, channel);
-    }
-
-    bool ReadOrders() {
-        std::vector<uint8_t> list(header_.orderCount);
-        if (list.size() > file_.Remaining() || !file_.Bytes(list.data(), list.size())) {
-            FailLoadAt(LoadHeaderTruncated, "IT: order list truncated");
-            return false;
-        }
-        std::vector<uint16_t> orders;
-        for (uint8_t entry : list) {
-            if (entry == kOrderEnd) break;
-            if (entry != kOrderSkip) orders.push_back(entry);
-        }
-        Song& song = *song_;
-        song.orders = new (std::nothrow) OrderEntry[orders.empty() ? 1 : orders.size()];
-        if (!song.orders) {
-            Fail(LoadNoConventionalMemory);
-            return false;
-        }
-        song.orderCount = static_cast<uint16_t>(orders.size());
-        for (size_t i = 0; i < orders.size(); ++i) song.orders[i].pattern = orders[i];
-        return true;
-    }
-
-    bool ReadSampleHeaders() {
-        for (uint32_t offset : sampleOffsets_) {
-            uint8_t bytes[kItSampleHeaderSize];
-            if (!ReadBlock(file_, start_, offset, bytes, sizeof bytes)) {
-                FailLoadAt(LoadHeaderTruncated, "IT: sample header truncated");
-                return false;
-            }
-            samples_.push_back(ParseItSampleHeader(bytes));
-            if (!samples_.back().tagged) {
-                FailLoadAt(LoadCorrupted, "IT: sample header without its tag");
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool ReadInstrumentHeaders() {
-        if (!(header_.flags & ItInstruments)) return true;
-        const bool oldFormat = header_.compatibleVersion < kFirstNewInstrumentVersion;
-        for (uint32_t offset : instrumentOffsets_) {
-            uint8_t bytes[kItInstrumentSize];
-            if (!ReadBlock(file_, start_, offset, bytes, sizeof bytes)) {
-                FailLoadAt(LoadHeaderTruncated, "IT: instrument header truncated");
-                return false;
-            }
-            instruments_.push_back(ParseItInstrumentHeader(bytes, oldFormat));
-            if (!instruments_.back().tagged) {
-                FailLoadAt(LoadCorrupted, "IT: instrument header without its tag");
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool ReadPatterns() {
-        std::vector<uint8_t> packed;
-        patterns_.resize(patternOffsets_.size());
-        for (size_t p = 0; p < patternOffsets_.size(); ++p) {
-            ItPattern& pattern = patterns_[p];
-            // A pattern without offset is 64 empty rows.
-            if (patternOffsets_[p] == 0) continue;
-            uint8_t head[kPatternHeaderSize];
-            if (!ReadBlock(file_, start_, patternOffsets_[p], head, sizeof head)) {
-                FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
-                return false;
-            }
-            const uint16_t length = GetLE16(head);
-            const int rows = GetLE16(head + 2);
-            if (rows < 1 || rows > kMaxRows) {
-                FailLoadAt(LoadCorrupted, "IT: pattern with an impossible number of rows");
-                return false;
-            }
-            if (length > file_.Remaining()) {
-                FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
-                return false;
-            }
-            packed.resize(length);
-            file_.Bytes(packed.data(), packed.size());
-            pattern.rows = rows;
-            pattern.present = true;
-            if (!UnpackPattern(packed, pattern)) {
-                FailLoadAt(LoadCorrupted, "IT: pattern data corrupted");
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // The tracks the song keeps: every channel up to the last one with
-    // events, at most the player's 32.
-    int CountTracks() {
-        int width = 0;
-        uint64_t dropped = 0;
-        for (const ItPattern& pattern : patterns_) {
-            for (const ItCell& cell : pattern.cells) {
-                if (ChannelMuted(header_, cell.channel)) {
-                    if (!(droppedMuted_ & (1ull << cell.channel))) ++conversionLosses.structure;
-                    droppedMuted_ |= 1ull << cell.channel;
-                    conversionLosses.features |= LostMutedChannel;
-                    continue;
-                }
-                if (cell.channel >= kMaxTracks) {
-                    if (!(dropped & (1ull << cell.channel))) ++conversionLosses.structure;
-                    dropped |= 1ull << cell.channel;
-                    conversionLosses.features |= LostChannelsBeyondTracks;
-                    continue;
-                }
-                width = std::max(width, cell.channel + 1);
-            }
-        }
-        for (int channel = 0; channel < width; ++channel)
-            if (header_.volume[channel] != kFullChannelVolume && !ChannelMuted(header_, channel))
-                conversionLosses.features |= LostChannelVolume;
-        return std::max(width, 1);
-    }
-
-    bool BuildPatterns() {
-        Song& song = *song_;
-        const int width = CountTracks();
-        song.patternWidth = static_cast<uint8_t>(width);
-        song.trackCount = width;
-        if (patterns_.empty()) return true;
-        song.patterns = new (std::nothrow) Pattern[patterns_.size()];
-        if (!song.patterns) {
-            Fail(LoadNoConventionalMemory);
-            return false;
-        }
-        song.patternCount = static_cast<uint16_t>(patterns_.size());
-        PatternBudget budget;
-        for (size_t p = 0; p < patterns_.size(); ++p) {
-            const ItPattern& source = patterns_[p];
-            Pattern& pattern = song.patterns[p];
-            pattern.lastRow = static_cast<uint16_t>(source.rows - 1);
-            if (!budget.Take(width, source.rows)) {
-                FailLoadAt(LoadCorrupted, "IT: more pattern data than a module can hold");
-                return false;
-            }
-            pattern.events = AllocatePatternEvents(width, source.rows);
-            if (!pattern.events) {
-                Fail(LoadNoConventionalMemory);
-                return false;
-            }
-            for (const ItCell& cell : source.cells) {
-                if (cell.channel >= width || ChannelMuted(header_, cell.channel)) continue;
-                pattern.events[cell.row * width + cell.channel] = ConvertCell(cell, rules_);
-            }
-        }
-        return true;
-    }
-
-    bool BuildInstruments() {
-        const bool instrumentMode = header_.flags & ItInstruments;
-        const size_t stated = instrumentMode ? instruments_.size() : samples_.size();
-        const int count = static_cast<int>(std::min<size_t>(stated, kMaxInstruments));
-        if (stated > static_cast<size_t>(count)) conversionLosses.structure += static_cast<uint32_t>(stated - count);
-        uses_.resize(static_cast<size_t>(count));
-        if (count == 0) return true;
-        Song& song = *song_;
-        song.instruments = new (std::nothrow) Instrument[static_cast<size_t>(count)];
-        if (!song.instruments) {
-            Fail(LoadNoConventionalMemory);
-            return false;
-        }
-        song.instrumentCount = static_cast<uint8_t>(count);
-        for (int i = 0; i < count; ++i) {
-            Instrument& instrument = song.instruments[i];
-            InitInstrument(instrument);
-            bool built = false;
-            if (instrumentMode) {
-                built = BuildItInstrument(instruments_[static_cast<size_t>(i)], samples_, instrument,
-                                          uses_[static_cast<size_t>(i)]);
-            } else {
-                built = BuildItSampleInstrument(samples_[static_cast<size_t>(i)], instrument);
-                if (instrument.sampleCount > 0) uses_[static_cast<size_t>(i)].push_back({i, 0});
-            }
-            if (!built) {
-                Fail(LoadNoConventionalMemory);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // Without commands that change it, the module's global volume scales
-    // every sample as the player's base volume does.
-    void FoldGlobalVolume() {
-        const int global = std::min<int>(header_.globalVolume, kFullGlobalVolume);
-        if (global == kFullGlobalVolume) return;
-        if (ChangesGlobalVolume(patterns_)) {
-            conversionLosses.features |= LostGlobalVolume;
-            return;
-        }
-        Song& song = *song_;
-        for (int i = 0; i < song.instrumentCount; ++i) {
-            Instrument& instrument = song.instruments[i];
-            for (int s = 0; s < instrument.sampleCount; ++s) {
-                Sample& sample = instrument.samples[s];
-                sample.baseVolume = (sample.baseVolume * global + kFullGlobalVolume / 2) / kFullGlobalVolume;
-            }
-        }
-    }
-
-    // Each sample's data is read once and given to every instrument sample
-    // made from it.
-    bool LoadSampleData() {
-        std::vector<uint8_t> data;
-        for (size_t s = 0; s < samples_.size(); ++s) {
-            std::vector<Sample*> copies = CopiesOf(static_cast<int>(s));
-            if (copies.empty()) continue;
-            file_.ClearError();
-            ItSampleDataResult read = ItSampleDataResult::Truncated;
-            data.clear();
-            if (file_.Seek(start_ + samples_[s].dataOffset)) read = ReadItSampleData(file_, samples_[s], data);
-            if (read == ItSampleDataResult::Damaged) {
-                FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
-                return false;
-            }
-            if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-            for (Sample* sample : copies) {
-                const int flags = SampleDataSigned | ((sample->flags & Sample16Bit) ? SampleData16Bit : 0);
-                switch (LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), *sample, flags)) {
-                case SampleDataResult::Loaded: break;
-                case SampleDataResult::Truncated:
-                    FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-                    break;
-                case SampleDataResult::NoMemory: Fail(LoadNoSampleMemory); return false;
-                case SampleDataResult::DeviceError: Fail(LoadNoConventionalMemory); return false;
-                }
-            }
-        }
-        return true;
-    }
-
-    std::vector<Sample*> CopiesOf(int sample) {
-        std::vector<Sample*> copies;
-        for (size_t i = 0; i < uses_.size(); ++i) {
-            const std::vector<ItSampleUse>& uses = uses_[i];
-            for (size_t u = 0; u < uses.size(); ++u)
-                if (uses[u].sample == sample) copies.push_back(&song_->instruments[i].samples[u]);
-        }
-        return copies;
-    }
-
-    ByteReader& file_;
-    uint64_t start_;
-    ItHeader header_;
-    ItEffectRules rules_;
-    std::unique_ptr<Song> song_;
-    std::vector<uint32_t> instrumentOffsets_, sampleOffsets_, patternOffsets_;
-    std::vector<ItSampleHeader> samples_;
-    std::vector<ItInstrumentHeader> instruments_;
-    std::vector<ItPattern> patterns_;
-    std::vector<std::vector<ItSampleUse>> uses_;  // per instrument: what each of its samples is made from
-    uint64_t droppedMuted_ = 0;
+// Everything the reader gathers before the song is complete.
+struct ItLoad {
+    ByteReader* file = nullptr;
+    uint64_t start = 0;
+    ItHeader header;
+    ItEffectRules rules;
+    std::unique_ptr<Song> song;
+    std::vector<uint32_t> instrumentOffsets, sampleOffsets, patternOffsets;
+    std::vector<ItSampleHeader> samples;
+    std::vector<ItInstrumentHeader> instruments;
+    std::vector<ItPattern> patterns;
+    std::vector<std::vector<ItSampleUse>> uses;  // per instrument: what each of its samples is made from
+    uint64_t droppedMuted = 0;
 };
+
+void SetUpSong(ItLoad& load) {
+    Song& song = *load.song;
+    std::memcpy(song.name, load.header.title, sizeof load.header.title);
+    song.flags = (load.header.flags & ItLinearSlides) ? SongLinearFrequencies : 0;
+    song.initialSpeed = load.header.speed ? load.header.speed : kDefaultSpeed;
+    song.initialTempo = std::max<int>(load.header.tempo, kLowestTempo);
+    load.rules.oldEffects = load.header.flags & ItOldEffects;
+    for (int channel = 0; channel < kMaxTracks; ++channel)
+        song.initialPanning[channel] = InitialPanning(load.header, channel);
+}
+
+bool ReadOrders(ItLoad& load) {
+    std::vector<uint8_t> list(load.header.orderCount);
+    if (list.size() > load.file->Remaining() || !load.file->Bytes(list.data(), list.size())) {
+        FailLoadAt(LoadHeaderTruncated, "IT: order list truncated");
+        return false;
+    }
+    std::vector<uint16_t> orders;
+    for (uint8_t entry : list) {
+        if (entry == kOrderEnd) break;
+        if (entry != kOrderSkip) orders.push_back(entry);
+    }
+    Song& song = *load.song;
+    song.orders = new (std::nothrow) OrderEntry[orders.empty() ? 1 : orders.size()];
+    if (!song.orders) {
+        Fail(LoadNoConventionalMemory);
+        return false;
+    }
+    song.orderCount = static_cast<uint16_t>(orders.size());
+    for (size_t i = 0; i < orders.size(); ++i) song.orders[i].pattern = orders[i];
+    return true;
+}
+
+bool ReadSampleHeaders(ItLoad& load) {
+    for (uint32_t offset : load.sampleOffsets) {
+        uint8_t bytes[kItSampleHeaderSize];
+        if (!ReadBlock(*load.file, load.start, offset, bytes, sizeof bytes)) {
+            FailLoadAt(LoadHeaderTruncated, "IT: sample header truncated");
+            return false;
+        }
+        load.samples.push_back(ParseItSampleHeader(bytes));
+        if (!load.samples.back().tagged) {
+            FailLoadAt(LoadCorrupted, "IT: sample header without its tag");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadInstrumentHeaders(ItLoad& load) {
+    if (!(load.header.flags & ItInstruments)) return true;
+    const bool oldFormat = load.header.compatibleVersion < kFirstNewInstrumentVersion;
+    for (uint32_t offset : load.instrumentOffsets) {
+        uint8_t bytes[kItInstrumentSize];
+        if (!ReadBlock(*load.file, load.start, offset, bytes, sizeof bytes)) {
+            FailLoadAt(LoadHeaderTruncated, "IT: instrument header truncated");
+            return false;
+        }
+        load.instruments.push_back(ParseItInstrumentHeader(bytes, oldFormat));
+        if (!load.instruments.back().tagged) {
+            FailLoadAt(LoadCorrupted, "IT: instrument header without its tag");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadPatterns(ItLoad& load) {
+    std::vector<uint8_t> packed;
+    load.patterns.resize(load.patternOffsets.size());
+    for (size_t p = 0; p < load.patternOffsets.size(); ++p) {
+        ItPattern& pattern = load.patterns[p];
+        // A pattern without offset is 64 empty rows.
+        if (load.patternOffsets[p] == 0) continue;
+        uint8_t head[kPatternHeaderSize];
+        if (!ReadBlock(*load.file, load.start, load.patternOffsets[p], head, sizeof head)) {
+            FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
+            return false;
+        }
+        const uint16_t length = GetLE16(head);
+        const int rows = GetLE16(head + 2);
+        if (rows < 1 || rows > kMaxRows) {
+            FailLoadAt(LoadCorrupted, "IT: pattern with an impossible number of rows");
+            return false;
+        }
+        if (length > load.file->Remaining()) {
+            FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
+            return false;
+        }
+        packed.resize(length);
+        load.file->Bytes(packed.data(), packed.size());
+        pattern.rows = rows;
+        pattern.present = true;
+        if (!UnpackPattern(packed, pattern)) {
+            FailLoadAt(LoadCorrupted, "IT: pattern data corrupted");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The tracks the song keeps: every channel up to the last one with
+// events, at most the player's 32.
+int CountTracks(ItLoad& load) {
+    int width = 0;
+    uint64_t dropped = 0;
+    for (const ItPattern& pattern : load.patterns) {
+        for (const ItCell& cell : pattern.cells) {
+            if (ChannelMuted(load.header, cell.channel)) {
+                if (!(load.droppedMuted & (1ull << cell.channel))) ++conversionLosses.structure;
+                load.droppedMuted |= 1ull << cell.channel;
+                conversionLosses.features |= LostMutedChannel;
+                continue;
+            }
+            if (cell.channel >= kMaxTracks) {
+                if (!(dropped & (1ull << cell.channel))) ++conversionLosses.structure;
+                dropped |= 1ull << cell.channel;
+                conversionLosses.features |= LostChannelsBeyondTracks;
+                continue;
+            }
+            width = std::max(width, cell.channel + 1);
+        }
+    }
+    for (int channel = 0; channel < width; ++channel)
+        if (load.header.volume[channel] != kFullChannelVolume && !ChannelMuted(load.header, channel))
+            conversionLosses.features |= LostChannelVolume;
+    return std::max(width, 1);
+}
+
+bool BuildPatterns(ItLoad& load) {
+    Song& song = *load.song;
+    const int width = CountTracks(load);
+    song.patternWidth = static_cast<uint8_t>(width);
+    song.trackCount = width;
+    if (load.patterns.empty()) return true;
+    song.patterns = new (std::nothrow) Pattern[load.patterns.size()];
+    if (!song.patterns) {
+        Fail(LoadNoConventionalMemory);
+        return false;
+    }
+    song.patternCount = static_cast<uint16_t>(load.patterns.size());
+    PatternBudget budget;
+    for (size_t p = 0; p < load.patterns.size(); ++p) {
+        const ItPattern& source = load.patterns[p];
+        Pattern& pattern = song.patterns[p];
+        pattern.lastRow = static_cast<uint16_t>(source.rows - 1);
+        if (!budget.Take(width, source.rows)) {
+            FailLoadAt(LoadCorrupted, "IT: more pattern data than a module can hold");
+            return false;
+        }
+        pattern.events = AllocatePatternEvents(width, source.rows);
+        if (!pattern.events) {
+            Fail(LoadNoConventionalMemory);
+            return false;
+        }
+        for (const ItCell& cell : source.cells) {
+            if (cell.channel >= width || ChannelMuted(load.header, cell.channel)) continue;
+            pattern.events[cell.row * width + cell.channel] = ConvertCell(cell, load.rules);
+        }
+    }
+    return true;
+}
+
+bool BuildInstruments(ItLoad& load) {
+    const bool instrumentMode = load.header.flags & ItInstruments;
+    const size_t stated = instrumentMode ? load.instruments.size() : load.samples.size();
+    const int count = static_cast<int>(std::min<size_t>(stated, kMaxInstruments));
+    if (stated > static_cast<size_t>(count)) conversionLosses.structure += static_cast<uint32_t>(stated - count);
+    load.uses.resize(static_cast<size_t>(count));
+    if (count == 0) return true;
+    Song& song = *load.song;
+    song.instruments = new (std::nothrow) Instrument[static_cast<size_t>(count)];
+    if (!song.instruments) {
+        Fail(LoadNoConventionalMemory);
+        return false;
+    }
+    song.instrumentCount = static_cast<uint8_t>(count);
+    for (int i = 0; i < count; ++i) {
+        Instrument& instrument = song.instruments[i];
+        InitInstrument(instrument);
+        bool built = false;
+        if (instrumentMode) {
+            built = BuildItInstrument(load.instruments[static_cast<size_t>(i)], load.samples, instrument,
+                                      load.uses[static_cast<size_t>(i)]);
+        } else {
+            built = BuildItSampleInstrument(load.samples[static_cast<size_t>(i)], instrument);
+            if (instrument.sampleCount > 0) load.uses[static_cast<size_t>(i)].push_back({i, 0});
+        }
+        if (!built) {
+            Fail(LoadNoConventionalMemory);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Without commands that change it, the module's global volume scales
+// every sample as the player's base volume does.
+void FoldGlobalVolume(ItLoad& load) {
+    const int global = std::min<int>(load.header.globalVolume, kFullGlobalVolume);
+    if (global == kFullGlobalVolume) return;
+    if (ChangesGlobalVolume(load.patterns)) {
+        conversionLosses.features |= LostGlobalVolume;
+        return;
+    }
+    Song& song = *load.song;
+    for (int i = 0; i < song.instrumentCount; ++i) {
+        Instrument& instrument = song.instruments[i];
+        for (int s = 0; s < instrument.sampleCount; ++s) {
+            Sample& sample = instrument.samples[s];
+            sample.baseVolume = (sample.baseVolume * global + kFullGlobalVolume / 2) / kFullGlobalVolume;
+        }
+    }
+}
+
+std::vector<Sample*> CopiesOf(ItLoad& load, int sample) {
+    std::vector<Sample*> copies;
+    for (size_t i = 0; i < load.uses.size(); ++i) {
+        const std::vector<ItSampleUse>& uses = load.uses[i];
+        for (size_t u = 0; u < uses.size(); ++u)
+            if (uses[u].sample == sample) copies.push_back(&load.song->instruments[i].samples[u]);
+    }
+    return copies;
+}
+
+
+// Each sample's data is read once and given to every instrument sample
+// made from it.
+bool LoadSampleData(ItLoad& load) {
+    std::vector<uint8_t> data;
+    for (size_t s = 0; s < load.samples.size(); ++s) {
+        std::vector<Sample*> copies = CopiesOf(load, static_cast<int>(s));
+        if (copies.empty()) continue;
+        load.file->ClearError();
+        ItSampleDataResult read = ItSampleDataResult::Truncated;
+        data.clear();
+        if (load.file->Seek(load.start + load.samples[s].dataOffset)) read = ReadItSampleData(*load.file, load.samples[s], data);
+        if (read == ItSampleDataResult::Damaged) {
+            FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
+            return false;
+        }
+        if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+        for (Sample* sample : copies) {
+            const int flags = SampleDataSigned | ((sample->flags & Sample16Bit) ? SampleData16Bit : 0);
+            switch (LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), *sample, flags)) {
+            case SampleDataResult::Loaded: break;
+            case SampleDataResult::Truncated:
+                FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+                break;
+            case SampleDataResult::NoMemory: Fail(LoadNoSampleMemory); return false;
+            case SampleDataResult::DeviceError: Fail(LoadNoConventionalMemory); return false;
+            }
+        }
+    }
+    return true;
+}
+
+Song* ReadLoad(ItLoad& load) {
+    uint8_t bytes[kHeaderSize];
+    if (!load.file->Bytes(bytes, sizeof bytes)) return Fail(LoadHeaderTruncated);
+    if (std::memcmp(bytes, "IMPM", 4) != 0) return Fail(LoadBadFormat);
+    load.header = ParseHeader(bytes);
+    load.song.reset(new (std::nothrow) Song);
+    if (!load.song) return Fail(LoadNoConventionalMemory);
+    ResetConversionLosses();
+    SetUpSong(load);
+    if (!ReadOrders(load)) return nullptr;
+    if (!ReadOffsets(*load.file, load.header.instrumentCount, load.instrumentOffsets) ||
+        !ReadOffsets(*load.file, load.header.sampleCount, load.sampleOffsets) ||
+        !ReadOffsets(*load.file, load.header.patternCount, load.patternOffsets))
+        return FailAt(LoadHeaderTruncated, "IT: offset tables truncated");
+    if (!ReadSampleHeaders(load)) return nullptr;
+    if (!ReadInstrumentHeaders(load)) return nullptr;
+    if (!ReadPatterns(load)) return nullptr;
+    if (!BuildPatterns(load)) return nullptr;
+    if (!BuildInstruments(load)) return nullptr;
+    FoldGlobalVolume(load);
+    LoadError = LoadOk;
+    if (!LoadSampleData(load)) return nullptr;
+    return load.song.release();
+}
 
 }  // namespace
 
 Song* ReadItModule(ByteReader& file) {
-    ItReader reader(file);
-    return reader.Read();
+    ItLoad load;
+    load.file = &file;
+    load.start = file.Tell();
+    return ReadLoad(load);
 }
