@@ -179,14 +179,17 @@ int VibratoType(uint8_t type) {
     }
 }
 
+// The instrument files keep the auto-vibrato's values in signed bytes.
+constexpr int kMaxVibratoValue = 127;
+
 void ApplyVibrato(const ItSampleHeader& sample, Instrument& instrument) {
     instrument.vibratoType = VibratoType(sample.vibratoType);
-    instrument.vibratoDepth = sample.vibratoDepth;
-    instrument.vibratoRate = sample.vibratoSpeed;
+    instrument.vibratoDepth = std::min<int>(sample.vibratoDepth, kMaxVibratoValue);
+    instrument.vibratoRate = std::min<int>(sample.vibratoSpeed, kMaxVibratoValue);
     // The module deepens the vibrato by the rate every tick up to its depth;
     // the player's sweep is the number of ticks that takes.
     instrument.vibratoSweep =
-        sample.vibratoRate ? std::min(255, sample.vibratoDepth * 256 / sample.vibratoRate) : 0;
+        sample.vibratoRate ? std::min(kMaxVibratoValue, sample.vibratoDepth * 256 / sample.vibratoRate) : 0;
 }
 
 bool SameVibrato(const ItSampleHeader& a, const ItSampleHeader& b) {
