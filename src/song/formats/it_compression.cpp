@@ -1,6 +1,7 @@
 #include "song/formats/it_compression.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "song/formats/byte_io.h"
 
@@ -9,91 +10,96 @@ namespace {
 constexpr uint32_t kBlockValues8 = 0x8000;
 constexpr uint32_t kBlockValues16 = 0x4000;
 
-// Bits in the order the format stores them: from each byte's lowest bit up.
-class BitReader {
-public:
-    BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    // False when the block has fewer bits left.
-    bool Read(int count, uint32_t& value) {
-        if (static_cast<uint64_t>(count) > BitsLeft()) return false;
-        value = 0;
-        for (int i = 0; i < count; ++i) {
-            uint32_t bit = (data_[position_ >> 3] >> (position_ & 7)) & 1u;
-            value |= bit << i;
-            ++position_;
-        }
-        return true;
-    }
-
-private:
-    uint64_t BitsLeft() const { return static_cast<uint64_t>(size_) * 8 - position_; }
-
-    const uint8_t* data_;
-    size_t size_;
-    uint64_t position_ = 0;
-};
-
-// The format's constants for one sample width.
+// The format's constants for one sample width: the starting and widest
+// width (9 or 17), the bits of a value (8 or 16), the bits of a new width
+// in the narrow mode (3 or 4) and half the band of width codes in the
+// middle mode (4 or 8).
+template <bool Sixteen>
 struct Width {
-    int top;          // the starting and widest width: 9 or 17
-    int valueBits;    // 8 or 16
-    int changeBits;   // bits of a new width in the narrow mode: 3 or 4
-    int borderSlack;  // 4 or 8: half the band of width codes in the middle mode
+    static constexpr int kTop = Sixteen ? 17 : 9;
+    static constexpr int kValueBits = Sixteen ? 16 : 8;
+    static constexpr int kChangeBits = Sixteen ? 4 : 3;
+    static constexpr uint32_t kBorderSlack = Sixteen ? 8 : 4;
+    static constexpr uint32_t kMask = (1u << kValueBits) - 1;
 };
-
-const Width kWidth8 = {9, 8, 3, 4};
-const Width kWidth16 = {17, 16, 4, 8};
 
 // A width code from the narrow or middle mode: widths at or above the one in
 // use are shifted up by one, since that one needs no code.
 int NextWidth(int code, int width) { return code < width ? code : code + 1; }
 
-int SignExtend(uint32_t value, int bits) {
-    const uint32_t sign = 1u << (bits - 1);
-    value &= (sign << 1) - 1;
-    return static_cast<int>(value ^ sign) - static_cast<int>(sign);
-}
-
-// Decodes one block of `count` values into out. False when the block is
-// damaged.
-bool DecodeBlock(const uint8_t* data, size_t size, const Width& w, bool doubleDelta, uint32_t count,
-                 std::vector<uint8_t>& out) {
-    BitReader bits(data, size);
-    int width = w.top;
-    int first = 0;   // the running sum
-    int second = 0;  // the sum of the sums, for the double-delta variant
-    const int mask = (1 << w.valueBits) - 1;
+// Decodes one block of `count` values into out (count values of 1 or 2
+// bytes). Bits are taken from each byte's lowest bit up, through a 64-bit
+// reservoir. False when the block is damaged.
+template <bool Sixteen>
+bool DecodeBlock(const uint8_t* data, size_t size, bool doubleDelta, uint32_t count, uint8_t* out) {
+    using W = Width<Sixteen>;
+    size_t next = 0;
+    uint64_t reservoir = 0;
+    int held = 0;
+    auto read = [&](int bits, uint32_t& value) {
+        if (held < bits) {
+            if (next + 8 <= size) {
+                // Eight bytes at once: the bits above the whole bytes taken
+                // are the stream's next ones, which the next refill ORs in
+                // again unchanged.
+                uint64_t word;
+                std::memcpy(&word, data + next, sizeof word);
+                reservoir |= word << held;
+                next += static_cast<size_t>((63 - held) >> 3);
+                held |= 56;
+            } else {
+                while (held <= 56 && next < size) {
+                    reservoir |= static_cast<uint64_t>(data[next++]) << held;
+                    held += 8;
+                }
+                if (held < bits) return false;
+            }
+        }
+        value = static_cast<uint32_t>(reservoir) & ((1u << bits) - 1);
+        reservoir >>= bits;
+        held -= bits;
+        return true;
+    };
+    int width = W::kTop;
+    uint32_t first = 0;   // the running sum
+    uint32_t second = 0;  // the sum of the sums, for the double-delta variant
     uint32_t done = 0;
     while (done < count) {
         uint32_t value = 0;
-        if (!bits.Read(width, value)) return false;
+        if (!read(width, value)) return false;
+        int delta;
         if (width < 7) {
             if (value == (1u << (width - 1))) {
                 uint32_t code = 0;
-                if (!bits.Read(w.changeBits, code)) return false;
+                if (!read(W::kChangeBits, code)) return false;
                 width = NextWidth(static_cast<int>(code) + 1, width);
                 continue;
             }
-        } else if (width < w.top) {
-            const uint32_t border = (static_cast<uint32_t>(mask) >> (w.top - width)) - w.borderSlack;
-            if (value > border && value <= border + 2u * w.borderSlack) {
+            delta = static_cast<int32_t>(value << (32 - width)) >> (32 - width);
+        } else if (width < W::kTop) {
+            const uint32_t border = (W::kMask >> (W::kTop - width)) - W::kBorderSlack;
+            if (value > border && value <= border + 2 * W::kBorderSlack) {
                 width = NextWidth(static_cast<int>(value - border), width);
                 continue;
             }
+            delta = static_cast<int32_t>(value << (32 - width)) >> (32 - width);
         } else {
-            if (value & (1u << w.valueBits)) {
+            if (value & (1u << W::kValueBits)) {
                 width = static_cast<int>((value + 1) & 0xFF);
-                if (width < 1 || width > w.top) return false;
+                if (width < 1 || width > W::kTop) return false;
                 continue;
             }
+            delta = static_cast<int>(value);
         }
-        const int delta = width < w.valueBits ? SignExtend(value, width) : SignExtend(value, w.valueBits);
-        first = (first + delta) & mask;
-        second = (second + first) & mask;
-        const int sample = doubleDelta ? second : first;
-        out.push_back(static_cast<uint8_t>(sample));
-        if (w.valueBits == 16) out.push_back(static_cast<uint8_t>(sample >> 8));
+        first = (first + static_cast<uint32_t>(delta)) & W::kMask;
+        second = (second + first) & W::kMask;
+        const uint32_t sample = doubleDelta ? second : first;
+        if constexpr (Sixteen) {
+            out[2 * done] = static_cast<uint8_t>(sample);
+            out[2 * done + 1] = static_cast<uint8_t>(sample >> 8);
+        } else {
+            out[done] = static_cast<uint8_t>(sample);
+        }
         ++done;
     }
     return true;
@@ -103,20 +109,25 @@ bool DecodeBlock(const uint8_t* data, size_t size, const Width& w, bool doubleDe
 
 ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
                                   std::vector<uint8_t>& out) {
-    const Width& w = sixteenBit ? kWidth16 : kWidth8;
     const uint32_t blockValues = sixteenBit ? kBlockValues16 : kBlockValues8;
-    out.clear();
-    out.reserve(static_cast<size_t>(frames) * (sixteenBit ? 2 : 1));
+    const size_t valueBytes = sixteenBit ? 2 : 1;
+    out.resize(static_cast<size_t>(frames) * valueBytes);
     std::vector<uint8_t> block;
-    uint32_t left = frames;
-    while (left > 0) {
-        const uint32_t count = std::min(left, blockValues);
+    uint32_t done = 0;
+    while (done < frames) {
+        const uint32_t count = std::min(frames - done, blockValues);
         const uint16_t size = file.U16();
-        if (!file.Ok() || size > file.Remaining()) return ItDecodeResult::Truncated;
+        if (!file.Ok() || size > file.Remaining()) {
+            out.resize(done * valueBytes);
+            return ItDecodeResult::Truncated;
+        }
         block.resize(size);
         file.Bytes(block.data(), size);
-        if (!DecodeBlock(block.data(), block.size(), w, doubleDelta, count, out)) return ItDecodeResult::Damaged;
-        left -= count;
+        uint8_t* at = out.data() + done * valueBytes;
+        const bool whole = sixteenBit ? DecodeBlock<true>(block.data(), block.size(), doubleDelta, count, at)
+                                      : DecodeBlock<false>(block.data(), block.size(), doubleDelta, count, at);
+        if (!whole) return ItDecodeResult::Damaged;
+        done += count;
     }
     return ItDecodeResult::Decoded;
 }
@@ -142,9 +153,9 @@ private:
 }  // namespace
 
 std::vector<uint8_t> EncodeItCompressedPlain(const std::vector<int>& values, bool sixteenBit, bool doubleDelta) {
-    const Width& w = sixteenBit ? kWidth16 : kWidth8;
+    const int top = sixteenBit ? Width<true>::kTop : Width<false>::kTop;
     const size_t blockValues = sixteenBit ? kBlockValues16 : kBlockValues8;
-    const int mask = (1 << w.valueBits) - 1;
+    const int mask = static_cast<int>(sixteenBit ? Width<true>::kMask : Width<false>::kMask);
     std::vector<uint8_t> out;
     for (size_t start = 0; start < values.size(); start += blockValues) {
         BitWriter bits;
@@ -159,7 +170,7 @@ std::vector<uint8_t> EncodeItCompressedPlain(const std::vector<int>& values, boo
             previousDelta = delta;
             // At the widest width the top bit marks a width change: values are
             // written in valueBits bits and a clear top bit.
-            bits.Write(static_cast<uint32_t>(stored), w.top);
+            bits.Write(static_cast<uint32_t>(stored), top);
         }
         const std::vector<uint8_t>& bytes = bits.Bytes();
         out.push_back(static_cast<uint8_t>(bytes.size()));

@@ -473,33 +473,62 @@ std::vector<Sample*> CopiesOf(ItLoad& load, int sample) {
 }
 
 
-// Each sample's data is read once and given to every instrument sample
-// made from it.
+// Returns false when the load must stop (no memory); a short file only
+// marks the load truncated.
+bool Loaded(SampleDataResult result) {
+    switch (result) {
+    case SampleDataResult::Loaded: return true;
+    case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated"); return true;
+    case SampleDataResult::NoMemory: Fail(LoadNoSampleMemory); return false;
+    case SampleDataResult::DeviceError: Fail(LoadNoConventionalMemory); return false;
+    }
+    return false;
+}
+
+// Plain data goes straight into each instrument sample made from it, as the
+// other readers load theirs.
+bool LoadDirectly(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
+    for (Sample* sample : copies) {
+        load.file->ClearError();
+        if (!load.file->Seek(load.start + header.dataOffset)) {
+            sample->length = 0;
+            NormaliseLoop(*sample);
+            FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+            continue;
+        }
+        if (!Loaded(ReadSampleData(*load.file, *sample, ItSampleStoreFormat(header)))) return false;
+    }
+    return true;
+}
+
+// Other data is decoded once and given to every instrument sample made from it.
+bool LoadDecoded(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies,
+                 std::vector<uint8_t>& data) {
+    load.file->ClearError();
+    ItSampleDataResult read = ItSampleDataResult::Truncated;
+    data.clear();
+    if (load.file->Seek(load.start + header.dataOffset)) read = ReadItSampleData(*load.file, header, data);
+    if (read == ItSampleDataResult::Damaged) {
+        FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
+        return false;
+    }
+    if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+    for (Sample* sample : copies) {
+        const int flags = SampleDataSigned | ((sample->flags & Sample16Bit) ? SampleData16Bit : 0);
+        if (!Loaded(LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), *sample, flags))) return false;
+    }
+    return true;
+}
+
 bool LoadSampleData(ItLoad& load) {
     std::vector<uint8_t> data;
     for (size_t s = 0; s < load.samples.size(); ++s) {
-        std::vector<Sample*> copies = CopiesOf(load, static_cast<int>(s));
+        const std::vector<Sample*> copies = CopiesOf(load, static_cast<int>(s));
         if (copies.empty()) continue;
-        load.file->ClearError();
-        ItSampleDataResult read = ItSampleDataResult::Truncated;
-        data.clear();
-        if (load.file->Seek(load.start + load.samples[s].dataOffset)) read = ReadItSampleData(*load.file, load.samples[s], data);
-        if (read == ItSampleDataResult::Damaged) {
-            FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
-            return false;
-        }
-        if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-        for (Sample* sample : copies) {
-            const int flags = SampleDataSigned | ((sample->flags & Sample16Bit) ? SampleData16Bit : 0);
-            switch (LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), *sample, flags)) {
-            case SampleDataResult::Loaded: break;
-            case SampleDataResult::Truncated:
-                FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-                break;
-            case SampleDataResult::NoMemory: Fail(LoadNoSampleMemory); return false;
-            case SampleDataResult::DeviceError: Fail(LoadNoConventionalMemory); return false;
-            }
-        }
+        const ItSampleHeader& header = load.samples[s];
+        const bool loaded = ItSampleLoadsDirectly(header) ? LoadDirectly(load, header, copies)
+                                                          : LoadDecoded(load, header, copies, data);
+        if (!loaded) return false;
     }
     return true;
 }

@@ -134,6 +134,19 @@ void ApplyItSampleHeader(const ItSampleHeader& header, int transpose, Sample& sa
     NormaliseLoop(sample);
 }
 
+bool ItSampleLoadsDirectly(const ItSampleHeader& header) {
+    return !(header.flags & (ItSampleCompressed | ItSampleStereo)) &&
+           !((header.flags & ItSample16Bit) && (header.convert & ItConvertBigEndian));
+}
+
+int ItSampleStoreFormat(const ItSampleHeader& header) {
+    int flags = 0;
+    if (header.convert & ItConvertSigned) flags |= SampleDataSigned;
+    if (header.convert & ItConvertDelta) flags |= SampleDataDelta;
+    if (header.flags & ItSample16Bit) flags |= SampleData16Bit;
+    return flags;
+}
+
 ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& header, std::vector<uint8_t>& data) {
     data.clear();
     if (!ItSampleHasData(header)) return ItSampleDataResult::Loaded;

@@ -58,6 +58,12 @@ void ApplyItSampleHeader(const ItSampleHeader& header, int transpose, Sample& sa
 
 enum class ItSampleDataResult { Loaded, Truncated, Damaged };
 
+// Whether the sample store can load the header's data straight from the
+// file (one channel of little-endian values, plain or as deltas), and with
+// which of its format flags.
+bool ItSampleLoadsDirectly(const ItSampleHeader& header);
+int ItSampleStoreFormat(const ItSampleHeader& header);
+
 // Reads the header's data from the reader's position as one channel: signed
 // 8-bit values, or signed 16-bit values in little-endian byte pairs; of
 // stereo data the left channel. On Truncated, data holds the whole frames
