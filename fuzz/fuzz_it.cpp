@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     {
         ByteReader file(data, size);
+        // The instrument readers take a cleared record, as the loader gives them.
         Instrument instrument;
-        InitInstrument(instrument);
         ReadItiInstrument(file, instrument);
         ReleaseInstrument(instrument);
     }
