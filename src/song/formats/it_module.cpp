@@ -280,7 +280,16 @@ bool ReadOrders(ItLoad& load) {
     return true;
 }
 
+// Events and keyboards name instruments and samples in a byte: headers
+// beyond the 255th are never played, and are counted, not read.
+void DropUnreachable(std::vector<uint32_t>& offsets) {
+    if (offsets.size() <= static_cast<size_t>(kMaxInstruments)) return;
+    conversionLosses.structure += static_cast<uint32_t>(offsets.size() - kMaxInstruments);
+    offsets.resize(kMaxInstruments);
+}
+
 bool ReadSampleHeaders(ItLoad& load) {
+    DropUnreachable(load.sampleOffsets);
     for (uint32_t offset : load.sampleOffsets) {
         uint8_t bytes[kItSampleHeaderSize];
         if (!ReadBlock(*load.file, load.start, offset, bytes, sizeof bytes)) {
@@ -299,6 +308,7 @@ bool ReadSampleHeaders(ItLoad& load) {
 bool ReadInstrumentHeaders(ItLoad& load) {
     if (!(load.header.flags & ItInstruments)) return true;
     const bool oldFormat = load.header.compatibleVersion < kFirstNewInstrumentVersion;
+    DropUnreachable(load.instrumentOffsets);
     for (uint32_t offset : load.instrumentOffsets) {
         uint8_t bytes[kItInstrumentSize];
         if (!ReadBlock(*load.file, load.start, offset, bytes, sizeof bytes)) {

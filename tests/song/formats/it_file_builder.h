@@ -83,6 +83,9 @@ struct InstrumentSpec {
     uint8_t randomVolume = 0, filterCutoff = 0;
     uint8_t keyboard[120][2];
     EnvelopeSpec volume, panning, pitch;
+    // The layout of modules compatible with versions before 2.00: one
+    // volume envelope of byte ticks, a fadeout counted to 512.
+    bool oldLayout = false;
 
     InstrumentSpec() {
         for (int key = 0; key < 120; ++key) {
@@ -94,6 +97,27 @@ struct InstrumentSpec {
     std::vector<uint8_t> Bytes(uint8_t sampleCount = 0) const {
         std::vector<uint8_t> out(kItInstrumentSize, 0);
         std::memcpy(out.data(), "IMPI", 4);
+        std::memcpy(&out[0x20], name.data(), std::min<size_t>(name.size(), 25));
+        for (int key = 0; key < 120; ++key) {
+            out[0x40 + 2 * key] = keyboard[key][0];
+            out[0x41 + 2 * key] = keyboard[key][1];
+        }
+        if (oldLayout) {
+            out[0x11] = volume.flags;
+            out[0x12] = volume.loopBegin;
+            out[0x13] = volume.loopEnd;
+            out[0x14] = volume.sustainBegin;
+            out[0x15] = volume.sustainEnd;
+            PutLE16(&out[0x18], fadeout);
+            out[0x1A] = newNoteAction;
+            out[0x1E] = sampleCount;
+            std::memset(&out[0x1F8], 0xFF, 50);
+            for (size_t i = 0; i < volume.nodes.size() && i < 25; ++i) {
+                out[0x1F8 + 2 * i] = static_cast<uint8_t>(volume.nodes[i].first);
+                out[0x1F9 + 2 * i] = static_cast<uint8_t>(volume.nodes[i].second);
+            }
+            return out;
+        }
         out[0x11] = newNoteAction;
         out[0x12] = duplicateCheck;
         PutLE16(&out[0x14], fadeout);
@@ -101,12 +125,7 @@ struct InstrumentSpec {
         out[0x19] = defaultPan;
         out[0x1A] = randomVolume;
         out[0x1E] = sampleCount;
-        std::memcpy(&out[0x20], name.data(), std::min<size_t>(name.size(), 25));
         out[0x3A] = filterCutoff;
-        for (int key = 0; key < 120; ++key) {
-            out[0x40 + 2 * key] = keyboard[key][0];
-            out[0x41 + 2 * key] = keyboard[key][1];
-        }
         volume.Put(&out[0x130]);
         panning.Put(&out[0x182]);
         pitch.Put(&out[0x1D4]);

@@ -412,6 +412,55 @@ TEST(ItInstruments, EnvelopesFadeoutAndVolumesTakeThePlayersScale) {
     EXPECT_EQ(song->instruments[1].fadeout, 512);
 }
 
+TEST(ItInstruments, OldLayoutKeepsItsVolumeEnvelopeAndFadeout) {
+    ItFile file;
+    file.flags |= 4;
+    file.compatibleVersion = 0x100;
+    file.samples.push_back(SampleSpec::Of({1, 2}));
+    InstrumentSpec instrument;
+    instrument.oldLayout = true;
+    instrument.fadeout = 10;
+    instrument.volume = {ItEnvelopeOn | ItEnvelopeSustainLoop, {{0, 64}, {4, 48}, {30, 0}}, 0, 0, 1, 1};
+    file.instruments.push_back(instrument);
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    const Instrument& loaded = song->instruments[0];
+    EXPECT_EQ(loaded.fadeout, 1280);
+    EXPECT_STREQ(loaded.name, "instrument");
+    const Envelope& volume = loaded.volumeEnvelope;
+    ASSERT_EQ(volume.pointCount, 3);
+    EXPECT_EQ(volume.points[1].x, 4);
+    EXPECT_EQ(volume.points[1].y, 96);
+    EXPECT_EQ(volume.points[2].x, 30);
+    EXPECT_EQ(volume.flags, EnvelopeOn | EnvelopeSustain);
+    EXPECT_EQ(volume.sustainPoint, 1);
+    EXPECT_EQ(loaded.sampleCount, 1);
+}
+
+// Bytes name instruments and samples: headers beyond the 255th are counted
+// and never read, so a small file cannot ask for many.
+TEST(ItModule, HeadersBeyondWhatEventsReachAreCountedNotRead) {
+    ItFile file;
+    file.samples.push_back(SampleSpec::Of({1, 2}));
+    std::vector<uint8_t> bytes = file.Bytes();
+    // 60000 sample offsets, all naming the one header.
+    const uint32_t header = GetLE32(&bytes[0xC0 + 2]);
+    std::vector<uint8_t> many(bytes.begin(), bytes.begin() + 0xC2);
+    PutLE16(&many[0x24], 60000);
+    const size_t tableAt = many.size();
+    many.resize(tableAt + 4 * 60000);
+    const uint32_t shift = static_cast<uint32_t>(many.size()) - header;
+    for (int i = 0; i < 60000; ++i) PutLE32(&many[tableAt + 4 * i], header + shift);
+    std::vector<uint8_t> rest(bytes.begin() + header, bytes.end());
+    PutLE32(&rest[0x48], GetLE32(&rest[0x48]) + shift);
+    many.insert(many.end(), rest.begin(), rest.end());
+    ResetConversionLosses();
+    auto song = Load(many);
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_EQ(song->instrumentCount, 255);
+    EXPECT_EQ(conversionLosses.structure, 60000u - 255u);
+}
+
 TEST(ItInstruments, WhatAnInstrumentCannotHoldIsCountedAndNamed) {
     ItFile file;
     file.flags |= 4;
