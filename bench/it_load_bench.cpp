@@ -1,5 +1,7 @@
 // Loading an IT module against loading the same song saved as XM: the time
-// (median of several loads) and the peak of heap memory each load takes,
+// (the shortest of several loads, the two files taking turns so that the
+// load other programs put on the machine falls on both alike) and the peak
+// of heap memory each load takes,
 // for every IT module of $VEXO_CORPUS/it (goal: neither above 2x the XM's).
 //
 //     VEXO_CORPUS=/path/to/corpus ./build-bench/it_load_bench
@@ -90,30 +92,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 9;
 
 struct LoadFigures {
-    double seconds = 0;
+    double seconds = 1e9;
     int64_t peakBytes = 0;
 };
 
-LoadFigures Measure(const std::string& path) {
-    LoadFigures figures;
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        const int64_t before = heapNow.load();
-        heapPeak = before;
-        const auto start = std::chrono::steady_clock::now();
-        Song* song = LoadModule(path.c_str());
-        const auto end = std::chrono::steady_clock::now();
-        figures.peakBytes = std::max(figures.peakBytes, heapPeak.load() - before);
-        if (!song || LoadError != LoadOk) std::fprintf(stderr, "%s: load failed (%d)\n", path.c_str(), LoadError);
-        delete song;
-        times.push_back(std::chrono::duration<double>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    figures.seconds = times[times.size() / 2];
-    return figures;
+void LoadOnce(const std::string& path, LoadFigures& figures) {
+    const int64_t before = heapNow.load();
+    heapPeak = before;
+    const auto start = std::chrono::steady_clock::now();
+    Song* song = LoadModule(path.c_str());
+    const auto end = std::chrono::steady_clock::now();
+    figures.peakBytes = std::max(figures.peakBytes, heapPeak.load() - before);
+    if (!song || LoadError != LoadOk) std::fprintf(stderr, "%s: load failed (%d)\n", path.c_str(), LoadError);
+    delete song;
+    figures.seconds = std::min(figures.seconds, std::chrono::duration<double>(end - start).count());
 }
 
 }  // namespace
@@ -141,8 +136,12 @@ int main() {
             std::printf("%-44s not saved as XM\n", song.filename().c_str());
             continue;
         }
-        const LoadFigures it = Measure(song.string());
-        const LoadFigures asXm = Measure(xm.string());
+        LoadFigures it;
+        LoadFigures asXm;
+        for (int run = 0; run < kRuns; ++run) {
+            LoadOnce(song.string(), it);
+            LoadOnce(xm.string(), asXm);
+        }
         const double time = it.seconds / asXm.seconds;
         const double memory = static_cast<double>(it.peakBytes) / static_cast<double>(asXm.peakBytes);
         worstTime = std::max(worstTime, time);
