@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "song/formats/byte_io.h"
 
@@ -30,9 +31,10 @@ int NextWidth(int code, int width) { return code < width ? code : code + 1; }
 // Decodes one block of `count` values into out (count values of 1 or 2
 // bytes). Bits are taken from each byte's lowest bit up, through a 64-bit
 // reservoir. False when the block is damaged.
-template <bool Sixteen>
-bool DecodeBlock(const uint8_t* data, size_t size, bool doubleDelta, uint32_t count, uint8_t* out) {
+template <bool Sixteen, bool DoubleDelta>
+bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out) {
     using W = Width<Sixteen>;
+    using Value = std::conditional_t<Sixteen, uint16_t, uint8_t>;
     size_t next = 0;
     uint64_t reservoir = 0;
     int held = 0;
@@ -61,8 +63,8 @@ bool DecodeBlock(const uint8_t* data, size_t size, bool doubleDelta, uint32_t co
         return true;
     };
     int width = W::kTop;
-    uint32_t first = 0;   // the running sum
-    uint32_t second = 0;  // the sum of the sums, for the double-delta variant
+    Value first = 0;   // the running sum
+    Value second = 0;  // the sum of the sums, for the double-delta variant
     uint32_t done = 0;
     while (done < count) {
         uint32_t value = 0;
@@ -91,9 +93,9 @@ bool DecodeBlock(const uint8_t* data, size_t size, bool doubleDelta, uint32_t co
             }
             delta = static_cast<int>(value);
         }
-        first = (first + static_cast<uint32_t>(delta)) & W::kMask;
-        second = (second + first) & W::kMask;
-        const uint32_t sample = doubleDelta ? second : first;
+        first = static_cast<Value>(first + delta);
+        second = static_cast<Value>(second + first);
+        const Value sample = DoubleDelta ? second : first;
         if constexpr (Sixteen) {
             out[2 * done] = static_cast<uint8_t>(sample);
             out[2 * done + 1] = static_cast<uint8_t>(sample >> 8);
@@ -124,8 +126,11 @@ ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool double
         block.resize(size);
         file.Bytes(block.data(), size);
         uint8_t* at = out.data() + done * valueBytes;
-        const bool whole = sixteenBit ? DecodeBlock<true>(block.data(), block.size(), doubleDelta, count, at)
-                                      : DecodeBlock<false>(block.data(), block.size(), doubleDelta, count, at);
+        const uint8_t* bytes = block.data();
+        const bool whole = sixteenBit ? (doubleDelta ? DecodeBlock<true, true>(bytes, size, count, at)
+                                                     : DecodeBlock<true, false>(bytes, size, count, at))
+                                      : (doubleDelta ? DecodeBlock<false, true>(bytes, size, count, at)
+                                                     : DecodeBlock<false, false>(bytes, size, count, at));
         if (!whole) return ItDecodeResult::Damaged;
         done += count;
     }
