@@ -17,6 +17,7 @@
 #include "platform/dos_directory.h"
 #include "platform/terminal.h"
 #include "player/sequencer.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
@@ -54,6 +55,7 @@ const char* FormatName(int format) {
     case FormatXM: return "XM";
     case FormatNative: return "QZM";
     case FormatMOD: return "MOD";
+    case FormatIT: return "IT";
     default: return "unknown";
     }
 }
@@ -74,7 +76,7 @@ RenderSettings RenderSettingsOf(const HeadlessSettings& settings) {
     return render;
 }
 
-int RunInfo(Song* song, int format) {
+int RunInfo(Song* song, int format, const ConversionLosses& loadLosses) {
     std::printf("format: %s\n", FormatName(format));
     std::printf("name: %s\n", song->name);
     std::printf("tracks: %d\n", song->trackCount);
@@ -82,6 +84,9 @@ int RunInfo(Song* song, int format) {
     std::printf("patterns: %d\n", song->patternCount);
     std::printf("instruments: %d\n", song->instrumentCount);
     std::printf("samples: %d\n", SampleCount(*song));
+    // What the song could not take of its file.
+    const std::string lost = LossSummary(loadLosses);
+    if (!lost.empty()) std::printf("lost: %s\n", lost.c_str());
     currentSong = song;
     const RenderSettings settings;
     const uint64_t frames = MeasureRendering(song, settings);
@@ -90,8 +95,8 @@ int RunInfo(Song* song, int format) {
     return kExitOk;
 }
 
-int RunConvert(Song* song, const HeadlessSettings& settings) {
-    const int result = SaveConversion(settings.output, song);
+int RunConvert(Song* song, const HeadlessSettings& settings, const ConversionLosses& loadLosses) {
+    const int result = SaveConversion(settings.output, song, loadLosses);
     return result == 0 ? kExitOk : kExitError;
 }
 
@@ -156,9 +161,11 @@ int RunRender(Song* song, const HeadlessSettings& options) {
 
 // The loaded song's mode.
 int RunMode(Song* song, int format, const HeadlessSettings& settings, int argc, char** argv) {
+    // Taken before anything else counts: a save starts the counts afresh.
+    const ConversionLosses loadLosses = conversionLosses;
     switch (settings.mode) {
-    case HeadlessInfo: return RunInfo(song, format);
-    case HeadlessConvert: return RunConvert(song, settings);
+    case HeadlessInfo: return RunInfo(song, format, loadLosses);
+    case HeadlessConvert: return RunConvert(song, settings, loadLosses);
     case HeadlessPlay: return RunTerminalPlayer(song, settings, argc, argv);
     default: return RunRender(song, settings);
     }

@@ -15,7 +15,8 @@ void PrintFileMessage(const std::string& path, const char* kind, const std::stri
     std::fprintf(stderr, "vexo: %s: %s%s%s\n", path.c_str(), kind, text.c_str(), tail);
 }
 
-// "3 commands, 1 note" from the non-zero counts.
+}  // namespace
+
 std::string LossSummary(const ConversionLosses& losses) {
     struct Part {
         uint32_t count;
@@ -27,6 +28,7 @@ std::string LossSummary(const ConversionLosses& losses) {
         {losses.notes, "note", "notes"},
         {losses.structure, "order, pattern, track or instrument entry", "order, pattern, track or instrument entries"},
         {losses.samples, "sample", "samples"},
+        {losses.instruments, "instrument setting", "instrument settings"},
     };
     std::string text;
     for (const Part& part : parts) {
@@ -34,10 +36,12 @@ std::string LossSummary(const ConversionLosses& losses) {
         if (!text.empty()) text += ", ";
         text += std::to_string(part.count) + " " + (part.count == 1 ? part.one : part.many);
     }
+    if (losses.features != 0) {
+        if (!text.empty()) text += "; ";
+        text += "features: " + LostFeatureList(losses.features);
+    }
     return text;
 }
-
-}  // namespace
 
 std::string LastLoadErrorText() {
     if (LoadErrorWhere[0] != '\0') return LoadErrorWhere;
@@ -58,7 +62,7 @@ Song* LoadForCommandLine(const std::string& path, int* format, PartialSong parti
     return nullptr;
 }
 
-int SaveConversion(const std::string& path, Song* song) {
+int SaveConversion(const std::string& path, Song* song, const ConversionLosses& loadLosses) {
     const int result = SaveModuleFile(path.c_str(), song);
     if (result != 0) {
         // Saving replaces a file only once the new one is complete: a
@@ -66,6 +70,8 @@ int SaveConversion(const std::string& path, Song* song) {
         PrintFileMessage(path, "", LoadErrorText(static_cast<uint8_t>(result)), "");
         return result;
     }
+    // What the load could not take is missing from the file as well.
+    AddConversionLosses(conversionLosses, loadLosses);
     if (AnythingLost())
         PrintFileMessage(path, "warning: ", "the format cannot hold everything; changed or left out: ",
                          LossSummary(conversionLosses).c_str());

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "song/formats/conversion_losses.h"
+
 struct Song;
 
 enum class PartialSong {
@@ -24,9 +26,14 @@ Song* LoadForCommandLine(const std::string& path, int* format, PartialSong parti
 
 // Saves the song in the format of path's extension. A failed save prints
 // "vexo: PATH: TEXT" and removes what it wrote (a partial file would not
-// load); a save that could not store everything the song holds prints one
-// warning line naming the file. Returns 0 or the writer's error code.
-int SaveConversion(const std::string& path, Song* song);
+// load); a save that could not store everything the song holds, or of a
+// song whose load lost loadLosses, prints one warning line naming the
+// file. Returns 0 or the writer's error code.
+int SaveConversion(const std::string& path, Song* song, const ConversionLosses& loadLosses = {});
+
+// "3 commands, 1 note; features: new note actions" from the non-zero
+// counts and the features named.
+std::string LossSummary(const ConversionLosses& losses);
 
 // The text for the loader's or a writer's last error: where it failed when
 // the reader said so, else the error code's own text.

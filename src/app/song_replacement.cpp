@@ -3,13 +3,18 @@
 #include <cstdio>
 
 #include "app/control_bar.h"
+<<<<<<< HEAD
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
+=======
+#include "app/load_report.h"
+>>>>>>> h/it
 #include "gui/dialog_box.h"
 #include "gui/busy_pointer.h"
 #include "platform/dos_directory.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
@@ -25,6 +30,40 @@ bool HasWindows() { return gui::windowManager != nullptr; }
 
 void ShowError(const std::string& message) {
     if (HasWindows()) gui::MessageBox("Error", message, "OK");
+}
+
+// Lines of at most `width` characters, broken between words.
+std::string WrapWords(const std::string& text, size_t width) {
+    std::string wrapped;
+    size_t lineLength = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            wrapped += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            wrapped += ' ';
+            ++lineLength;
+        }
+        wrapped += word;
+        lineLength += word.size();
+        start = end + 1;
+    }
+    return wrapped;
+}
+
+// A song that loaded without error but could not take all of its file says
+// so once, as a warning: it plays, only not all of it as written.
+void ShowLoadLosses() {
+    if (!HasWindows() || !AnythingLost()) return;
+    constexpr size_t kLineWidth = 56;
+    gui::MessageBox("Warning",
+                    "Some of the file has no place in the song and was\nchanged or left out:\n" +
+                        WrapWords(LossSummary(conversionLosses) + ".", kLineWidth),
+                    "OK");
 }
 
 std::string FileErrorMessage(const char* format, const std::string& path) {
@@ -138,7 +177,11 @@ bool LoadModuleByName(const std::string& path) {
         }
     }
     ReplaceCurrentSong(loaded);
+<<<<<<< HEAD
     SelectFirstSoundingInstrument();
+=======
+    if (ok) ShowLoadLosses();
+>>>>>>> h/it
     currentSongPath = ok ? AbsolutePath(path) : std::string();
     currentSongFormat = ok ? format : FormatNone;
     if (ok && wasPlaying && currentSong->orderCount > 0) {

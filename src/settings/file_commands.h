@@ -26,5 +26,5 @@ std::string& ModuleDirectory();
 // configuration names one).
 std::string DefaultModuleDirectory();
 
-constexpr const char* kLoadModuleFilter = "*.QZM *.MOD *.NST *.S3M *.XM";
+constexpr const char* kLoadModuleFilter = "*.QZM *.MOD *.NST *.S3M *.XM *.IT";
 constexpr const char* kSaveModuleFilter = "*.QZM *.MOD *.XM *.WAV";

@@ -16,6 +16,7 @@
 #include "settings/save_dialog_box.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/file_name_parts.h"
+#include "song/formats/it_instrument.h"
 #include "song/formats/load_error.h"
 #include "song/formats/long_names.h"
 #include "song/formats/native_module.h"
@@ -26,9 +27,9 @@
 #include "song/song.h"
 
 const LibraryFilter kLibraryFilters[kLibraryFilterCount] = {
-    {"Ins+Smp", "*.QZI *.XI *.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
-    {"Instr", "*.QZI *.XI"},
-    {"Samples", "*.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"Ins+Smp", "*.QZI *.XI *.ITI *.S3I *.ITS *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"Instr", "*.QZI *.XI *.ITI"},
+    {"Samples", "*.S3I *.ITS *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
     {"*.*", "*.*"},
 };
 
@@ -82,20 +83,21 @@ void ClearRecord(Instrument& instrument) {
     std::memset(static_cast<void*>(&instrument), 0, sizeof instrument);
 }
 
-// A file named as an instrument (".xi", ".qzi") is read only by the
+// A file named as an instrument (".xi", ".qzi", ".iti") is read only by the
 // instrument readers: a damaged one is reported, never taken for raw
 // sample data. Other files go through the usual loader, which falls back
 // to a one-sample instrument.
 int LoadInstrumentRecord(Instrument& instrument, const std::string& path) {
     const std::string extension = SplitFileName(path.c_str()).extension;
-    if (!ExtensionMatches(extension, ".XI") && !ExtensionMatches(extension, ".QZI"))
+    if (!ExtensionMatches(extension, ".XI") && !ExtensionMatches(extension, ".QZI") &&
+        !ExtensionMatches(extension, ".ITI"))
         return LoadInstrumentFile(instrument, path.c_str());
     ClearRecord(instrument);
     platform::ScopedDosFile open(path.c_str());
     if (!open.IsOpen()) return Finish(LoadNoFile);
     ByteReader file(open.File());
     int failure = LoadBadFormat;
-    for (int (*reader)(ByteReader&, Instrument&) : {ReadInstrumentChunk, ReadXiInstrument}) {
+    for (int (*reader)(ByteReader&, Instrument&) : {ReadInstrumentChunk, ReadXiInstrument, ReadItiInstrument}) {
         file.Seek(0);
         file.ClearError();
         LoadError = LoadOk;

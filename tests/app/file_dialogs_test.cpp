@@ -26,6 +26,7 @@
 #include "settings/load_dialog_box.h"
 #include "settings/save_dialog_box.h"
 #include "song/formats/module_loader.h"
+#include "song/formats/it_file_builder.h"
 #include "song/formats/module_saver.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -432,6 +433,31 @@ TEST_F(FileDialogs, AFailedLoadKeepsASongForThePatternEditorWhileTheErrorBoxIsOp
         EXPECT_NE(patternEditor, nullptr);
         DialogsSeen().clear();
     }
+
+// A module the song cannot hold whole loads, and says once, as a warning,
+// what was left out.
+TEST_F(FileDialogs, AnItModulesLossesAreShownOnceAsAWarning) {
+    it_test::ItFile file;
+    file.title = "Lossy tune";
+    file.flags |= 4;  // instruments
+    it_test::InstrumentSpec instrument;
+    instrument.newNoteAction = 2;
+    file.instruments.push_back(instrument);
+    file.patterns.push_back({64, it_test::Packer().Event(0, 1 | 2, {60, 1}).EndRow().bytes});
+    const std::vector<uint8_t> bytes = file.Bytes();
+    Put("lossy.it", std::string(bytes.begin(), bytes.end()));
+    Type("lossy.it");
+    ExpectMessage("Warning",
+                  "Some of the file has no place in the song and was\nchanged or left out:\n"
+                  "1 instrument setting; features: new note actions.",
+                  "OK");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Warning"}));
+    ASSERT_NE(currentSong, nullptr);
+    EXPECT_STREQ(currentSong->name, "Lossy tune");
+    EXPECT_EQ(currentSongFormat, FormatIT);
+    EXPECT_EQ(currentSongPath, PathOf("lossy.it"));
 }
 
 TEST(FileDialogText, LongDirectoriesLoseTheirLeadingPartsAndPathsResolve) {

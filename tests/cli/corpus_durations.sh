@@ -1,8 +1,9 @@
 #!/bin/sh
 # Song lengths of real modules against two reference players: for every
-# corpus module whose two reference durations agree, the duration `vexo
-# --info` reports must lie within 1% (or 0.5 s) of them for at least 90% of
-# the modules. Skips without VEXO_CORPUS.
+# corpus module whose two reference durations agree (or that only one of
+# them plays, as with the IT modules), the duration `vexo --info` reports
+# must lie within 1% (or 0.5 s) of them for at least 90% of the modules.
+# Skips without VEXO_CORPUS.
 #
 #   sh tests/cli/corpus_durations.sh path/to/vexo source_dir [-v]
 vexo="$1"
@@ -17,16 +18,21 @@ manifest="$corpus/MANIFEST.tsv"
 
 checked=0
 agreed=0
+# The IT modules are held to the same share on their own, so the many
+# modules of the other formats cannot hide them.
+checked_it=0
+agreed_it=0
 report=$(mktemp)
 # Columns: 1 file, 3 format, 9 first reference duration, 11 second.
-tail -n +2 "$manifest" | awk -F '\t' '$3 ~ /^(MOD|S3M|XM)/ && $9 > 0 && $11 > 0 {
-        a = $9; b = $11; d = a - b; if (d < 0) d = -d
+tail -n +2 "$manifest" | awk -F '\t' '$3 ~ /^(MOD|S3M|XM|IT)/ && $9 > 0 && ($11 > 0 || $3 == "IT") {
+        a = $9; b = $11 > 0 ? $11 : $9; d = a - b; if (d < 0) d = -d
         tolerance = a / 100; if (tolerance < 0.5) tolerance = 0.5
         if (d <= tolerance) print $1 "\t" a "\t" b
     }' > "$report.list"
 while IFS="$(printf '\t')" read -r file first second; do
     ours=$("$vexo" --info "$corpus/$file" 2>/dev/null | sed -n 's/^duration: //p')
     checked=$((checked + 1))
+    case "$file" in it/*) checked_it=$((checked_it + 1)) ;; esac
     verdict=$(awk -v ours="${ours:--1}" -v a="$first" -v b="$second" 'BEGIN {
         ok = 0
         n = split(a " " b, refs, " ")
@@ -39,6 +45,7 @@ while IFS="$(printf '\t')" read -r file first second; do
     }')
     if [ "$verdict" = ok ]; then
         agreed=$((agreed + 1))
+        case "$file" in it/*) agreed_it=$((agreed_it + 1)) ;; esac
         [ -n "$verbose" ] && printf 'ok       %s: %s (references %s, %s)\n' "$file" "$ours" "$first" "$second"
     else
         printf 'differs  %s: %s (references %s, %s)\n' "$file" "${ours:-no duration}" "$first" "$second" >> "$report"
@@ -47,6 +54,7 @@ done < "$report.list"
 cat "$report"
 rm -f "$report" "$report.list"
 echo "$agreed of $checked modules within 1% (or 0.5 s) of their reference durations"
+echo "$agreed_it of $checked_it IT modules"
 [ "$checked" -gt 0 ] || exit 1
-# At least 90% must agree.
-[ $((agreed * 10)) -ge $((checked * 9)) ]
+# At least 90% must agree, of all and of the IT modules.
+[ $((agreed * 10)) -ge $((checked * 9)) ] && [ $((agreed_it * 10)) -ge $((checked_it * 9)) ]

@@ -6,6 +6,7 @@
 #   sh damaged_files.sh path/to/vexo source_dir
 set -u
 vexo="$1"
+source_dir="$2"
 demo="$(dirname "$vexo")/data/demo.qzm"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -92,6 +93,31 @@ done
 grep -q "^vexo: $work/lossy.mod: warning: .*commands" "$work/err" || fail "the demo song's volume column lost in a MOD gives no warning"
 "$vexo" --convert="$work/again.qzm" "$work/copy.qzm" 2>"$work/err" || fail "--convert of a native copy"
 [ -s "$work/err" ] && fail "a native copy of a native song warns: $(cat "$work/err")"
+
+# IT modules: what the song cannot hold is named by --info and added to the
+# writer's losses by --convert; a damaged compressed sample is the reader's
+# error, never a silent partial song. The module is a fuzz seed made by hand.
+it="$source_dir/fuzz/seeds/fuzz_it/instrument_mode.it"
+u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+"$vexo" --info "$it" >"$work/info" 2>"$work/err" || fail "--info of an IT module: exit $?"
+grep -q "^format: IT$" "$work/info" || fail "--info of an IT module names no IT format"
+grep -q "^lost: .*new note actions" "$work/info" || fail "--info of an IT module names no loss"
+"$vexo" --convert="$work/from-it.xm" "$it" 2>"$work/err" || fail "--convert of an IT module: exit $?"
+grep -q "^vexo: $work/from-it.xm: warning: .*new note actions" "$work/err" || fail "--convert of an IT module: no warning with the load's losses"
+"$vexo" --info "$work/from-it.xm" >/dev/null 2>"$work/err" || fail "the XM made of an IT module does not load"
+cp "$it" "$work/damaged.it"
+# The first sample header's offset follows the 5 orders and 2 instrument offsets.
+header=$(u32 "$work/damaged.it" 205)
+data=$(u32 "$work/damaged.it" $((header + 72)))
+poke "$work/damaged.it" $((data + 2)) '\377\377'  # a change to bit width 0
+"$vexo" --info "$work/damaged.it" >/dev/null 2>"$work/err"
+[ $? -eq 1 ] || fail "--info of a damaged IT module does not fail"
+grep -q "^vexo: $work/damaged.it: IT: compressed sample data damaged" "$work/err" || fail "a damaged IT module: no message naming the damage"
+head -c $((data + 10)) "$it" >"$work/short.it"
+"$vexo" --info "$work/short.it" >/dev/null 2>"$work/err" || fail "--info of a truncated IT module: exit $?"
+grep -q "^vexo: $work/short.it: warning: IT: sample data truncated" "$work/err" || fail "a truncated IT module: no warning"
+"$vexo" --convert="$work/short.xm" "$work/short.it" 2>/dev/null
+[ $? -eq 1 ] || fail "--convert of a truncated IT module is not refused"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2

@@ -6,7 +6,9 @@
 
 #include "platform/dos_file.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/file_name_parts.h"
+#include "song/formats/it_module.h"
 #include "song/formats/load_error.h"
 #include "song/formats/mod_module.h"
 #include "song/formats/native_module.h"
@@ -34,6 +36,8 @@ bool HasXmSignature(const uint8_t* head, size_t size) {
     return true;
 }
 
+bool HasItSignature(const uint8_t* head, size_t size) { return size >= 4 && std::memcmp(head, "IMPM", 4) == 0; }
+
 bool HasNativeSignature(const uint8_t* head, size_t size) {
     return size >= 4 && (std::memcmp(head, "QZMM", 4) == 0 || std::memcmp(head, "QZMX", 4) == 0);
 }
@@ -43,7 +47,6 @@ bool HasNativeSignature(const uint8_t* head, size_t size) {
 // MOD without signature.
 bool IsForeignFile(const uint8_t* head, size_t size) {
     static const char* const kForeign[] = {
-        "IMPM",                          // Impulse Tracker
         "MMD0", "MMD1", "MMD2", "MMD3",  // MED
         "OKTASONG",                      // Oktalyzer
         "MTM\x10",                       // MultiTracker
@@ -72,13 +75,14 @@ bool ModCouldHold(const uint8_t* head, size_t size) {
             return true;
     }
     return !IsForeignFile(head, size) && !HasS3mSignature(head, size) && !HasXmSignature(head, size) &&
-           !HasNativeSignature(head, size);
+           !HasNativeSignature(head, size) && !HasItSignature(head, size);
 }
 
 struct ModuleLoaderEntry {
     char extension[5];
     ModuleReader reader;
     bool (*recognises)(const uint8_t* head, size_t size);
+    int format = 0;  // ModuleFormat; 0: the entry's position from 1
 };
 
 const ModuleLoaderEntry kModuleLoaders[] = {
@@ -86,7 +90,13 @@ const ModuleLoaderEntry kModuleLoaders[] = {
     {".XM", ReadXmModule, HasXmSignature},
     {".QZM", ReadNativeModule, HasNativeSignature},
     {".MOD", ReadModModule, ModCouldHold},
+    {".IT", ReadItModule, HasItSignature, FormatIT},
 };
+
+int FormatOf(int entry) {
+    const int format = kModuleLoaders[entry].format;
+    return format != 0 ? format : entry + 1;
+}
 constexpr int kLoaderCount = sizeof kModuleLoaders / sizeof kModuleLoaders[0];
 
 // Errors that say "this is not a file of mine" rather than "my file is damaged".
@@ -126,7 +136,7 @@ Song* Probe(ByteReader& file, const FileHead& head, int skip, int* format) {
         Song* song = RunReader(entry, file);
         uint8_t error = LoadError;
         if (song && !IsRejection(error)) {
-            *format = i + 1;
+            *format = FormatOf(i);
             return song;
         }
         delete song;
@@ -147,7 +157,7 @@ Song* ReadChosen(ByteReader& file, int chosen, int* format) {
     FileHead head = ReadHead(file);
     const ModuleLoaderEntry& entry = kModuleLoaders[chosen];
     if (!entry.recognises(head.bytes, head.size)) return Probe(file, head, chosen, format);
-    *format = chosen + 1;
+    *format = FormatOf(chosen);
     return RunReader(entry, file);
 }
 
@@ -169,6 +179,7 @@ bool HasPatternData(const Song& song) {
 
 Song* LoadModule(const char* path, int* format) {
     LoadErrorWhere = "";
+    ResetConversionLosses();
     int ignored = 0;
     if (!format) format = &ignored;
     *format = FormatS3M;

@@ -1,5 +1,6 @@
 // Turns a file name into a Song by choosing a module reader by extension or
-// by probing the readers in turn.
+// by probing the readers in turn. Loading starts the conversion losses from
+// zero; a reader counts there what the song cannot hold of its file.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ enum ModuleFormat : int {
     FormatNative = 3,
     FormatMOD = 4,
     FormatNone = 5,
+    FormatIT = 6,
 };
 
 // Returns the loaded song, or null with LoadError set. format receives the

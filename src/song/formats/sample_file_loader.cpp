@@ -7,6 +7,8 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/file_name_parts.h"
 #include "song/formats/iff_sample.h"
+#include "song/formats/it_instrument.h"
+#include "song/formats/it_sample.h"
 #include "song/formats/load_error.h"
 #include "song/formats/native_module.h"
 #include "song/formats/raw_sample.h"
@@ -32,10 +34,11 @@ const SampleLoaderEntry kSampleLoaders[] = {
     {".S3I", ReadS3iSample},
     {".WAV", ReadWavSample},
     {".IFF", ReadIffSample},
+    {".ITS", ReadItsSample},
     {".RAW", ReadRawSample},
 };
 
-const InstrumentReader kInstrumentReaders[] = {ReadInstrumentChunk, ReadXiInstrument};
+const InstrumentReader kInstrumentReaders[] = {ReadInstrumentChunk, ReadXiInstrument, ReadItiInstrument};
 
 
 int Finish(int code) {

@@ -171,3 +171,34 @@ TEST(CorpusSamples, EveryInstrumentFileLoadsThroughTheInstrumentLoader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The IT modules: sample and instrument mode, old and new compression. Every
+// sample a note can reach holds its data, and the load is whole.
+TEST(CorpusItModules, EveryModuleLoadsWhole) {
+    std::string corpus = CorpusDirectory();
+    if (corpus.empty()) GTEST_SKIP() << "VEXO_CORPUS is not set";
+    std::vector<std::string> files = FilesIn(corpus + "/it");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        int format = 0;
+        Song* song = LoadModule(path.c_str(), &format);
+        ASSERT_NE(song, nullptr) << "error " << int(LoadError);
+        EXPECT_EQ(LoadError, LoadOk);
+        EXPECT_EQ(format, FormatIT);
+        EXPECT_GT(song->orderCount, 0);
+        EXPECT_LE(song->trackCount, kMaxTracks);
+        EXPECT_GT(SamplesWithData(*song), 0);
+        for (int i = 0; i < song->instrumentCount; ++i)
+            for (int s = 0; s < song->instruments[i].sampleCount; ++s) {
+                const Sample& sample = song->instruments[i].samples[s];
+                EXPECT_EQ(sample.length > 0, sample.data != nullptr);
+                EXPECT_LE(sample.loopEnd, sample.length);
+            }
+        delete song;
+    }
+}
+
+}  // namespace

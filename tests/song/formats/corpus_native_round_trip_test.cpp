@@ -31,7 +31,7 @@ std::vector<std::string> CorpusModulePaths() {
     std::vector<std::string> paths;
     std::string corpus = CorpusDirectory();
     if (!corpus.empty()) {
-        for (const char* directory : {"mod", "mod15", "s3m", "xm"}) {
+        for (const char* directory : {"mod", "mod15", "s3m", "xm", "it"}) {
             DIR* dir = opendir((corpus + "/" + directory).c_str());
             if (!dir) continue;
             while (dirent* entry = readdir(dir)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "song/formats/byte_io.h"
+#include "song/formats/it_file_builder.h"
 #include "song/formats/load_error.h"
 #include "song/formats/mod_module.h"
 #include "song/formats/native_module.h"
@@ -82,8 +83,11 @@ TEST_F(ModuleLoader, ReaderFollowsExtensionThenContent) {
         int format;
         const char* songName;
     };
-    std::vector<uint8_t> impulse = {'I', 'M', 'P', 'M', 'x'};
-    impulse.resize(2000, 0);
+    it_test::ItFile itFile;
+    itFile.title = "an it";
+    const std::vector<uint8_t> impulse = itFile.Bytes();
+    std::vector<uint8_t> med = {'M', 'M', 'D', '0', 'x'};
+    med.resize(2000, 0);
     std::vector<uint8_t> garbage(2000, 0xEE);
     const Case cases[] = {
         {"a.s3m", S3mBytes(), FormatS3M, "an s3m"},
@@ -102,9 +106,11 @@ TEST_F(ModuleLoader, ReaderFollowsExtensionThenContent) {
         {"l.bin", ModBytes(), FormatMOD, "a mod"},
         {"m.zik", XmBytes(), FormatXM, "an xm"},
         {"n.dat", NativeBytes(), FormatNative, "a native"},
+        {"o.it", impulse, FormatIT, "an it"},
+        {"p.mod", impulse, FormatIT, "an it"},
         // Not modules of a format read here.
-        {"o.it", impulse, FormatNone, nullptr},
-        {"p.mod", impulse, FormatNone, nullptr},
+        {"p.med", med, FormatNone, nullptr},
+        {"p.mod", med, FormatNone, nullptr},
         {"q.xm", garbage, FormatNone, nullptr},
     };
     for (const Case& c : cases) {
@@ -121,7 +127,7 @@ TEST_F(ModuleLoader, ReaderFollowsExtensionThenContent) {
         EXPECT_EQ(LoadError, LoadOk);
         EXPECT_STREQ(song->name, c.songName);
     }
-    LoadModule(Put("r.it", impulse).c_str());
+    LoadModule(Put("r.med", med).c_str());
     EXPECT_EQ(LoadError, LoadNotSupported);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "song/formats/byte_io.h"
+#include "song/formats/it_file_builder.h"
 #include "song/formats/iff_sample.h"
 #include "song/formats/load_error.h"
 #include "song/formats/raw_sample.h"
@@ -384,6 +385,52 @@ TEST_F(SampleFiles, InstrumentFileFallsBackToASample) {
     EXPECT_EQ(LoadInstrumentFile(instrument, Put("y.wav", bad).c_str()), LoadNotSupported);
     EXPECT_EQ(instrument.sampleCount, 0);
     EXPECT_EQ(LoadInstrumentFile(instrument, (directory_ + "/none.xi").c_str()), LoadNoFile);
+}
+
+// IT samples and instruments: chosen by extension, or found by trying the
+// readers; an ITI instrument keeps its keyboard and envelope.
+TEST_F(SampleFiles, ItSamplesAndInstrumentsLoad) {
+    it_test::SampleSpec spec = it_test::SampleSpec::Of({5, 6, 7, 8});
+    spec.name = "its sample";
+    spec.c5Speed = 22050;
+    const std::vector<uint8_t> its = it_test::ItsBytes(spec);
+    for (const char* name : {"a.its", "a.dat"}) {
+        SCOPED_TRACE(name);
+        Sample sample;
+        InitSample(sample);
+        ASSERT_EQ(LoadSampleFile(sample, Put(name, its).c_str()), LoadOk);
+        EXPECT_STREQ(sample.name, "its sample");
+        EXPECT_EQ(sample.length, 4u);
+        EXPECT_EQ(sample.frequency, 22050u);
+        EXPECT_EQ(sample.data[2], 7);
+        FreeSample(sample);
+    }
+
+    it_test::InstrumentSpec instrument;
+    instrument.name = "iti instrument";
+    instrument.volume = {ItEnvelopeOn, {{0, 64}, {6, 0}}};
+    for (int key = 0; key < 60; ++key) instrument.keyboard[key][1] = 2;
+    const std::vector<uint8_t> iti = it_test::ItiBytes(instrument, {it_test::SampleSpec::Of({1, 2}), spec});
+    for (const char* name : {"b.iti", "b.bin"}) {
+        SCOPED_TRACE(name);
+        Instrument loaded;
+        InitInstrument(loaded);
+        ASSERT_EQ(LoadInstrumentFile(loaded, Put(name, iti).c_str()), LoadOk);
+        EXPECT_STREQ(loaded.name, "iti instrument");
+        ASSERT_EQ(loaded.sampleCount, 2);
+        EXPECT_EQ(loaded.samples[loaded.sampleMap[60]].length, 2u);
+        EXPECT_EQ(loaded.samples[loaded.sampleMap[30]].length, 4u);
+        EXPECT_EQ(loaded.volumeEnvelope.flags, EnvelopeOn);
+        ReleaseInstrument(loaded);
+    }
+
+    // A damaged ITS is the reader's error, never raw data.
+    std::vector<uint8_t> cut = its;
+    cut.resize(60);
+    Sample sample;
+    InitSample(sample);
+    EXPECT_EQ(LoadSampleFile(sample, Put("c.its", cut).c_str()), LoadHeaderTruncated);
+    EXPECT_EQ(sample.data, nullptr);
 }
 
 }  // namespace

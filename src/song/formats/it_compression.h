@@ -1,0 +1,26 @@
+// The block compression of IT samples (8- and 16-bit, and the variant that
+// integrates twice). Each block holds up to 32768 8-bit or 16384 16-bit
+// values behind a 16-bit byte count; the values are deltas written with a
+// bit width that the stream itself changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ByteReader;
+
+enum class ItDecodeResult {
+    Decoded,    // every value
+    Truncated,  // the file ended: out holds the values decoded before
+    Damaged,    // a block states an impossible width or runs out of bits
+};
+
+// Decodes `frames` values from the reader's position into out: signed 8-bit
+// values, or signed 16-bit values as little-endian byte pairs. The caller
+// bounds `frames` (every value takes at least one bit of the file).
+ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
+                                  std::vector<uint8_t>& out);
+
+// Encodes values the way the decoder reads them, at a fixed width of 9 or 17
+// bits with no width changes: for tests and fuzz seeds.
+std::vector<uint8_t> EncodeItCompressedPlain(const std::vector<int>& values, bool sixteenBit, bool doubleDelta);

@@ -1,0 +1,537 @@
+#include "song/formats/it_module.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "song/effect_command.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
+#include "song/formats/it_compression.h"
+#include "song/formats/it_file_builder.h"
+#include "song/formats/load_error.h"
+#include "song/formats/mod_module.h"
+#include "song/formats/native_module.h"
+#include "song/formats/xm_module.h"
+#include "song/song.h"
+
+namespace {
+
+using it_test::ItFile;
+using it_test::Packer;
+using it_test::PatternSpec;
+using it_test::SampleSpec;
+using it_test::InstrumentSpec;
+
+std::unique_ptr<Song> Load(const std::vector<uint8_t>& bytes) {
+    ByteReader file(bytes.data(), bytes.size());
+    return std::unique_ptr<Song>(ReadItModule(file));
+}
+
+const PatternEvent& At(const Song& song, int pattern, int row, int track) {
+    return song.patterns[pattern].events[row * song.patternWidth + track];
+}
+
+std::vector<uint8_t> DataOf(const Sample& sample) {
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(sample.data),
+                                reinterpret_cast<const uint8_t*>(sample.data) + sample.length);
+}
+
+// A module of one pattern holding the packed rows, one 8-bit sample.
+ItFile OnePattern(const Packer& rows, int patternRows = 64) {
+    ItFile file;
+    file.samples.push_back(SampleSpec::Of({1, 2, 3, 4}));
+    file.patterns.push_back({patternRows, rows.bytes});
+    return file;
+}
+
+TEST(ItModule, HeaderOrdersPanningAndTracks) {
+    ItFile file;
+    file.title = "a song";
+    file.speed = 4;
+    file.tempo = 140;
+    file.orders = {1, 254, 0, 255, 1};
+    file.pan[0] = 0;
+    file.pan[1] = 64;
+    file.pan[2] = 32 | 0x80;  // muted
+    file.patterns.push_back({64, Packer().Event(0, 1, {60}).Event(1, 1, {62}).Event(2, 1, {64}).EndRow().bytes});
+    file.patterns.push_back({32, Packer().Event(40, 1, {60}).EndRow().bytes});
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_EQ(LoadError, LoadOk);
+    EXPECT_STREQ(song->name, "a song");
+    EXPECT_EQ(song->initialSpeed, 4);
+    EXPECT_EQ(song->initialTempo, 140);
+    EXPECT_EQ(song->flags, SongLinearFrequencies);
+    ASSERT_EQ(song->orderCount, 2);  // the skip is dropped, the end ends the list
+    EXPECT_EQ(song->orders[0].pattern, 1);
+    EXPECT_EQ(song->orders[1].pattern, 0);
+    EXPECT_EQ(song->initialPanning[0], -64);
+    EXPECT_EQ(song->initialPanning[1], 63);
+    // The muted channel and the one beyond 32 tracks are left out, and said so.
+    EXPECT_EQ(song->trackCount, 2);
+    EXPECT_EQ(song->patterns[1].lastRow, 31);
+    EXPECT_EQ(conversionLosses.structure, 2u);
+    EXPECT_TRUE(conversionLosses.features & LostMutedChannel);
+    EXPECT_TRUE(conversionLosses.features & LostChannelsBeyondTracks);
+
+    file.flags = 8;  // mono
+    file.separation = 64;
+    song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->initialPanning[0], 0);
+    EXPECT_EQ(song->flags, SongLinearFrequencies);
+    file.flags = 1;
+    song = Load(file.Bytes());
+    EXPECT_EQ(song->initialPanning[0], -32);  // half the separation
+    EXPECT_EQ(song->flags, 0);
+}
+
+TEST(ItModule, PackedRowsRecallTheChannelsLastMaskAndValues) {
+    Packer rows;
+    rows.Event(3, 1 | 2 | 4 | 8, {60, 1, 32, 4, 0x12}).EndRow();  // C-5, instrument 1, volume 32, D12
+    rows.Again(3, {62, 1, 40, 4, 0x21}).EndRow();                 // the same mask, new values
+    rows.Event(3, 16 | 32 | 64 | 128, {}).EndRow();               // every last value
+    rows.Event(3, 4, {7}).EndRow();                               // only a volume
+    auto song = Load(OnePattern(rows).Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_EQ(song->trackCount, 4);
+    const PatternEvent& first = At(*song, 0, 0, 3);
+    EXPECT_EQ(first.note, 48);
+    EXPECT_EQ(first.instrument, 1);
+    EXPECT_EQ(first.leftCommand, CommandSetVolume);
+    EXPECT_EQ(first.leftParameter, 32);
+    EXPECT_EQ(first.rightCommand, CommandScaledVolumeSlide);
+    EXPECT_EQ(first.rightParameter, 0x12);
+    EXPECT_EQ(At(*song, 0, 1, 3).note, 50);
+    EXPECT_EQ(At(*song, 0, 1, 3).rightParameter, 0x21);
+    const PatternEvent& recalled = At(*song, 0, 2, 3);
+    EXPECT_EQ(recalled.note, 50);
+    EXPECT_EQ(recalled.instrument, 1);
+    EXPECT_EQ(recalled.leftParameter, 40);
+    EXPECT_EQ(recalled.rightParameter, 0x21);
+    const PatternEvent& volumeOnly = At(*song, 0, 3, 3);
+    EXPECT_EQ(volumeOnly.note, EventNone);
+    EXPECT_EQ(volumeOnly.rightCommand, 0);
+    EXPECT_EQ(volumeOnly.leftParameter, 7);
+}
+
+TEST(ItModule, SpecialNotesBecomeKeyOffsOrCuts) {
+    struct Case {
+        uint8_t note;
+        bool withEffect;
+        uint8_t wantNote;
+        bool cutRight, cutLeft;
+        uint32_t lostNotes;
+    };
+    const Case cases[] = {
+        {60, false, 48, false, false, 0},
+        {119, false, 107, false, false, 0},
+        {5, false, EventNone, false, false, 1},     // below the player's range
+        {255, false, EventKeyOff, false, false, 0}, // note off
+        {254, false, EventNone, true, false, 0},    // cut in the free effect column
+        {254, true, EventNone, false, true, 0},     // cut where the volume column was
+        {130, false, EventKeyOff, false, false, 1}, // note fade: a release
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.note));
+        Packer rows;
+        if (c.withEffect) rows.Event(0, 1 | 4 | 8, {c.note, 20, 1, 3});
+        else rows.Event(0, 1, {c.note});
+        rows.EndRow();
+        ResetConversionLosses();
+        auto song = Load(OnePattern(rows).Bytes());
+        ASSERT_NE(song, nullptr);
+        const PatternEvent& event = At(*song, 0, 0, 0);
+        EXPECT_EQ(event.note, c.wantNote);
+        const uint8_t cut = ExtendedParameter(ExtendedNoteCutCommand, 0);
+        EXPECT_EQ(c.cutRight, event.rightCommand == CommandExtended && event.rightParameter == cut);
+        EXPECT_EQ(c.cutLeft, event.leftCommand == CommandExtended && event.leftParameter == cut);
+        if (c.withEffect) {
+            EXPECT_EQ(event.rightCommand, CommandScaledSetSpeed);
+        }
+        EXPECT_EQ(conversionLosses.notes, c.lostNotes);
+    }
+}
+
+TEST(ItModule, DamagedHeadersAndPatternsFailWithTheReadersError) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint8_t error;
+    };
+    ItFile good = OnePattern(Packer().Event(0, 1, {60}).EndRow());
+    std::vector<uint8_t> bytes = good.Bytes();
+    std::vector<uint8_t> manyOrders = bytes;
+    PutLE16(&manyOrders[0x20], 60000);
+    std::vector<uint8_t> farSample = bytes;
+    PutLE32(&farSample[0xC0 + 2], 0x7FFFFFF0);  // the sample header's offset
+    std::vector<uint8_t> untagged = bytes;
+    untagged[GetLE32(&bytes[0xC0 + 2])] = 'X';
+    ItFile noRows = good;
+    noRows.patterns[0].rows = 0;
+    ItFile tooManyRows = good;
+    tooManyRows.patterns[0].rows = kMaxRows + 1;
+    ItFile cutEvent = OnePattern(Packer().Event(0, 1 | 8, {60, 1}));  // the parameter is missing
+    std::vector<uint8_t> notIt = bytes;
+    notIt[0] = 'X';
+    const Case cases[] = {
+        {"short header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), LoadHeaderTruncated},
+        {"not a module", notIt, LoadBadFormat},
+        {"orders beyond the file", manyOrders, LoadHeaderTruncated},
+        {"sample header beyond the file", farSample, LoadHeaderTruncated},
+        {"sample header without tag", untagged, LoadCorrupted},
+        {"pattern of no rows", noRows.Bytes(), LoadCorrupted},
+        {"pattern of too many rows", tooManyRows.Bytes(), LoadCorrupted},
+        {"event cut short", cutEvent.Bytes(), LoadCorrupted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto song = Load(c.bytes);
+        EXPECT_EQ(song, nullptr);
+        EXPECT_EQ(LoadError, c.error);
+    }
+    // A pattern of 200 rows is whole.
+    ItFile longPattern = good;
+    longPattern.patterns[0].rows = 200;
+    auto song = Load(longPattern.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->patterns[0].lastRow, 199);
+}
+
+TEST(ItSamples, PlainDataBecomesSignedLittleEndianValues) {
+    struct Case {
+        const char* what;
+        uint8_t flags, convert;
+        std::vector<uint8_t> stored;
+        std::vector<uint8_t> want;
+    };
+    const uint8_t sixteen = ItSampleAssociated | ItSample16Bit;
+    const Case cases[] = {
+        {"8-bit signed", ItSampleAssociated, ItConvertSigned, {1, 0xFF, 0x80}, {1, 0xFF, 0x80}},
+        {"8-bit unsigned", ItSampleAssociated, 0, {0x81, 0x7F, 0}, {1, 0xFF, 0x80}},
+        {"8-bit deltas", ItSampleAssociated, ItConvertSigned | ItConvertDelta, {1, 1, 0xFE}, {1, 2, 0}},
+        {"16-bit signed", sixteen, ItConvertSigned, {0x34, 0x12, 0xFF, 0xFF}, {0x34, 0x12, 0xFF, 0xFF}},
+        {"16-bit unsigned", sixteen, 0, {0x00, 0x80, 0xFF, 0x7F}, {0, 0, 0xFF, 0xFF}},
+        {"16-bit big-endian", sixteen, ItConvertSigned | ItConvertBigEndian, {0x12, 0x34, 0, 1}, {0x34, 0x12, 1, 0}},
+        {"16-bit deltas", sixteen, ItConvertSigned | ItConvertDelta, {1, 0, 1, 0}, {1, 0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItFile file;
+        SampleSpec sample;
+        sample.flags = c.flags;
+        sample.convert = c.convert;
+        sample.data = c.stored;
+        sample.length = static_cast<uint32_t>(c.stored.size() / ((c.flags & ItSample16Bit) ? 2 : 1));
+        file.samples.push_back(sample);
+        auto song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr) << int(LoadError);
+        ASSERT_EQ(song->instruments[0].sampleCount, 1);
+        const Sample& loaded = song->instruments[0].samples[0];
+        EXPECT_EQ(DataOf(loaded), c.want);
+        EXPECT_EQ((loaded.flags & Sample16Bit) != 0, (c.flags & ItSample16Bit) != 0);
+    }
+}
+
+TEST(ItSamples, LoopsVolumesPanningAndTuning) {
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        int loopType;
+        uint32_t loopStart, loopEnd;
+        bool sustainLost;
+    };
+    const uint8_t base = ItSampleAssociated | ItSample16Bit;
+    const Case cases[] = {
+        {"no loop", base, LoopOff, 0, 0, false},
+        {"forward", base | ItSampleLoop, LoopForward, 4, 12, false},
+        {"ping-pong", base | ItSampleLoop | ItSamplePingPong, LoopPingPong, 4, 12, false},
+        {"sustain only", base | ItSampleSustainLoop | ItSamplePingPongSustain, LoopPingPong, 2, 6, false},
+        {"both", base | ItSampleLoop | ItSampleSustainLoop, LoopForward, 4, 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItFile file;
+        SampleSpec sample;
+        sample.flags = c.flags;
+        sample.length = 8;
+        sample.data.assign(16, 0);
+        sample.loopBegin = 2;
+        sample.loopEnd = 6;
+        sample.sustainBegin = 1;
+        sample.sustainEnd = 3;
+        sample.c5Speed = 16726;
+        sample.volume = 50;
+        sample.globalVolume = 32;
+        sample.defaultPan = 0x80 | 64;
+        file.samples.push_back(sample);
+        ResetConversionLosses();
+        auto song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr);
+        const Instrument& instrument = song->instruments[0];
+        const Sample& loaded = instrument.samples[0];
+        EXPECT_EQ(loaded.loopType, c.loopType);
+        if (c.loopType != LoopOff) {
+            EXPECT_EQ(loaded.loopStart, c.loopStart);
+            EXPECT_EQ(loaded.loopEnd, c.loopEnd);
+        }
+        EXPECT_EQ((conversionLosses.features & LostSustainLoop) != 0, c.sustainLost);
+        EXPECT_EQ(loaded.length, 16u);
+        EXPECT_EQ(loaded.frequency, 16726u);
+        EXPECT_EQ(loaded.baseNote, 48);  // the module's middle C
+        EXPECT_EQ(loaded.defaultVolume, 50);
+        EXPECT_EQ(loaded.baseVolume, 32);
+        EXPECT_TRUE(instrument.flags & UseSamplePanning);
+        EXPECT_EQ(loaded.panning, 63);
+    }
+}
+
+TEST(ItSamples, StereoDataKeepsItsLeftChannelAndIsCounted) {
+    ItFile file;
+    SampleSpec sample = SampleSpec::Of({1, 2, 3, 9, 9, 9});
+    sample.flags |= ItSampleStereo;
+    sample.length = 3;
+    file.samples.push_back(sample);
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(DataOf(song->instruments[0].samples[0]), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(conversionLosses.samples, 1u);
+    EXPECT_TRUE(conversionLosses.features & LostStereoSample);
+}
+
+// Module-level: compressed data that ends with the file is a truncation,
+// compressed data that cannot be decoded is damage.
+TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
+    std::vector<int> values;
+    for (int i = 0; i < 100; ++i) values.push_back((i * 37) % 256);
+    for (bool doubleDelta : {false, true}) {
+        ItFile file;
+        SampleSpec sample;
+        sample.flags = ItSampleAssociated | ItSampleCompressed;
+        sample.convert = ItConvertSigned | (doubleDelta ? ItConvertDelta : 0);
+        sample.length = static_cast<uint32_t>(values.size());
+        sample.data = EncodeItCompressedPlain(values, false, doubleDelta);
+        file.samples.push_back(sample);
+        auto song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr) << int(LoadError);
+        EXPECT_EQ(LoadError, LoadOk);
+        std::vector<uint8_t> want(values.begin(), values.end());
+        EXPECT_EQ(DataOf(song->instruments[0].samples[0]), want);
+
+        ItFile shortFile = file;
+        shortFile.samples[0].data.resize(shortFile.samples[0].data.size() / 2);
+        song = Load(shortFile.Bytes());
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(LoadError, LoadSamplesTruncated);
+
+        ItFile damaged = file;
+        damaged.samples[0].data[2] = 0xFF;  // the first value: a width change to 0
+        damaged.samples[0].data[3] = 0xFF;
+        song = Load(damaged.Bytes());
+        EXPECT_EQ(song, nullptr);
+        EXPECT_EQ(LoadError, LoadCorrupted);
+    }
+}
+
+TEST(ItInstruments, KeyboardShiftsBecomeSamplesOfTheirOwnBaseNote) {
+    ItFile file;
+    file.flags |= 4;  // instruments
+    file.samples.push_back(SampleSpec::Of({1, 2}));
+    file.samples.push_back(SampleSpec::Of({3, 4}));
+    InstrumentSpec instrument;
+    for (int key = 72; key < 120; ++key) instrument.keyboard[key][0] = static_cast<uint8_t>(key - 12);
+    instrument.keyboard[80][1] = 2;
+    instrument.keyboard[90][1] = 0;  // no sample
+    file.instruments.push_back(instrument);
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    ASSERT_EQ(song->instrumentCount, 1);
+    const Instrument& loaded = song->instruments[0];
+    ASSERT_EQ(loaded.sampleCount, 3);
+    // Engine notes are the module's less an octave.
+    EXPECT_EQ(loaded.sampleMap[48], 0);
+    EXPECT_EQ(loaded.sampleMap[60], 1);
+    EXPECT_EQ(loaded.sampleMap[68], 2);
+    EXPECT_EQ(loaded.sampleMap[78], 255);
+    EXPECT_EQ(loaded.samples[0].baseNote, 48);
+    EXPECT_EQ(loaded.samples[1].baseNote, 60);  // an octave down
+    EXPECT_EQ(loaded.samples[2].baseNote, 60);
+    EXPECT_EQ(DataOf(loaded.samples[2]), (std::vector<uint8_t>{3, 4}));
+    EXPECT_EQ(DataOf(loaded.samples[1]), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST(ItInstruments, EnvelopesFadeoutAndVolumesTakeThePlayersScale) {
+    ItFile file;
+    file.flags |= 4;
+    SampleSpec sample = SampleSpec::Of({1, 2});
+    sample.globalVolume = 64;
+    file.samples.push_back(sample);
+    InstrumentSpec instrument;
+    instrument.fadeout = 100;
+    instrument.globalVolume = 64;
+    instrument.defaultPan = 16;
+    instrument.volume = {ItEnvelopeOn | ItEnvelopeLoop | ItEnvelopeSustainLoop, {{0, 64}, {10, 32}, {20, 0}}, 0, 1, 1, 1};
+    instrument.panning = {ItEnvelopeOn, {{0, static_cast<uint8_t>(-32)}, {5, 32}}};
+    file.instruments.push_back(instrument);
+    InstrumentSpec plain;
+    plain.fadeout = 8;
+    file.instruments.push_back(plain);
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_FALSE(AnythingLost());
+    const Instrument& loaded = song->instruments[0];
+    EXPECT_EQ(loaded.fadeout, 6400);
+    EXPECT_EQ(loaded.samples[0].baseVolume, 32);
+    EXPECT_TRUE(loaded.flags & UseSamplePanning);
+    EXPECT_EQ(loaded.samples[0].panning, -32);
+    const Envelope& volume = loaded.volumeEnvelope;
+    ASSERT_EQ(volume.pointCount, 3);
+    EXPECT_EQ(volume.points[1].x, 10);
+    EXPECT_EQ(volume.points[1].y, 64);
+    EXPECT_EQ(volume.points[0].y, 128);
+    EXPECT_EQ(volume.flags, EnvelopeOn | EnvelopeLoop | EnvelopeSustain);
+    EXPECT_EQ(volume.loopStart, 0);
+    EXPECT_EQ(volume.loopEnd, 1);
+    EXPECT_EQ(volume.sustainPoint, 1);
+    EXPECT_NE(volume.table, nullptr);
+    const Envelope& panning = loaded.panningEnvelope;
+    ASSERT_EQ(panning.pointCount, 2);
+    EXPECT_EQ(panning.points[0].y, -64);
+    EXPECT_EQ(panning.points[1].y, 64);
+    EXPECT_EQ(panning.flags, EnvelopeOn);
+    // Without a volume envelope a released note fades: an envelope that
+    // holds full volume until the release stands in.
+    const Envelope& holding = song->instruments[1].volumeEnvelope;
+    EXPECT_EQ(holding.flags, EnvelopeOn | EnvelopeSustain);
+    EXPECT_EQ(holding.points[0].y, 128);
+    EXPECT_EQ(song->instruments[1].fadeout, 512);
+}
+
+TEST(ItInstruments, OldLayoutKeepsItsVolumeEnvelopeAndFadeout) {
+    ItFile file;
+    file.flags |= 4;
+    file.compatibleVersion = 0x100;
+    file.samples.push_back(SampleSpec::Of({1, 2}));
+    InstrumentSpec instrument;
+    instrument.oldLayout = true;
+    instrument.fadeout = 10;
+    instrument.volume = {ItEnvelopeOn | ItEnvelopeSustainLoop, {{0, 64}, {4, 48}, {30, 0}}, 0, 0, 1, 1};
+    file.instruments.push_back(instrument);
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    const Instrument& loaded = song->instruments[0];
+    EXPECT_EQ(loaded.fadeout, 1280);
+    EXPECT_STREQ(loaded.name, "instrument");
+    const Envelope& volume = loaded.volumeEnvelope;
+    ASSERT_EQ(volume.pointCount, 3);
+    EXPECT_EQ(volume.points[1].x, 4);
+    EXPECT_EQ(volume.points[1].y, 96);
+    EXPECT_EQ(volume.points[2].x, 30);
+    EXPECT_EQ(volume.flags, EnvelopeOn | EnvelopeSustain);
+    EXPECT_EQ(volume.sustainPoint, 1);
+    EXPECT_EQ(loaded.sampleCount, 1);
+}
+
+// Bytes name instruments and samples: headers beyond the 255th are counted
+// and never read, so a small file cannot ask for many.
+TEST(ItModule, HeadersBeyondWhatEventsReachAreCountedNotRead) {
+    ItFile file;
+    file.samples.push_back(SampleSpec::Of({1, 2}));
+    std::vector<uint8_t> bytes = file.Bytes();
+    // 60000 sample offsets, all naming the one header.
+    const uint32_t header = GetLE32(&bytes[0xC0 + 2]);
+    std::vector<uint8_t> many(bytes.begin(), bytes.begin() + 0xC2);
+    PutLE16(&many[0x24], 60000);
+    const size_t tableAt = many.size();
+    many.resize(tableAt + 4 * 60000);
+    const uint32_t shift = static_cast<uint32_t>(many.size()) - header;
+    for (int i = 0; i < 60000; ++i) PutLE32(&many[tableAt + 4 * i], header + shift);
+    std::vector<uint8_t> rest(bytes.begin() + header, bytes.end());
+    PutLE32(&rest[0x48], GetLE32(&rest[0x48]) + shift);
+    many.insert(many.end(), rest.begin(), rest.end());
+    ResetConversionLosses();
+    auto song = Load(many);
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_EQ(song->instrumentCount, 255);
+    EXPECT_EQ(conversionLosses.structure, 60000u - 255u);
+}
+
+TEST(ItInstruments, WhatAnInstrumentCannotHoldIsCountedAndNamed) {
+    ItFile file;
+    file.flags |= 4;
+    file.samples.push_back(SampleSpec::Of({1, 2}));
+    InstrumentSpec instrument;
+    instrument.newNoteAction = 1;
+    instrument.duplicateCheck = 1;
+    instrument.randomVolume = 10;
+    instrument.filterCutoff = 0x80 | 60;
+    instrument.pitch = {ItEnvelopeOn, {{0, 0}, {4, 10}}};
+    // 25 points; the loop's and the sustain's points stay through the fitting.
+    for (int i = 0; i < 25; ++i) instrument.volume.nodes.push_back({i * 4, (i % 2) ? 60 : 20 + i});
+    instrument.volume.flags = ItEnvelopeOn | ItEnvelopeLoop | ItEnvelopeSustainLoop;
+    instrument.volume.loopBegin = 7;
+    instrument.volume.loopEnd = 19;
+    instrument.volume.sustainBegin = 2;
+    instrument.volume.sustainEnd = 4;  // a sustain loop: held at one point
+    file.instruments.push_back(instrument);
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    const Envelope& volume = song->instruments[0].volumeEnvelope;
+    EXPECT_EQ(volume.pointCount, kMaxEnvelopePoints);
+    EXPECT_EQ(volume.points[volume.loopStart].x, 28);
+    EXPECT_EQ(volume.points[volume.loopEnd].x, 76);
+    EXPECT_EQ(volume.points[0].x, 0);
+    EXPECT_EQ(volume.points[volume.pointCount - 1].x, 96);
+    // Values 22, 60, 24 loop: 24 is nearest their mean.
+    EXPECT_EQ(volume.points[volume.sustainPoint].x, 16);
+    for (uint32_t feature : {LostNewNoteActions, LostDuplicateChecks, LostRandomVariation, LostFilter,
+                             LostPitchEnvelope, LostEnvelopePoints, LostSustainLoop})
+        EXPECT_TRUE(conversionLosses.features & feature) << LostFeatureName(feature);
+    EXPECT_GE(conversionLosses.instruments, 6u);
+}
+
+// An IT song saves like any loaded song, and what is saved loads again.
+TEST(ItModule, LoadedSongSavesAsXmModAndNative) {
+    ItFile file;
+    file.flags |= 4;
+    SampleSpec sample;
+    sample.flags = ItSampleAssociated | ItSampleCompressed | ItSample16Bit | ItSampleLoop;
+    std::vector<int> values = {0, 1000, -1000, 30000, -30000, 5, 0, 0};
+    sample.length = static_cast<uint32_t>(values.size());
+    sample.loopBegin = 2;
+    sample.loopEnd = 6;
+    sample.data = EncodeItCompressedPlain(values, true, false);
+    file.samples.push_back(sample);
+    InstrumentSpec instrument;
+    instrument.volume = {ItEnvelopeOn, {{0, 64}, {8, 0}}};
+    file.instruments.push_back(instrument);
+    file.patterns.push_back({64, Packer().Event(0, 1 | 2 | 4 | 8, {60, 1, 40, 4, 0x05}).EndRow().bytes});
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    using Writer = int (*)(ByteWriter&, Song*);
+    using Reader = Song* (*)(ByteReader&);
+    const std::pair<Writer, Reader> formats[] = {
+        {WriteXmModule, ReadXmModule}, {WriteModModule, ReadModModule}, {WriteNativeModule, ReadNativeModule}};
+    for (const auto& [write, read] : formats) {
+        ByteWriter writer;
+        ASSERT_EQ(write(writer, song.get()), 0);
+        ByteReader reader(writer.Data().data(), writer.Data().size());
+        std::unique_ptr<Song> again(read(reader));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(LoadError, LoadOk);
+        EXPECT_EQ(again->patterns[0].events[0].note, 48);
+        ASSERT_GE(again->instrumentCount, 1);
+        ASSERT_GE(again->instruments[0].sampleCount, 1);
+        // Eight frames, at whatever width the format keeps.
+        const Sample& saved = again->instruments[0].samples[0];
+        EXPECT_EQ(saved.length / ((saved.flags & Sample16Bit) ? 2 : 1), 8u);
+    }
+}
+
+}  // namespace
