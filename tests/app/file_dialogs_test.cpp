@@ -433,6 +433,7 @@ TEST_F(FileDialogs, AFailedLoadKeepsASongForThePatternEditorWhileTheErrorBoxIsOp
         EXPECT_NE(patternEditor, nullptr);
         DialogsSeen().clear();
     }
+}
 
 // A module the song cannot hold whole loads, and says once, as a warning,
 // what was left out.
