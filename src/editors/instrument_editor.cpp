@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <optional>
+
+#include "edit/song_door.h"
 #include "editors/envelope_editor.h"
 #include "editors/instrument_edits.h"
 #include "editors/note_field.h"
 #include "editors/piano.h"
+#include "editors/property_undo.h"
 #include "editors/sample_editor.h"
 #include "editors/sample_list.h"
+#include "editors/undo_keys.h"
 #include "gui/counter.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
@@ -23,7 +28,7 @@ namespace {
 
 using gui::Rect;
 
-constexpr uint32_t kInstrumentEditorLayout = 12;
+constexpr uint32_t kInstrumentEditorLayout = kInstrumentEditorScope;
 constexpr int kRow = 12;
 constexpr int kRightColumn = 134;
 constexpr int kSecondHalf = 296;
@@ -376,6 +381,14 @@ void InstrumentEditor::Update() {
     if (repaint_) RepaintClient();
 }
 
+bool InstrumentEditor::Key(uint32_t key) {
+    if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        Rebind();
+        return true;
+    }
+    return gui::SavedRealWindow::Key(key);
+}
+
 bool InstrumentEditor::AskConvert() { return gui::MessageBox("Sample", "Convert sampledata ?", "Yes,No") == 1; }
 
 void InstrumentEditor::Store(InstrumentField field) {
@@ -391,6 +404,31 @@ void InstrumentEditor::Store(InstrumentField field) {
         setFlag(flags, EnvelopeLoop, loop);
         envelope.flags = flags;
     };
+    // What the functions of instrument_edits.h change keeps its own undo
+    // step; the plain values here are remembered first.
+    std::optional<PropertyUndo> undo;
+    const int run = static_cast<int>(field);
+    switch (field) {
+        case InstrumentField::DefaultVolume:
+        case InstrumentField::BaseVolume:
+        case InstrumentField::BaseNote:
+        case InstrumentField::Frequency:
+        case InstrumentField::Panning:
+            if (sample) undo.emplace(*sample, run);
+            break;
+        case InstrumentField::LoopType:
+        case InstrumentField::LoopBegin:
+        case InstrumentField::LoopEnd:
+        case InstrumentField::Quality:
+        case InstrumentField::VolumeSustain:
+        case InstrumentField::VolumeLoopStart:
+        case InstrumentField::VolumeLoopEnd:
+        case InstrumentField::PanningSustain:
+        case InstrumentField::PanningLoopStart:
+        case InstrumentField::PanningLoopEnd:
+        case InstrumentField::FirstOctave: break;
+        default: undo.emplace(*instrument, run); break;
+    }
     switch (field) {
         case InstrumentField::Fadeout: instrument->fadeout = std::clamp(v.fadeoutPosition, 0, 100) * kFadeoutStep; break;
         case InstrumentField::VibratoRate: instrument->vibratoRate = std::clamp(v.vibratoRate, 0, 63); break;
@@ -446,16 +484,17 @@ void InstrumentEditor::Store(InstrumentField field) {
                 default: break;
             }
     }
-    songModified = 1;
+    door::NoteSongChanged();
     Rebind();
 }
 
 void InstrumentEditor::StoreSampleName(const std::string& name) {
     Sample* sample = SelectedSampleRecord();
     if (!sample || name == sample->name) return;
+    PropertyUndo undo(*sample, kEveryChangeApart);
     std::memset(sample->name, 0, kNameSize);
     std::memcpy(sample->name, name.data(), std::min<size_t>(name.size(), kNameSize - 1));
-    songModified = 1;
+    door::NoteSongChanged();
     repaint_ = true;
     values = ReadValues();
 }

@@ -37,6 +37,8 @@ public:
 
     bool IsDirty() override;
     void Update() override;
+    // The undo keys take back or make again the window's last edit.
+    bool Key(uint32_t key) override;
 
     // The current instrument's record; null for none.
     Instrument* CurrentInstrumentRecord() const;
