@@ -1,35 +1,62 @@
 #include "editors/order_edits.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "edit/edit_history.h"
+#include "edit/edit_steps.h"
+#include "edit/song_door.h"
 #include "editors/list_settings.h"
-#include "platform/interrupt_lock.h"
 #include "song/song.h"
 
 namespace {
 
-// Swaps a new order list in under the lock and frees the old one after it.
-void SwapOrders(Song& song, OrderEntry* orders, int count) {
-    OrderEntry* old = song.orders;
-    {
-        platform::InterruptGuard guard;
-        song.orders = orders;
-        song.orderCount = static_cast<uint16_t>(count);
+// After an order list comes back the patterns follow it as its edits left
+// them: every pattern it names exists, and empty ones past the highest go.
+void FitPatternsToOrders(Song& song) {
+    int highest = -1;
+    for (int i = 0; i < song.orderCount; ++i)
+        if (highest < 0 || song.orders[i].pattern > song.orders[highest].pattern) highest = i;
+    if (highest >= 0) EnsurePattern(song, highest);
+    TrimPatterns(song);
+}
+
+class OrderListEdit : public EditStep {
+public:
+    explicit OrderListEdit(std::unique_ptr<EditStep> orders) : orders_(std::move(orders)) {}
+    bool Exchange() override {
+        if (!orders_->Exchange()) return false;
+        FitPatternsToOrders(door::LiveSong());
+        return true;
     }
-    delete[] old;
+    size_t Bytes() const override { return orders_->Bytes() + sizeof *this; }
+
+private:
+    std::unique_ptr<EditStep> orders_;
+};
+
+// The pattern counter's run of changes to one entry: one undo step.
+struct CounterRun {
+    int position = -1;
+    uint32_t generation = 0;
+};
+CounterRun lastCounterRun;
+
+// Puts the new order list in through the door; the old one becomes the
+// order list's undo step when the song is the current one.
+void ExchangeOrders(Song& song, OrderEntry* orders, int count) {
+    door::ExchangeOrders(song, orders, count);
+    if (&song == currentSong) editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(OrdersStep(orders, count)));
+    else delete[] orders;
 }
 
 // Swaps a new pattern array in; the records moved keep their events.
 void SwapPatterns(Song& song, Pattern* patterns, int count) {
-    Pattern* old = song.patterns;
-    {
-        platform::InterruptGuard guard;
-        song.patterns = patterns;
-        song.patternCount = static_cast<uint16_t>(count);
-    }
-    delete[] old;
+    door::ExchangePatterns(song, patterns, count);
+    delete[] patterns;  // the old array
 }
 
 // A copy of the order list with the entry at `position` duplicated.
@@ -50,9 +77,8 @@ bool CanInsertAt(const Song& song, int position) {
 bool GiveFirstEntry(Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
-    SwapOrders(song, orders, 1);
+    ExchangeOrders(song, orders, 1);
     EnsurePattern(song, 0);
-    songModified = 1;
     return true;
 }
 
@@ -75,8 +101,7 @@ bool InsertOrder(Song& song, int position) {
     if (!CanInsertAt(song, position)) return false;
     OrderEntry* orders = DuplicatedOrders(song, position);
     if (!orders) return false;
-    SwapOrders(song, orders, song.orderCount + 1);
-    songModified = 1;
+    ExchangeOrders(song, orders, song.orderCount + 1);
     return true;
 }
 
@@ -111,18 +136,9 @@ bool CopyOrder(Song& song, int position) {
     orders[position + 1].pattern = static_cast<uint16_t>(newNumber);
     orders[position + 1].timeStamp = 0;
 
-    Pattern* oldPatterns = song.patterns;
-    OrderEntry* oldOrders = song.orders;
-    {
-        platform::InterruptGuard guard;
-        song.patterns = patterns;
-        song.patternCount = static_cast<uint16_t>(newNumber + 1);
-        song.orders = orders;
-        song.orderCount = static_cast<uint16_t>(song.orderCount + 1);
-    }
-    delete[] oldPatterns;
-    delete[] oldOrders;
-    songModified = 1;
+    // The new pattern is in place before an entry names it.
+    SwapPatterns(song, patterns, newNumber + 1);
+    ExchangeOrders(song, orders, song.orderCount + 1);
     return true;
 }
 
@@ -132,10 +148,9 @@ bool DeleteOrder(Song& song, int& position) {
     if (!orders) return false;
     for (int i = 0, j = 0; i < song.orderCount; ++i)
         if (i != position) orders[j++] = song.orders[i];
-    SwapOrders(song, orders, song.orderCount - 1);
+    ExchangeOrders(song, orders, song.orderCount - 1);
     if (position >= song.orderCount) position = song.orderCount - 1;
     TrimPatterns(song);
-    songModified = 1;
     return true;
 }
 
@@ -144,10 +159,23 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     if (position < 0 || position >= song.orderCount) return false;
     const int previous = song.orders[position].pattern;
     if (pattern == previous) return false;
-    song.orders[position].pattern = static_cast<uint16_t>(pattern);  // one value: written directly
+    // Clicks on the counter of one entry with nothing else changing in
+    // between are one step: the entry is one value, written directly.
+    const bool sameRun = &song == currentSong && lastCounterRun.position == position &&
+                         lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderListScope);
+    if (sameRun) {
+        song.orders[position].pattern = static_cast<uint16_t>(pattern);
+        door::NoteSongChanged();
+    } else {
+        auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
+        if (!orders) return false;
+        std::copy_n(song.orders, song.orderCount, orders);
+        orders[position].pattern = static_cast<uint16_t>(pattern);
+        ExchangeOrders(song, orders, song.orderCount);
+    }
     if (pattern < previous) TrimPatterns(song);
     else EnsurePattern(song, position);
-    songModified = 1;
+    lastCounterRun = {position, door::editGeneration};
     return true;
 }
 
@@ -169,7 +197,6 @@ bool EnsurePattern(Song& song, int position) {
         }
     }
     SwapPatterns(song, patterns, wanted + 1);
-    songModified = 1;
     return true;
 }
 
@@ -190,6 +217,5 @@ bool TrimPatterns(Song& song) {
     for (int p = count; p < song.patternCount; ++p) removed.push_back(song.patterns[p].events);
     SwapPatterns(song, patterns, count);
     for (PatternEvent* events : removed) delete[] events;
-    songModified = 1;
     return true;
 }
