@@ -1024,6 +1024,10 @@ void Editor::MarkTrackOrPattern() {
 
 void Editor::DeselectAll() { blockPattern = -1; }
 
+void Editor::PatternsRenumbered(const std::vector<int>& newNumber) {
+    blockPattern = RenumberedPattern(newNumber, blockPattern);
+}
+
 void Editor::GrowBlock(int oldTrack, int oldRow) {
     int newTrack = cursorTrack, newRow = GetRow();
     if (blockPattern != GetPattern() || !InBlock(GetPattern(), oldRow, oldTrack)) {
