@@ -24,18 +24,64 @@ void FitPatternsToOrders(Song& song) {
     TrimPatterns(song);
 }
 
+// A pattern array one longer (with `added` last) or one shorter; false
+// without memory.
+bool AppendPattern(Song& song, const Pattern& added) {
+    auto* patterns = new (std::nothrow) Pattern[song.patternCount + 1];
+    if (!patterns) return false;
+    std::copy_n(song.patterns, song.patternCount, patterns);
+    patterns[song.patternCount] = added;
+    int count = song.patternCount + 1;
+    door::ExchangePatterns(song, patterns, count);
+    delete[] patterns;
+    return true;
+}
+
+bool TakeLastPattern(Song& song, Pattern& taken) {
+    if (song.patternCount == 0) return false;
+    const int count = song.patternCount - 1;
+    Pattern* patterns = count ? new (std::nothrow) Pattern[count] : nullptr;
+    if (count && !patterns) return false;
+    std::copy_n(song.patterns, count, patterns);
+    taken = song.patterns[count];
+    int newCount = count;
+    door::ExchangePatterns(song, patterns, newCount);
+    delete[] patterns;
+    return true;
+}
+
+bool Names(const Song& song, int pattern) {
+    return std::any_of(song.orders, song.orders + song.orderCount,
+                       [&](const OrderEntry& entry) { return entry.pattern == pattern; });
+}
+
+// The order list before an edit; for "Copy" also the pattern it appended,
+// which leaves with the entry naming it and comes back with it.
 class OrderListEdit : public EditStep {
 public:
-    explicit OrderListEdit(std::unique_ptr<EditStep> orders) : orders_(std::move(orders)) {}
+    OrderListEdit(std::unique_ptr<EditStep> orders, int appended) : orders_(std::move(orders)), appended_(appended) {}
+    ~OrderListEdit() override { delete[] held_.events; }
     bool Exchange() override {
+        Song& song = door::LiveSong();
+        if (holding_ && song.patternCount == appended_ && AppendPattern(song, held_)) {
+            holding_ = false;
+            held_ = Pattern{};
+        }
         if (!orders_->Exchange()) return false;
-        FitPatternsToOrders(door::LiveSong());
+        if (!holding_ && appended_ >= 0 && appended_ == song.patternCount - 1 && !Names(song, appended_) &&
+            undone_ == false && TakeLastPattern(song, held_))
+            holding_ = true;
+        undone_ = !undone_;
+        FitPatternsToOrders(song);
         return true;
     }
     size_t Bytes() const override { return orders_->Bytes() + sizeof *this; }
 
 private:
     std::unique_ptr<EditStep> orders_;
+    int appended_;
+    bool undone_ = false, holding_ = false;
+    Pattern held_;
 };
 
 // The pattern counter's run of changes to one entry: one undo step.
@@ -46,11 +92,14 @@ struct CounterRun {
 CounterRun lastCounterRun;
 
 // Puts the new order list in through the door; the old one becomes the
-// order list's undo step when the song is the current one.
-void ExchangeOrders(Song& song, OrderEntry* orders, int count) {
+// order list's undo step when the song is the current one. `appended`: the
+// pattern the edit added for the new entry, or -1.
+void ExchangeOrders(Song& song, OrderEntry* orders, int count, int appended = -1) {
     door::ExchangeOrders(song, orders, count);
-    if (&song == currentSong) editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(OrdersStep(orders, count)));
-    else delete[] orders;
+    if (&song == currentSong)
+        editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(OrdersStep(orders, count), appended));
+    else
+        delete[] orders;
 }
 
 // Swaps a new pattern array in; the records moved keep their events.
@@ -138,7 +187,7 @@ bool CopyOrder(Song& song, int position) {
 
     // The new pattern is in place before an entry names it.
     SwapPatterns(song, patterns, newNumber + 1);
-    ExchangeOrders(song, orders, song.orderCount + 1);
+    ExchangeOrders(song, orders, song.orderCount + 1, newNumber);
     return true;
 }
 
