@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "edit/song_door.h"
+#include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 
@@ -210,6 +211,10 @@ public:
             uint8_t* oldTail;
         } change{&owner->samples[index_], &other_, AllocateLoopTailStore(), nullptr};
         if (!change.store) return false;
+        // The same bytes read at another quality: a device copy made for
+        // the old one must not play on.
+        const bool requality = ((change.live->flags ^ other_.flags) & Sample16Bit) != 0;
+        if (requality) StopSample(change.live);
         // The loop tail follows the loop and the quality in the same turn
         // of the lock: a voice never starts on a loop without its tail.
         door::ChangeTogether(
@@ -225,6 +230,11 @@ public:
             &change);
         FreeLoopTailStore(change.oldTail);
         FreeLoopTailStore(change.store);
+        if (requality && change.live->data && change.live->length > 0) {
+            UnregisterSample(change.live->registryIndex);
+            RegisterSample(change.live);
+            MarkAndRelayout();
+        }
         return true;
     }
     size_t Bytes() const override { return sizeof *this; }
