@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <optional>
-
 #include "edit/song_door.h"
 #include "editors/envelope_editor.h"
 #include "editors/instrument_edits.h"
@@ -395,61 +393,14 @@ void InstrumentEditor::Store(InstrumentField field) {
     Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return;
     Sample* sample = SelectedSampleRecord();
-    Values& v = values;
-    auto setFlag = [](uint16_t& flags, uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); };
-    auto envelopeFlags = [&](Envelope& envelope, uint8_t on, uint8_t sustain, uint8_t loop) {
-        uint16_t flags = envelope.flags;
-        setFlag(flags, EnvelopeOn, on);
-        setFlag(flags, EnvelopeSustain, sustain);
-        setFlag(flags, EnvelopeLoop, loop);
-        envelope.flags = flags;
-    };
-    // What the functions of instrument_edits.h change keeps its own undo
-    // step; the plain values here are remembered first.
-    std::optional<PropertyUndo> undo;
-    const int run = static_cast<int>(field);
+    const Values& v = values;
     switch (field) {
-        case InstrumentField::DefaultVolume:
-        case InstrumentField::BaseVolume:
-        case InstrumentField::BaseNote:
-        case InstrumentField::Frequency:
-        case InstrumentField::Panning:
-            if (sample) undo.emplace(*sample, run);
-            break;
+        // What instrument_edits.h changes keeps its own undo step.
         case InstrumentField::LoopType:
         case InstrumentField::LoopBegin:
         case InstrumentField::LoopEnd:
         case InstrumentField::Quality:
-        case InstrumentField::VolumeSustain:
-        case InstrumentField::VolumeLoopStart:
-        case InstrumentField::VolumeLoopEnd:
-        case InstrumentField::PanningSustain:
-        case InstrumentField::PanningLoopStart:
-        case InstrumentField::PanningLoopEnd:
-        case InstrumentField::FirstOctave: break;
-        default: undo.emplace(*instrument, run); break;
-    }
-    switch (field) {
-        case InstrumentField::Fadeout: instrument->fadeout = std::clamp(v.fadeoutPosition, 0, 100) * kFadeoutStep; break;
-        case InstrumentField::VibratoRate: instrument->vibratoRate = std::clamp(v.vibratoRate, 0, 63); break;
-        case InstrumentField::VibratoDepth: instrument->vibratoDepth = std::clamp(v.vibratoDepth, 0, 15); break;
-        case InstrumentField::VibratoSweep: instrument->vibratoSweep = std::clamp(v.vibratoSweep, 0, 255); break;
-        case InstrumentField::VibratoType: instrument->vibratoType = std::clamp(v.vibratoType, 0, 3); break;
-        case InstrumentField::DefaultPanning: setFlag(instrument->flags, UseSamplePanning, v.defaultPanning); break;
-        case InstrumentField::MidiEnabled: instrument->midiEnabled = v.midiEnabled ? 1 : 0; break;
-        case InstrumentField::MuteSample: instrument->muteSample = v.muteSample ? 1 : 0; break;
-        case InstrumentField::VolumeAsVelocity: instrument->volumeAsVelocity = v.volumeAsVelocity ? 1 : 0; break;
-        case InstrumentField::MidiChannel: instrument->midiChannel = std::clamp(v.midiChannel, 1, 16); break;
-        case InstrumentField::MidiProgram: instrument->midiProgram = std::clamp(v.midiProgram, 0, 127); break;
-        case InstrumentField::MidiTranspose: instrument->midiTranspose = std::clamp(v.midiTranspose, -48, 48); break;
-        case InstrumentField::BenderRange: instrument->benderRange = std::clamp(v.benderRange, 1, 48); break;
-        case InstrumentField::MidiVolume: instrument->midiVolume = std::clamp(v.midiVolume, 1, 127); break;
-        case InstrumentField::MidiReserved: instrument->midiReserved = std::clamp(v.midiReserved, 0, 9); break;
-        case InstrumentField::VolumeEnvelopeFlags:
-            envelopeFlags(instrument->volumeEnvelope, v.volumeOn, v.volumeSustain, v.volumeLoop);
-            break;
-        case InstrumentField::PanningEnvelopeFlags:
-            envelopeFlags(instrument->panningEnvelope, v.panningOn, v.panningSustain, v.panningLoop);
+            if (sample) StoreSampleLoopOrQuality(field, *sample);
             break;
         case InstrumentField::VolumeSustain: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::Sustain, v.volumeSustainPoint); break;
         case InstrumentField::VolumeLoopStart: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::LoopStart, v.volumeLoopStart); break;
@@ -458,34 +409,94 @@ void InstrumentEditor::Store(InstrumentField field) {
         case InstrumentField::PanningLoopStart: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopStart, v.panningLoopStart); break;
         case InstrumentField::PanningLoopEnd: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopEnd, v.panningLoopEnd); break;
         case InstrumentField::FirstOctave: break;
-        default:
-            if (!sample) break;
-            switch (field) {
-                case InstrumentField::DefaultVolume: sample->defaultVolume = std::clamp(v.defaultVolume, 0, 64); break;
-                case InstrumentField::BaseVolume: sample->baseVolume = std::clamp(v.baseVolume, 0, 64); break;
-                case InstrumentField::BaseNote:
-                    sample->baseNote = std::clamp(v.baseNote, 0, kNoteCount - 1);
-                    ComputeSampleTuning(*sample);
-                    break;
-                case InstrumentField::Frequency:
-                    sample->frequency = static_cast<uint32_t>(std::clamp(v.frequency, 1, 999999));
-                    ComputeSampleTuning(*sample);
-                    break;
-                case InstrumentField::LoopType: SetLoopType(*sample, v.loopType); break;
-                case InstrumentField::LoopBegin: SetLoopStartFrames(*sample, v.loopBegin); break;
-                case InstrumentField::LoopEnd: SetLoopEndFrames(*sample, v.loopEnd); break;
-                case InstrumentField::Panning: sample->panning = std::clamp(v.panning, -64, 64); break;
-                case InstrumentField::Quality: {
-                    bool sixteenBit = v.quality == 1;
-                    bool convert = sample->length != 0 && sample->data && AskConvert();
-                    if (SetSampleQuality(*sample, sixteenBit, convert) != 0) gui::MessageBox("Error", "Not enough memory.", "OK");
-                    break;
-                }
-                default: break;
+        case InstrumentField::DefaultVolume:
+        case InstrumentField::BaseVolume:
+        case InstrumentField::BaseNote:
+        case InstrumentField::Frequency:
+        case InstrumentField::Panning:
+            if (sample) {
+                // The properties as they were come back with the undo key.
+                PropertyUndo undo(*sample, static_cast<int>(field));
+                ChangeInPlace([&] { StoreSampleValue(field, *sample); });
             }
+            break;
+        default: {
+            PropertyUndo undo(*instrument, static_cast<int>(field));
+            ChangeInPlace([&] { StoreInstrumentValue(field, *instrument); });
+            break;
+        }
     }
-    door::NoteSongChanged();
     Rebind();
+}
+
+void InstrumentEditor::StoreInstrumentValue(InstrumentField field, Instrument& instrument) const {
+    const Values& v = values;
+    auto setFlag = [](uint16_t& flags, uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); };
+    auto envelopeFlags = [&](Envelope& envelope, uint8_t on, uint8_t sustain, uint8_t loop) {
+        uint16_t flags = envelope.flags;
+        setFlag(flags, EnvelopeOn, on);
+        setFlag(flags, EnvelopeSustain, sustain);
+        setFlag(flags, EnvelopeLoop, loop);
+        envelope.flags = flags;
+    };
+    switch (field) {
+        case InstrumentField::Fadeout: instrument.fadeout = std::clamp(v.fadeoutPosition, 0, 100) * kFadeoutStep; break;
+        case InstrumentField::VibratoRate: instrument.vibratoRate = std::clamp(v.vibratoRate, 0, 63); break;
+        case InstrumentField::VibratoDepth: instrument.vibratoDepth = std::clamp(v.vibratoDepth, 0, 15); break;
+        case InstrumentField::VibratoSweep: instrument.vibratoSweep = std::clamp(v.vibratoSweep, 0, 255); break;
+        case InstrumentField::VibratoType: instrument.vibratoType = std::clamp(v.vibratoType, 0, 3); break;
+        case InstrumentField::DefaultPanning: setFlag(instrument.flags, UseSamplePanning, v.defaultPanning); break;
+        case InstrumentField::MidiEnabled: instrument.midiEnabled = v.midiEnabled ? 1 : 0; break;
+        case InstrumentField::MuteSample: instrument.muteSample = v.muteSample ? 1 : 0; break;
+        case InstrumentField::VolumeAsVelocity: instrument.volumeAsVelocity = v.volumeAsVelocity ? 1 : 0; break;
+        case InstrumentField::MidiChannel: instrument.midiChannel = std::clamp(v.midiChannel, 1, 16); break;
+        case InstrumentField::MidiProgram: instrument.midiProgram = std::clamp(v.midiProgram, 0, 127); break;
+        case InstrumentField::MidiTranspose: instrument.midiTranspose = std::clamp(v.midiTranspose, -48, 48); break;
+        case InstrumentField::BenderRange: instrument.benderRange = std::clamp(v.benderRange, 1, 48); break;
+        case InstrumentField::MidiVolume: instrument.midiVolume = std::clamp(v.midiVolume, 1, 127); break;
+        case InstrumentField::MidiReserved: instrument.midiReserved = std::clamp(v.midiReserved, 0, 9); break;
+        case InstrumentField::VolumeEnvelopeFlags:
+            envelopeFlags(instrument.volumeEnvelope, v.volumeOn, v.volumeSustain, v.volumeLoop);
+            break;
+        case InstrumentField::PanningEnvelopeFlags:
+            envelopeFlags(instrument.panningEnvelope, v.panningOn, v.panningSustain, v.panningLoop);
+            break;
+        default: break;
+    }
+}
+
+void InstrumentEditor::StoreSampleValue(InstrumentField field, Sample& sample) const {
+    const Values& v = values;
+    switch (field) {
+        case InstrumentField::DefaultVolume: sample.defaultVolume = std::clamp(v.defaultVolume, 0, 64); break;
+        case InstrumentField::BaseVolume: sample.baseVolume = std::clamp(v.baseVolume, 0, 64); break;
+        case InstrumentField::BaseNote:
+            sample.baseNote = std::clamp(v.baseNote, 0, kNoteCount - 1);
+            ComputeSampleTuning(sample);
+            break;
+        case InstrumentField::Frequency:
+            sample.frequency = static_cast<uint32_t>(std::clamp(v.frequency, 1, 999999));
+            ComputeSampleTuning(sample);
+            break;
+        case InstrumentField::Panning: sample.panning = std::clamp(v.panning, -64, 64); break;
+        default: break;
+    }
+}
+
+void InstrumentEditor::StoreSampleLoopOrQuality(InstrumentField field, Sample& sample) {
+    const Values& v = values;
+    switch (field) {
+        case InstrumentField::LoopType: SetLoopType(sample, v.loopType); break;
+        case InstrumentField::LoopBegin: SetLoopStartFrames(sample, v.loopBegin); break;
+        case InstrumentField::LoopEnd: SetLoopEndFrames(sample, v.loopEnd); break;
+        case InstrumentField::Quality: {
+            bool sixteenBit = v.quality == 1;
+            bool convert = sample.length != 0 && sample.data && AskConvert();
+            if (SetSampleQuality(sample, sixteenBit, convert) != 0) gui::MessageBox("Error", "Not enough memory.", "OK");
+            break;
+        }
+        default: break;
+    }
 }
 
 void InstrumentEditor::StoreSampleName(const std::string& name) {

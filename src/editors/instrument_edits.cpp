@@ -190,8 +190,9 @@ void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex) 
     first = std::clamp(first, 0, kNoteCount - 1);
     last = std::clamp(last, 0, kNoteCount - 1);
     PropertyUndo undo(instrument, kEveryChangeApart);
-    for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
-    door::NoteSongChanged();
+    ChangeInPlace([&] {
+        for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
+    });
 }
 
 int PianoNoteAt(int x, int y, int firstOctave) {
@@ -217,16 +218,17 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
     int highest = position < count ? envelope.points[position].x - 1 : kEnvelopeLastTick;
     if (lowest > highest) return -1;
     EnvelopeUndo undo(envelope, kEveryChangeApart);
-    for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
-    envelope.points[position].x = std::clamp(x, lowest, highest);
-    envelope.points[position].y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
-    envelope.pointCount = static_cast<uint16_t>(count + 1);
-    // The sustain and loop points stay on the points they named.
-    for (int32_t* index : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
-        if (*index >= position) ++*index;
-    }
-    ClampIndices(envelope);
-    door::NoteSongChanged();
+    ChangeInPlace([&] {
+        for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
+        envelope.points[position].x = std::clamp(x, lowest, highest);
+        envelope.points[position].y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
+        envelope.pointCount = static_cast<uint16_t>(count + 1);
+        // The sustain and loop points stay on the points they named.
+        for (int32_t* index : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
+            if (*index >= position) ++*index;
+        }
+        ClampIndices(envelope);
+    });
     return position;
 }
 
@@ -234,13 +236,14 @@ int DeleteEnvelopePoint(Envelope& envelope, int index) {
     int count = envelope.pointCount;
     if (index <= 0 || index >= count || count <= 2) return -1;
     EnvelopeUndo undo(envelope, kEveryChangeApart);
-    for (int i = index; i + 1 < count; ++i) envelope.points[i] = envelope.points[i + 1];
-    envelope.pointCount = static_cast<uint16_t>(count - 1);
-    for (int32_t* point : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
-        if (*point > index) --*point;
-    }
-    ClampIndices(envelope);
-    door::NoteSongChanged();
+    ChangeInPlace([&] {
+        for (int i = index; i + 1 < count; ++i) envelope.points[i] = envelope.points[i + 1];
+        envelope.pointCount = static_cast<uint16_t>(count - 1);
+        for (int32_t* point : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
+            if (*point > index) --*point;
+        }
+        ClampIndices(envelope);
+    });
     return index - 1;
 }
 
@@ -257,26 +260,29 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool pan
         int highest = index + 1 < count ? envelope.points[index + 1].x - 1 : kEnvelopeLastTick;
         x = lowest > highest ? point.x : std::clamp(x, lowest, highest);
     }
-    point.x = x;
-    point.y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
-    door::NoteSongChanged();
+    value = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
+    ChangeInPlace([&] {
+        point.x = x;
+        point.y = value;
+    });
 }
 
 void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
     EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which));
-    switch (which) {
-        case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;
-        case EnvelopeIndex::LoopStart:
-            envelope.loopStart = value;
-            if (envelope.loopStart > envelope.loopEnd) envelope.loopStart = envelope.loopEnd;
-            break;
-        case EnvelopeIndex::LoopEnd:
-            envelope.loopEnd = value;
-            if (envelope.loopEnd < envelope.loopStart) envelope.loopEnd = envelope.loopStart;
-            break;
-    }
-    ClampIndices(envelope);
-    door::NoteSongChanged();
+    ChangeInPlace([&] {
+        switch (which) {
+            case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;
+            case EnvelopeIndex::LoopStart:
+                envelope.loopStart = value;
+                if (envelope.loopStart > envelope.loopEnd) envelope.loopStart = envelope.loopEnd;
+                break;
+            case EnvelopeIndex::LoopEnd:
+                envelope.loopEnd = value;
+                if (envelope.loopEnd < envelope.loopStart) envelope.loopEnd = envelope.loopStart;
+                break;
+        }
+        ClampIndices(envelope);
+    });
 }
 
 int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
@@ -288,17 +294,10 @@ int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
     fresh.tableSize = 0;
     if (BuildEnvelopeTable(fresh) != 0) return -1;
     // The tick reads the table and its size together.
-    struct Swap {
-        Envelope* live;
-        Envelope* fresh;
-    } swap{&envelope, &fresh};
-    door::ChangeTogether(
-        [](void* context) {
-            auto& s = *static_cast<Swap*>(context);
-            std::swap(s.fresh->table, s.live->table);
-            std::swap(s.fresh->tableSize, s.live->tableSize);
-        },
-        &swap);
+    ChangeInPlace([&] {
+        std::swap(fresh.table, envelope.table);
+        std::swap(fresh.tableSize, envelope.tableSize);
+    });
     FreeEnvelopeTable(fresh);
     return 0;
 }

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "edit/song_door.h"
 
 struct Instrument;
 struct Sample;
@@ -46,3 +49,12 @@ private:
     Run run_;
     bool kept_ = false;
 };
+
+// Runs `change` (plain writes: nothing allocated or freed) holding the
+// interrupt lock through the door, so the tick sees all of it or none, and
+// marks the song changed.
+template <typename Change>
+void ChangeInPlace(Change&& change) {
+    using Callable = std::remove_reference_t<Change>;
+    door::ChangeTogether([](void* context) { (*static_cast<Callable*>(context))(); }, &change);
+}
