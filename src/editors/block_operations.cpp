@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
 
@@ -201,21 +202,13 @@ void ContractPattern(Song& song, int pattern) {
     int last = rows - 1, width = song.patternWidth;
     // The rows move and the length shrinks in one turn of the lock: the
     // tick never plays a half-moved grid.
-    struct Contraction {
-        Pattern* pattern;
-        int last, width;
-    } contraction{&song.patterns[pattern], last, width};
-    door::ChangeTogether(
-        [](void* context) {
-            auto& c = *static_cast<Contraction*>(context);
-            PatternEvent* events = c.pattern->events;
-            if (events)
-                for (int k = 1; k <= (c.last + 2) / 2 - 1 && 2 * k <= c.last; ++k)
-                    std::copy_n(events + static_cast<size_t>(2 * k) * c.width, c.width,
-                                events + static_cast<size_t>(k) * c.width);
-            c.pattern->lastRow = static_cast<uint16_t>(c.last / 2);
-        },
-        &contraction);
+    Pattern& contracted = song.patterns[pattern];
+    ChangeInPlace([&] {
+        if (PatternEvent* events = contracted.events)
+            for (int k = 1; k <= (last + 2) / 2 - 1 && 2 * k <= last; ++k)
+                std::copy_n(events + static_cast<size_t>(2 * k) * width, width, events + static_cast<size_t>(k) * width);
+        contracted.lastRow = static_cast<uint16_t>(last / 2);
+    });
 }
 
 bool SwapTracks(Song& song, int pattern, int trackA, int trackB) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/envelope_editor.h"
 #include "editors/instrument_edits.h"
 #include "editors/note_field.h"

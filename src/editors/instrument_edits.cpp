@@ -9,6 +9,7 @@
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/property_undo.h"
 #include "editors/sample_editor.h"
 #include "player/sequencer.h"

@@ -7,6 +7,7 @@
 
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/list_settings.h"
 #include "editors/optimizer.h"
 #include "editors/undo_keys.h"
@@ -59,21 +60,14 @@ void ApplyVariables(Song& song, const SongVariables& v) {
         for (int track = 0; track < kPlayerChannels; ++track) StopChannel(track);
         song.SetFrequencyTable(v.flags);
     }
-    struct Change {
-        Song* song;
-        const SongVariables* v;
-    } change{&song, &v};
-    door::ChangeTogether(
-        [](void* context) {
-            auto& c = *static_cast<Change*>(context);
-            std::copy_n(c.v->name, kNameSize, c.song->name);
-            std::copy_n(c.v->composer, kNameSize, c.song->composer);
-            if (c.song->initialSpeed != c.v->initialSpeed) playState.speed = c.v->initialSpeed;
-            c.song->initialSpeed = c.v->initialSpeed;
-            if (c.song->initialTempo != c.v->initialTempo) SetPlayTempo(static_cast<uint8_t>(c.v->initialTempo));
-            c.song->initialTempo = c.v->initialTempo;
-        },
-        &change);
+    ChangeInPlace([&] {
+        std::copy_n(v.name, kNameSize, song.name);
+        std::copy_n(v.composer, kNameSize, song.composer);
+        if (song.initialSpeed != v.initialSpeed) playState.speed = v.initialSpeed;
+        song.initialSpeed = v.initialSpeed;
+        if (song.initialTempo != v.initialTempo) SetPlayTempo(static_cast<uint8_t>(v.initialTempo));
+        song.initialTempo = v.initialTempo;
+    });
 }
 
 class SongVariablesEdit : public EditStep {

@@ -9,6 +9,7 @@
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/list_settings.h"
 #include "song/song.h"
 
@@ -209,12 +210,11 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     const int previous = song.orders[position].pattern;
     if (pattern == previous) return false;
     // Clicks on the counter of one entry with nothing else changing in
-    // between are one step: the entry is one value, written directly.
+    // between are one step: the entry changes in place.
     const bool sameRun = &song == currentSong && lastCounterRun.position == position &&
                          lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderListScope);
     if (sameRun) {
-        song.orders[position].pattern = static_cast<uint16_t>(pattern);
-        door::NoteSongChanged();
+        ChangeInPlace([&] { song.orders[position].pattern = static_cast<uint16_t>(pattern); });
     } else {
         auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
         if (!orders) return false;

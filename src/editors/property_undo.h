@@ -6,9 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
-
-#include "edit/song_door.h"
 
 struct Instrument;
 struct Sample;
@@ -50,11 +47,3 @@ private:
     bool kept_ = false;
 };
 
-// Runs `change` (plain writes: nothing allocated or freed) holding the
-// interrupt lock through the door, so the tick sees all of it or none, and
-// marks the song changed.
-template <typename Change>
-void ChangeInPlace(Change&& change) {
-    using Callable = std::remove_reference_t<Change>;
-    door::ChangeTogether([](void* context) { (*static_cast<Callable*>(context))(); }, &change);
-}
