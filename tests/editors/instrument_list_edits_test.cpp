@@ -237,4 +237,30 @@ TEST_F(InstrumentListEdits, AddSubAndClearAreUndoneWithTheirSamples) {
     currentSong = nullptr;
 }
 
+// The optimizer's cleared instruments come back with the module variables'
+// undo key; packing the list renumbers instruments, and every step naming
+// the old numbers goes with them.
+TEST_F(InstrumentListEdits, OptimizerClearsAreUndoneAndRenumberingDropsStepsNamingNumbers) {
+    currentSong = song;
+    editHistory.Clear();
+    AddNamedInstrument("played");
+    AddNamedInstrument("unused");
+    AddPattern(4, {{0, 0, Note(48, 1)}});
+    SetOrders({0});
+    ASSERT_TRUE(ClearUnusedInstruments(*song));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"played", ""}));
+    ASSERT_TRUE(editHistory.Undo(kModuleVarsScope));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"played", "unused"}));
+    EXPECT_EQ(InstrumentAt(2).sampleCount, 1);
+
+    ASSERT_TRUE(ClearInstrument(*song, 2));
+    ASSERT_TRUE(editHistory.CanUndo(kInstrumentListScope));
+    ASSERT_TRUE(RearrangeInstruments(*song));  // the cleared one goes
+    EXPECT_EQ(song->instrumentCount, 1);
+    EXPECT_FALSE(editHistory.CanUndo(kInstrumentListScope));
+    EXPECT_FALSE(editHistory.CanRedo(kModuleVarsScope));
+    editHistory.Clear();
+    currentSong = nullptr;
+}
+
 }  // namespace
