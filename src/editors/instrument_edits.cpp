@@ -26,8 +26,8 @@ enum ChangeRun : int {
     kLoopStartRun = 100,
     kLoopEndRun,
     kLoopTypeRun,
-    kEnvelopePointRun,             // + 1 for the panning envelope
-    kEnvelopeIndexRun = kEnvelopePointRun + 2,  // + 2 x which + panning
+    kEnvelopePointRun,                          // + 1 for the panning envelope
+    kEnvelopeIndexRun = kEnvelopePointRun + 2,  // + 2 x which + 1 for panning
 };
 
 uint32_t FrameSize(const Sample& sample) { return (sample.flags & Sample16Bit) ? 2 : 1; }
