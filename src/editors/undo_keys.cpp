@@ -3,6 +3,7 @@
 #include "edit/edit_history.h"
 #include "gui/keyboard.h"
 #include "settings/key_map.h"
+#include "song/song.h"
 
 namespace {
 
@@ -13,13 +14,13 @@ constexpr uint16_t kCtrlY = 25, kCtrlZ = 26, kCtrlBackspace = 127, kShift = 512;
 bool HandleUndoKey(uint32_t key, int scope) {
     const uint16_t code = gui::KeyMapCode(key);
     if (code == 0) return false;
-    if (KeyMatches(KeyUndo, code) || code == kCtrlZ) {
-        editHistory.Undo(scope);
-        return true;
-    }
-    if (code == kCtrlY || code == (kCtrlBackspace | kShift)) {
-        editHistory.Redo(scope);
-        return true;
-    }
-    return false;
+    const bool undo = KeyMatches(KeyUndo, code) || code == kCtrlZ;
+    const bool redo = code == kCtrlY || code == (kCtrlBackspace | kShift);
+    if (!undo && !redo) return false;
+    // The steps name things of the current song; without one there is
+    // nothing to take back.
+    if (!currentSong) return true;
+    if (undo) editHistory.Undo(scope);
+    else editHistory.Redo(scope);
+    return true;
 }
