@@ -1,7 +1,12 @@
 #include "edit/edit_steps.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "edit/song_door.h"
+#include "player/sequencer.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
 
 namespace {
 
@@ -120,6 +125,149 @@ private:
     int count_;
 };
 
+// Everything of an instrument record but its samples and what the
+// pattern editor derives.
+void CopyInstrumentProperties(const Instrument& from, Instrument& to) {
+    Sample* samples = to.samples;
+    const uint8_t count = to.sampleCount;
+    const uint8_t used = to.usedInPattern;
+    to = from;
+    to.samples = samples;
+    to.sampleCount = count;
+    to.usedInPattern = used;
+}
+
+class InstrumentPropertiesEdit : public EditStep {
+public:
+    InstrumentPropertiesEdit(int number, const Instrument& before) : number_(number) {
+        CopyInstrumentProperties(before, other_);
+        // The tables are made again from the points when they come back.
+        for (Envelope* envelope : {&other_.volumeEnvelope, &other_.panningEnvelope}) {
+            envelope->table = nullptr;
+            envelope->tableSize = 0;
+        }
+    }
+    bool Exchange() override {
+        Instrument* live = InstrumentOf(number_);
+        if (!live) return false;
+        if (BuildEnvelopeTable(other_.volumeEnvelope) != 0) return false;
+        if (BuildEnvelopeTable(other_.panningEnvelope) != 0) {
+            FreeEnvelopeTable(other_.volumeEnvelope);
+            return false;
+        }
+        struct Change {
+            Instrument* live;
+            Instrument* other;
+        } change{live, &other_};
+        door::ChangeTogether(
+            [](void* context) {
+                auto& c = *static_cast<Change*>(context);
+                Instrument previous = *c.live;
+                CopyInstrumentProperties(*c.other, *c.live);
+                CopyInstrumentProperties(previous, *c.other);
+            },
+            &change);
+        // The tables the tick read until the exchange.
+        FreeEnvelopeTable(other_.volumeEnvelope);
+        FreeEnvelopeTable(other_.panningEnvelope);
+        return true;
+    }
+    size_t Bytes() const override { return sizeof *this; }
+
+private:
+    int number_;
+    Instrument other_;
+};
+
+// What a sample record holds apart from its data and the store's and
+// device's bookkeeping of it.
+void CopySampleProperties(const Sample& from, Sample& to) {
+    std::copy_n(from.name, kNameSize, to.name);
+    to.defaultVolume = from.defaultVolume;
+    to.baseVolume = from.baseVolume;
+    to.loopType = from.loopType;
+    to.flags = from.flags;
+    to.loopStart = from.loopStart;
+    to.loopEnd = from.loopEnd;
+    to.frequency = from.frequency;
+    to.baseNote = from.baseNote;
+    to.linearPeriod = from.linearPeriod;
+    to.panning = from.panning;
+    std::copy_n(from.amigaPeriods, kNoteCount, to.amigaPeriods);
+}
+
+class SamplePropertiesEdit : public EditStep {
+public:
+    SamplePropertiesEdit(int number, int index, const Sample& before) : number_(number), index_(index) {
+        CopySampleProperties(before, other_);
+    }
+    bool Exchange() override {
+        Instrument* owner = InstrumentOf(number_);
+        if (!owner || index_ < 0 || index_ >= owner->sampleCount) return false;
+        struct Change {
+            Sample* live;
+            Sample* other;
+            uint8_t* store;
+            uint8_t* oldTail;
+        } change{&owner->samples[index_], &other_, AllocateLoopTailStore(), nullptr};
+        if (!change.store) return false;
+        // The same bytes read at another quality: a device copy made for
+        // the old one must not play on.
+        const bool requality = ((change.live->flags ^ other_.flags) & Sample16Bit) != 0;
+        if (requality) StopSample(change.live);
+        // The loop tail follows the loop and the quality in the same turn
+        // of the lock: a voice never starts on a loop without its tail.
+        door::ChangeTogether(
+            [](void* context) {
+                auto& c = *static_cast<Change*>(context);
+                c.oldTail = PutBackLoopTail(c.live);
+                Sample previous;
+                CopySampleProperties(*c.live, previous);
+                CopySampleProperties(*c.other, *c.live);
+                CopySampleProperties(previous, *c.other);
+                c.store = MakeLoopTail(c.live, c.store);
+            },
+            &change);
+        FreeLoopTailStore(change.oldTail);
+        FreeLoopTailStore(change.store);
+        if (requality && change.live->data && change.live->length > 0) {
+            UnregisterSample(change.live->registryIndex);
+            RegisterSample(change.live);
+            MarkAndRelayout();
+        }
+        return true;
+    }
+    size_t Bytes() const override { return sizeof *this; }
+
+private:
+    int number_, index_;
+    Sample other_;
+};
+
+class EditGroup : public EditStep {
+public:
+    explicit EditGroup(std::vector<std::unique_ptr<EditStep>> steps) : steps_(std::move(steps)) {}
+    bool Exchange() override {
+        bool changed = false;
+        if (!undone_) {
+            for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) changed |= (*it)->Exchange();
+        } else {
+            for (auto& step : steps_) changed |= step->Exchange();
+        }
+        undone_ = !undone_;
+        return changed;
+    }
+    size_t Bytes() const override {
+        size_t bytes = sizeof *this;
+        for (const auto& step : steps_) bytes += step->Bytes();
+        return bytes;
+    }
+
+private:
+    std::vector<std::unique_ptr<EditStep>> steps_;
+    bool undone_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<EditStep> SampleStep(int number, int index, Sample& other) {
@@ -138,4 +286,16 @@ std::unique_ptr<EditStep> InstrumentListStep(Instrument* taken) { return std::ma
 
 std::unique_ptr<EditStep> OrdersStep(OrderEntry* orders, int count) {
     return std::make_unique<OrdersEdit>(orders, count);
+}
+
+std::unique_ptr<EditStep> InstrumentPropertiesStep(int number, const Instrument& before) {
+    return std::make_unique<InstrumentPropertiesEdit>(number, before);
+}
+
+std::unique_ptr<EditStep> SamplePropertiesStep(int number, int index, const Sample& before) {
+    return std::make_unique<SamplePropertiesEdit>(number, index, before);
+}
+
+std::unique_ptr<EditStep> StepGroup(std::vector<std::unique_ptr<EditStep>> steps) {
+    return std::make_unique<EditGroup>(std::move(steps));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "edit/edit_history.h"
 
@@ -21,3 +22,13 @@ std::unique_ptr<EditStep> SampleListStep(int number, Sample* taken);
 std::unique_ptr<EditStep> InstrumentListStep(Instrument* taken);
 // The order list before an edit; takes over the array.
 std::unique_ptr<EditStep> OrdersStep(OrderEntry* orders, int count);
+// Instrument `number`'s own properties (name, note map, envelopes, fadeout,
+// vibrato, MIDI output) without its samples, as `before` holds them.
+std::unique_ptr<EditStep> InstrumentPropertiesStep(int number, const Instrument& before);
+// The properties of sample `index` of instrument `number` (name, volumes,
+// tuning, panning, loop, quality flag) without its data, as `before` holds
+// them.
+std::unique_ptr<EditStep> SamplePropertiesStep(int number, int index, const Sample& before);
+// The steps of one edit, taken back together: undo exchanges them last
+// first, redo first first.
+std::unique_ptr<EditStep> StepGroup(std::vector<std::unique_ptr<EditStep>> steps);

@@ -4,9 +4,10 @@
 #include <new>
 #include <utility>
 
+#include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
-#include "platform/interrupt_lock.h"
 
 PatternClipboard blockClipboard;
 PatternClipboard trackClipboard;
@@ -36,7 +37,7 @@ bool ForUnlocked(Song& song, BlockRect rect, Visit visit) {
             if (TrackLocked(track)) continue;
             changed |= visit(*EventAt(song, rect.pattern, row, track));
         }
-    if (changed) songModified = 1;
+    if (changed) door::NoteSongChanged();
     return changed;
 }
 
@@ -110,7 +111,7 @@ bool PasteBlock(Song& song, const PatternClipboard& clipboard, int pattern, int 
             PatternEvent& target = *EventAt(song, pattern, row + i, track + j);
             changed |= Store(target, Merged(target, clipboard.events[static_cast<size_t>(i) * clipboard.width + j], options));
         }
-    if (changed) songModified = 1;
+    if (changed) door::NoteSongChanged();
     return changed;
 }
 
@@ -140,7 +141,7 @@ bool InterpolateBlock(Song& song, BlockRect rect, bool leftColumn) {
             parameter = value;
         }
     }
-    if (changed) songModified = 1;
+    if (changed) door::NoteSongChanged();
     return changed;
 }
 
@@ -156,7 +157,7 @@ bool ReverseBlock(Song& song, BlockRect rect) {
             std::swap(a, b);
         }
     }
-    if (changed) songModified = 1;
+    if (changed) door::NoteSongChanged();
     return changed;
 }
 
@@ -182,7 +183,7 @@ ExpandResult ExpandPattern(Song& song, int pattern) {
         for (int row = 0; row < rows; ++row)
             std::copy_n(old + static_cast<size_t>(row) * width, width, events + static_cast<size_t>(row) * 2 * width);
     SwapPatternGrid(song, pattern, events, rows * 2);
-    songModified = 1;
+    door::NoteSongChanged();
     return ExpandDone;
 }
 
@@ -199,15 +200,15 @@ void ContractPattern(Song& song, int pattern) {
     int rows = PatternRows(song, pattern);
     if (rows <= 0) return;
     int last = rows - 1, width = song.patternWidth;
-    PatternEvent* events = song.patterns[pattern].events;
-    {
-        platform::InterruptGuard guard;
-        if (events)
+    // The rows move and the length shrinks in one turn of the lock: the
+    // tick never plays a half-moved grid.
+    Pattern& contracted = song.patterns[pattern];
+    ChangeInPlace([&] {
+        if (PatternEvent* events = contracted.events)
             for (int k = 1; k <= (last + 2) / 2 - 1 && 2 * k <= last; ++k)
                 std::copy_n(events + static_cast<size_t>(2 * k) * width, width, events + static_cast<size_t>(k) * width);
-        song.patterns[pattern].lastRow = static_cast<uint16_t>(last / 2);
-    }
-    songModified = 1;
+        contracted.lastRow = static_cast<uint16_t>(last / 2);
+    });
 }
 
 bool SwapTracks(Song& song, int pattern, int trackA, int trackB) {
@@ -225,7 +226,7 @@ bool SwapTracks(Song& song, int pattern, int trackA, int trackB) {
             std::swap(a, b);
         }
     }
-    if (changed) songModified = 1;
+    if (changed) door::NoteSongChanged();
     return changed;
 }
 

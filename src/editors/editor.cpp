@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/song_door.h"
 #include "editors/advanced_paste_dialog.h"
 #include "editors/edit_switch_button.h"
 #include "editors/editor_menu.h"
@@ -594,11 +595,11 @@ void Editor::BeginEdit(int pattern) {
 
 void Editor::EndEdit() {
     undo.Commit(*currentSong);
-    songModified = 1;
+    door::NoteSongChanged();
 }
 
 void Editor::AfterEntry() {
-    songModified = 1;
+    door::NoteSongChanged();
     if (!Playing()) MoveCursorRows(step);
 }
 
@@ -747,7 +748,7 @@ void Editor::EditorNoteOn(int note) {
         break;
     }
     if (editMode) {
-        songModified = 1;
+        door::NoteSongChanged();
         if (Instrument* instrument = ValidInstrument()) instrument->usedInPattern = 1;
     }
 }
@@ -1041,6 +1042,10 @@ void Editor::MarkTrackOrPattern() {
 }
 
 void Editor::DeselectAll() { blockPattern = -1; }
+
+void Editor::PatternsRenumbered(const std::vector<int>& newNumber) {
+    blockPattern = RenumberedPattern(newNumber, blockPattern);
+}
 
 void Editor::GrowBlock(int oldTrack, int oldRow) {
     int newTrack = cursorTrack, newRow = GetRow();

@@ -38,7 +38,7 @@ extern Editor* patternEditor;
 // Where the block operations act.
 enum class OperationScope { Block, Track, Pattern };
 
-class Editor : public gui::RealWindow {
+class Editor : public gui::RealWindow, public PatternNumberUser {
 public:
     explicit Editor(gui::Rect rect);
     ~Editor() override;
@@ -92,6 +92,8 @@ public:
     void MarkTrackOrPattern();
     void DeselectAll();
     bool HasBlock() const;
+    // The block mark stays on its pattern; it goes with the pattern.
+    void PatternsRenumbered(const std::vector<int>& newNumber) override;
     // The rectangle of a scope; false when the scope has nothing to act on.
     bool ScopeRect(OperationScope scope, BlockRect& rect) const;
     PatternClipboard& ClipboardOf(OperationScope scope);

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/envelope_editor.h"
 #include "editors/instrument_edits.h"
 #include "editors/note_field.h"
 #include "editors/piano.h"
+#include "editors/property_undo.h"
 #include "editors/sample_editor.h"
 #include "editors/sample_list.h"
+#include "editors/undo_keys.h"
 #include "gui/counter.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
@@ -23,7 +27,7 @@ namespace {
 
 using gui::Rect;
 
-constexpr uint32_t kInstrumentEditorLayout = 12;
+constexpr uint32_t kInstrumentEditorLayout = kInstrumentEditorScope;
 constexpr int kRow = 12;
 constexpr int kRightColumn = 134;
 constexpr int kSecondHalf = 296;
@@ -376,13 +380,58 @@ void InstrumentEditor::Update() {
     if (repaint_) RepaintClient();
 }
 
+bool InstrumentEditor::Key(uint32_t key) {
+    if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        Rebind();
+        return true;
+    }
+    return gui::SavedRealWindow::Key(key);
+}
+
 bool InstrumentEditor::AskConvert() { return gui::MessageBox("Sample", "Convert sampledata ?", "Yes,No") == 1; }
 
 void InstrumentEditor::Store(InstrumentField field) {
     Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return;
     Sample* sample = SelectedSampleRecord();
-    Values& v = values;
+    const Values& v = values;
+    switch (field) {
+        // What instrument_edits.h changes keeps its own undo step.
+        case InstrumentField::LoopType:
+        case InstrumentField::LoopBegin:
+        case InstrumentField::LoopEnd:
+        case InstrumentField::Quality:
+            if (sample) StoreSampleLoopOrQuality(field, *sample);
+            break;
+        case InstrumentField::VolumeSustain: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::Sustain, v.volumeSustainPoint); break;
+        case InstrumentField::VolumeLoopStart: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::LoopStart, v.volumeLoopStart); break;
+        case InstrumentField::VolumeLoopEnd: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::LoopEnd, v.volumeLoopEnd); break;
+        case InstrumentField::PanningSustain: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::Sustain, v.panningSustainPoint); break;
+        case InstrumentField::PanningLoopStart: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopStart, v.panningLoopStart); break;
+        case InstrumentField::PanningLoopEnd: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopEnd, v.panningLoopEnd); break;
+        case InstrumentField::FirstOctave: break;
+        case InstrumentField::DefaultVolume:
+        case InstrumentField::BaseVolume:
+        case InstrumentField::BaseNote:
+        case InstrumentField::Frequency:
+        case InstrumentField::Panning:
+            if (sample) {
+                // The properties as they were come back with the undo key.
+                PropertyUndo undo(*sample, static_cast<int>(field));
+                ChangeInPlace([&] { StoreSampleValue(field, *sample); });
+            }
+            break;
+        default: {
+            PropertyUndo undo(*instrument, static_cast<int>(field));
+            ChangeInPlace([&] { StoreInstrumentValue(field, *instrument); });
+            break;
+        }
+    }
+    Rebind();
+}
+
+void InstrumentEditor::StoreInstrumentValue(InstrumentField field, Instrument& instrument) const {
+    const Values& v = values;
     auto setFlag = [](uint16_t& flags, uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); };
     auto envelopeFlags = [&](Envelope& envelope, uint8_t on, uint8_t sustain, uint8_t loop) {
         uint16_t flags = envelope.flags;
@@ -392,70 +441,72 @@ void InstrumentEditor::Store(InstrumentField field) {
         envelope.flags = flags;
     };
     switch (field) {
-        case InstrumentField::Fadeout: instrument->fadeout = std::clamp(v.fadeoutPosition, 0, 100) * kFadeoutStep; break;
-        case InstrumentField::VibratoRate: instrument->vibratoRate = std::clamp(v.vibratoRate, 0, 63); break;
-        case InstrumentField::VibratoDepth: instrument->vibratoDepth = std::clamp(v.vibratoDepth, 0, 15); break;
-        case InstrumentField::VibratoSweep: instrument->vibratoSweep = std::clamp(v.vibratoSweep, 0, 255); break;
-        case InstrumentField::VibratoType: instrument->vibratoType = std::clamp(v.vibratoType, 0, 3); break;
-        case InstrumentField::DefaultPanning: setFlag(instrument->flags, UseSamplePanning, v.defaultPanning); break;
-        case InstrumentField::MidiEnabled: instrument->midiEnabled = v.midiEnabled ? 1 : 0; break;
-        case InstrumentField::MuteSample: instrument->muteSample = v.muteSample ? 1 : 0; break;
-        case InstrumentField::VolumeAsVelocity: instrument->volumeAsVelocity = v.volumeAsVelocity ? 1 : 0; break;
-        case InstrumentField::MidiChannel: instrument->midiChannel = std::clamp(v.midiChannel, 1, 16); break;
-        case InstrumentField::MidiProgram: instrument->midiProgram = std::clamp(v.midiProgram, 0, 127); break;
-        case InstrumentField::MidiTranspose: instrument->midiTranspose = std::clamp(v.midiTranspose, -48, 48); break;
-        case InstrumentField::BenderRange: instrument->benderRange = std::clamp(v.benderRange, 1, 48); break;
-        case InstrumentField::MidiVolume: instrument->midiVolume = std::clamp(v.midiVolume, 1, 127); break;
-        case InstrumentField::MidiReserved: instrument->midiReserved = std::clamp(v.midiReserved, 0, 9); break;
+        case InstrumentField::Fadeout: instrument.fadeout = std::clamp(v.fadeoutPosition, 0, 100) * kFadeoutStep; break;
+        case InstrumentField::VibratoRate: instrument.vibratoRate = std::clamp(v.vibratoRate, 0, 63); break;
+        case InstrumentField::VibratoDepth: instrument.vibratoDepth = std::clamp(v.vibratoDepth, 0, 15); break;
+        case InstrumentField::VibratoSweep: instrument.vibratoSweep = std::clamp(v.vibratoSweep, 0, 255); break;
+        case InstrumentField::VibratoType: instrument.vibratoType = std::clamp(v.vibratoType, 0, 3); break;
+        case InstrumentField::DefaultPanning: setFlag(instrument.flags, UseSamplePanning, v.defaultPanning); break;
+        case InstrumentField::MidiEnabled: instrument.midiEnabled = v.midiEnabled ? 1 : 0; break;
+        case InstrumentField::MuteSample: instrument.muteSample = v.muteSample ? 1 : 0; break;
+        case InstrumentField::VolumeAsVelocity: instrument.volumeAsVelocity = v.volumeAsVelocity ? 1 : 0; break;
+        case InstrumentField::MidiChannel: instrument.midiChannel = std::clamp(v.midiChannel, 1, 16); break;
+        case InstrumentField::MidiProgram: instrument.midiProgram = std::clamp(v.midiProgram, 0, 127); break;
+        case InstrumentField::MidiTranspose: instrument.midiTranspose = std::clamp(v.midiTranspose, -48, 48); break;
+        case InstrumentField::BenderRange: instrument.benderRange = std::clamp(v.benderRange, 1, 48); break;
+        case InstrumentField::MidiVolume: instrument.midiVolume = std::clamp(v.midiVolume, 1, 127); break;
+        case InstrumentField::MidiReserved: instrument.midiReserved = std::clamp(v.midiReserved, 0, 9); break;
         case InstrumentField::VolumeEnvelopeFlags:
-            envelopeFlags(instrument->volumeEnvelope, v.volumeOn, v.volumeSustain, v.volumeLoop);
+            envelopeFlags(instrument.volumeEnvelope, v.volumeOn, v.volumeSustain, v.volumeLoop);
             break;
         case InstrumentField::PanningEnvelopeFlags:
-            envelopeFlags(instrument->panningEnvelope, v.panningOn, v.panningSustain, v.panningLoop);
+            envelopeFlags(instrument.panningEnvelope, v.panningOn, v.panningSustain, v.panningLoop);
             break;
-        case InstrumentField::VolumeSustain: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::Sustain, v.volumeSustainPoint); break;
-        case InstrumentField::VolumeLoopStart: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::LoopStart, v.volumeLoopStart); break;
-        case InstrumentField::VolumeLoopEnd: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::LoopEnd, v.volumeLoopEnd); break;
-        case InstrumentField::PanningSustain: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::Sustain, v.panningSustainPoint); break;
-        case InstrumentField::PanningLoopStart: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopStart, v.panningLoopStart); break;
-        case InstrumentField::PanningLoopEnd: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopEnd, v.panningLoopEnd); break;
-        case InstrumentField::FirstOctave: break;
-        default:
-            if (!sample) break;
-            switch (field) {
-                case InstrumentField::DefaultVolume: sample->defaultVolume = std::clamp(v.defaultVolume, 0, 64); break;
-                case InstrumentField::BaseVolume: sample->baseVolume = std::clamp(v.baseVolume, 0, 64); break;
-                case InstrumentField::BaseNote:
-                    sample->baseNote = std::clamp(v.baseNote, 0, kNoteCount - 1);
-                    ComputeSampleTuning(*sample);
-                    break;
-                case InstrumentField::Frequency:
-                    sample->frequency = static_cast<uint32_t>(std::clamp(v.frequency, 1, 999999));
-                    ComputeSampleTuning(*sample);
-                    break;
-                case InstrumentField::LoopType: SetLoopType(*sample, v.loopType); break;
-                case InstrumentField::LoopBegin: SetLoopStartFrames(*sample, v.loopBegin); break;
-                case InstrumentField::LoopEnd: SetLoopEndFrames(*sample, v.loopEnd); break;
-                case InstrumentField::Panning: sample->panning = std::clamp(v.panning, -64, 64); break;
-                case InstrumentField::Quality: {
-                    bool sixteenBit = v.quality == 1;
-                    bool convert = sample->length != 0 && sample->data && AskConvert();
-                    if (SetSampleQuality(*sample, sixteenBit, convert) != 0) gui::MessageBox("Error", "Not enough memory.", "OK");
-                    break;
-                }
-                default: break;
-            }
+        default: break;
     }
-    songModified = 1;
-    Rebind();
+}
+
+void InstrumentEditor::StoreSampleValue(InstrumentField field, Sample& sample) const {
+    const Values& v = values;
+    switch (field) {
+        case InstrumentField::DefaultVolume: sample.defaultVolume = std::clamp(v.defaultVolume, 0, 64); break;
+        case InstrumentField::BaseVolume: sample.baseVolume = std::clamp(v.baseVolume, 0, 64); break;
+        case InstrumentField::BaseNote:
+            sample.baseNote = std::clamp(v.baseNote, 0, kNoteCount - 1);
+            ComputeSampleTuning(sample);
+            break;
+        case InstrumentField::Frequency:
+            sample.frequency = static_cast<uint32_t>(std::clamp(v.frequency, 1, 999999));
+            ComputeSampleTuning(sample);
+            break;
+        case InstrumentField::Panning: sample.panning = std::clamp(v.panning, -64, 64); break;
+        default: break;
+    }
+}
+
+void InstrumentEditor::StoreSampleLoopOrQuality(InstrumentField field, Sample& sample) {
+    const Values& v = values;
+    switch (field) {
+        case InstrumentField::LoopType: SetLoopType(sample, v.loopType); break;
+        case InstrumentField::LoopBegin: SetLoopStartFrames(sample, v.loopBegin); break;
+        case InstrumentField::LoopEnd: SetLoopEndFrames(sample, v.loopEnd); break;
+        case InstrumentField::Quality: {
+            bool sixteenBit = v.quality == 1;
+            bool convert = sample.length != 0 && sample.data && AskConvert();
+            if (SetSampleQuality(sample, sixteenBit, convert) != 0) gui::MessageBox("Error", "Not enough memory.", "OK");
+            break;
+        }
+        default: break;
+    }
 }
 
 void InstrumentEditor::StoreSampleName(const std::string& name) {
     Sample* sample = SelectedSampleRecord();
     if (!sample || name == sample->name) return;
+    PropertyUndo undo(*sample, kEveryChangeApart);
     std::memset(sample->name, 0, kNameSize);
     std::memcpy(sample->name, name.data(), std::min<size_t>(name.size(), kNameSize - 1));
-    songModified = 1;
+    door::NoteSongChanged();
     repaint_ = true;
     values = ReadValues();
 }

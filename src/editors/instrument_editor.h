@@ -37,6 +37,8 @@ public:
 
     bool IsDirty() override;
     void Update() override;
+    // The undo keys take back or make again the window's last edit.
+    bool Key(uint32_t key) override;
 
     // The current instrument's record; null for none.
     Instrument* CurrentInstrumentRecord() const;
@@ -98,6 +100,11 @@ public:
 
 private:
     Values ReadValues() const;
+    // The parts of Store: plain values (written holding the lock), and the
+    // loop and quality, which have edits of their own.
+    void StoreInstrumentValue(InstrumentField field, Instrument& instrument) const;
+    void StoreSampleValue(InstrumentField field, Sample& sample) const;
+    void StoreSampleLoopOrQuality(InstrumentField field, Sample& sample);
     void Build();
     void EnableWidgets();
     void PlaceNameField();

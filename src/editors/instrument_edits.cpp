@@ -2,37 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
-#include "editors/sample_buffer.h"
+#include "edit/edit_history.h"
+#include "edit/edit_steps.h"
+#include "edit/song_door.h"
+#include "editors/change_in_place.h"
+#include "editors/property_undo.h"
 #include "editors/sample_editor.h"
-#include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
+#include "sound/sound_device.h"
 
 namespace {
 
 constexpr uint32_t kLargestLength = 0x7FFFFFFF;
 
-uint32_t FrameSize(const Sample& sample) { return (sample.flags & Sample16Bit) ? 2 : 1; }
+// Runs of changes that join one undo step (apart from the editor's fields).
+enum ChangeRun : int {
+    kLoopStartRun = 100,
+    kLoopEndRun,
+    kLoopTypeRun,
+    kEnvelopePointRun,                          // + 1 for the panning envelope
+    kEnvelopeIndexRun = kEnvelopePointRun + 2,  // + 2 x which + 1 for panning
+};
 
-// Puts a new sample array in place of the old one while no voice reads the
-// instrument's samples, and tells the device layer where each one is now.
-void SwapSampleArray(Instrument& instrument, Sample* samples, int count) {
-    Sample* old;
-    {
-        platform::InterruptGuard guard;
-        StopInstrument(&instrument);
-        old = instrument.samples;
-        instrument.samples = samples;
-        instrument.sampleCount = static_cast<uint8_t>(count);
-        for (int i = 0; i < count; ++i) UpdateSampleAddress(&samples[i]);
-    }
-    // The records moved; their data buffers belong to the new ones.
-    delete[] old;
-}
+uint32_t FrameSize(const Sample& sample) { return (sample.flags & Sample16Bit) ? 2 : 1; }
 
 void ClampIndices(Envelope& envelope) {
     int last = std::max(0, envelope.pointCount - 1);
@@ -41,45 +39,106 @@ void ClampIndices(Envelope& envelope) {
     envelope.loopEnd = std::clamp(envelope.loopEnd, 0, last);
 }
 
+// The song's instrument holding the envelope (its properties are what an
+// envelope edit changes), or null.
+const Instrument* OwnerOf(const Envelope& envelope) {
+    if (!currentSong) return nullptr;
+    const Song& song = *currentSong;
+    for (int i = 0; i < song.instrumentCount; ++i) {
+        const Instrument& instrument = song.instruments[i];
+        if (&envelope == &instrument.volumeEnvelope || &envelope == &instrument.panningEnvelope) return &instrument;
+    }
+    return nullptr;
+}
+
+// Undo for an envelope edit, when the envelope is one of the song's.
+struct EnvelopeUndo {
+    EnvelopeUndo(const Envelope& envelope, int run) {
+        const Instrument* owner = OwnerOf(envelope);
+        if (!owner) return;
+        const bool panning = &envelope == &owner->panningEnvelope;
+        undo.emplace(*owner, run == kEveryChangeApart ? run : run + (panning ? 1 : 0));
+    }
+    std::optional<PropertyUndo> undo;
+};
+
+// The byte at `offset` of the sample's data as it is stored, not as the
+// loop tail written over it shows it.
+int8_t StoredByte(const Sample& sample, uint32_t offset) {
+    if (sample.savedLoopTail && offset >= sample.savedTailPosition && offset - sample.savedTailPosition < kSampleGuard)
+        return static_cast<int8_t>(sample.savedLoopTail[offset - sample.savedTailPosition]);
+    return sample.data[offset];
+}
+
+// A record like `live` with its data converted to the other quality: 8-bit
+// values b become b x 256, 16-bit values keep their high byte. False
+// without memory.
+bool ConvertedCopy(const Sample& live, Sample& fresh) {
+    const bool toSixteen = !(live.flags & Sample16Bit);
+    const uint64_t newLength = toSixteen ? uint64_t{live.length} * 2 : live.length / 2;
+    if (newLength > kLargestLength) return false;
+    fresh = live;
+    fresh.data = nullptr;
+    fresh.registryIndex = 0;
+    fresh.onDevice = 0;
+    fresh.savedLoopTail = nullptr;
+    fresh.savedTailPosition = 0;
+    if (VXA.AllocateSampleData(&fresh, static_cast<uint32_t>(newLength)) != 0 || !fresh.data) {
+        fresh.data = nullptr;
+        return false;
+    }
+    if (toSixteen) {
+        for (uint32_t i = 0; i < live.length; ++i) {
+            auto value = static_cast<int16_t>(StoredByte(live, i) * 256);
+            std::memcpy(fresh.data + 2 * size_t{i}, &value, 2);
+        }
+        fresh.loopStart = live.loopStart * 2;
+        fresh.loopEnd = live.loopEnd * 2;
+        fresh.flags |= Sample16Bit;
+    } else {
+        for (uint32_t i = 0; i < newLength; ++i) fresh.data[i] = StoredByte(live, 2 * i + 1);
+        fresh.loopStart = live.loopStart / 2;
+        fresh.loopEnd = live.loopEnd / 2;
+        fresh.flags &= ~Sample16Bit;
+    }
+    fresh.length = static_cast<uint32_t>(newLength);
+    PrepareLoopTail(&fresh);
+    return true;
+}
+
+void ChangeLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run) {
+    PropertyUndo undo(sample, run);
+    door::ChangeSampleLoop(sample, loopStart, loopEnd, loopType);
+    sample.editorFlags |= SampleEditorRedraw;
+}
+
 }  // namespace
 
 int AddInstrumentSample(Instrument& instrument) {
-    int count = instrument.sampleCount;
-    if (count >= kMaxInstrumentSamples) return 1;
-    auto* samples = new (std::nothrow) Sample[count + 1];
-    if (!samples) return -1;
-    for (int i = 0; i < count; ++i) samples[i] = instrument.samples[i];
-    InitSample(samples[count]);
-    SwapSampleArray(instrument, samples, count + 1);
-    songModified = 1;
+    if (instrument.sampleCount >= kMaxInstrumentSamples) return 1;
+    Sample record;
+    InitSample(record);
+    if (!door::AppendSample(instrument, record)) return -1;
+    if (int number = InstrumentNumberOf(instrument))
+        editHistory.Push(kInstrumentEditorScope, SampleListStep(number, nullptr));
     return 0;
 }
 
 int RemoveLastInstrumentSample(Instrument& instrument) {
-    int count = instrument.sampleCount;
-    if (count == 0 || !instrument.samples) return 1;
-    // Its voices end before its data goes.
-    StopInstrument(&instrument);
-    FreeSample(instrument.samples[count - 1]);
-    MarkAndRelayout();
-    Sample* samples = nullptr;
-    if (count > 1) {
-        samples = new (std::nothrow) Sample[count - 1];
-        // Without memory the old array stays, one record longer than used.
-        if (!samples) {
-            platform::InterruptGuard guard;
-            instrument.sampleCount = static_cast<uint8_t>(count - 1);
-        }
+    if (instrument.sampleCount == 0 || !instrument.samples) return 1;
+    const int number = InstrumentNumberOf(instrument);
+    // The note map entries the removal clears come back with the sample.
+    std::unique_ptr<EditStep> noteMap = number ? InstrumentPropertiesStep(number, instrument) : nullptr;
+    Sample record;
+    if (!door::TakeLastSample(instrument, record)) return -1;
+    if (number) {
+        std::vector<std::unique_ptr<EditStep>> steps;
+        steps.push_back(std::move(noteMap));
+        steps.push_back(SampleListStep(number, &record));
+        editHistory.Push(kInstrumentEditorScope, StepGroup(std::move(steps)));
+    } else {
+        FreeSample(record);
     }
-    if (samples || count == 1) {
-        for (int i = 0; i + 1 < count; ++i) samples[i] = instrument.samples[i];
-        SwapSampleArray(instrument, samples, count - 1);
-    }
-    // A note naming the removed sample would play a missing one.
-    for (uint8_t& entry : instrument.sampleMap) {
-        if (entry >= count - 1) entry = 0;
-    }
-    songModified = 1;
     return 0;
 }
 
@@ -87,84 +146,54 @@ uint32_t SampleFrames(const Sample& sample, uint32_t bytes) { return bytes / Fra
 
 void SetLoopStartFrames(Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
-    sample.loopStart = static_cast<uint32_t>(std::min<int64_t>(bytes, sample.loopEnd));
-    RefreshLoopTail(&sample);
-    sample.editorFlags |= SampleEditorRedraw;
-    songModified = 1;
+    uint32_t loopStart = static_cast<uint32_t>(std::min<int64_t>(bytes, sample.loopEnd));
+    ChangeLoop(sample, loopStart, sample.loopEnd, sample.loopType, kLoopStartRun);
 }
 
 void SetLoopEndFrames(Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     bytes = std::min<int64_t>(bytes, sample.length);
-    sample.loopEnd = static_cast<uint32_t>(std::max<int64_t>(bytes, sample.loopStart));
-    RefreshLoopTail(&sample);
-    sample.editorFlags |= SampleEditorRedraw;
-    songModified = 1;
+    uint32_t loopEnd = static_cast<uint32_t>(std::max<int64_t>(bytes, sample.loopStart));
+    ChangeLoop(sample, sample.loopStart, loopEnd, sample.loopType, kLoopEndRun);
 }
 
 void SetLoopType(Sample& sample, int32_t type) {
-    sample.loopType = std::clamp(type, int32_t{LoopOff}, int32_t{LoopPingPong});
-    RefreshLoopTail(&sample);
-    sample.editorFlags |= SampleEditorRedraw;
-    songModified = 1;
+    type = std::clamp(type, int32_t{LoopOff}, int32_t{LoopPingPong});
+    ChangeLoop(sample, sample.loopStart, sample.loopEnd, type, kLoopTypeRun);
 }
 
 int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
     bool wide = (sample.flags & Sample16Bit) != 0;
     if (wide == sixteenBit) return 0;
+    int number = 0, index = 0;
+    if (!FindSongSample(sample, number, index)) return -1;
+    std::unique_ptr<EditStep> step;
     if (!convert || sample.length == 0 || !sample.data) {
-        sample.flags ^= Sample16Bit;
-        sample.editorFlags &= ~SampleShownInEditor;
-        songModified = 1;
-        return 0;
-    }
-    StopSample(&sample);
-    RestoreLoopTail(&sample);
-    UnregisterSample(sample.registryIndex);
-    int result = 0;
-    if (sixteenBit) {
-        uint64_t newLength = uint64_t{sample.length} * 2;
-        uint32_t oldLength = sample.length;
-        if (newLength > kLargestLength || ResizeSampleBuffer(&sample, static_cast<uint32_t>(newLength)) != 0) {
-            result = -1;
-        } else {
-            // From the last byte backwards, so that nothing is overwritten
-            // before it is read.
-            for (uint32_t i = oldLength; i-- > 0;) {
-                auto value = static_cast<int16_t>(sample.data[i] * 256);
-                std::memcpy(sample.data + 2 * size_t{i}, &value, 2);
-            }
-            sample.length = static_cast<uint32_t>(newLength);
-            sample.loopStart *= 2;
-            sample.loopEnd *= 2;
-            sample.flags |= Sample16Bit;
-        }
+        // The same bytes read as the other quality: only the properties
+        // change (the loop tail is made again for the new frame size).
+        Sample wanted = sample;
+        wanted.flags ^= Sample16Bit;
+        step = SamplePropertiesStep(number, index, wanted);
+        if (!step->Exchange()) return -1;
     } else {
-        uint32_t frames = sample.length / 2;
-        for (uint32_t i = 0; i < frames; ++i) sample.data[i] = sample.data[2 * size_t{i} + 1];
-        // The data fits the old buffer: a failed shrink keeps it there.
-        ResizeSampleBuffer(&sample, frames);
-        sample.length = frames;
-        sample.loopStart /= 2;
-        sample.loopEnd /= 2;
-        sample.flags &= ~Sample16Bit;
+        Sample fresh;
+        if (!ConvertedCopy(sample, fresh)) return -1;
+        door::ExchangeSampleRecord(currentSong->instruments[number - 1], index, fresh);
+        step = SampleStep(number, index, fresh);
     }
-    PrepareLoopTail(&sample);
-    RegisterSample(&sample);
-    MarkAndRelayout();
-    if (result == 0) {
-        sample.editorFlags &= ~SampleShownInEditor;
-        songModified = 1;
-    }
-    return result;
+    editHistory.Push(kInstrumentEditorScope, std::move(step));
+    sample.editorFlags &= ~SampleShownInEditor;
+    return 0;
 }
 
 void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex) {
     if (first > last) std::swap(first, last);
     first = std::clamp(first, 0, kNoteCount - 1);
     last = std::clamp(last, 0, kNoteCount - 1);
-    for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
-    songModified = 1;
+    PropertyUndo undo(instrument, kEveryChangeApart);
+    ChangeInPlace([&] {
+        for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
+    });
 }
 
 int PianoNoteAt(int x, int y, int firstOctave) {
@@ -189,35 +218,41 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
     int lowest = envelope.points[position - 1].x + 1;
     int highest = position < count ? envelope.points[position].x - 1 : kEnvelopeLastTick;
     if (lowest > highest) return -1;
-    for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
-    envelope.points[position].x = std::clamp(x, lowest, highest);
-    envelope.points[position].y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
-    envelope.pointCount = static_cast<uint16_t>(count + 1);
-    // The sustain and loop points stay on the points they named.
-    for (int32_t* index : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
-        if (*index >= position) ++*index;
-    }
-    ClampIndices(envelope);
-    songModified = 1;
+    EnvelopeUndo undo(envelope, kEveryChangeApart);
+    ChangeInPlace([&] {
+        for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
+        envelope.points[position].x = std::clamp(x, lowest, highest);
+        envelope.points[position].y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
+        envelope.pointCount = static_cast<uint16_t>(count + 1);
+        // The sustain and loop points stay on the points they named.
+        for (int32_t* index : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
+            if (*index >= position) ++*index;
+        }
+        ClampIndices(envelope);
+    });
     return position;
 }
 
 int DeleteEnvelopePoint(Envelope& envelope, int index) {
     int count = envelope.pointCount;
     if (index <= 0 || index >= count || count <= 2) return -1;
-    for (int i = index; i + 1 < count; ++i) envelope.points[i] = envelope.points[i + 1];
-    envelope.pointCount = static_cast<uint16_t>(count - 1);
-    for (int32_t* point : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
-        if (*point > index) --*point;
-    }
-    ClampIndices(envelope);
-    songModified = 1;
+    EnvelopeUndo undo(envelope, kEveryChangeApart);
+    ChangeInPlace([&] {
+        for (int i = index; i + 1 < count; ++i) envelope.points[i] = envelope.points[i + 1];
+        envelope.pointCount = static_cast<uint16_t>(count - 1);
+        for (int32_t* point : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
+            if (*point > index) --*point;
+        }
+        ClampIndices(envelope);
+    });
     return index - 1;
 }
 
 void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool panning) {
     int count = envelope.pointCount;
     if (index < 0 || index >= count) return;
+    // A drag moves one point many times: one step.
+    EnvelopeUndo undo(envelope, kEnvelopePointRun);
     EnvelopePoint& point = envelope.points[index];
     if (index == 0) {
         x = 0;
@@ -226,25 +261,29 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool pan
         int highest = index + 1 < count ? envelope.points[index + 1].x - 1 : kEnvelopeLastTick;
         x = lowest > highest ? point.x : std::clamp(x, lowest, highest);
     }
-    point.x = x;
-    point.y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
-    songModified = 1;
+    value = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
+    ChangeInPlace([&] {
+        point.x = x;
+        point.y = value;
+    });
 }
 
 void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
-    switch (which) {
-        case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;
-        case EnvelopeIndex::LoopStart:
-            envelope.loopStart = value;
-            if (envelope.loopStart > envelope.loopEnd) envelope.loopStart = envelope.loopEnd;
-            break;
-        case EnvelopeIndex::LoopEnd:
-            envelope.loopEnd = value;
-            if (envelope.loopEnd < envelope.loopStart) envelope.loopEnd = envelope.loopStart;
-            break;
-    }
-    ClampIndices(envelope);
-    songModified = 1;
+    EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which));
+    ChangeInPlace([&] {
+        switch (which) {
+            case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;
+            case EnvelopeIndex::LoopStart:
+                envelope.loopStart = value;
+                if (envelope.loopStart > envelope.loopEnd) envelope.loopStart = envelope.loopEnd;
+                break;
+            case EnvelopeIndex::LoopEnd:
+                envelope.loopEnd = value;
+                if (envelope.loopEnd < envelope.loopStart) envelope.loopEnd = envelope.loopStart;
+                break;
+        }
+        ClampIndices(envelope);
+    });
 }
 
 int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
@@ -255,11 +294,11 @@ int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
     fresh.table = nullptr;
     fresh.tableSize = 0;
     if (BuildEnvelopeTable(fresh) != 0) return -1;
-    {
-        platform::InterruptGuard guard;
+    // The tick reads the table and its size together.
+    ChangeInPlace([&] {
         std::swap(fresh.table, envelope.table);
         std::swap(fresh.tableSize, envelope.tableSize);
-    }
+    });
     FreeEnvelopeTable(fresh);
     return 0;
 }

@@ -1,9 +1,9 @@
 // What the instrument editor does to the song's records, apart from its
 // widgets: adding and removing samples, loop points in frames, the sample
 // quality, the note map, envelope points and their tables. Everything here
-// may run while the song plays: what the player reads is built aside and
-// swapped in under the interrupt lock, and the voices that could read
-// memory about to go are ended first.
+// may run while the song plays: each change goes through the song's door
+// (edit/song_door.h), and on the song's own records it leaves an undo step
+// in the instrument editor's scope (see property_undo.h).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,8 @@ constexpr int kFadeoutStep = 41;
 // 0 on success; 1 when nothing was done (limit reached, nothing to remove);
 // -1 when memory is short (the instrument is unchanged).
 int AddInstrumentSample(Instrument& instrument);
-// Removes the last sample; note map entries naming it are cleared.
+// Removes the last sample; note map entries naming it are cleared. Undo
+// brings back both.
 int RemoveLastInstrumentSample(Instrument& instrument);
 
 // Frames <-> the bytes the sample stores.
@@ -32,8 +33,9 @@ void SetLoopType(Sample& sample, int32_t type);
 
 // Switches the sample to 16 bits or to 8 bits; with `convert` the data is
 // converted (b -> b * 256, or the high byte kept) and length and loop
-// points follow. Returns 0, or -1 when the buffer cannot be resized: the
-// sample is then exactly as it was, flags included. An open sample editor
+// points follow. Returns 0, or -1 when the new buffer cannot be made or the
+// sample is not one of the song's: the sample is then exactly as it was,
+// flags included. An open sample editor
 // initialises its view again.
 int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert);
 

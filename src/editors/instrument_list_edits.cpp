@@ -1,14 +1,20 @@
 #include "editors/instrument_list_edits.h"
 
-#include <algorithm>
-#include <new>
-
+#include "edit/edit_history.h"
+#include "edit/edit_steps.h"
+#include "edit/song_door.h"
 #include "editors/instrument_swap.h"
 #include "editors/list_settings.h"
-#include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
 #include "song/song.h"
-#include "sound/sample_store.h"
+
+namespace {
+
+// Steps name instruments of the current song: edits of another song (a
+// song being built) keep none.
+int ScopeFor(const Song& song) { return &song == currentSong ? kInstrumentListScope : 0; }
+
+}  // namespace
 
 bool InstrumentInUse(const Instrument& instrument) {
     return instrument.sampleCount != 0 || instrument.midiEnabled != 0;
@@ -19,50 +25,32 @@ void EndVoicesOfEveryInstrument(const Song& song) {
 }
 
 void NoteInstrumentsChanged() {
-    songModified = 1;
     ++instrumentListShown;
     ++instrumentLayoutGeneration;
 }
 
 bool AddInstrument(Song& song) {
     if (song.instrumentCount >= kMaxInstruments) return false;
-    const int count = song.instrumentCount;
-    auto* instruments = new (std::nothrow) Instrument[count + 1];
-    if (!instruments) return false;
-    std::copy_n(song.instruments, count, instruments);
-    InitInstrument(instruments[count]);
-    Instrument* old = song.instruments;
-    {
-        platform::InterruptGuard guard;
-        EndVoicesOfEveryInstrument(song);
-        song.instruments = instruments;
-        song.instrumentCount = static_cast<uint8_t>(count + 1);
+    Instrument record;
+    InitInstrument(record);
+    if (!door::AppendInstrument(song, record)) {
+        ReleaseInstrument(record);
+        return false;
     }
-    delete[] old;  // the records moved: nothing of theirs is freed
+    if (int scope = ScopeFor(song)) editHistory.Push(scope, InstrumentListStep(nullptr));
     NoteInstrumentsChanged();
     return true;
 }
 
 bool SubInstrument(Song& song) {
     if (song.instrumentCount == 0) return false;
-    const int count = song.instrumentCount - 1;
-    Instrument* instruments = nullptr;
-    if (count > 0) {
-        instruments = new (std::nothrow) Instrument[count];
-        if (!instruments) return false;
-        std::copy_n(song.instruments, count, instruments);
-    }
-    Instrument* old = song.instruments;
-    {
-        platform::InterruptGuard guard;
-        EndVoicesOfEveryInstrument(song);
-        song.instruments = instruments;
-        song.instrumentCount = static_cast<uint8_t>(count);
-        if (currentInstrument == count + 1) currentInstrument = 0;
-    }
-    ReleaseInstrument(old[count]);
-    delete[] old;
-    Relayout();
+    const bool removesCurrent = currentInstrument == song.instrumentCount;
+    Instrument record;
+    if (!door::TakeLastInstrument(song, record)) return false;
+    if (removesCurrent) currentInstrument = 0;
+    // The instrument keeps its samples in the step: "Sub" can be taken back.
+    if (int scope = ScopeFor(song)) editHistory.Push(scope, InstrumentListStep(&record));
+    else ReleaseInstrument(record);
     NoteInstrumentsChanged();
     return true;
 }
@@ -71,8 +59,7 @@ bool ClearInstrument(Song& song, int number) {
     if (number < 1 || number > song.instrumentCount) return false;
     Instrument fresh;
     InitInstrument(fresh);
-    SwapInInstrument(song.instruments[number - 1], fresh);
-    Relayout();
+    SwapInInstrument(song, number, fresh, ScopeFor(song));
     NoteInstrumentsChanged();
     return true;
 }

@@ -1,15 +1,18 @@
-// The instrument list's "Add", "Sub" and "Clear". Every voice that may read
-// an instrument that moves or is freed is ended at once, under the
-// interrupt lock, before the array is swapped or the instrument released;
-// the current instrument keeps pointing at the same instrument (or at none).
-// Each sets songModified and changes instrumentLayoutGeneration when it
-// changed the song.
+// The instrument list's "Add", "Sub" and "Clear", through the song's door:
+// every voice that may read an instrument that moves or goes ends first;
+// the current instrument keeps pointing at the same instrument (or at
+// none). Each marks the song modified and changes
+// instrumentLayoutGeneration when it changed the song. On the current
+// song each leaves an undo step in the instrument list's scope: what "Sub"
+// and "Clear" remove comes back whole, samples included.
 #pragma once
 
 struct Song;
 struct Instrument;
 
 constexpr int kMaxInstruments = 255;
+// The instrument list's layout number, the scope of its undo steps.
+constexpr int kInstrumentListScope = 4;
 
 // Samples or MIDI output: what the instrument list draws in the bright pen
 // and what the optimizer's "Rearrange list" keeps first.
@@ -22,5 +25,6 @@ bool ClearInstrument(Song& song, int number);  // 1-based; nothing outside 1..co
 // Ends every voice that may read any instrument of the song's array: the
 // array is about to move. Call with the interrupt lock held.
 void EndVoicesOfEveryInstrument(const Song& song);
-// After instruments changed: the lists and editors rebuild.
+// After instruments changed through the door: the lists and editors
+// rebuild.
 void NoteInstrumentsChanged();

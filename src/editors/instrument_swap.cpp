@@ -1,16 +1,22 @@
 #include "editors/instrument_swap.h"
 
-#include "platform/interrupt_lock.h"
-#include "player/sequencer.h"
+#include "edit/edit_history.h"
+#include "edit/edit_steps.h"
+#include "edit/song_door.h"
 #include "song/song.h"
 
-void SwapInInstrument(Instrument& live, const Instrument& fresh) {
-    Instrument old;
-    {
-        platform::InterruptGuard guard;
-        StopInstrument(&live);
-        old = live;
-        live = fresh;
+bool SwapInInstrument(Song& song, int number, Instrument& fresh, int scope) {
+    if (number < 1 || number > song.instrumentCount) {
+        ReleaseInstrument(fresh);
+        return false;
     }
-    ReleaseInstrument(old);
+    door::ExchangeInstrumentRecord(song, number, fresh);
+    // `fresh` now holds the instrument that was replaced.
+    if (scope != 0) {
+        editHistory.Push(scope, InstrumentStep(number, fresh));
+    } else {
+        ReleaseInstrument(fresh);
+        fresh = Instrument{};
+    }
+    return true;
 }

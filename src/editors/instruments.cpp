@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/song_door.h"
 #include "editors/instrument_list_edits.h"
 #include "editors/list_settings.h"
+#include "editors/property_undo.h"
+#include "editors/undo_keys.h"
 #include "gui/button.h"
 #include "gui/draw.h"
 #include "gui/lift_button.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kLiftWidth = 16;
 constexpr int kNameX = 32;
+constexpr int kNameRun = 200;  // the name's run of undoable changes
 constexpr uint8_t kCurrentBar = 28;
 constexpr uint8_t kUsedPen = 7;
 constexpr uint8_t kEmptyPen = 10;
@@ -78,7 +82,7 @@ public:
 Instruments::Instruments(Rect rect, Rect* savedRect, int entryNumber)
     : gui::SavedRealWindow(rect, "Instrument list", savedRect, gui::StyleCloseButton | gui::StyleResizeVertical),
       menuControl_(entryNumber) {
-    layoutNumber = 4;
+    layoutNumber = kInstrumentListScope;
     minHeight = 30 + kInstrumentListTop + kInstrumentLineHeight;
     minWidth = 200;
     const int width = ClientWidth();
@@ -229,8 +233,19 @@ void Instruments::ChooseLine(int line) {
 void Instruments::NameEdited(const std::string& text) {
     Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument || text == instrument->name) return;
+    // The keys typed into one name are one step.
+    PropertyUndo undo(*instrument, kNameRun, kInstrumentListScope);
     std::snprintf(instrument->name, kNameSize, "%s", text.c_str());
-    songModified = 1;
+    door::NoteSongChanged();
+}
+
+bool Instruments::Key(uint32_t key) {
+    if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        if (currentSong && currentInstrument > currentSong->instrumentCount) currentInstrument = currentSong->instrumentCount;
+        NoteInstrumentsChanged();
+        return true;
+    }
+    return gui::SavedRealWindow::Key(key);
 }
 
 void Instruments::Add() {

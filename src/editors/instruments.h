@@ -25,6 +25,8 @@ public:
 
     bool IsDirty() override { return true; }
     void Update() override;
+    // The undo keys take back or make again the list's last edit.
+    bool Key(uint32_t key) override;
     void Paint(gui::Point origin, gui::Rect localRect) override;
     void Moved(gui::Rect newRect) override;
 

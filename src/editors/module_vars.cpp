@@ -1,17 +1,22 @@
 #include "editors/module_vars.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "edit/edit_history.h"
+#include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/list_settings.h"
 #include "editors/optimizer.h"
+#include "editors/undo_keys.h"
 #include "gui/button.h"
 #include "gui/dialog_box.h"
 #include "gui/frame.h"
 #include "gui/numeric_field.h"
 #include "gui/text_field.h"
 #include "gui/tick_box.h"
-#include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -29,6 +34,83 @@ constexpr int kFieldX = 104;
 
 void OptimizeAction() { RunOptimizer(); }
 
+// The song's variables as this window edits them.
+struct SongVariables {
+    char name[kNameSize] = {};
+    char composer[kNameSize] = {};
+    int32_t initialSpeed = 6;
+    int32_t initialTempo = 125;
+    int32_t flags = 0;
+};
+
+SongVariables VariablesOf(const Song& song) {
+    SongVariables v;
+    std::copy_n(song.name, kNameSize, v.name);
+    std::copy_n(song.composer, kNameSize, v.composer);
+    v.initialSpeed = song.initialSpeed;
+    v.initialTempo = song.initialTempo;
+    v.flags = song.flags;
+    return v;
+}
+
+// Speed and tempo are heard at once, as when they were typed; a new
+// frequency table stops every track first.
+void ApplyVariables(Song& song, const SongVariables& v) {
+    if (v.flags != song.flags) {
+        for (int track = 0; track < kPlayerChannels; ++track) StopChannel(track);
+        song.SetFrequencyTable(v.flags);
+    }
+    ChangeInPlace([&] {
+        std::copy_n(v.name, kNameSize, song.name);
+        std::copy_n(v.composer, kNameSize, song.composer);
+        if (song.initialSpeed != v.initialSpeed) playState.speed = v.initialSpeed;
+        song.initialSpeed = v.initialSpeed;
+        if (song.initialTempo != v.initialTempo) SetPlayTempo(static_cast<uint8_t>(v.initialTempo));
+        song.initialTempo = v.initialTempo;
+    });
+}
+
+class SongVariablesEdit : public EditStep {
+public:
+    explicit SongVariablesEdit(const SongVariables& before) : other_(before) {}
+    bool Exchange() override {
+        Song& song = door::LiveSong();
+        const SongVariables live = VariablesOf(song);
+        ApplyVariables(song, other_);
+        other_ = live;
+        return true;
+    }
+    size_t Bytes() const override { return sizeof *this; }
+
+private:
+    SongVariables other_;
+};
+
+// Keys typed into one field, or clicks on one counter, with nothing else
+// changing the song in between: one step.
+struct ChangeRun {
+    const void* field = nullptr;
+    uint32_t generation = 0;
+};
+ChangeRun lastRun;
+
+// Made before a change of `field` (any address naming it).
+class VariablesUndo {
+public:
+    explicit VariablesUndo(const void* field) : field_(field) {
+        if (!currentSong) return;
+        const bool joins = lastRun.field == field && lastRun.generation == door::editGeneration &&
+                           editHistory.CanUndo(kModuleVarsScope);
+        if (!joins) editHistory.Push(kModuleVarsScope, std::make_unique<SongVariablesEdit>(VariablesOf(*currentSong)));
+    }
+    ~VariablesUndo() { lastRun = {field_, door::editGeneration}; }
+    VariablesUndo(const VariablesUndo&) = delete;
+    VariablesUndo& operator=(const VariablesUndo&) = delete;
+
+private:
+    const void* field_;
+};
+
 }  // namespace
 
 // A text field on one of the song's name fields (name or composer).
@@ -40,8 +122,9 @@ public:
     bool OnKey(uint32_t key) override {
         const bool taken = gui::QuietTextField::OnKey(key);
         if (taken && currentSong && text != (currentSong->*field)) {
+            VariablesUndo undo(this);
             std::snprintf(currentSong->*field, kNameSize, "%s", text.c_str());
-            songModified = 1;
+            door::NoteSongChanged();
         }
         return taken;
     }
@@ -55,10 +138,11 @@ class SpeedCounter : public gui::QuietTextFieldCounter {
 public:
     explicit SpeedCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 1, 99, "%02i") {}
     void Changed() override {
-        if (!currentSong) return;
-        currentSong->initialSpeed = GetValue();
-        playState.speed = GetValue();  // one value: heard from the next row
-        songModified = 1;
+        if (!currentSong || currentSong->initialSpeed == GetValue()) return;
+        VariablesUndo undo(this);
+        SongVariables wanted = VariablesOf(*currentSong);
+        wanted.initialSpeed = GetValue();  // heard from the next row
+        ApplyVariables(*currentSong, wanted);
     }
 };
 
@@ -66,10 +150,11 @@ class TempoCounter : public gui::QuietTextFieldCounter {
 public:
     explicit TempoCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 20, 255, "%03i") {}
     void Changed() override {
-        if (!currentSong) return;
-        currentSong->initialTempo = GetValue();
-        SetPlayTempo(static_cast<uint8_t>(GetValue()));
-        songModified = 1;
+        if (!currentSong || currentSong->initialTempo == GetValue()) return;
+        VariablesUndo undo(this);
+        SongVariables wanted = VariablesOf(*currentSong);
+        wanted.initialTempo = GetValue();
+        ApplyVariables(*currentSong, wanted);
     }
 };
 
@@ -81,16 +166,17 @@ public:
         if (!currentSong) return false;
         const int flags = value ? (currentSong->flags | SongLinearFrequencies) : (currentSong->flags & ~SongLinearFrequencies);
         if (flags == currentSong->flags) return true;
-        for (int track = 0; track < kPlayerChannels; ++track) StopChannel(track);
-        currentSong->SetFrequencyTable(flags);
-        songModified = 1;
+        VariablesUndo undo(this);
+        SongVariables wanted = VariablesOf(*currentSong);
+        wanted.flags = flags;
+        ApplyVariables(*currentSong, wanted);
         return true;
     }
 };
 
 ModuleVars::ModuleVars(Rect rect, Rect* savedRect, int entryNumber)
     : gui::SavedRealWindow(rect, "Module vars", savedRect, gui::StyleCloseButton), menuControl_(entryNumber) {
-    layoutNumber = 7;
+    layoutNumber = kModuleVarsScope;
     const int right = ClientWidth() - 1;
     Add(new gui::Text(4, 2, "Song name"));
     songName = new SongTextField(R(kFieldX, 2, right, 17), &Song::name);
@@ -125,6 +211,21 @@ void ModuleVars::Bind() {
     tempo = currentSong->initialTempo;
     frequencyTable = currentSong->flags & SongLinearFrequencies ? 1 : 0;
     PaintAll();
+}
+
+bool ModuleVars::Key(uint32_t key) {
+    if (!songName->Editing() && !composer->Editing() && !speedCounter->Editing() && !tempoCounter->Editing() &&
+        HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        if (currentSong) {
+            songName->text = currentSong->name;
+            composer->text = currentSong->composer;
+        }
+        Bind();
+        ++orderListShown;
+        ++instrumentListShown;
+        return true;
+    }
+    return gui::SavedRealWindow::Key(key);
 }
 
 void ModuleVars::Update() {

@@ -1,6 +1,7 @@
 // The module variables window: the song's name and composer, its
 // frequency table, initial speed and tempo (heard at once), and the
-// optimizer. Every change marks the song modified.
+// optimizer. Every change marks the song modified and can be undone in the
+// window (the optimizer's cleared instruments too).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
 
     bool IsDirty() override { return true; }
     void Update() override;
+    // The undo keys take back or make again the window's last edit.
+    bool Key(uint32_t key) override;
 
     // Binds the fields to the current song and redraws them.
     void Bind();

@@ -4,10 +4,13 @@
 #include <new>
 #include <vector>
 
+#include "edit/edit_history.h"
+#include "edit/song_door.h"
 #include "editors/instrument_list_edits.h"
 #include "editors/instrument_swap.h"
 #include "editors/list_settings.h"
-#include "platform/interrupt_lock.h"
+#include "editors/order_edits.h"
+#include "editors/pattern_renumbering.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -98,19 +101,31 @@ bool RearrangePatterns(Song& song) {
         // An entry naming a missing pattern keeps its number: still missing.
         if (p < song.patternCount) orders[i].pattern = static_cast<uint16_t>(newNumber[p]);
     }
-    Pattern* oldPatterns = song.patterns;
-    OrderEntry* oldOrders = song.orders;
-    {
-        platform::InterruptGuard guard;
-        song.patterns = patterns;
-        song.patternCount = static_cast<uint16_t>(kept);
-        song.orders = orders;
-        if (playState.pattern < newNumber.size() && newNumber[playState.pattern] >= 0)
-            playState.pattern = static_cast<uint16_t>(newNumber[playState.pattern]);
-    }
-    delete[] oldPatterns;
-    delete[] oldOrders;
+    // The order list and the player's pattern follow in the same turn of
+    // the lock as the patterns move.
+    struct Renumbering {
+        Song* song;
+        OrderEntry* orders;
+        const std::vector<int>* newNumber;
+    } renumbering{&song, orders, &newNumber};
+    int count = kept;
+    door::ExchangePatterns(
+        song, patterns, count,
+        [](void* context) {
+            auto& r = *static_cast<Renumbering*>(context);
+            std::swap(r.song->orders, r.orders);
+            const int playing = RenumberedPattern(*r.newNumber, playState.pattern);
+            if (playing >= 0) playState.pattern = static_cast<uint16_t>(playing);
+        },
+        &renumbering);
+    // The old arrays: the kept patterns' events moved to the new one.
+    delete[] patterns;
+    delete[] renumbering.orders;
     for (PatternEvent* events : removed) delete[] events;
+    // What names patterns outside the song follows; order list steps name
+    // the old numbers and go.
+    NotePatternsRenumbered(newNumber);
+    editHistory.ClearScope(kOrderListScope);
     return true;
 }
 
@@ -122,13 +137,10 @@ bool ClearUnusedInstruments(Song& song) {
         if (named[i] || !InstrumentInUse(instrument)) continue;
         Instrument fresh;
         InitInstrument(fresh);
-        SwapInInstrument(instrument, fresh);
+        SwapInInstrument(song, i + 1, fresh, &song == currentSong ? kModuleVarsScope : 0);
         changed = true;
     }
-    if (changed) {
-        Relayout();
-        NoteInstrumentsChanged();
-    }
+    if (changed) NoteInstrumentsChanged();
     return changed;
 }
 
@@ -153,25 +165,35 @@ bool RearrangeInstruments(Song& song) {
         if (newNumber[i + 1]) instruments[newNumber[i + 1] - 1] = song.instruments[i];
         else removed.push_back(song.instruments[i]);
     }
-    Instrument* old = song.instruments;
-    {
-        platform::InterruptGuard guard;
-        EndVoicesOfEveryInstrument(song);
-        song.instruments = instruments;
-        song.instrumentCount = static_cast<uint8_t>(kept);
-        ForEachEvent(song, [&](PatternEvent& event) {
-            if (event.instrument >= 1 && event.instrument <= count)
-                event.instrument = static_cast<uint8_t>(newNumber[event.instrument]);
-        });
-        for (ChannelState& channel : channels) {
-            if (channel.instrument >= 1 && channel.instrument <= count)
-                channel.instrument = static_cast<uint8_t>(newNumber[channel.instrument]);
-        }
-        if (currentInstrument >= 1 && currentInstrument <= count) currentInstrument = newNumber[currentInstrument];
-    }
-    delete[] old;
+    // Events, the channels' remembered numbers and the current instrument
+    // follow in the same turn of the lock as the instruments move.
+    struct Renumbering {
+        Song* song;
+        const std::vector<int>* newNumber;
+        int count;
+    } renumbering{&song, &newNumber, count};
+    int newCount = kept;
+    door::ExchangeInstrumentArray(
+        song, instruments, newCount,
+        [](void* context) {
+            auto& r = *static_cast<Renumbering*>(context);
+            const std::vector<int>& number = *r.newNumber;
+            ForEachEvent(*r.song, [&](PatternEvent& event) {
+                if (event.instrument >= 1 && event.instrument <= r.count)
+                    event.instrument = static_cast<uint8_t>(number[event.instrument]);
+            });
+            for (ChannelState& channel : channels) {
+                if (channel.instrument >= 1 && channel.instrument <= r.count)
+                    channel.instrument = static_cast<uint8_t>(number[channel.instrument]);
+            }
+            if (currentInstrument >= 1 && currentInstrument <= r.count) currentInstrument = number[currentInstrument];
+        },
+        &renumbering);
+    delete[] instruments;  // the old array: its records moved or are in `removed`
     for (Instrument& instrument : removed) ReleaseInstrument(instrument);
     if (!removed.empty()) Relayout();
+    // Every window's steps may name instruments by their old numbers.
+    editHistory.Clear();
     NoteInstrumentsChanged();
     return true;
 }
@@ -185,7 +207,8 @@ bool ApplyOptimizer(Song& song, const OptimizerOptions& options) {
     if (options.clearUnusedInstruments) changed |= ClearUnusedInstruments(song);
     if (options.rearrangeInstruments) changed |= RearrangeInstruments(song);
     if (changed) {
-        songModified = 1;
+        // Emptied patterns were written event by event.
+        door::NoteSongChanged();
         ++orderListShown;
         ++instrumentListShown;
     }

@@ -1,12 +1,19 @@
 // The optimizer's actions: emptying and removing patterns the order list
 // never plays, clearing instruments no event uses, and packing the
-// instrument list. What moves or is freed is swapped under the interrupt
-// lock after ending every voice that may read it.
+// instrument list. What moves or is freed goes through the song's door,
+// which ends every voice that may read it first. Renumbering tells what
+// names patterns or instruments outside the song: the pattern editor's
+// undo and block mark follow their patterns, and undo steps naming the old
+// numbers go.
 #pragma once
 
 #include <cstdint>
 
 struct Song;
+
+// The module variables window's layout number (the optimizer runs from
+// it): the scope of its undo steps.
+constexpr int kModuleVarsScope = 7;
 
 struct OptimizerOptions {
     uint8_t clearUnusedPatterns = 1;

@@ -5,6 +5,7 @@
 
 #include "editors/list_settings.h"
 #include "editors/order_edits.h"
+#include "editors/undo_keys.h"
 #include "gui/button.h"
 #include "gui/draw.h"
 #include "gui/frame.h"
@@ -80,7 +81,7 @@ int SnappedOrderHeight(int height) {
 Order::Order(Rect rect, Rect* savedRect, int entryNumber)
     : gui::SavedRealWindow(rect, "Order", savedRect, gui::StyleCloseButton | gui::StyleResizeVertical),
       menuControl_(entryNumber) {
-    layoutNumber = 9;
+    layoutNumber = kOrderListScope;
     minHeight = SnappedOrderHeight(0);
     Add(new OrderButton(R(0, 0, 29, 15), "Ins", this, &Order::Insert));
     Add(new OrderButton(R(32, 0, 61, 15), "Del", this, &Order::Delete));
@@ -185,6 +186,16 @@ void Order::Update() {
     if (pattern != patternValue && !counter->Editing()) counter->SetValue(pattern);
     DrawLines(all, ClientOrigin() + list->rect.TopLeft());
     gui::drawingOrigin = saved;
+}
+
+bool Order::Key(uint32_t key) {
+    if (!counter->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        if (currentSong && currentSong->orderCount > 0 && GetPosition() >= currentSong->orderCount)
+            SetPosition(static_cast<uint16_t>(currentSong->orderCount - 1));
+        ++orderListShown;
+        return true;
+    }
+    return gui::SavedRealWindow::Key(key);
 }
 
 void Order::Insert() {

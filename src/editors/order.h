@@ -26,6 +26,8 @@ public:
 
     bool IsDirty() override { return true; }
     void Update() override;
+    // The undo keys take back or make again the last order list edit.
+    bool Key(uint32_t key) override;
     void Paint(gui::Point origin, gui::Rect localRect) override;
     void AdjustSize(int& width, int& height) override;
     void Moved(gui::Rect newRect) override;

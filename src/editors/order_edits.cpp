@@ -1,35 +1,112 @@
 #include "editors/order_edits.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "edit/edit_history.h"
+#include "edit/edit_steps.h"
+#include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/list_settings.h"
-#include "platform/interrupt_lock.h"
 #include "song/song.h"
 
 namespace {
 
-// Swaps a new order list in under the lock and frees the old one after it.
-void SwapOrders(Song& song, OrderEntry* orders, int count) {
-    OrderEntry* old = song.orders;
-    {
-        platform::InterruptGuard guard;
-        song.orders = orders;
-        song.orderCount = static_cast<uint16_t>(count);
+// After an order list comes back the patterns follow it as its edits left
+// them: every pattern it names exists, and empty ones past the highest go.
+void FitPatternsToOrders(Song& song) {
+    int highest = -1;
+    for (int i = 0; i < song.orderCount; ++i)
+        if (highest < 0 || song.orders[i].pattern > song.orders[highest].pattern) highest = i;
+    if (highest >= 0) EnsurePattern(song, highest);
+    TrimPatterns(song);
+}
+
+// A pattern array one longer (with `added` last) or one shorter; false
+// without memory.
+bool AppendPattern(Song& song, const Pattern& added) {
+    auto* patterns = new (std::nothrow) Pattern[song.patternCount + 1];
+    if (!patterns) return false;
+    std::copy_n(song.patterns, song.patternCount, patterns);
+    patterns[song.patternCount] = added;
+    int count = song.patternCount + 1;
+    door::ExchangePatterns(song, patterns, count);
+    delete[] patterns;
+    return true;
+}
+
+bool TakeLastPattern(Song& song, Pattern& taken) {
+    if (song.patternCount == 0) return false;
+    const int count = song.patternCount - 1;
+    Pattern* patterns = count ? new (std::nothrow) Pattern[count] : nullptr;
+    if (count && !patterns) return false;
+    std::copy_n(song.patterns, count, patterns);
+    taken = song.patterns[count];
+    int newCount = count;
+    door::ExchangePatterns(song, patterns, newCount);
+    delete[] patterns;
+    return true;
+}
+
+bool Names(const Song& song, int pattern) {
+    return std::any_of(song.orders, song.orders + song.orderCount,
+                       [&](const OrderEntry& entry) { return entry.pattern == pattern; });
+}
+
+// The order list before an edit; for "Copy" also the pattern it appended,
+// which leaves with the entry naming it and comes back with it.
+class OrderListEdit : public EditStep {
+public:
+    OrderListEdit(std::unique_ptr<EditStep> orders, int appended) : orders_(std::move(orders)), appended_(appended) {}
+    ~OrderListEdit() override { delete[] held_.events; }
+    bool Exchange() override {
+        Song& song = door::LiveSong();
+        if (holding_ && song.patternCount == appended_ && AppendPattern(song, held_)) {
+            holding_ = false;
+            held_ = Pattern{};
+        }
+        if (!orders_->Exchange()) return false;
+        if (!holding_ && appended_ >= 0 && appended_ == song.patternCount - 1 && !Names(song, appended_) &&
+            undone_ == false && TakeLastPattern(song, held_))
+            holding_ = true;
+        undone_ = !undone_;
+        FitPatternsToOrders(song);
+        return true;
     }
-    delete[] old;
+    size_t Bytes() const override { return orders_->Bytes() + sizeof *this; }
+
+private:
+    std::unique_ptr<EditStep> orders_;
+    int appended_;
+    bool undone_ = false, holding_ = false;
+    Pattern held_;
+};
+
+// The pattern counter's run of changes to one entry: one undo step.
+struct CounterRun {
+    int position = -1;
+    uint32_t generation = 0;
+};
+CounterRun lastCounterRun;
+
+// Puts the new order list in through the door; the old one becomes the
+// order list's undo step when the song is the current one. `appended`: the
+// pattern the edit added for the new entry, or -1.
+void ExchangeOrders(Song& song, OrderEntry* orders, int count, int appended = -1) {
+    door::ExchangeOrders(song, orders, count);
+    if (&song == currentSong)
+        editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(OrdersStep(orders, count), appended));
+    else
+        delete[] orders;
 }
 
 // Swaps a new pattern array in; the records moved keep their events.
 void SwapPatterns(Song& song, Pattern* patterns, int count) {
-    Pattern* old = song.patterns;
-    {
-        platform::InterruptGuard guard;
-        song.patterns = patterns;
-        song.patternCount = static_cast<uint16_t>(count);
-    }
-    delete[] old;
+    door::ExchangePatterns(song, patterns, count);
+    delete[] patterns;  // the old array
 }
 
 // A copy of the order list with the entry at `position` duplicated.
@@ -50,9 +127,8 @@ bool CanInsertAt(const Song& song, int position) {
 bool GiveFirstEntry(Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
-    SwapOrders(song, orders, 1);
+    ExchangeOrders(song, orders, 1);
     EnsurePattern(song, 0);
-    songModified = 1;
     return true;
 }
 
@@ -75,8 +151,7 @@ bool InsertOrder(Song& song, int position) {
     if (!CanInsertAt(song, position)) return false;
     OrderEntry* orders = DuplicatedOrders(song, position);
     if (!orders) return false;
-    SwapOrders(song, orders, song.orderCount + 1);
-    songModified = 1;
+    ExchangeOrders(song, orders, song.orderCount + 1);
     return true;
 }
 
@@ -111,18 +186,9 @@ bool CopyOrder(Song& song, int position) {
     orders[position + 1].pattern = static_cast<uint16_t>(newNumber);
     orders[position + 1].timeStamp = 0;
 
-    Pattern* oldPatterns = song.patterns;
-    OrderEntry* oldOrders = song.orders;
-    {
-        platform::InterruptGuard guard;
-        song.patterns = patterns;
-        song.patternCount = static_cast<uint16_t>(newNumber + 1);
-        song.orders = orders;
-        song.orderCount = static_cast<uint16_t>(song.orderCount + 1);
-    }
-    delete[] oldPatterns;
-    delete[] oldOrders;
-    songModified = 1;
+    // The new pattern is in place before an entry names it.
+    SwapPatterns(song, patterns, newNumber + 1);
+    ExchangeOrders(song, orders, song.orderCount + 1, newNumber);
     return true;
 }
 
@@ -132,10 +198,9 @@ bool DeleteOrder(Song& song, int& position) {
     if (!orders) return false;
     for (int i = 0, j = 0; i < song.orderCount; ++i)
         if (i != position) orders[j++] = song.orders[i];
-    SwapOrders(song, orders, song.orderCount - 1);
+    ExchangeOrders(song, orders, song.orderCount - 1);
     if (position >= song.orderCount) position = song.orderCount - 1;
     TrimPatterns(song);
-    songModified = 1;
     return true;
 }
 
@@ -144,10 +209,22 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     if (position < 0 || position >= song.orderCount) return false;
     const int previous = song.orders[position].pattern;
     if (pattern == previous) return false;
-    song.orders[position].pattern = static_cast<uint16_t>(pattern);  // one value: written directly
+    // Clicks on the counter of one entry with nothing else changing in
+    // between are one step: the entry changes in place.
+    const bool sameRun = &song == currentSong && lastCounterRun.position == position &&
+                         lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderListScope);
+    if (sameRun) {
+        ChangeInPlace([&] { song.orders[position].pattern = static_cast<uint16_t>(pattern); });
+    } else {
+        auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
+        if (!orders) return false;
+        std::copy_n(song.orders, song.orderCount, orders);
+        orders[position].pattern = static_cast<uint16_t>(pattern);
+        ExchangeOrders(song, orders, song.orderCount);
+    }
     if (pattern < previous) TrimPatterns(song);
     else EnsurePattern(song, position);
-    songModified = 1;
+    lastCounterRun = {position, door::editGeneration};
     return true;
 }
 
@@ -169,7 +246,6 @@ bool EnsurePattern(Song& song, int position) {
         }
     }
     SwapPatterns(song, patterns, wanted + 1);
-    songModified = 1;
     return true;
 }
 
@@ -190,6 +266,5 @@ bool TrimPatterns(Song& song) {
     for (int p = count; p < song.patternCount; ++p) removed.push_back(song.patterns[p].events);
     SwapPatterns(song, patterns, count);
     for (PatternEvent* events : removed) delete[] events;
-    songModified = 1;
     return true;
 }

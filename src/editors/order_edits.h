@@ -1,8 +1,9 @@
 // The order operations of the order list window and the pattern-list
 // maintenance they use. Each builds the new arrays outside the interrupt
-// lock, swaps them in under it and frees the old ones afterwards, so the
-// player's tick never reads freed memory; each sets songModified when it
-// changed the song.
+// lock and puts them in through the song's door, so the player's tick
+// never reads freed memory, and the song is marked modified. On the
+// current song the order list replaced becomes an undo step of the order
+// list window; undoing it brings back the patterns its entries name.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ struct Song;
 constexpr int kHighestPatternNumber = 999;
 // The order list stops where the native module's 16-bit count does.
 constexpr int kMaxOrderEntries = 65535;
+// The order list window's layout number, the scope of its undo steps.
+constexpr int kOrderListScope = 9;
 
 // "Ins": the entry at `position` is duplicated (it and the one after it
 // name the same pattern). An empty order list gets one entry of pattern 0.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/interrupt_lock.h"
+#include "edit/song_door.h"
 
 namespace {
 
@@ -48,15 +48,11 @@ void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows) {
         delete[] events;
         return;
     }
-    Pattern& p = song.patterns[pattern];
-    PatternEvent* old;
-    {
-        platform::InterruptGuard guard;
-        old = p.events;
-        p.events = events;
-        p.lastRow = static_cast<uint16_t>(rows - 1);
-    }
-    delete[] old;
+    Pattern fresh;
+    fresh.events = events;
+    fresh.lastRow = static_cast<uint16_t>(rows - 1);
+    door::ExchangePatternGrid(song, pattern, fresh);
+    delete[] fresh.events;  // the old grid
 }
 
 bool ResizePatternRows(Song& song, int pattern, int rows) {

@@ -19,7 +19,7 @@ bool IsEmptyEvent(const PatternEvent& event);
 // index is outside the song or memory is exhausted.
 bool EnsurePatternEvents(Song& song, int pattern);
 // Puts `events` (rows x the song's pattern width, owned from now on by the
-// pattern) in place of the pattern's grid under the interrupt lock and
+// pattern) in place of the pattern's grid through the song's door and
 // frees the old grid afterwards.
 void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows);
 // A new grid of `rows` rows: kept rows copied, new rows empty. False (and

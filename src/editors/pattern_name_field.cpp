@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "edit/song_door.h"
 #include "editors/editor.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -21,5 +22,5 @@ void PatternNameField::Validate() {
     if (text == std::string(name, strnlen(name, kNameSize - 1))) return;
     std::memset(name, 0, kNameSize);
     std::memcpy(name, text.data(), std::min<size_t>(text.size(), kNameSize - 1));
-    songModified = 1;
+    door::NoteSongChanged();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edit/song_door.h"
 #include "editors/pattern_grid.h"
 
 namespace {
@@ -142,7 +143,7 @@ bool PatternUndo::Apply(Song& song, std::deque<Step>& from, std::deque<Step>& to
         for (auto rows = step.rbegin(); rows != step.rend(); ++rows) Restore(song, *rows);
         bytes_ += SizeOf(opposite);
         to.push_back(std::move(opposite));
-        songModified = 1;
+        door::NoteSongChanged();
         return true;
     }
     return false;
@@ -164,6 +165,32 @@ void PatternUndo::Follow(uint32_t generation) {
     Clear();
     generation_ = generation;
     followed_ = true;
+}
+
+void PatternUndo::PatternsRenumbered(const std::vector<int>& newNumber) {
+    // A step is one edit: when one of its patterns went, none of it comes
+    // back.
+    auto renumber = [&](Step& step) {
+        for (Rows& rows : step) {
+            rows.pattern = RenumberedPattern(newNumber, rows.pattern);
+            if (rows.pattern < 0) return false;
+        }
+        return true;
+    };
+    for (auto* list : {&undo_, &redo_}) {
+        for (auto it = list->begin(); it != list->end();) {
+            if (renumber(*it)) {
+                ++it;
+                continue;
+            }
+            bytes_ -= SizeOf(*it);
+            it = list->erase(it);
+        }
+    }
+    if (open_ && !renumber(pending_)) {
+        pending_.clear();
+        open_ = false;
+    }
 }
 
 void PatternUndo::Trim() {

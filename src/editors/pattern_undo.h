@@ -4,7 +4,9 @@
 // costs one row. Steps beyond the level or memory bound drop the oldest.
 // A step whose pattern no longer fits the song (other width, other length,
 // removed pattern) is dropped instead of restored. The history belongs to
-// one song: it is cleared when the song generation changes.
+// one song: it is cleared when the song generation changes. When the
+// patterns are renumbered the steps follow their patterns, and steps of a
+// pattern that went are dropped.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +14,10 @@
 #include <deque>
 #include <vector>
 
+#include "editors/pattern_renumbering.h"
 #include "song/song.h"
 
-class PatternUndo {
+class PatternUndo : public PatternNumberUser {
 public:
     static constexpr size_t kMaxLevels = 1024;
     // 256 steps that each rewrite a whole 999-row, 32-track pattern fit.
@@ -32,6 +35,7 @@ public:
     void Clear();
     // Clears the history when the song was replaced since the last call.
     void Follow(uint32_t generation);
+    void PatternsRenumbered(const std::vector<int>& newNumber) override;
 
     size_t UndoLevels() const { return undo_.size(); }
     size_t RedoLevels() const { return redo_.size(); }

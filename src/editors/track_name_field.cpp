@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edit/song_door.h"
 #include "song/song.h"
 
 TrackNameField::TrackNameField(gui::Rect rect, int track, int maximumLength)
@@ -19,5 +20,5 @@ void TrackNameField::Validate() {
     char* name = currentSong->trackNames[track];
     std::memset(name, 0, kTrackNameSize);
     std::memcpy(name, text.data(), std::min<size_t>(text.size(), kTrackNameSize - 1));
-    songModified = 1;
+    door::NoteSongChanged();
 }

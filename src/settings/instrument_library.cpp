@@ -6,6 +6,7 @@
 
 #include "editors/instrument_editor.h"
 #include "editors/instrument_list_edits.h"
+#include "editors/undo_keys.h"
 #include "gui/busy_pointer.h"
 #include "gui/button.h"
 #include "gui/dialog_box.h"
@@ -365,6 +366,12 @@ void InstrumentLibrary::EntrySelected(int index) {
 }
 
 bool InstrumentLibrary::Key(uint32_t key) {
+    // The undo keys take back the last instrument or sample loaded here.
+    if (HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        ReleasePreview();
+        NoteInstrumentsChanged();
+        return true;
+    }
     if (key == kKeyEnter) {
         LoadInstrument();
         return true;

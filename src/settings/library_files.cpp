@@ -5,14 +5,19 @@
 #include <functional>
 #include <new>
 
+#include "edit/edit_history.h"
+#include "edit/edit_steps.h"
+#include "edit/song_door.h"
 #include "editors/instrument_edits.h"
 #include "editors/instrument_swap.h"
+#include "editors/property_undo.h"
 #include "midi/note_routing.h"
 #include "platform/dos_file.h"
 #include "platform/file_status.h"
 #include "platform/interrupt_lock.h"
 #include "platform/safe_file.h"
 #include "player/sequencer.h"
+#include "settings/instrument_library.h"
 #include "settings/save_dialog_box.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/file_name_parts.h"
@@ -25,6 +30,7 @@
 #include "song/formats/stereo_sample.h"
 #include "song/formats/xm_instrument.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
 
 const LibraryFilter kLibraryFilters[kLibraryFilterCount] = {
     {"Ins+Smp", "*.QZI *.XI *.ITI *.S3I *.ITS *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
@@ -162,7 +168,8 @@ int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, c
         ReduceStereoSample(fresh.samples[0], true);
     }
     fresh.usedInPattern = 0;
-    SwapInInstrument(song.instruments[number - 1], fresh);
+    // The instrument replaced comes back with the library's undo key.
+    SwapInInstrument(song, number, fresh, &song == currentSong ? kLibraryLayoutNumber : 0);
     return Finish(LoadOk);
 }
 
@@ -185,8 +192,16 @@ int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::st
     }
     if (IsBlank(fresh.name)) SetName(fresh.name, entryName);
     ReduceStereoSample(fresh, true);
-    ExchangeSample(instrument.samples[sampleIndex], fresh);
-    FreeSample(fresh);  // now the old record
+    // Loading registered the record where it lies, on this stack: the
+    // door registers the song's record once it holds the data.
+    UnregisterSample(fresh.registryIndex);
+    door::ExchangeSampleRecord(instrument, sampleIndex, fresh);
+    // `fresh` now holds the sample replaced.
+    int number = 0, index = 0;
+    if (FindSongSample(instrument.samples[sampleIndex], number, index))
+        editHistory.Push(kLibraryLayoutNumber, SampleStep(number, index, fresh));
+    else
+        FreeSample(fresh);
     return Finish(LoadOk);
 }
 

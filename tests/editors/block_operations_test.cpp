@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "editor_fixture.h"
+#include "editors/optimizer.h"
 
 namespace {
 
@@ -336,6 +337,44 @@ TEST_F(BlockTest, DefaultKeysReachTheirScopes) {
     const std::vector<uint8_t> before = Bytes(0);
     EXPECT_TRUE(editor->KeyCode(0x163));
     EXPECT_EQ(Bytes(0), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The optimizer renumbers patterns: the pattern editor's undo steps and its
+// block mark follow their patterns, and a step of a removed pattern goes
+// instead of writing into whichever pattern now has its number.
+TEST_F(BlockTest, UndoAndTheBlockMarkFollowTheirPatternsWhenTheOptimizerRenumbers) {
+    ASSERT_TRUE(ResizePatternRows(*song, 2, 64));
+    AddPattern(64);          // 3
+    SetOrders({0, 1, 3});    // 2 is never played: it goes, and 3 becomes 2
+    Fill(2);
+    Fill(3);
+    At(2, 5, 0) = Event(11);  // what a wrong undo would write into the new 2
+    auto edit = [&](int pattern) {
+        editor->undo.Follow(songGeneration);
+        editor->undo.Begin(*song, pattern);
+        At(pattern, 5, 1) = Event(77);
+        editor->undo.Commit(*song);
+    };
+    const std::vector<uint8_t> third = Bytes(3);
+    edit(2);
+    edit(3);
+    const std::vector<uint8_t> thirdEdited = Bytes(3);
+    GoTo(2, 0);
+    MarkBlock(0, 0, 1, 3);
+    ASSERT_EQ(editor->blockPattern, 3);
+
+    ASSERT_TRUE(RearrangePatterns(*song));
+    ASSERT_EQ(song->patternCount, 3);
+    EXPECT_EQ(Bytes(2), thirdEdited);
+    EXPECT_EQ(editor->blockPattern, 2);
+    ASSERT_TRUE(editor->Undo());
+    EXPECT_EQ(Bytes(2), third) << "the step followed its pattern";
+    EXPECT_FALSE(editor->Undo()) << "the removed pattern's step went with it";
+    EXPECT_EQ(Bytes(2), third);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "edit/edit_history.h"
+#include "edit/song_door.h"
 #include "editors/instrument_edits.h"
+#include "editors/property_undo.h"
 #include "editors/sample_editor.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -15,17 +19,26 @@
 
 namespace {
 
+// The instrument is the current song's first, as the editor's is.
 class InstrumentEdits : public ::testing::Test {
 protected:
-    void SetUp() override {
+    InstrumentEdits() : instrument(SongWithOneInstrument()) {}
+    static Instrument& SongWithOneInstrument() {
         InstallDefaultDeviceTable();
         ResetResidentSampleList();
         ResetPlayerTables();
-        InitInstrument(instrument);
-        songModified = 0;
+        editHistory.Clear();
+        currentSong = new Song;
+        Instrument fresh;
+        InitInstrument(fresh);
+        door::AppendInstrument(*currentSong, fresh);
+        return currentSong->instruments[0];
     }
+    void SetUp() override { songModified = 0; }
     void TearDown() override {
-        ReleaseInstrument(instrument);
+        editHistory.Clear();
+        delete currentSong;
+        currentSong = nullptr;
         InstallDefaultDeviceTable();
         ResetResidentSampleList();
     }
@@ -41,7 +54,7 @@ protected:
         RegisterSample(&sample);
         return sample;
     }
-    Instrument instrument;
+    Instrument& instrument;
 };
 
 TEST_F(InstrumentEdits, AddStopsAtOneHundredSamplesAndSubRemovesTheLast) {
@@ -235,6 +248,128 @@ TEST_F(InstrumentEdits, EnvelopeCountersKeepTheLoopInOrder) {
         EXPECT_EQ(envelope.loopStart, c.loopStart) << c.value;
         EXPECT_EQ(envelope.loopEnd, c.loopEnd) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Everything of the instrument an edit or its undo may change, samples'
+// stored bytes (the loop tail's saved bytes put back) and registration
+// included, as one list of numbers.
+std::vector<int64_t> StateOf(const Instrument& instrument) {
+    std::vector<int64_t> state;
+    auto add = [&](auto... values) { (state.push_back(static_cast<int64_t>(values)), ...); };
+    for (char c : instrument.name) add(c);
+    for (uint8_t entry : instrument.sampleMap) add(entry);
+    for (const Envelope* e : {&instrument.volumeEnvelope, &instrument.panningEnvelope}) {
+        add(e->pointCount, e->sustainPoint, e->loopStart, e->loopEnd, e->flags, e->table != nullptr);
+        for (const EnvelopePoint& point : e->points) add(point.x, point.y);
+    }
+    add(instrument.fadeout, instrument.vibratoRate, instrument.midiChannel, instrument.sampleCount);
+    for (int i = 0; i < instrument.sampleCount; ++i) {
+        const Sample& s = instrument.samples[i];
+        for (char c : s.name) add(c);
+        add(s.defaultVolume, s.baseVolume, s.loopType, s.flags, s.length, s.loopStart, s.loopEnd, s.frequency, s.baseNote,
+            s.panning);
+        add(s.data && s.length ? residentSamples.entries[s.registryIndex] == &s : s.registryIndex == 0);
+        for (uint32_t k = 0; s.data && k < s.length; ++k) {
+            const bool inTail = s.savedLoopTail && k >= s.savedTailPosition && k - s.savedTailPosition < kSampleGuard;
+            add(inTail ? static_cast<int8_t>(s.savedLoopTail[k - s.savedTailPosition]) : s.data[k]);
+        }
+    }
+    return state;
+}
+
+struct UndoCase {
+    const char* name;
+    void (*edit)(Instrument&);
+    void (*prepare)(Instrument&) = nullptr;  // before the state is taken
+};
+
+class InstrumentEditUndo : public InstrumentEdits, public ::testing::WithParamInterface<UndoCase> {
+protected:
+    // An 8-bit forward loop and a 16-bit ping-pong loop.
+    void SetUp() override {
+        InstrumentEdits::SetUp();
+        std::vector<int8_t> bytes(400);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<int8_t>(i * 7 + 3);
+        Sample& first = WithSample(bytes, false);
+        first.loopType = LoopForward;
+        first.loopStart = 100;
+        first.loopEnd = 300;
+        RefreshLoopTail(&first);
+        Sample& second = WithSample(bytes, true);
+        second.loopType = LoopPingPong;
+        second.loopStart = 40;
+        second.loopEnd = 200;
+        RefreshLoopTail(&second);
+        instrument.volumeEnvelope.points[1].x = 100;
+        RebuildEnvelope(1, instrument.volumeEnvelope);
+        editHistory.Clear();
+    }
+};
+
+TEST_P(InstrumentEditUndo, UndoBringsBackTheInstrumentAndRedoTheEdit) {
+    if (GetParam().prepare) {
+        GetParam().prepare(instrument);
+        editHistory.Clear();
+    }
+    const std::vector<int64_t> before = StateOf(instrument);
+    GetParam().edit(instrument);
+    const std::vector<int64_t> after = StateOf(instrument);
+    ASSERT_NE(before, after) << "the edit changes something";
+    songModified = 0;
+    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    EXPECT_EQ(StateOf(instrument), before);
+    EXPECT_EQ(songModified, 1);
+    EXPECT_FALSE(editHistory.CanUndo(kInstrumentEditorScope)) << "one edit, one step";
+    ASSERT_TRUE(editHistory.Redo(kInstrumentEditorScope));
+    EXPECT_EQ(StateOf(instrument), after);
+    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    EXPECT_EQ(StateOf(instrument), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, InstrumentEditUndo,
+    ::testing::Values(
+        UndoCase{"AddSample", [](Instrument& i) { AddInstrumentSample(i); }},
+        UndoCase{"SubSampleWithItsNoteMap", [](Instrument& i) { RemoveLastInstrumentSample(i); },
+                 [](Instrument& i) { MapNoteRange(i, 30, 40, 1); }},
+        UndoCase{"EightToSixteenBits", [](Instrument& i) { SetSampleQuality(i.samples[0], true, true); }},
+        UndoCase{"SixteenToEightBits", [](Instrument& i) { SetSampleQuality(i.samples[1], false, true); }},
+        UndoCase{"QualityFlagOnly", [](Instrument& i) { SetSampleQuality(i.samples[0], true, false); }},
+        UndoCase{"LoopStart", [](Instrument& i) { SetLoopStartFrames(i.samples[0], 20); }},
+        UndoCase{"LoopEndTwiceIsOneStep",
+                 [](Instrument& i) {
+                     SetLoopEndFrames(i.samples[1], 90);
+                     SetLoopEndFrames(i.samples[1], 80);
+                 }},
+        UndoCase{"LoopType", [](Instrument& i) { SetLoopType(i.samples[0], LoopPingPong); }},
+        UndoCase{"NoteMap", [](Instrument& i) { MapNoteRange(i, 10, 20, 1); }},
+        UndoCase{"InsertEnvelopePoint", [](Instrument& i) { InsertEnvelopePoint(i.volumeEnvelope, 50, 30, false); }},
+        UndoCase{"DragEnvelopePointIsOneStep",
+                 [](Instrument& i) {
+                     for (int y = 100; y > 60; y -= 10) MoveEnvelopePoint(i.volumeEnvelope, 1, 80, y, false);
+                 }},
+        UndoCase{"EnvelopeLoopEnd", [](Instrument& i) { SetEnvelopeIndex(i.panningEnvelope, EnvelopeIndex::LoopEnd, 1); }}),
+    [](const ::testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
+
+// Two runs of changes to the same field with another edit between are two
+// steps.
+TEST_F(InstrumentEdits, ARunOfChangesEndsWhenSomethingElseChanges) {
+    Sample& sample = WithSample(std::vector<int8_t>(100, 1), false);
+    sample.loopType = LoopForward;
+    sample.loopEnd = 100;
+    editHistory.Clear();
+    SetLoopStartFrames(sample, 10);
+    MapNoteRange(instrument, 0, 5, 0);
+    SetLoopStartFrames(sample, 20);
+    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    EXPECT_EQ(sample.loopStart, 10u);
+    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    EXPECT_EQ(sample.loopStart, 0u);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_history.h"
 #include "editors/envelope_editor.h"
 #include "editors/note_field.h"
 #include "midi/note_routing.h"
+#include "settings/key_map.h"
 #include "editors/instrument_edits.h"
 #include "editors/instrument_editor.h"
 #include "editors/piano.h"
@@ -35,6 +37,7 @@ protected:
     }
     void TearDown() override {
         SampleEditorScreen::TearDown();
+        editHistory.Clear();
         currentInstrument = 0;
     }
     AnsweringInstrumentEditor* OpenEditor() {
@@ -142,6 +145,38 @@ TEST_F(InstrumentEditorWindow, InstrumentValuesAndTheirStoredForms) {
     editor->BaseNoteOctaveUp();
     EXPECT_EQ(sample.baseNote, 110) << "at most 107 goes up";
     EXPECT_EQ(songModified, 1);
+}
+
+// Ctrl+Z and Ctrl+Y in the window take back and make again its edits; a
+// run of changes to one field (a slider dragged) is one step.
+TEST_F(InstrumentEditorWindow, UndoKeysTakeBackTheWindowsEditsARunOfChangesAtOnce) {
+    MakeSong(Ramp(10), false);
+    InstrumentEditor* editor = OpenEditor();
+    Instrument& instrument = TheInstrument();
+    const int32_t volume = TheSample().defaultVolume;
+    for (int position : {10, 20, 30}) {
+        editor->values.fadeoutPosition = position;
+        editor->Store(InstrumentField::Fadeout);
+    }
+    editor->values.defaultVolume = 20;
+    editor->Store(InstrumentField::DefaultVolume);
+    editor->AddSample();
+    ASSERT_EQ(instrument.sampleCount, 2);
+
+    constexpr uint32_t kCtrlZ = 26, kCtrlY = 25;
+    ASSERT_TRUE(editor->Key(kCtrlZ));
+    EXPECT_EQ(instrument.sampleCount, 1);
+    EXPECT_EQ(editor->values.sampleCount, 1) << "the window shows what came back";
+    ASSERT_TRUE(editor->Key(kCtrlZ));
+    EXPECT_EQ(TheSample().defaultVolume, volume);
+    ASSERT_TRUE(editor->Key(kCtrlZ));
+    EXPECT_EQ(instrument.fadeout, 0);
+    ASSERT_TRUE(editor->Key(kCtrlY));
+    EXPECT_EQ(instrument.fadeout, 30 * kFadeoutStep);
+    EXPECT_EQ(editor->values.fadeoutPosition, 30);
+    ResetKeyMap();
+    ASSERT_TRUE(editor->Key(uint32_t{0x208} << 16)) << "Shift+Backspace, the key map's Undo";
+    EXPECT_EQ(instrument.fadeout, 0);
 }
 
 TEST_F(InstrumentEditorWindow, AddStopsAtOneHundredAndSubRemovesTheLastEvenWithTheFirstSelected) {

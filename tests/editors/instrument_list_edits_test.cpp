@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../player/recording_device.h"
+#include "edit/edit_history.h"
 #include "editors/instrument_list_edits.h"
 #include "editors/list_settings.h"
 #include "editors/optimizer.h"
@@ -193,6 +194,73 @@ TEST_F(InstrumentListEdits, OptimizerOnATidySongChangesNothing) {
     SetOrders({0});
     EXPECT_FALSE(ApplyOptimizer(*song, {}));
     EXPECT_EQ(songModified, 0);
+}
+
+// "Sub" and "Clear" on instruments the song uses, and "Add", are undone
+// and redone in the instrument list: the instrument comes back whole, its
+// sample data included.
+TEST_F(InstrumentListEdits, AddSubAndClearAreUndoneWithTheirSamples) {
+    currentSong = song;
+    editHistory.Clear();
+    struct Step {
+        const char* name;
+        bool (*operation)(Song&);
+    };
+    const Step steps[] = {
+        {"Add", ::AddInstrument},
+        {"Sub", SubInstrument},
+        {"Clear 1", [](Song& s) { return ClearInstrument(s, 1); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        while (song->instrumentCount > 0) SubInstrument(*song);
+        editHistory.Clear();
+        AddNamedInstrument("a");
+        AddNamedInstrument("b");
+        const int8_t* dataOfA = InstrumentAt(1).samples[0].data;
+        const int8_t* dataOfB = InstrumentAt(2).samples[0].data;
+        const std::vector<std::string> before = Names();
+        ASSERT_TRUE(step.operation(*song));
+        const std::vector<std::string> after = Names();
+        songModified = 0;
+        ASSERT_TRUE(editHistory.Undo(kInstrumentListScope));
+        EXPECT_EQ(Names(), before);
+        EXPECT_EQ(songModified, 1);
+        ASSERT_EQ(InstrumentAt(1).sampleCount, 1);
+        ASSERT_EQ(InstrumentAt(2).sampleCount, 1);
+        EXPECT_EQ(InstrumentAt(1).samples[0].data, dataOfA);
+        EXPECT_EQ(InstrumentAt(2).samples[0].data, dataOfB);
+        ASSERT_TRUE(editHistory.Redo(kInstrumentListScope));
+        EXPECT_EQ(Names(), after);
+    }
+    editHistory.Clear();
+    currentSong = nullptr;
+}
+
+// The optimizer's cleared instruments come back with the module variables'
+// undo key; packing the list renumbers instruments, and every step naming
+// the old numbers goes with them.
+TEST_F(InstrumentListEdits, OptimizerClearsAreUndoneAndRenumberingDropsStepsNamingNumbers) {
+    currentSong = song;
+    editHistory.Clear();
+    AddNamedInstrument("played");
+    AddNamedInstrument("unused");
+    AddPattern(4, {{0, 0, Note(48, 1)}});
+    SetOrders({0});
+    ASSERT_TRUE(ClearUnusedInstruments(*song));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"played", ""}));
+    ASSERT_TRUE(editHistory.Undo(kModuleVarsScope));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"played", "unused"}));
+    EXPECT_EQ(InstrumentAt(2).sampleCount, 1);
+
+    ASSERT_TRUE(ClearInstrument(*song, 2));
+    ASSERT_TRUE(editHistory.CanUndo(kInstrumentListScope));
+    ASSERT_TRUE(RearrangeInstruments(*song));  // the cleared one goes
+    EXPECT_EQ(song->instrumentCount, 1);
+    EXPECT_FALSE(editHistory.CanUndo(kInstrumentListScope));
+    EXPECT_FALSE(editHistory.CanRedo(kModuleVarsScope));
+    editHistory.Clear();
+    currentSong = nullptr;
 }
 
 }  // namespace

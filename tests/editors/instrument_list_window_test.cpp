@@ -3,8 +3,11 @@
 // song modified.
 #include <gtest/gtest.h>
 
+#include "edit/edit_history.h"
 #include "editors/instruments.h"
 #include "editors/module_vars.h"
+#include "editors/optimizer.h"
+#include "player/play_state.h"
 #include "lists_window_fixture.h"
 
 namespace {
@@ -138,6 +141,39 @@ TEST_F(ListWindows, ModuleVariablesMarkTheSongAndAreHeardAtOnce) {
     Type(kScanB);
     EXPECT_EQ(std::string(currentSong->composer).back(), 'b');
     EXPECT_EQ(songModified, 1);
+}
+
+// Ctrl+Z and Ctrl+Y in the module variables window: clicks on one counter
+// are one step, and what comes back is heard at once.
+TEST_F(ListWindows, ModuleVariablesAreUndoneInTheirWindow) {
+    ModuleVars* window = Open<ModuleVars>({202, 110, 566, 268});
+    const int right = window->ClientWidth() - 1;
+    currentSong->initialSpeed = 6;
+    currentSong->initialTempo = 125;
+    currentSong->SetFrequencyTable(currentSong->flags | SongLinearFrequencies);
+    window->Bind();
+    editHistory.Clear();
+    for (int click = 0; click < 3; ++click) ClickClient(right - 23 - 8, 55);  // speed plus
+    ClickClient(right - 31 - 24, 77);                                          // tempo minus
+    ClickClient(16, 68);                                                       // periodic
+    ASSERT_EQ(currentSong->initialSpeed, 9);
+    ASSERT_EQ(currentSong->initialTempo, 124);
+    ASSERT_EQ(currentSong->flags & SongLinearFrequencies, 0);
+
+    constexpr uint32_t kCtrlZ = 26, kCtrlY = 25;
+    ASSERT_TRUE(window->Key(kCtrlZ));
+    EXPECT_NE(currentSong->flags & SongLinearFrequencies, 0);
+    ASSERT_TRUE(window->Key(kCtrlZ));
+    EXPECT_EQ(currentSong->initialTempo, 125);
+    EXPECT_EQ(device->tempo, 125) << "heard at once";
+    ASSERT_TRUE(window->Key(kCtrlZ));
+    EXPECT_EQ(currentSong->initialSpeed, 6);
+    EXPECT_EQ(playState.speed, 6);
+    EXPECT_EQ(window->speed, 6) << "the counter shows it";
+    EXPECT_FALSE(editHistory.CanUndo(kModuleVarsScope));
+    ASSERT_TRUE(window->Key(kCtrlY));
+    EXPECT_EQ(currentSong->initialSpeed, 9);
+    editHistory.Clear();
 }
 
 }  // namespace

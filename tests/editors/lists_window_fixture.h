@@ -11,6 +11,7 @@
 
 #include "../gui/window_fixture.h"
 #include "../player/recording_device.h"
+#include "edit/edit_history.h"
 #include "gui/palette.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -47,6 +48,8 @@ protected:
         manager = nullptr;
         gui::windowManager = nullptr;
         device.reset();
+        // Undo steps hold what the song's edits replaced: they go with it.
+        editHistory.Clear();
         if (currentSong == ownedSong_) currentSong = nullptr;
         delete ownedSong_;
         ownedSong_ = nullptr;

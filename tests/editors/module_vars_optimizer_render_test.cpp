@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../player/recording_device.h"
+#include "edit/edit_history.h"
 #include "editors/instrument_list_edits.h"
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
@@ -99,6 +100,7 @@ protected:
         ResetPlayerTables();
     }
     void TearDown() override {
+        editHistory.Clear();  // what "Sub" and "Clear" replaced goes with the song
         delete currentSong;
         currentSong = nullptr;
         std::remove(path.c_str());

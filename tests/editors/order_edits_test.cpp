@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../player/recording_device.h"
+#include "edit/edit_history.h"
 #include "editors/list_settings.h"
 #include "editors/order_edits.h"
 #include "player/sequencer.h"
@@ -190,6 +191,72 @@ TEST_F(OrderEdits, EditsWhilePlayingKeepThePlayerInBounds) {
         Tick(7);
         position = GetPosition();
         ASSERT_LT(position, song->orderCount);
+    }
+}
+
+// Undo and redo in the order list window, on the current song: the order
+// list and the patterns exactly as before and after.
+class OrderUndo : public OrderEdits {
+protected:
+    void SetUp() override {
+        OrderEdits::SetUp();
+        editHistory.Clear();
+        currentSong = song;
+        FourPatterns();
+    }
+    void TearDown() override {
+        editHistory.Clear();
+        currentSong = nullptr;
+        OrderEdits::TearDown();
+    }
+    struct State {
+        std::vector<int> orders;
+        std::vector<std::vector<int>> patterns;  // rows, then every note
+        bool operator==(const State&) const = default;
+    };
+    State Now() const {
+        State state{Orders(), {}};
+        for (int p = 0; p < song->patternCount; ++p) {
+            const Pattern& pattern = song->patterns[p];
+            std::vector<int> shown{pattern.lastRow};
+            for (int i = 0; pattern.events && i <= pattern.lastRow * song->patternWidth; ++i)
+                shown.push_back(pattern.events[i].note);
+            state.patterns.push_back(shown);
+        }
+        return state;
+    }
+};
+
+TEST_F(OrderUndo, EveryEditIsOneStepThatComesBackExactly) {
+    struct Case {
+        const char* name;
+        void (*edit)(Song&);
+    };
+    const Case cases[] = {
+        {"Ins", [](Song& s) { InsertOrder(s, 1); }},
+        {"Copy", [](Song& s) { CopyOrder(s, 2); }},
+        {"Del", [](Song& s) {
+             int position = 1;
+             DeleteOrder(s, position);
+         }},
+        {"Counter up creates", [](Song& s) { SetOrderPattern(s, 1, 6); }},
+        {"Counter clicks are one step", [](Song& s) {
+             for (int pattern = 5; pattern <= 8; ++pattern) SetOrderPattern(s, 0, pattern);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const State before = Now();
+        c.edit(*song);
+        const State after = Now();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(editHistory.Undo(kOrderListScope));
+        EXPECT_EQ(Now(), before);
+        EXPECT_FALSE(editHistory.CanUndo(kOrderListScope));
+        ASSERT_TRUE(editHistory.Redo(kOrderListScope));
+        EXPECT_EQ(Now(), after);
     }
 }
 

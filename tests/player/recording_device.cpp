@@ -5,6 +5,7 @@
 
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "sound/sample_store.h"
 
 RecordingDevice* RecordingDevice::current = nullptr;
 
@@ -173,7 +174,18 @@ PatternEvent Command(int command, int parameter) {
 namespace {
 
 // What test samples point at: never freed, never read by the recorder.
-int8_t silentSampleData[64];
+// One buffer of the sample store, made once and kept, so that whatever asks
+// the store about the memory behind a sample (ending the voices that read
+// it) finds the store's layout around it.
+constexpr uint32_t kSilentBytes = 64;
+int8_t* SilentSampleData() {
+    static int8_t* const data = [] {
+        Sample sample;
+        AllocateSampleData(&sample, kSilentBytes);
+        return sample.data;
+    }();
+    return data;
+}
 
 template <typename Record>
 Record* GrownByOne(Record* records, int count) {
@@ -222,8 +234,8 @@ int PlayerTest::AddInstrument(uint32_t frequency, int baseNote, int defaultVolum
     EXPECT_TRUE(SetSampleCount(instrument, 1));
     Sample& sample = instrument.samples[0];
     InitSample(sample);
-    sample.data = silentSampleData;
-    sample.length = sizeof silentSampleData;
+    sample.data = SilentSampleData();
+    sample.length = kSilentBytes;
     sample.frequency = frequency;
     sample.baseNote = baseNote;
     sample.defaultVolume = defaultVolume;

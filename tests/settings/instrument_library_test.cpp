@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_history.h"
 #include "gui/dialog_box.h"
 #include "gui/frame.h"
 #include "gui/text_field.h"
@@ -27,6 +28,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/stereo_sample.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
 #include "sound/sound_device.h"
 #include "test_support.h"
 
@@ -116,6 +118,7 @@ protected:
         previewInstrument = nullptr;
         askStereoChannel = nullptr;
         EndEveryChannelAtOnce();
+        editHistory.Clear();
         delete currentSong;
         currentSong = nullptr;
         config = DefaultConfigRecord();
@@ -509,6 +512,51 @@ TEST_F(InstrumentLibraryTest, LoadsAndPreviewsEndTheVoicesThatPlayWhatGoes) {
     }
     for (int i = 0; i < 3; ++i) PlayerTick();
     EXPECT_EQ(previewInstrument, nullptr);
+}
+
+// "Load S" loads into a record of its own: the resident list must end up
+// holding the song's record (where the device finds the new data), never
+// the loader's. The library's undo key takes the load back, and a loaded
+// instrument too.
+TEST_F(InstrumentLibraryTest, LoadedSamplesAreRegisteredWhereTheSongHoldsThemAndCanBeUndone) {
+    OpenLibrary();
+    const int number = AddLoadedInstrument("old.wav", 30);
+    ASSERT_EQ(number, 1);
+    Put("new.wav", Wav(2, 50));  // stereo: reduced after loading
+    Put("other.wav", Wav(1, 70));
+    library->ReadList();
+    Sample& live = currentSong->instruments[0].samples[0];
+    const int8_t* oldData = live.data;
+    auto registeredInTheSong = [&] {
+        for (int i = 1; i <= residentSamples.count; ++i) {
+            const Instrument& instrument = currentSong->instruments[0];
+            const Sample* entry = residentSamples.entries[i];
+            if (entry < instrument.samples || entry >= instrument.samples + instrument.sampleCount) return false;
+            if (entry->registryIndex != i) return false;
+        }
+        return live.registryIndex > 0 && residentSamples.entries[live.registryIndex] == &live;
+    };
+    ASSERT_TRUE(registeredInTheSong());
+
+    SelectQuietly("new.wav");
+    library->LoadSample();
+    EXPECT_EQ(live.length, 50u);
+    EXPECT_TRUE(registeredInTheSong());
+    ASSERT_TRUE(library->Key(26)) << "Ctrl+Z";
+    EXPECT_EQ(live.data, oldData);
+    EXPECT_EQ(live.length, 30u);
+    EXPECT_TRUE(registeredInTheSong());
+    ASSERT_TRUE(library->Key(25)) << "Ctrl+Y";
+    EXPECT_EQ(live.length, 50u);
+    EXPECT_TRUE(registeredInTheSong());
+
+    SelectQuietly("other.wav");
+    library->LoadInstrument();
+    EXPECT_EQ(currentSong->instruments[0].samples[0].length, 70u);
+    ASSERT_TRUE(editHistory.Undo(kLibraryLayoutNumber));
+    ASSERT_EQ(currentSong->instruments[0].sampleCount, 1);
+    EXPECT_EQ(currentSong->instruments[0].samples[0].length, 50u);
+    EXPECT_TRUE(registeredInTheSong());
 }
 
 }  // namespace
