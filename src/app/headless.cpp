@@ -21,7 +21,7 @@
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
 #include "song/song.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 
 // Client size of the dialog.
 constexpr int kDiskWriterDialogWidth = 232;
