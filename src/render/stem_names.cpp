@@ -22,7 +22,9 @@ std::string FileNamePart(const char* name, size_t maxLength) {
 std::string StemFileName(const std::string& output, int track, const char* trackName) {
     const size_t slash = output.rfind('/');
     const size_t dot = output.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    // A leading dot names a hidden file, not an extension.
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
     const std::string stem = hasExtension ? output.substr(0, dot) : output;
     const std::string extension = hasExtension ? output.substr(dot) : "";
     char number[16];
