@@ -26,9 +26,10 @@
 #include "song/song.h"
 
 const LibraryFilter kLibraryFilters[kLibraryFilterCount] = {
-    {"Ins+Smp", "*.QZI *.XI *.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"Ins+Smp",
+     "*.QZI *.XI *.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM *.FLAC *.AIF *.AIFF *.AIFC *.OGG *.OPUS *.MP3"},
     {"Instr", "*.QZI *.XI"},
-    {"Samples", "*.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"Samples", "*.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM *.FLAC *.AIF *.AIFF *.AIFC *.OGG *.OPUS *.MP3"},
     {"*.*", "*.*"},
 };
 
