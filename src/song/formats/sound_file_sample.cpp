@@ -136,13 +136,14 @@ int ReadSoundFileSample(Sample& sample, ByteReader& file) {
     sample.loopStart = sample.loopEnd = 0;
     TakeLoop(reader, sample, frames);
     platform::CloseSoundFileReader(reader);
-    if (decoded == LoadCorrupted || decoded == LoadNoMemory) return Fail(sample, static_cast<uint8_t>(decoded));
+    // A stream that breaks off fails as a short WAV file does: nothing kept.
+    if (decoded != LoadOk) return Fail(sample, static_cast<uint8_t>(decoded));
 
     sample.flags = Sample16Bit | (info.channels == 2 ? SampleStereo : 0);
     if (bytes.empty()) {
         sample.length = 0;
         NormaliseLoop(sample);
-        return LoadError = static_cast<uint8_t>(decoded);
+        return LoadError = LoadOk;
     }
     switch (LoadSampleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), sample,
                             SampleDataSigned | SampleData16Bit)) {
@@ -152,5 +153,5 @@ int ReadSoundFileSample(Sample& sample, ByteReader& file) {
     case SampleDataResult::DeviceError: return Fail(sample, LoadSamplesTruncated);
     }
     NormaliseLoop(sample);
-    return LoadError = static_cast<uint8_t>(decoded);
+    return LoadError = LoadOk;
 }

@@ -183,9 +183,9 @@ TEST_F(SoundFileSamples, LoadedByExtensionExactly) {
 }
 
 // Damaged files of each kind: cut short, overwritten in the middle, or
-// not what the extension says. The loader fails with a reader's code or
-// keeps what decoded; it never crashes and the sample never holds more
-// than the file could.
+// not what the extension says. The loader fails with a reader's code,
+// keeping nothing, or loads what the library still decodes; it never
+// crashes and the sample never holds more than the file could.
 TEST_F(SoundFileSamples, DamagedFilesFailWithTheReadersError) {
     const std::string flac = Write("good.flac", platform::SoundContainer::Flac, 2, 20000);
     const std::string aiff = Write("good.aiff", platform::SoundContainer::Aiff, 1, 20000);
@@ -219,10 +219,11 @@ TEST_F(SoundFileSamples, DamagedFilesFailWithTheReadersError) {
             Sample sample;
             InitSample(sample);
             const int result = LoadSampleFile(sample, path.c_str());
-            if (result == LoadOk || result == LoadSamplesTruncated) {
+            if (result == LoadOk) {
                 EXPECT_LE(sample.length, 20000u * 2 * 2) << path;
             } else {
-                EXPECT_TRUE(result == LoadBadFormat || result == LoadCorrupted || result == LoadNotSupported)
+                EXPECT_TRUE(result == LoadBadFormat || result == LoadCorrupted || result == LoadNotSupported ||
+                            result == LoadSamplesTruncated)
                     << path << ": " << result;
                 EXPECT_EQ(sample.data, nullptr) << path;
             }
