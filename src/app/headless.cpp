@@ -17,6 +17,7 @@
 #include "app/load_report.h"
 #include "app/terminal_player.h"
 #include "platform/dos_directory.h"
+#include "platform/dos_environment.h"
 #include "platform/terminal.h"
 #include "player/sequencer.h"
 #include "song/formats/load_error.h"
@@ -172,7 +173,7 @@ int RunRender(Song* song, const HeadlessSettings& options, platform::SoundContai
     if (!CheckOrderRange(options, *song, settings.startPosition, settings.endPosition, error))
         return UsageError(error);
     currentSong = song;
-    const bool terminal = platform::StandardErrorIsTerminal();
+    const bool terminal = platform::StandardErrorIsTerminal() && !platform::DosGetEnvironment(kBatchWorkerVariable);
     expectedBytes = 0;
     shownPercent = -1;
     renderTarget = &options.output;

@@ -9,18 +9,23 @@
 
 namespace platform {
 
-int64_t StartWorker(const std::string& program, const std::vector<std::string>& arguments) {
+int64_t StartWorker(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& extraEnvironment) {
     // Built before the fork: the child only calls exec.
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : extraEnvironment) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** entry = environ; entry && *entry; ++entry) envp.push_back(*entry);
+    envp.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
         // The worker takes Ctrl+C as the caller would have before it caught it.
         ::signal(SIGINT, SIG_DFL);
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     return child;

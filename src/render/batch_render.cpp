@@ -58,7 +58,8 @@ int RunBatchRender(const BatchRender& batch, bool (*stopRequested)(), std::FILE*
             arguments.insert(arguments.end(), batch.options.begin(), batch.options.end());
             arguments.push_back("--render=" + outputs[next]);
             arguments.push_back(batch.files[next]);
-            const int64_t process = platform::StartWorker(batch.program, arguments);
+            const int64_t process =
+                platform::StartWorker(batch.program, arguments, {std::string(kBatchWorkerVariable) + "=1"});
             if (process < 0) {
                 ++done;
                 ++failed;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Set in every worker's environment: a worker draws no progress bar of its
+// own (the batch's lines say how it goes).
+constexpr char kBatchWorkerVariable[] = "VEXO_BATCH_WORKER";
+
 struct BatchRender {
     std::string program;               // run once per song
     std::vector<std::string> options;  // every worker's options, besides --render=OUT and the song
