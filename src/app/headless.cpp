@@ -248,9 +248,11 @@ int RunHeadlessMode(int argc, char** argv) {
     if (settings.mode == HeadlessRender) {
         // Refused before any song is loaded or file written.
         const bool batch = RendersIntoDirectory(settings);
-        const std::string named = batch ? "--format=" + settings.format.substr(1) + "/x" + settings.format
-                                        : settings.output;
-        if (!ChooseRenderFormat(settings, named, container, error)) return UsageError(error);
+        const std::string named = batch ? "x" + settings.format : settings.output;
+        if (!ChooseRenderFormat(settings, named, container, error)) {
+            if (batch && !RenderContainerOf(named, container)) error = "--format takes " + RenderExtensionList();
+            return UsageError(error);
+        }
         if (batch) return RunBatch(settings, argc, argv);
     }
 

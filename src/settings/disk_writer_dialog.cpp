@@ -166,6 +166,9 @@ bool WriteSongAsSound(const std::string& path) {
     RenderSettings settings = DefaultRenderSettings();
     RenderContainerOf(path, settings.container);
     if (AskRenderSettings(settings) != 1) return false;
+    // Opus encodes at 48000 Hz and a few lower rates; the usual 44100 Hz
+    // becomes 48000 rather than an error.
+    if (settings.container == platform::SoundContainer::Opus && settings.rate == 44100) settings.rate = 48000;
     std::string error;
     if (!CheckRenderFormat(settings, error)) {
         error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));

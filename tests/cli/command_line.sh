@@ -53,6 +53,7 @@ expect 2 "vexo: no sound file is written with the extension of $work/x (wav, fla
 expect 2 "vexo: FLAC holds 8, 16 or 24 bits, not float" --render="$work/x.flac" --bits=32f "$demo"
 expect 2 "vexo: Opus takes the rates 8000, 12000, 16000, 24000 and 48000" --render="$work/x.opus" --rate=44100 "$demo"
 expect 1 "vexo: $work/none/: No such directory" --render="$work/none/" "$demo"
+expect 2 "vexo: --format takes wav, flac, ogg, opus, aiff, aif, mp3" --render="$work/" --format=xyz "$demo"
 expect 2 "vexo: unknown option --fast" --render="$work/x.wav" --fast "$demo"
 for refused in x.wav x.xyz x x.flac x.opus; do
     [ -e "$work/$refused" ] && fail "a refused command line wrote $refused"
