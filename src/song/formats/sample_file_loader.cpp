@@ -102,6 +102,7 @@ void ClearInstrument(Instrument& instrument) {
 }  // namespace
 
 int LoadSampleFile(Sample& sample, const char* path) {
+    ForgetSampleClipping();
     FileNameParts parts = SplitFileName(path);
     if (!parts.extension.empty()) {
         platform::ScopedDosFile open(path);
@@ -124,6 +125,7 @@ int LoadSampleFile(Sample& sample, const char* path) {
 }
 
 int LoadInstrumentFile(Instrument& instrument, const char* path) {
+    ForgetSampleClipping();
     ClearInstrument(instrument);
     {
         platform::ScopedDosFile open(path);

@@ -109,6 +109,8 @@ int Fail(Sample& sample, uint8_t code) {
 
 uint32_t LastSampleClippedValues() { return clippedValues; }
 
+void ForgetSampleClipping() { clippedValues = 0; }
+
 int ReadSoundFileSample(Sample& sample, ByteReader& file) {
     clippedValues = 0;
     ReaderSource context{&file, file.Tell()};

@@ -22,5 +22,7 @@ constexpr uint32_t kMaxDecodedSampleFrames = 32u << 20;
 // (sample, file) -> LoadError code. On failure the sample holds no data.
 int ReadSoundFileSample(Sample& sample, ByteReader& file);
 
-// Values the last ReadSoundFileSample clipped to 16 bits.
+// Values the last ReadSoundFileSample clipped to 16 bits; LoadSampleFile
+// starts it from 0 whichever reader it uses.
 uint32_t LastSampleClippedValues();
+void ForgetSampleClipping();
