@@ -109,8 +109,8 @@ void StartFromScratch(Song* song, const RenderSettings& settings) {
 }
 
 // The rendering loop shared by writing and measuring: blocks of the same
-// number of frames whatever the output's width, so that every width ends
-// on the same frame. Returns the frames the sink stored (or, measuring
+// number of frames at 16 bits and wider, so that those widths end on the
+// same frame. Returns the frames the sink stored (or, measuring
 // without a sink, would have).
 uint64_t RunRendering(Song* song, const RenderSettings& settings, RenderSink* sink, bool* failed) {
     StartFromScratch(song, settings);
