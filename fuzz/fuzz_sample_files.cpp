@@ -68,6 +68,12 @@ void LoadThroughInstrumentLoader(const uint8_t* data, size_t size, const char* e
 
 }  // namespace
 
+// The Vorbis decoder under the sound file library loses its stream header
+// record when a damaged Ogg file fails to open (a fault of the host's
+// library, a few kilobytes a file); the leak checker excuses that library
+// only.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     uint8_t selector = data[0];
