@@ -14,7 +14,7 @@
 #include "player/sequencer.h"
 #include "song/formats/byte_io.h"
 #include "song/song.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 #include "sound/sound_device.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/song.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 
 namespace {
 

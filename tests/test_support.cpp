@@ -16,3 +16,10 @@ std::string MakeTempDirectory() {
     if (!mkdtemp(buffer.data())) return std::string();
     return buffer;
 }
+
+// The leak checker's standing exceptions, read by it at start-up in the
+// sanitizer builds. The Vorbis decoder under the sound file library loses
+// its stream header record when a damaged Ogg file fails to open (a fault
+// of the host's library, a few kilobytes a file); nothing of ours is
+// excused.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\n"; }

@@ -3,7 +3,7 @@
 # machine lacks. Safe to run again: nothing is installed twice.
 set -eu
 
-PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev googletest libgtest-dev
+PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev libsndfile1-dev libsndfile1 googletest libgtest-dev
 libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps libxtst6
 dpkg-dev lintian desktop-file-utils shared-mime-info"
 

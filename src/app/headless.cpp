@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/headless_options.h"
 #include "app/load_report.h"
 #include "app/terminal_player.h"
 #include "platform/dos_directory.h"
+#include "platform/dos_environment.h"
 #include "platform/terminal.h"
 #include "player/sequencer.h"
 #include "song/formats/conversion_losses.h"
@@ -22,7 +25,13 @@
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
 #include "song/song.h"
-#include "sound/disk_writer.h"
+#include "platform/program_path.h"
+#include "platform/worker_process.h"
+#include "render/batch_render.h"
+#include "render/disk_writer.h"
+#include "render/render_format.h"
+#include "render/sound_file_output.h"
+#include "render/song_description.h"
 
 namespace {
 
@@ -60,12 +69,6 @@ const char* FormatName(int format) {
     }
 }
 
-int SampleCount(const Song& song) {
-    int count = 0;
-    for (int i = 0; i < song.instrumentCount; ++i) count += song.instruments[i].sampleCount;
-    return count;
-}
-
 RenderSettings RenderSettingsOf(const HeadlessSettings& settings) {
     RenderSettings render;
     render.rate = settings.rate;
@@ -73,26 +76,67 @@ RenderSettings RenderSettingsOf(const HeadlessSettings& settings) {
     render.channels = settings.channels;
     render.volume = settings.volume;
     render.interpolation = settings.interpolation;
+    render.quality = settings.quality;
+    render.stems = settings.stems;
     return render;
 }
 
-int RunInfo(Song* song, int format, const ConversionLosses& loadLosses) {
-    std::printf("format: %s\n", FormatName(format));
-    std::printf("name: %s\n", song->name);
-    std::printf("tracks: %d\n", song->trackCount);
-    std::printf("orders: %d\n", song->orderCount);
-    std::printf("patterns: %d\n", song->patternCount);
-    std::printf("instruments: %d\n", song->instrumentCount);
-    std::printf("samples: %d\n", SampleCount(*song));
-    // What the song could not take of its file.
-    const std::string lost = LossSummary(loadLosses);
-    if (!lost.empty()) std::printf("lost: %s\n", lost.c_str());
-    currentSong = song;
-    const RenderSettings settings;
-    const uint64_t frames = MeasureRendering(song, settings);
-    std::printf("duration: %.3f\n", static_cast<double>(frames) / settings.rate);
-    currentSong = nullptr;
-    return kExitOk;
+// The container --render's extension names, and the settings checked
+// against it; false with a usage error's text. Opus takes 48000 Hz unless
+// told otherwise.
+bool ChooseRenderFormat(HeadlessSettings& settings, const std::string& output, platform::SoundContainer& container,
+                        std::string& error) {
+    if (!RenderContainerOf(output, container)) {
+        error = "no sound file is written with the extension of " + output + " (" + RenderExtensionList() + ")";
+        return false;
+    }
+    if (container == platform::SoundContainer::Opus && !settings.rateGiven) settings.rate = 48000;
+    RenderSettings render = RenderSettingsOf(settings);
+    render.container = container;
+    return CheckRenderFormat(render, error);
+}
+
+void PrintInfo(const SongDescription& description, bool withFile) {
+    if (withFile) std::printf("file: %s\n", description.file.c_str());
+    std::printf("format: %s\n", description.format.c_str());
+    std::printf("name: %s\n", description.name.c_str());
+    std::printf("tracks: %d\n", description.tracks);
+    std::printf("orders: %d\n", description.orders);
+    std::printf("patterns: %d\n", description.patterns);
+    std::printf("instruments: %d\n", description.instruments);
+    std::printf("samples: %d\n", description.samples);
+    if (!description.lost.empty()) std::printf("lost: %s\n", description.lost.c_str());
+    std::printf("duration: %.3f\n", description.seconds);
+}
+
+// One block (or one JSON object) per file, in order; a file that does not
+// load is reported and the others still described.
+int RunInfo(const HeadlessSettings& settings) {
+    int result = kExitOk;
+    bool first = true;
+    for (const std::string& file : settings.files) {
+        int format = FormatNone;
+        Song* song = Load(file, &format, PartialSong::KeepWithPatterns);
+        if (!song) {
+            result = kExitError;
+            continue;
+        }
+        // What the song could not take of its file, before the measuring
+        // conversions count anew.
+        const std::string lost = LossSummary(conversionLosses);
+        SongDescription description = DescribeSong(file, FormatName(format), song);
+        description.lost = lost;
+        delete song;
+        if (settings.json) {
+            std::printf("%s\n", SongDescriptionJson(description).c_str());
+        } else {
+            if (!first) std::printf("\n");
+            PrintInfo(description, settings.files.size() > 1);
+        }
+        std::fflush(stdout);
+        first = false;
+    }
+    return result;
 }
 
 int RunConvert(Song* song, const HeadlessSettings& settings, const ConversionLosses& loadLosses) {
@@ -129,20 +173,18 @@ void PrintRenderError(const char* message) {
     FileError(renderTarget ? *renderTarget : std::string(), message);
 }
 
-int RunRender(Song* song, const HeadlessSettings& options) {
+int RunRender(Song* song, const HeadlessSettings& options, platform::SoundContainer container) {
     RenderSettings settings = RenderSettingsOf(options);
+    settings.container = container;
     std::string error;
     if (!CheckOrderRange(options, *song, settings.startPosition, settings.endPosition, error))
         return UsageError(error);
     currentSong = song;
-    const bool terminal = platform::StandardErrorIsTerminal();
+    const bool terminal = platform::StandardErrorIsTerminal() && !platform::DosGetEnvironment(kBatchWorkerVariable);
     expectedBytes = 0;
     shownPercent = -1;
     renderTarget = &options.output;
-    if (terminal) {
-        const uint32_t frameBytes = (settings.channels == 2 ? 2u : 1u) * (settings.bits == 16 ? 2u : 1u);
-        expectedBytes = MeasureRendering(song, settings) * frameBytes;
-    }
+    if (terminal) expectedBytes = MeasureRendering(song, settings) * RenderFrameBytes(CheckedRenderSettings(settings, song));
     RenderProgressHooks hooks;
     hooks.stillOpen = RenderStillRunning;
     hooks.handlePendingInput = terminal ? ShowProgress : nullptr;
@@ -156,18 +198,48 @@ int RunRender(Song* song, const HeadlessSettings& options) {
     renderTarget = nullptr;
     currentSong = nullptr;
     if (result != RenderOk) return kExitError;
+    if (settings.stems) std::printf("%d stems\n", LastStemFileCount());
     return platform::StopRequested() ? kExitInterrupted : kExitOk;
 }
 
+bool BatchStopRequested() { return platform::StopRequested(); }
+
+// Whether an argument is one of --render's own, which each worker gets
+// in its own way.
+bool IsBatchOnlyOption(const char* argument) {
+    for (const char* name : {"--render=", "--jobs=", "--format="})
+        if (std::strncmp(argument, name, std::strlen(name)) == 0) return true;
+    return false;
+}
+
+int RunBatch(const HeadlessSettings& settings, int argc, char** argv) {
+    if (!platform::DosDirectoryExists(settings.output.c_str())) {
+        FileError(settings.output, "No such directory");
+        return kExitError;
+    }
+    BatchRender batch;
+    batch.program = platform::GetProgramPath(argv[0]);
+    batch.directory = settings.output;
+    batch.extension = settings.format;
+    batch.files = settings.files;
+    batch.jobs = settings.jobs > 0 ? settings.jobs : platform::ProcessorCount();
+    for (int i = 1; i < argc; ++i)
+        if (IsLongOption(argv[i]) && !IsBatchOnlyOption(argv[i])) batch.options.push_back(argv[i]);
+    platform::CatchStopRequests();
+    const int result = RunBatchRender(batch, BatchStopRequested, stdout);
+    platform::ReleaseStopRequests();
+    return result;
+}
+
 // The loaded song's mode.
-int RunMode(Song* song, int format, const HeadlessSettings& settings, int argc, char** argv) {
+int RunMode(Song* song, const HeadlessSettings& settings, platform::SoundContainer container, int argc,
+            char** argv) {
     // Taken before anything else counts: a save starts the counts afresh.
     const ConversionLosses loadLosses = conversionLosses;
     switch (settings.mode) {
-    case HeadlessInfo: return RunInfo(song, format, loadLosses);
     case HeadlessConvert: return RunConvert(song, settings, loadLosses);
     case HeadlessPlay: return RunTerminalPlayer(song, settings, argc, argv);
-    default: return RunRender(song, settings);
+    default: return RunRender(song, settings, container);
     }
 }
 
@@ -180,13 +252,25 @@ int RunHeadlessMode(int argc, char** argv) {
     if (!ParseHeadlessOptions(argc, argv, settings, error)) return UsageError(error);
     if (settings.mode == HeadlessConvert && !CanSaveModuleFile(settings.output.c_str()))
         return UsageError("no module format is written with the extension of " + settings.output);
+    if (settings.mode == HeadlessInfo) return RunInfo(settings);
+    platform::SoundContainer container = platform::SoundContainer::Wav;
+    if (settings.mode == HeadlessRender) {
+        // Refused before any song is loaded or file written.
+        const bool batch = RendersIntoDirectory(settings);
+        const std::string named = batch ? "x" + settings.format : settings.output;
+        if (!ChooseRenderFormat(settings, named, container, error)) {
+            if (batch && !RenderContainerOf(named, container)) error = "--format takes " + RenderExtensionList();
+            return UsageError(error);
+        }
+        if (batch) return RunBatch(settings, argc, argv);
+    }
 
     int format = FormatNone;
     // A conversion would silently drop what a damaged file lost: refused.
     Song* song = Load(settings.file, &format,
                       settings.mode == HeadlessConvert ? PartialSong::Refuse : PartialSong::KeepWithPatterns);
     if (!song) return kExitError;
-    const int result = RunMode(song, format, settings, argc, argv);
+    const int result = RunMode(song, settings, container, argc, argv);
     delete song;
     return result;
 }

@@ -37,12 +37,39 @@ bool SetOutput(const char* value, HeadlessSettings& settings, std::string& error
     return true;
 }
 bool SetNothing(const char*, HeadlessSettings&, std::string&) { return true; }
+// The widest range; --play keeps to what the sound devices take
+// (CheckModeRanges).
 bool SetRate(const char* value, HeadlessSettings& settings, std::string& error) {
-    return ParseWholeNumber(value, 4000, 48000, settings.rate) || Fail(error, "--rate takes 4000 to 48000 Hz");
+    settings.rateGiven = true;
+    return ParseWholeNumber(value, 4000, 192000, settings.rate) || Fail(error, "--rate takes 4000 to 192000 Hz");
 }
 bool SetBits(const char* value, HeadlessSettings& settings, std::string& error) {
-    return (ParseWholeNumber(value, 8, 16, settings.bits) && (settings.bits == 8 || settings.bits == 16)) ||
-           Fail(error, "--bits takes 8 or 16");
+    if (std::strcmp(value, "32f") == 0) {
+        settings.bits = 32;
+        return true;
+    }
+    return (ParseWholeNumber(value, 8, 24, settings.bits) &&
+            (settings.bits == 8 || settings.bits == 16 || settings.bits == 24)) ||
+           Fail(error, "--bits takes 8, 16, 24 or 32f");
+}
+bool SetQuality(const char* value, HeadlessSettings& settings, std::string& error) {
+    return ParseWholeNumber(value, 0, 10, settings.quality) || Fail(error, "--quality takes 0 to 10");
+}
+bool SetStems(const char*, HeadlessSettings& settings, std::string&) {
+    settings.stems = true;
+    return true;
+}
+bool SetJobs(const char* value, HeadlessSettings& settings, std::string& error) {
+    return ParseWholeNumber(value, 1, 256, settings.jobs) || Fail(error, "--jobs takes 1 to 256");
+}
+bool SetFormat(const char* value, HeadlessSettings& settings, std::string& error) {
+    if (!*value || std::strchr(value, '/')) return Fail(error, "--format takes an extension, as in --format=flac");
+    settings.format = value[0] == '.' ? value : std::string(".") + value;
+    return true;
+}
+bool SetJson(const char*, HeadlessSettings& settings, std::string&) {
+    settings.json = true;
+    return true;
 }
 bool SetVolume(const char* value, HeadlessSettings& settings, std::string& error) {
     return ParseWholeNumber(value, 1, 64, settings.volume) || Fail(error, "--volume takes 1 to 64");
@@ -84,6 +111,11 @@ const LongOption kLongOptions[] = {
     {"--convert", Value::Required, HeadlessConvert, kConvert, SetOutput},
     {"--rate", Value::Required, HeadlessNone, kRender | kPlay, SetRate},
     {"--bits", Value::Required, HeadlessNone, kRender | kPlay, SetBits},
+    {"--quality", Value::Required, HeadlessNone, kRender, SetQuality},
+    {"--stems", Value::None, HeadlessNone, kRender, SetStems},
+    {"--jobs", Value::Required, HeadlessNone, kRender, SetJobs},
+    {"--format", Value::Required, HeadlessNone, kRender, SetFormat},
+    {"--json", Value::None, HeadlessNone, kInfo, SetJson},
     {"--mono", Value::None, HeadlessNone, kRender | kPlay, SetMono},
     {"--volume", Value::Required, HeadlessNone, kRender | kPlay, SetVolume},
     {"--interpolation", Value::Required, HeadlessNone, kRender | kPlay, SetInterpolation},
@@ -175,12 +207,20 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std
                 return false;
             }
         } else {
-            settings.file = argument;
-            ++files;
+            if (files++ == 0) settings.file = argument;
+            settings.files.push_back(argument);
         }
     }
-    if (files != 1) return Fail(error, "name one module file");
+    const bool several = settings.mode == HeadlessInfo || RendersIntoDirectory(settings);
+    if (files == 0 && several) return Fail(error, "name one module file or more");
+    if (files != 1 && !several) return Fail(error, "name one module file");
+    if (settings.mode == HeadlessPlay && settings.rate > 48000) return Fail(error, "--play takes 4000 to 48000 Hz");
+    if (settings.mode == HeadlessPlay && settings.bits > 16) return Fail(error, "--play takes --bits=8 or 16");
     return true;
+}
+
+bool RendersIntoDirectory(const HeadlessSettings& settings) {
+    return settings.mode == HeadlessRender && !settings.output.empty() && settings.output.back() == '/';
 }
 
 bool CheckOrderRange(const HeadlessSettings& settings, const Song& song, int32_t& start, int32_t& end,
@@ -194,9 +234,15 @@ bool CheckOrderRange(const HeadlessSettings& settings, const Song& song, int32_t
 
 const char* LongOptionsHelp() {
     return "Long options :\n"
-           "--render=OUT.wav      Render FILE into a WAV file (Ctrl+C stops, leaving a complete file)\n"
-           "--rate=HZ             Output rate, 4000 to 48000 (44100)\n"
-           "--bits=8|16           Output sample width (16)\n"
+           "--render=OUT.wav      Render FILE; the extension chooses wav, flac, ogg, opus, aiff or mp3\n"
+           "                      (Ctrl+C stops, leaving a complete file)\n"
+           "--render=DIR/         Render each FILE into DIR, on --jobs workers at once\n"
+           "--format=EXT          With --render=DIR/: the files' extension (wav)\n"
+           "--jobs=N              With --render=DIR/: songs rendered at once (one per processor)\n"
+           "--rate=HZ             Output rate, 4000 to 192000 (44100; 48000 for opus)\n"
+           "--bits=8|16|24|32f    Output sample width; 32f is 32-bit float (16)\n"
+           "--quality=0..10       Encoding quality of ogg, opus and mp3 (7)\n"
+           "--stems               One file per track that sounds: OUT-01.flac, OUT-02-Name.flac...\n"
            "--mono                One output channel instead of two\n"
            "--volume=1..64        Output volume (16)\n"
            "--interpolation=MODE  none, linear or ramp: linear with volume ramping (ramp)\n"
@@ -204,7 +250,8 @@ const char* LongOptionsHelp() {
            "--end=POS             Render through this order position (the last)\n"
            "--play                Play FILE through the sound device; q, Escape or Ctrl+C stops\n"
            "--loop                With --play: play on when the song ends\n"
-           "--info                Print FILE's format, name, counts and duration\n"
+           "--info                Print each FILE's format, name, counts and duration\n"
+           "--json                With --info: one JSON object per FILE, with what converting loses\n"
            "--convert=OUT         Save FILE in the format OUT's extension names\n"
            "--scale=N             The tracker's window scale factor\n"
            "--help                This text\n"

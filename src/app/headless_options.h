@@ -1,11 +1,14 @@
 // The long options of the command line's headless modes, read by one
 // parser into one settings record:
 //
-//   vexo --render=OUT.wav [--rate=HZ] [--bits=8|16] [--mono] [--start=POS]
-//        [--end=POS] [--volume=1..64] [--interpolation=none|linear|ramp] FILE
+//   vexo --render=OUT.wav|.flac|.ogg|.opus|.aiff|.mp3 [--rate=HZ]
+//        [--bits=8|16|24|32f] [--quality=0..10] [--stems] [--mono]
+//        [--start=POS] [--end=POS] [--volume=1..64]
+//        [--interpolation=none|linear|ramp] FILE
+//   vexo --render=DIR/ [--format=EXT] [--jobs=N] [the options above] FILE...
 //   vexo --play [--loop] [--rate=HZ] [--bits=8|16] [--mono] [--volume=1..64]
 //        [--interpolation=none|linear|ramp] [-Sx -Axxx ...] FILE
-//   vexo --info FILE
+//   vexo --info [--json] FILE...
 //   vexo --convert=OUT FILE
 //
 // One table names every long option, the modes that take it and its line
@@ -14,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sound/mixer.h"
 
@@ -29,10 +33,17 @@ enum HeadlessMode : int32_t {
 
 struct HeadlessSettings {
     HeadlessMode mode = HeadlessNone;
-    std::string file;    // the module
-    std::string output;  // --render=OUT, --convert=OUT
+    std::string file;                // the module (the first, where several are named)
+    std::vector<std::string> files;  // every module named, in order
+    std::string output;  // --render=OUT, --convert=OUT; a directory when it ends in '/'
     int32_t rate = 44100;
-    int32_t bits = 16;
+    bool rateGiven = false;
+    int32_t bits = 16;  // 8, 16, 24, or 32 for 32-bit float ("32f")
+    int32_t quality = 7;
+    bool stems = false;
+    int32_t jobs = 0;  // 0: one per processor
+    std::string format = ".wav";  // the extension a rendering into a directory writes
+    bool json = false;
     int32_t channels = 2;
     int32_t volume = 16;             // amplification = volume x 8
     int32_t interpolation = InterpolationRamping;
@@ -49,6 +60,10 @@ HeadlessMode RequestedHeadlessMode(int argc, char** argv);
 // Reads the arguments of a headless mode. False with a message (without
 // the program's name) when they make no sense.
 bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std::string& error);
+
+// Whether --render names a directory (its value ends in '/'): each file is
+// then rendered into it.
+bool RendersIntoDirectory(const HeadlessSettings& settings);
 
 // --start and --end as order positions of the song (-1: the last).
 bool CheckOrderRange(const HeadlessSettings& settings, const Song& song, int32_t& start, int32_t& end,

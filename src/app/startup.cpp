@@ -14,7 +14,7 @@
 #include "platform/text_console.h"
 #include "player/sequencer.h"
 #include "song/song.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 #include "sound/sound_device.h"
 
 namespace {

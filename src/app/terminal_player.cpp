@@ -14,7 +14,7 @@
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 #include "sound/drivers/hardware_settings.h"
 #include "sound/mixer.h"
 #include "sound/song_loop_watch.h"

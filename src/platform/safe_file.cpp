@@ -61,36 +61,51 @@ std::string ResolveSaveTarget(const std::string& path) {
     return target;
 }
 
-bool SaveFileSafely(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write) {
+bool BeginSafeSave(const std::string& path, PendingSave& save) {
+    save = PendingSave{};
     if (path.empty()) return false;
-    const std::string target = ResolveSaveTarget(path);
+    save.target = ResolveSaveTarget(path);
     struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (::stat(save.target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         // A directory is never replaced. A device or a FIFO (/dev/null, a
         // pipe to a player) holds nothing to lose and must stay what it is:
         // renaming a file over it would replace the device itself.
         if (S_ISDIR(existing.st_mode)) return false;
-        return write(target);
+        save.writePath = save.target;
+        save.direct = true;
+        return true;
     }
-    const std::string directory = DirectoryOf(target);
-    std::string pattern = directory + "/." + BaseNameOf(target) + ".saving-XXXXXX";
+    std::string pattern = DirectoryOf(save.target) + "/." + BaseNameOf(save.target) + ".saving-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return false;
     ::close(fd);
-    const std::string temporary = pattern;
-
+    save.writePath = pattern;
     struct stat old;
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+    save.mode = ::stat(save.target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+    return true;
+}
+
+bool FinishSafeSave(const PendingSave& save, bool written) {
+    if (save.direct) return written;
+    if (save.writePath.empty()) return false;
     // Flushed before the old permissions are given: a file without read
     // permission could not be opened for the flush any more.
-    bool ok = write(temporary) && FlushToDisk(temporary) && ::chmod(temporary.c_str(), mode) == 0 &&
-              ::rename(temporary.c_str(), target.c_str()) == 0;
+    const bool ok = written && FlushToDisk(save.writePath) &&
+                    ::chmod(save.writePath.c_str(), static_cast<mode_t>(save.mode)) == 0 &&
+                    ::rename(save.writePath.c_str(), save.target.c_str()) == 0;
     if (!ok) {
-        ::unlink(temporary.c_str());
+        ::unlink(save.writePath.c_str());
         return false;
     }
-    FlushDirectory(directory);
+    FlushDirectory(DirectoryOf(save.target));
     return true;
+}
+
+bool SaveFileSafely(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write) {
+    PendingSave save;
+    if (!BeginSafeSave(path, save)) return false;
+    const bool written = write(save.writePath);
+    return FinishSafeSave(save, written);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // to disk and renamed over the old file only once it is complete.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,20 @@ namespace platform {
 // the old file is left exactly as it was and false is returned. A device
 // or FIFO at `path` is written directly; a directory is refused.
 bool SaveFileSafely(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write);
+
+// The same in two steps, for several files written together (a
+// rendering's stems): BeginSafeSave names the file to write (a new
+// temporary file, or the device at `path`), FinishSafeSave renames it over
+// `path` when `written`, or removes it. Each Begin that succeeded needs its
+// Finish.
+struct PendingSave {
+    std::string target;
+    std::string writePath;
+    uint32_t mode = 0;
+    bool direct = false;
+};
+bool BeginSafeSave(const std::string& path, PendingSave& save);
+bool FinishSafeSave(const PendingSave& save, bool written);
 
 // Where SaveFileSafely writes: `path` itself, or the file a symbolic link
 // at `path` names (relative links resolved against the link's directory).

@@ -1,15 +1,16 @@
-// The "Disk writer" dialog: the render settings of a WAV rendering, the
-// warning about mono renderings, and the rendering itself with its
-// progress window and error boxes.
+// The "Disk writer" dialog: the render settings of a rendering (format,
+// width, channels, rate, volume, one file per track), the warning about
+// mono renderings, and the rendering itself with its progress window and
+// error boxes.
 #pragma once
 
 #include <string>
 
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 
 // Client size of the dialog.
-constexpr int kDiskWriterDialogWidth = 232;
-constexpr int kDiskWriterDialogHeight = 174;
+constexpr int kDiskWriterDialogWidth = 264;
+constexpr int kDiskWriterDialogHeight = 238;
 
 // 1 for "Write", 0 for "Cancel" or a closed box; the settings change only
 // on "Write".
@@ -21,6 +22,8 @@ RenderSettings DefaultRenderSettings();
 // once it has one).
 int DiskWriterVolume();
 
-// Asks for the settings and renders the current song into `path`; false
+// Asks for the settings and renders the current song into `path` (its
+// extension chooses the format the dialog starts with, and becomes the
+// chosen format's); false
 // when cancelled or when the rendering failed (after its error box).
 bool WriteSongAsSound(const std::string& path);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 
 // Progress hooks for WriteSoundFile; `expectedBytes` is the size of the
 // whole rendering (0 when unknown: no share is shown).

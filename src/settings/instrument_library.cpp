@@ -26,6 +26,7 @@
 #include "settings/library_files.h"
 #include "settings/load_dialog_box.h"
 #include "song/formats/file_name_parts.h"
+#include "song/formats/sound_file_sample.h"
 #include "song/formats/load_error.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
@@ -117,6 +118,16 @@ std::string ErrorText(const char* format, const std::string& name) {
     char text[512];
     std::snprintf(text, sizeof text, format, name.c_str(), LoadErrorText(LoadError));
     return text;
+}
+
+// A sample file beyond 16 bits (float) whose values went past full scale
+// was clipped on loading: said once it is in place.
+void WarnOfClipping() {
+    const uint32_t clipped = LastSampleClippedValues();
+    if (clipped == 0) return;
+    char text[80];
+    std::snprintf(text, sizeof text, "%u values were clipped\nto 16 bits", static_cast<unsigned>(clipped));
+    gui::MessageBox("Warning", text, "OK");
 }
 
 std::string UpperExtension(const std::string& name) {
@@ -416,6 +427,7 @@ void InstrumentLibrary::LoadInstrument() {
         gui::MessageBox("Error", ErrorText("Error while loading %s :\n%s.", entry.name), "OK");
         return;
     }
+    WarnOfClipping();
     Relayout();
     NoteInstrumentsChanged();
     // An open instrument editor shows the new instrument from its start.
@@ -439,6 +451,7 @@ void InstrumentLibrary::LoadSample() {
         gui::MessageBox("Error", ErrorText("Error while loading %s :\n%s.", entry.Shown()), "OK");
         return;
     }
+    WarnOfClipping();
     Relayout();
     NoteInstrumentsChanged();
 }

@@ -33,9 +33,10 @@
 #include "sound/sample_store.h"
 
 const LibraryFilter kLibraryFilters[kLibraryFilterCount] = {
-    {"Ins+Smp", "*.QZI *.XI *.ITI *.S3I *.ITS *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"Ins+Smp", "*.QZI *.XI *.ITI *.S3I *.ITS *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM *.FLAC *.AIF *.AIFF "
+                "*.AIFC *.OGG *.OPUS *.MP3"},
     {"Instr", "*.QZI *.XI *.ITI"},
-    {"Samples", "*.S3I *.ITS *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM"},
+    {"Samples", "*.S3I *.ITS *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM *.FLAC *.AIF *.AIFF *.AIFC *.OGG *.OPUS *.MP3"},
     {"*.*", "*.*"},
 };
 

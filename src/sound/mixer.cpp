@@ -362,7 +362,7 @@ void InstallMixer() {
 }
 
 void SetMixingFrequency(int32_t hz) {
-    mixer.mixingFrequency = static_cast<uint16_t>(hz);
+    mixer.mixingFrequency = static_cast<uint32_t>(hz < 0 ? 0 : hz);
     RecomputeSamplesPerTick();
 }
 
@@ -405,6 +405,27 @@ void MixBuffer(void* destination, uint32_t bytes) {
         frames -= piece;
     }
 }
+
+void MixVoicesInto(int32_t* const* voiceOuts, uint32_t frames) {
+    const uint32_t valuesPerFrame = Stereo() ? 2u : 1u;
+    uint32_t done = 0;
+    while (frames > 0) {
+        const uint32_t chunk = NextChunk(frames);
+        frames -= chunk;
+        if (volumeTableA) {
+            const int count = std::min(mixer.voiceCount, kMixerVoices);
+            for (int voice = 0; voice < count; ++voice)
+                if (mixerVoices[voice].active)
+                    MixVoiceChunk(voice, voiceOuts[voice] + done * valuesPerFrame, chunk,
+                                  static_cast<int>(valuesPerFrame));
+        }
+        done += chunk;
+    }
+}
+
+// 16-bit output is the sum shifted right by shift - 8; its 32768 is the
+// sum 1 << (shift + 7).
+int MixerFullScaleShift() { return mixer.shift + 7; }
 
 void AdvanceWithoutMixing(uint32_t frames) {
     while (frames > 0) frames -= NextChunk(frames);

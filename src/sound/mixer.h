@@ -88,7 +88,7 @@ struct VoiceSettings {
 };
 
 struct MixerSettings {
-    uint16_t mixingFrequency = 24000;
+    uint32_t mixingFrequency = 24000;
     uint16_t amplification = 128;
     int32_t voiceCount = 0;
     int32_t interpolationMode = InterpolationNone;
@@ -118,6 +118,15 @@ void ResetMixerTickRate();
 // callback in step. Any length is accepted; lengths that are not a whole
 // number of frames are rounded down to one.
 void MixBuffer(void* destination, uint32_t bytes);
+// The mixer's own sums, before any conversion or clipping: a value of
+// 1 << MixerFullScaleShift() is full scale (what 16-bit output shows as
+// 32768). voiceOuts[v] receives voice v's share (kMixerVoices pointers,
+// any number of them the same buffer); each buffer holds `frames` frames
+// of the output's channel count, starts at 0 and is added to. The tick
+// runs in step, as in MixBuffer, and the frames are those MixBuffer would
+// have converted.
+void MixVoicesInto(int32_t* const* voiceOuts, uint32_t frames);
+int MixerFullScaleShift();
 // Runs the tick callback exactly as MixBuffer would for that many output
 // frames, without mixing: where a rendering would end, measured quickly.
 void AdvanceWithoutMixing(uint32_t frames);

@@ -141,7 +141,7 @@ TEST_F(DiskWriterDialog, CountersKeepTheirRanges) {
         for (gui::EventZone* zone = dialog->tail; zone; zone = zone->prev)
             if (auto* counter = dynamic_cast<gui::TextFieldCounter*>(zone))
                 ranges.emplace_back(counter->minimum, counter->maximum);
-        EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 2}, {0, 2}, {4000, 48000}}));
+        EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 2}, {0, 2}, {4000, 192000}}));
         auto* volume = FindZone<gui::HorizontalLiftCounter>(*dialog, [](gui::HorizontalLiftCounter&) { return true; });
         EXPECT_NE(volume, nullptr);
         if (volume) {
@@ -156,6 +156,35 @@ TEST_F(DiskWriterDialog, CountersKeepTheirRanges) {
     EXPECT_EQ(settings.endPosition, 2);
     EXPECT_EQ(AskRenderSettings(settings), 0);
     EXPECT_TRUE(ScriptDone());
+}
+
+// The format chosen in the dialog is the file's: "song.wav" chosen as FLAC
+// at 24 bits is written as song.flac, and no WAV file appears.
+TEST_F(DiskWriterDialog, TheChosenFormatNamesTheFile) {
+    SaveAsWav("song.wav");
+    Then([] {
+        gui::DialogBox* dialog = TopDialog("Disk writer");
+        if (!dialog) return false;
+        for (const char* label : {"FLAC", "24"}) {
+            auto* button = FindZone<gui::TextRadioButton>(*dialog, [label](gui::TextRadioButton& b) {
+                return b.label == label;
+            });
+            EXPECT_NE(button, nullptr) << label;
+            if (button) button->Choose(dialog->ClientOrigin());
+        }
+        auto* stems = FindZone<gui::TextTickBox>(*dialog, [](gui::TextTickBox&) { return true; });
+        EXPECT_NE(stems, nullptr) << "no \"One file per track\"";
+        return true;
+    });
+    AnswerDialog("Write");
+    SaveAsCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Disk writer"});
+    EXPECT_FALSE(std::filesystem::exists(PathOf("song.wav")));
+    const std::string flac = Read(PathOf("song.flac"));
+    ASSERT_GT(flac.size(), 42u);
+    EXPECT_EQ(flac.compare(0, 4, "fLaC"), 0);
+    EXPECT_EQ((static_cast<uint8_t>(flac[20]) & 1) << 4 | static_cast<uint8_t>(flac[21]) >> 4, 23) << "24 bits";
 }
 
 TEST_F(DiskWriterDialog, StopClosesTheProgressWindowAndItShowsTheShare) {

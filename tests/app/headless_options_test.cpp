@@ -53,6 +53,27 @@ TEST(HeadlessOptions, SettingsOfEachMode) {
     EXPECT_EQ(info.settings.mode, HeadlessInfo);
     EXPECT_EQ(info.settings.interpolation, InterpolationRamping);
 
+    Parsed wide = Parse({"--render=out.flac", "--rate=192000", "--bits=32f", "--quality=3", "--stems", "a.xm"});
+    ASSERT_TRUE(wide.ok) << wide.error;
+    EXPECT_EQ(wide.settings.rate, 192000);
+    EXPECT_TRUE(wide.settings.rateGiven);
+    EXPECT_EQ(wide.settings.bits, 32);
+    EXPECT_EQ(wide.settings.quality, 3);
+    EXPECT_TRUE(wide.settings.stems);
+    EXPECT_FALSE(RendersIntoDirectory(wide.settings));
+
+    Parsed batch = Parse({"--render=out/", "--jobs=3", "--format=flac", "a.xm", "b.mod"});
+    ASSERT_TRUE(batch.ok) << batch.error;
+    EXPECT_TRUE(RendersIntoDirectory(batch.settings));
+    EXPECT_EQ(batch.settings.jobs, 3);
+    EXPECT_EQ(batch.settings.format, ".flac");
+    EXPECT_EQ(batch.settings.files, (std::vector<std::string>{"a.xm", "b.mod"}));
+
+    Parsed several = Parse({"--info", "--json", "a.xm", "b.s3m"});
+    ASSERT_TRUE(several.ok) << several.error;
+    EXPECT_TRUE(several.settings.json);
+    EXPECT_EQ(several.settings.files.size(), 2u);
+
     Parsed convert = Parse({"--convert=b.qzm", "a.xm"});
     ASSERT_TRUE(convert.ok) << convert.error;
     EXPECT_EQ(convert.settings.mode, HeadlessConvert);
@@ -64,9 +85,16 @@ TEST(HeadlessOptions, CommandLinesThatMakeNoSense) {
         std::vector<std::string> arguments;
         const char* error;
     } cases[] = {
-        {{"--render=x.wav", "--rate=3999", "a.xm"}, "--rate takes 4000 to 48000 Hz"},
-        {{"--render=x.wav", "--rate=48001", "a.xm"}, "--rate takes 4000 to 48000 Hz"},
-        {{"--play", "--bits=12", "a.xm"}, "--bits takes 8 or 16"},
+        {{"--render=x.wav", "--rate=3999", "a.xm"}, "--rate takes 4000 to 192000 Hz"},
+        {{"--render=x.wav", "--rate=192001", "a.xm"}, "--rate takes 4000 to 192000 Hz"},
+        {{"--play", "--rate=48001", "a.xm"}, "--play takes 4000 to 48000 Hz"},
+        {{"--play", "--bits=12", "a.xm"}, "--bits takes 8, 16, 24 or 32f"},
+        {{"--render=x.wav", "--bits=32", "a.xm"}, "--bits takes 8, 16, 24 or 32f"},
+        {{"--play", "--bits=24", "a.xm"}, "--play takes --bits=8 or 16"},
+        {{"--render=x.ogg", "--quality=11", "a.xm"}, "--quality takes 0 to 10"},
+        {{"--render=d/", "--jobs=0", "a.xm"}, "--jobs takes 1 to 256"},
+        {{"--play", "--stems", "a.xm"}, "--stems does not go with --play"},
+        {{"--render=x.wav", "--json", "a.xm"}, "--json does not go with --render"},
         {{"--play", "--volume=0", "a.xm"}, "--volume takes 1 to 64"},
         {{"--render=x.wav", "--interpolation=", "a.xm"}, "--interpolation takes none, linear or ramp"},
         {{"--render=x.wav", "--interpolation", "a.xm"}, "--interpolation needs a value: --interpolation=..."},
@@ -77,8 +105,10 @@ TEST(HeadlessOptions, CommandLinesThatMakeNoSense) {
         {{"--info", "--end=3", "a.xm"}, "--end does not go with --info"},
         {{"--convert=b.xm", "-S1", "a.xm"}, "-S1 does not go with --convert"},
         {{"--render=x.wav", "--convert=y.xm", "a.xm"}, "choose one of --render, --play, --info and --convert"},
-        {{"--info"}, "name one module file"},
-        {{"--info", "a.xm", "b.xm"}, "name one module file"},
+        {{"--info"}, "name one module file or more"},
+        {{"--render=d/"}, "name one module file or more"},
+        {{"--render=x.wav", "a.xm", "b.xm"}, "name one module file"},
+        {{"--convert=x.xm", "a.xm", "b.xm"}, "name one module file"},
         {{"--info", "--informal", "a.xm"}, "unknown option --informal"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,10 @@
 #!/bin/sh
 # The headless modes' command line: errors name the program and the file,
-# options that do not go with a mode are refused, and --interpolation
-# chooses the mixer's mode (ramp being the default).
+# options that do not go with a mode are refused, --interpolation
+# chooses the mixer's mode (ramp being the default), the output's
+# extension its format (an unknown one is refused), --info takes several
+# files, and a batch renders the songs that load while naming those
+# that fail.
 #   sh command_line.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -42,9 +45,40 @@ expect 2 "vexo: --interpolation takes none, linear or ramp" --render="$work/x.wa
 expect 2 "vexo: --render needs a value: --render=..." --render "$demo"
 expect 2 "vexo: --info takes no value" --info=x "$demo"
 expect 2 "vexo: choose one of --render, --play, --info and --convert" --info --play "$demo"
-expect 2 "vexo: name one module file" --info "$demo" "$demo"
+expect 2 "vexo: name one module file" --convert="$work/x.xm" "$demo" "$demo"
+expect 2 "vexo: no sound file is written with the extension of $work/x.xyz (wav, flac, ogg, opus, aiff, aif, mp3)" \
+    --render="$work/x.xyz" "$demo"
+expect 2 "vexo: no sound file is written with the extension of $work/x (wav, flac, ogg, opus, aiff, aif, mp3)" \
+    --render="$work/x" "$demo"
+expect 2 "vexo: FLAC holds 8, 16 or 24 bits, not float" --render="$work/x.flac" --bits=32f "$demo"
+expect 2 "vexo: Opus takes the rates 8000, 12000, 16000, 24000 and 48000" --render="$work/x.opus" --rate=44100 "$demo"
+expect 1 "vexo: $work/none/: No such directory" --render="$work/none/" "$demo"
+expect 2 "vexo: --format takes wav, flac, ogg, opus, aiff, aif, mp3" --render="$work/" --format=xyz "$demo"
 expect 2 "vexo: unknown option --fast" --render="$work/x.wav" --fast "$demo"
-[ -e "$work/x.wav" ] && fail "a refused command line wrote its output"
+for refused in x.wav x.xyz x x.flac x.opus; do
+    [ -e "$work/$refused" ] && fail "a refused command line wrote $refused"
+done
+
+# --info: one block per file; --json one object per line.
+"$vexo" --info "$demo" "$demo" >"$work/info" 2>/dev/null || fail "--info of two files: exit $?"
+[ "$(grep -c '^file: ' "$work/info")" -eq 2 ] || fail "--info of two files printed $(grep -c '^file: ' "$work/info") blocks"
+"$vexo" --info --json "$demo" "$work/none.xm" "$demo" >"$work/json" 2>"$work/err"
+[ $? -eq 1 ] || fail "--info --json with a missing file did not exit with 1"
+[ "$(wc -l <"$work/json")" -eq 2 ] || fail "--info --json printed $(wc -l <"$work/json") lines for two songs"
+grep -q '^{"file":".*demo.qzm","format":"QZM","title":".*","tracks":[0-9]*,.*"duration":[0-9.]*,"losses":{"xm":{' \
+    "$work/json" || fail "--info --json: $(head -1 "$work/json")"
+
+# A batch: every song that loads is rendered, the one that does not is
+# named, and the exit code says so.
+mkdir "$work/batch"
+cp "$demo" "$work/songs/a.qzm"
+cp "$demo" "$work/songs/b.qzm"
+"$vexo" --render="$work/batch/" --format=flac --jobs=2 --end=0 "$work/songs/a.qzm" "$work/none.xm" "$work/songs/b.qzm" \
+    >"$work/lines" 2>/dev/null
+[ $? -eq 1 ] || fail "a batch with a missing song did not exit with 1"
+[ -s "$work/batch/a.flac" ] && [ -s "$work/batch/b.flac" ] || fail "the batch did not render both songs: $(ls "$work/batch")"
+grep -q "none.xm: failed" "$work/lines" || fail "the batch did not name the failed song: $(cat "$work/lines")"
+grep -q "^2 rendered, 1 failed$" "$work/lines" || fail "the batch's summary: $(tail -1 "$work/lines")"
 
 # The three modes sound different; ramp is the default.
 for mode in none linear ramp; do

@@ -20,7 +20,7 @@
 #include "player/sequencer.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/module_loader.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 #include "sound/mixer.h"
 #include "sound/sound_device.h"
 #include "test_support.h"

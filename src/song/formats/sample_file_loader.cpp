@@ -13,6 +13,7 @@
 #include "song/formats/native_module.h"
 #include "song/formats/raw_sample.h"
 #include "song/formats/s3i_sample.h"
+#include "song/formats/sound_file_sample.h"
 #include "song/formats/wav_sample.h"
 #include "song/formats/xm_instrument.h"
 #include "song/song.h"
@@ -23,20 +24,46 @@ using SampleReader = int (*)(Sample&, ByteReader&);
 using InstrumentReader = int (*)(ByteReader&, Instrument&);
 
 struct SampleLoaderEntry {
-    char extension[5];
+    char extension[6];
     SampleReader reader;
 };
 
 int ReadNativeSample(Sample& sample, ByteReader& file) { return ReadSampleChunk(file, sample); }
 
+// The program's own WAV reader first (8 and 16 bits); what it does not
+// take (24, 32 bits, float) goes to the sound file library.
+int ReadAnyWavSample(Sample& sample, ByteReader& file) {
+    const uint64_t start = file.Tell();
+    const Sample initial = sample;
+    const int result = ReadWavSample(sample, file);
+    if (result != LoadNotSupported) return result;
+    FreeSample(sample);
+    sample = initial;
+    file.ClearError();
+    file.Seek(start);
+    const int library = ReadSoundFileSample(sample, file);
+    // A WAV the library cannot read either stays "not supported".
+    return library == LoadBadFormat ? (LoadError = LoadNotSupported) : library;
+}
+
+// Probed after the program's own readers, before raw data, which takes
+// anything.
 const SampleLoaderEntry kSampleLoaders[] = {
-    {".QZS", ReadNativeSample},
-    {".S3I", ReadS3iSample},
-    {".WAV", ReadWavSample},
-    {".IFF", ReadIffSample},
-    {".ITS", ReadItsSample},
+    {".QZS", ReadNativeSample},   {".S3I", ReadS3iSample},       {".WAV", ReadAnyWavSample},
+    {".IFF", ReadIffSample},      {".ITS", ReadItsSample},       {".FLAC", ReadSoundFileSample},
+    {".AIFF", ReadSoundFileSample}, {".AIF", ReadSoundFileSample}, {".AIFC", ReadSoundFileSample},
+    {".OGG", ReadSoundFileSample}, {".OPUS", ReadSoundFileSample}, {".MP3", ReadSoundFileSample},
     {".RAW", ReadRawSample},
 };
+
+// The same reader under several extensions is tried once.
+bool TriedBefore(const SampleLoaderEntry& entry) {
+    for (const SampleLoaderEntry& earlier : kSampleLoaders) {
+        if (&earlier == &entry) return false;
+        if (earlier.reader == entry.reader) return true;
+    }
+    return false;
+}
 
 const InstrumentReader kInstrumentReaders[] = {ReadInstrumentChunk, ReadXiInstrument, ReadItiInstrument};
 
@@ -62,6 +89,7 @@ int ReadWith(const SampleLoaderEntry& entry, Sample& sample, ByteReader& file) {
 
 int ProbeSampleReaders(Sample& sample, ByteReader& file) {
     for (const SampleLoaderEntry& entry : kSampleLoaders) {
+        if (TriedBefore(entry)) continue;
         file.Seek(0);
         file.ClearError();
         if (ReadWith(entry, sample, file) == LoadOk) return LoadOk;
@@ -77,6 +105,7 @@ void ClearInstrument(Instrument& instrument) {
 }  // namespace
 
 int LoadSampleFile(Sample& sample, const char* path) {
+    ForgetSampleClipping();
     FileNameParts parts = SplitFileName(path);
     if (!parts.extension.empty()) {
         platform::ScopedDosFile open(path);
@@ -99,6 +128,7 @@ int LoadSampleFile(Sample& sample, const char* path) {
 }
 
 int LoadInstrumentFile(Instrument& instrument, const char* path) {
+    ForgetSampleClipping();
     ClearInstrument(instrument);
     {
         platform::ScopedDosFile open(path);

@@ -124,7 +124,9 @@ namespace {
 
 // The coding or the sample width of these files is one this program does not
 // play; they are refused with the WAV reader's "not supported".
-bool IsUnsupportedWav(const std::string& path) {
+// WAV files beyond the program's own reader (8 and 16 bits), which the
+// sound file library reads instead: converted to 16-bit data.
+bool IsLibraryWav(const std::string& path) {
     return path.find("ADPCM") != std::string::npos || path.find("pcm32") != std::string::npos;
 }
 
@@ -138,12 +140,10 @@ TEST(CorpusSamples, EverySampleFileLoadsThroughTheSampleLoader) {
             Sample sample;
             InitSample(sample);
             int result = LoadSampleFile(sample, path.c_str());
-            if (IsUnsupportedWav(path)) {
-                EXPECT_EQ(result, LoadNotSupported);
-                EXPECT_EQ(sample.data, nullptr);
-                continue;
-            }
             ASSERT_EQ(result, LoadOk);
+            if (IsLibraryWav(path)) {
+                EXPECT_NE(sample.flags & Sample16Bit, 0);
+            }
             EXPECT_GT(sample.length, 0u);
             EXPECT_NE(sample.data, nullptr);
             EXPECT_LE(sample.loopEnd, sample.length);

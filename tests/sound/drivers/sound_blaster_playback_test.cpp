@@ -14,7 +14,7 @@
 #include "platform/sdl_audio.h"
 #include "player/sequencer.h"
 #include "sb_card_fixture.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 #include "sound/render_fixture.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/safe_file.h"
+#include "render/render_format.h"
+#include "render/sound_file_output.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/formats/byte_io.h"
@@ -28,30 +30,29 @@ void RenderSetTickCallback(TickCallback callback) {
 }
 
 uint32_t OutputOptionsOf(const RenderSettings& settings) {
-    return (settings.channels == 2 ? OutputStereo : 0u) | (settings.bits == 16 ? Output16Bit : 0u);
+    return (settings.channels == 2 ? OutputStereo : 0u) | (settings.bits == 8 ? 0u : Output16Bit);
 }
 
 uint32_t BytesPerFrame(const RenderSettings& settings) { return OutputFrameBytes(OutputOptionsOf(settings)); }
 
-// Settings from a caller (a dialog, the command line) kept to what the
-// file format and the mixer take.
-RenderSettings Checked(RenderSettings settings, const Song* song) {
+}  // namespace
+
+RenderSettings CheckedRenderSettings(RenderSettings settings, const Song* song) {
     const int32_t last = song && song->orderCount > 0 ? song->orderCount - 1 : 0;
-    settings.bits = settings.bits == 8 ? 8 : 16;
+    settings.bits = settings.bits == 8 || settings.bits == 24 || settings.bits == 32 ? settings.bits : 16;
     settings.channels = settings.channels == 1 ? 1 : 2;
-    settings.rate = std::clamp(settings.rate, 4000, 48000);
+    settings.rate = std::clamp(settings.rate, kLowestRenderRate, kHighestRenderRate);
     settings.volume = std::clamp(settings.volume, 1, 64);
+    settings.quality = std::clamp(settings.quality, 0, 10);
     settings.interpolation = std::clamp<int32_t>(settings.interpolation, InterpolationNone, InterpolationRamping);
     settings.startPosition = std::clamp(settings.startPosition, 0, last);
     settings.endPosition = settings.endPosition < 0 ? last : std::clamp(settings.endPosition, 0, last);
     return settings;
 }
 
-// What the rendering replaces and puts back.
-struct BorrowedDevice {
-    SoundDeviceAPI table;
-    MixerSettings settings;
-};
+uint32_t RenderBlockFrames(const RenderSettings& settings) { return kRenderBlockBytes / BytesPerFrame(settings); }
+
+uint32_t RenderFrameBytes(const RenderSettings& settings) { return BytesPerFrame(settings); }
 
 void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings) {
     VXA.Stop();
@@ -85,6 +86,8 @@ void ReturnMixer(const BorrowedDevice& saved) {
     VXA.Start();
 }
 
+namespace {
+
 // The same song and settings always give the same bytes: everything the
 // previous playback left behind (voices, effect memories, the tick phase)
 // starts afresh. The channel switches and the repeat switch are the user's
@@ -105,60 +108,86 @@ void StartFromScratch(Song* song, const RenderSettings& settings) {
     song->Play();
 }
 
-// Blocks are mixed one by one, as the end-of-song tests need, but written
-// many at a time: one system call per 64 blocks.
-constexpr uint32_t kBlocksPerWrite = 64;
-
-struct RenderTarget {
-    platform::DosFile* file = nullptr;  // null: measure only, nothing mixed
-    uint8_t* blocks = nullptr;          // kBlocksPerWrite blocks
-};
-
-// Writes the blocks gathered so far. A short write keeps whole frames only
-// and takes what was not written off the total; false then.
-bool WriteGathered(const RenderTarget& target, uint32_t& gathered, uint32_t frameBytes, uint64_t& total) {
-    if (gathered == 0) return true;
-    const size_t written = platform::DosWrite(*target.file, target.blocks, gathered);
-    const uint32_t kept = static_cast<uint32_t>(std::min<size_t>(written, gathered));
-    const uint32_t whole = kept - kept % frameBytes;
-    const bool complete = whole == gathered;
-    total -= gathered - whole;
-    gathered = 0;
-    return complete;
-}
-
-// The rendering loop shared by writing and measuring. Returns data bytes.
-uint64_t RunRendering(Song* song, const RenderSettings& settings, const RenderTarget& target, bool* diskFull) {
+// The rendering loop shared by writing and measuring: blocks of the same
+// number of frames at 16 bits and wider, so that those widths end on the
+// same frame. Returns the frames the sink stored (or, measuring
+// without a sink, would have).
+uint64_t RunRendering(Song* song, const RenderSettings& settings, RenderSink* sink, bool* failed) {
     StartFromScratch(song, settings);
-    const uint32_t frameBytes = BytesPerFrame(settings);
-    const uint64_t limitBytes = uint64_t{settings.limitSeconds} * static_cast<uint32_t>(settings.rate) * frameBytes;
+    const uint32_t blockFrames = RenderBlockFrames(settings);
+    const uint64_t frameBytes = BytesPerFrame(settings);
+    const uint64_t limitFrames = uint64_t{settings.limitSeconds} * static_cast<uint32_t>(settings.rate);
     bool reached = false;
     bool full = false;
-    uint32_t gathered = 0;
     uint64_t total = 0;
     while (!progressHooks.stillOpen || progressHooks.stillOpen()) {
         if (reached && GetPosition() != settings.endPosition) break;
         if (full) break;
-        if (SongHasLooped() || total >= limitBytes) break;
+        if (SongHasLooped() || total >= limitFrames) break;
         if (GetPosition() == settings.endPosition) reached = true;
-        if (target.file) {
-            MixBuffer(target.blocks + gathered, kRenderBlockBytes);
-            gathered += kRenderBlockBytes;
-            total += kRenderBlockBytes;
-            if (gathered == kBlocksPerWrite * kRenderBlockBytes)
-                full = !WriteGathered(target, gathered, frameBytes, total);
+        if (sink) {
+            full = !sink->take(sink->context, blockFrames);
+            total = sink->stored;
         } else {
-            AdvanceWithoutMixing(kRenderBlockBytes / frameBytes);
-            total += kRenderBlockBytes;
+            AdvanceWithoutMixing(blockFrames);
+            total += blockFrames;
         }
-        if (progressHooks.handlePendingInput) progressHooks.handlePendingInput(total);
+        if (progressHooks.handlePendingInput) progressHooks.handlePendingInput(total * frameBytes);
     }
     // Whatever ended the rendering (its end, "Stop", Ctrl+C), what was
     // mixed goes to the file.
-    if (target.file && !WriteGathered(target, gathered, frameBytes, total)) full = true;
+    if (sink) {
+        if (!sink->finish(sink->context)) full = true;
+        total = sink->stored;
+    }
     song->Stop();
-    if (diskFull) *diskFull = full;
+    if (failed) *failed = full;
     return total;
+}
+
+// The WAV file's own sink: blocks are mixed one by one, as the end-of-song
+// tests need, but written many at a time: one system call per 64 blocks.
+constexpr uint32_t kBlocksPerWrite = 64;
+
+struct WaveSink {
+    RenderSink sink;
+    platform::DosFile* file = nullptr;
+    uint8_t* blocks = nullptr;  // kBlocksPerWrite blocks
+    uint32_t gathered = 0;      // bytes
+    uint32_t frameBytes = 0;
+};
+
+// Writes the blocks gathered so far. A short write keeps whole frames only;
+// false then.
+bool WriteGathered(WaveSink& wave) {
+    if (wave.gathered == 0) return true;
+    const size_t written = platform::DosWrite(*wave.file, wave.blocks, wave.gathered);
+    const uint32_t kept = static_cast<uint32_t>(std::min<size_t>(written, wave.gathered));
+    const uint32_t whole = kept - kept % wave.frameBytes;
+    const bool complete = whole == wave.gathered;
+    wave.sink.stored += whole / wave.frameBytes;
+    wave.gathered = 0;
+    return complete;
+}
+
+bool WaveTake(void* context, uint32_t frames) {
+    auto& wave = *static_cast<WaveSink*>(context);
+    const uint32_t bytes = frames * wave.frameBytes;
+    MixBuffer(wave.blocks + wave.gathered, bytes);
+    wave.gathered += bytes;
+    if (wave.gathered < kBlocksPerWrite * kRenderBlockBytes) {
+        // Counted as stored until a write says otherwise.
+        wave.sink.stored += frames;
+        return true;
+    }
+    wave.sink.stored -= (wave.gathered - bytes) / wave.frameBytes;
+    return WriteGathered(wave);
+}
+
+bool WaveFinish(void* context) {
+    auto& wave = *static_cast<WaveSink*>(context);
+    wave.sink.stored -= wave.gathered / wave.frameBytes;
+    return WriteGathered(wave);
 }
 
 void ShowError(const char* message) {
@@ -205,32 +234,51 @@ void BuildSoundFileHeader(uint8_t out[kSoundFileHeaderBytes], const RenderSettin
     std::memcpy(out, writer.Data().data(), kSoundFileHeaderBytes);
 }
 
+uint64_t RenderIntoSink(Song* song, const RenderSettings& settings, RenderSink& sink, bool* failed) {
+    if (failed) *failed = false;
+    if (progressHooks.open) progressHooks.open();
+    bool full = false;
+    const uint64_t frames = song ? RunRendering(song, settings, &sink, &full) : 0;
+    if (progressHooks.close) progressHooks.close();
+    if (full) ShowError("Disk full.");
+    if (failed) *failed = full;
+    return frames;
+}
+
+void ReportRenderError(const char* message) { ShowError(message); }
+
 uint32_t RenderSong(platform::DosFile& file, Song* song, const RenderSettings& settings, bool* diskFull) {
     if (diskFull) *diskFull = false;
-    if (progressHooks.open) progressHooks.open();
     uint8_t* blocks = new (std::nothrow) uint8_t[kBlocksPerWrite * kRenderBlockBytes];
-    uint64_t total = 0;
-    if (blocks && song) {
-        RenderTarget target{&file, blocks};
-        total = RunRendering(song, settings, target, diskFull);
+    if (!blocks || !song) {
+        delete[] blocks;
+        if (progressHooks.open) progressHooks.open();
+        if (progressHooks.close) progressHooks.close();
+        return 0;
     }
+    WaveSink wave;
+    wave.sink.context = &wave;
+    wave.sink.take = WaveTake;
+    wave.sink.finish = WaveFinish;
+    wave.file = &file;
+    wave.blocks = blocks;
+    wave.frameBytes = BytesPerFrame(settings);
+    const uint64_t frames = RenderIntoSink(song, settings, wave.sink, diskFull);
     delete[] blocks;
-    if (progressHooks.close) progressHooks.close();
-    if (diskFull && *diskFull) ShowError("Disk full.");
-    return static_cast<uint32_t>(total);
+    return static_cast<uint32_t>(frames * wave.frameBytes);
 }
 
 uint64_t MeasureRendering(Song* song, const RenderSettings& requested) {
     if (!song) return 0;
-    const RenderSettings settings = Checked(requested, song);
+    const RenderSettings settings = CheckedRenderSettings(requested, song);
     const RenderProgressHooks hooks = progressHooks;
     progressHooks = RenderProgressHooks{};
     BorrowedDevice saved;
     BorrowMixer(saved, settings);
-    const uint64_t bytes = RunRendering(song, settings, RenderTarget{}, nullptr);
+    const uint64_t frames = RunRendering(song, settings, nullptr, nullptr);
     ReturnMixer(saved);
     progressHooks = hooks;
-    return bytes / BytesPerFrame(settings);
+    return frames;
 }
 
 namespace {
@@ -275,7 +323,8 @@ int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& setti
 int WriteSoundFile(const char* fileName, const RenderSettings& requested) {
     Song* song = currentSong;
     if (!song) return RenderNoSong;
-    const RenderSettings settings = Checked(requested, song);
+    const RenderSettings settings = CheckedRenderSettings(requested, song);
+    if (!UsesOwnWaveWriter(settings)) return WriteEncodedRendering(fileName ? fileName : "", song, settings);
     int result = RenderCannotOpen;
     const bool saved = platform::SaveFileSafely(fileName ? fileName : "", [&](const std::string& temporary) {
         result = RenderIntoFile(temporary.c_str(), song, settings);

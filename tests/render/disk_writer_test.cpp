@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "player/sequencer.h"
-#include "render_fixture.h"
+#include "sound/render_fixture.h"
 #include "song/formats/byte_io.h"
-#include "sound/disk_writer.h"
+#include "render/disk_writer.h"
 #include "sound/mixer.h"
 #include "test_support.h"
 

@@ -1,5 +1,8 @@
 // The disk writer: renders the current song from a start through an end
-// order position into a RIFF/WAVE file of uncompressed PCM. For the
+// order position into a RIFF/WAVE file of uncompressed PCM (8 or 16 bits,
+// its own writer), or, through the sound file service, into WAV or AIFF
+// of 24 bits or float, FLAC, Ogg Vorbis, Opus or MP3, whole or one file
+// per track (sound_file_output.h, stems.h). For the
 // duration it replaces the whole device table with the software mixer and
 // drives the player by mixing from the main program as fast as the disk
 // takes the data; afterwards the table, the mixer settings and playback
@@ -13,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/dos_file.h"
+#include "platform/sound_file.h"
 #include "sound/mixer.h"
 
 struct Song;
@@ -25,13 +29,18 @@ static_assert((sizeof kSoundFileTitle - 1) % 2 == 0, "the ISFT text must have an
 constexpr uint32_t kRenderBlockBytes = 8192;
 constexpr uint32_t kSoundFileHeaderBytes = 44;
 constexpr uint32_t kDefaultRenderLimitSeconds = 2 * 60 * 60;
+constexpr int32_t kLowestRenderRate = 4000;
+constexpr int32_t kHighestRenderRate = 192000;
 
 struct RenderSettings {
     int32_t startPosition = 0;
     int32_t endPosition = -1;  // -1: the song's last order position
-    int32_t bits = 16;         // 8 or 16
+    int32_t bits = 16;         // 8, 16, 24 or 32 (32-bit float)
     int32_t channels = 2;      // 1 or 2
-    int32_t rate = 44100;      // 4000..48000
+    int32_t rate = 44100;      // 4000..192000
+    platform::SoundContainer container = platform::SoundContainer::Wav;
+    int32_t quality = 7;       // 0..10, the lossy containers' encoding quality
+    bool stems = false;        // one file per sounding track instead of one
     int32_t volume = 16;       // 1..64; amplification = volume x 8
     // For stereo renderings; mono ones use neither interpolation nor ramping.
     int32_t interpolation = InterpolationRamping;
@@ -59,8 +68,46 @@ struct RenderProgressHooks {
 };
 void SetRenderProgressHooks(const RenderProgressHooks& hooks);
 
-// The whole rendering of currentSong into fileName (the file is replaced).
+// The whole rendering of currentSong into fileName (the file is replaced),
+// or its stems beside it (stems.h).
 int WriteSoundFile(const char* fileName, const RenderSettings& settings);
+
+// Settings from a caller (a dialog, the command line) kept to what the
+// mixer takes: width, rate, volume, positions within the song.
+RenderSettings CheckedRenderSettings(RenderSettings settings, const Song* song);
+
+// Frames per block: 8192 bytes of 8- or 16-bit output. Wider output mixes
+// as many frames per block as 16-bit output, so it ends on the same frame.
+uint32_t RenderBlockFrames(const RenderSettings& settings);
+// Bytes a frame of 8- or 16-bit output takes (what the progress counts).
+uint32_t RenderFrameBytes(const RenderSettings& settings);
+
+// Where a rendering's frames go. take mixes `frames` frames (through the
+// mixer) and stores them, false when storing failed; finish stores what is
+// still held. `stored` counts the frames kept so far.
+struct RenderSink {
+    void* context = nullptr;
+    bool (*take)(void* context, uint32_t frames) = nullptr;
+    bool (*finish)(void* context) = nullptr;
+    uint64_t stored = 0;
+};
+
+// What a rendering replaces and puts back: the device table and the mixer
+// settings. Borrowing stops the current device and installs the mixer with
+// the rendering's format; returning restores both and starts the device.
+struct BorrowedDevice {
+    SoundDeviceAPI table;
+    MixerSettings settings;
+};
+void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings);
+void ReturnMixer(const BorrowedDevice& saved);
+
+// The rendering loop with the mixer borrowed: runs the song from scratch
+// into the sink through the progress hooks until it ends. Returns the
+// frames stored; failed is set when the sink failed ("Disk full." shown).
+uint64_t RenderIntoSink(Song* song, const RenderSettings& settings, RenderSink& sink, bool* failed);
+// Shows a message through the progress hooks' showError.
+void ReportRenderError(const char* message);
 
 // The rendering loop, with the mixer already in place: writes blocks at the
 // file's position and returns the number of data bytes written (whole

@@ -1,0 +1,250 @@
+#include "platform/sound_file.h"
+
+#include <sndfile.h>
+
+#include <cstring>
+
+namespace platform {
+
+struct SoundFileWriter {
+    SNDFILE* file = nullptr;
+    int32_t channels = 0;
+};
+
+struct SoundFileReader {
+    SNDFILE* file = nullptr;
+    SoundSource source;
+    SF_VIRTUAL_IO io{};
+};
+
+namespace {
+
+int MajorFormatOf(SoundContainer container) {
+    switch (container) {
+    case SoundContainer::Wav: return SF_FORMAT_WAV;
+    case SoundContainer::Aiff: return SF_FORMAT_AIFF;
+    case SoundContainer::Flac: return SF_FORMAT_FLAC;
+    case SoundContainer::Ogg: return SF_FORMAT_OGG;
+    case SoundContainer::Opus: return SF_FORMAT_OGG;
+    case SoundContainer::Mp3: return SF_FORMAT_MPEG;
+    }
+    return 0;
+}
+
+int SubFormatOf(const SoundFileFormat& format) {
+    switch (format.container) {
+    case SoundContainer::Ogg: return SF_FORMAT_VORBIS;
+    case SoundContainer::Opus: return SF_FORMAT_OPUS;
+    case SoundContainer::Mp3: return SF_FORMAT_MPEG_LAYER_III;
+    default: break;
+    }
+    switch (format.encoding) {
+    case SoundEncoding::Pcm8: return format.container == SoundContainer::Wav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+    case SoundEncoding::Pcm16: return SF_FORMAT_PCM_16;
+    case SoundEncoding::Pcm24: return SF_FORMAT_PCM_24;
+    case SoundEncoding::Float32: return SF_FORMAT_FLOAT;
+    case SoundEncoding::Lossy: return 0;
+    }
+    return 0;
+}
+
+bool Lossy(SoundContainer container) {
+    return container == SoundContainer::Ogg || container == SoundContainer::Opus || container == SoundContainer::Mp3;
+}
+
+SF_INFO InfoOf(const SoundFileFormat& format) {
+    SF_INFO info{};
+    info.samplerate = format.rate;
+    info.channels = format.channels;
+    info.format = MajorFormatOf(format.container) | SubFormatOf(format);
+    return info;
+}
+
+// Opus encodes at a few rates only; the library checks no rate itself
+// before the first write.
+bool RateFits(const SoundFileFormat& format) {
+    if (format.container != SoundContainer::Opus) return true;
+    for (int32_t rate : {8000, 12000, 16000, 24000, 48000})
+        if (format.rate == rate) return true;
+    return false;
+}
+
+const char* SubFormatName(int subFormat) {
+    switch (subFormat) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return "8-bit";
+    case SF_FORMAT_PCM_16: return "16-bit";
+    case SF_FORMAT_PCM_24: return "24-bit";
+    case SF_FORMAT_PCM_32: return "32-bit";
+    case SF_FORMAT_FLOAT: return "float";
+    case SF_FORMAT_DOUBLE: return "double";
+    case SF_FORMAT_VORBIS: return "Vorbis";
+    case SF_FORMAT_OPUS: return "Opus";
+    default: return "";
+    }
+}
+
+std::string FormatNameOf(int format) {
+    SF_FORMAT_INFO major{};
+    major.format = format & SF_FORMAT_TYPEMASK;
+    std::string name = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.extension
+                           ? major.extension
+                           : "audio";
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const char* sub = SubFormatName(format & SF_FORMAT_SUBMASK);
+    return *sub ? name + " " + sub : name;
+}
+
+bool IsFloating(int format) {
+    const int sub = format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE || sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS ||
+           (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
+void FillInfo(const SF_INFO& from, SoundFileInfo& info) {
+    info.frames = from.frames < 0 ? 0 : from.frames;
+    info.rate = from.samplerate;
+    info.channels = from.channels;
+    info.floating = IsFloating(from.format);
+    info.format = FormatNameOf(from.format);
+}
+
+// The virtual-I/O hooks over the caller's source.
+sf_count_t SourceLength(void* data) {
+    const auto* reader = static_cast<SoundFileReader*>(data);
+    return reader->source.length(reader->source.context);
+}
+sf_count_t SourceSeek(sf_count_t offset, int whence, void* data) {
+    const auto* reader = static_cast<SoundFileReader*>(data);
+    const int from = whence == SEEK_CUR ? 1 : whence == SEEK_END ? 2 : 0;
+    return reader->source.seek(reader->source.context, offset, from);
+}
+sf_count_t SourceRead(void* into, sf_count_t count, void* data) {
+    const auto* reader = static_cast<SoundFileReader*>(data);
+    const int64_t got = reader->source.read(reader->source.context, into, count);
+    return got < 0 ? 0 : got;
+}
+sf_count_t RefuseWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t SourceTell(void* data) {
+    const auto* reader = static_cast<SoundFileReader*>(data);
+    return reader->source.tell(reader->source.context);
+}
+
+bool Usable(const SF_INFO& info) { return info.channels > 0 && info.samplerate > 0; }
+
+}  // namespace
+
+bool CanWriteSoundFormat(const SoundFileFormat& format) {
+    if (format.channels < 1 || format.channels > 2 || !RateFits(format)) return false;
+    if (!Lossy(format.container) && format.encoding == SoundEncoding::Lossy) return false;
+    SF_INFO info = InfoOf(format);
+    return sf_format_check(&info) != 0;
+}
+
+SoundFileWriter* OpenSoundFileForWrite(const char* path, const SoundFileFormat& format, std::string* error) {
+    if (!CanWriteSoundFormat(format)) {
+        if (error) *error = "The file format does not take these settings.";
+        return nullptr;
+    }
+    SF_INFO info = InfoOf(format);
+    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+    if (!file) {
+        if (error) *error = sf_strerror(nullptr);
+        return nullptr;
+    }
+    // Float data is written as it stands; integer data from the full
+    // 32 bits, clipped by the caller.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    if (Lossy(format.container)) {
+        double quality = (format.quality < 0 ? 0 : format.quality > 10 ? 10 : format.quality) / 10.0;
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+    }
+    auto* writer = new SoundFileWriter;
+    writer->file = file;
+    writer->channels = format.channels;
+    return writer;
+}
+
+bool WriteSoundFrames(SoundFileWriter* writer, const int32_t* frames, uint32_t frameCount) {
+    return sf_writef_int(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+}
+
+bool WriteSoundFrames(SoundFileWriter* writer, const float* frames, uint32_t frameCount) {
+    return sf_writef_float(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+}
+
+bool CloseSoundFileWriter(SoundFileWriter* writer) {
+    if (!writer) return false;
+    sf_write_sync(writer->file);
+    const bool ok = sf_error(writer->file) == SF_ERR_NO_ERROR;
+    const bool closed = sf_close(writer->file) == 0;
+    delete writer;
+    return ok && closed;
+}
+
+SoundFileReader* OpenSoundFileForRead(const SoundSource& source, SoundFileInfo& info) {
+    if (!source.length || !source.seek || !source.read || !source.tell) return nullptr;
+    auto* reader = new SoundFileReader;
+    reader->source = source;
+    reader->io.get_filelen = SourceLength;
+    reader->io.seek = SourceSeek;
+    reader->io.read = SourceRead;
+    reader->io.write = RefuseWrite;
+    reader->io.tell = SourceTell;
+    SF_INFO sfInfo{};
+    reader->file = sf_open_virtual(&reader->io, SFM_READ, &sfInfo, reader);
+    if (!reader->file || !Usable(sfInfo)) {
+        if (reader->file) sf_close(reader->file);
+        delete reader;
+        return nullptr;
+    }
+    FillInfo(sfInfo, info);
+    return reader;
+}
+
+SoundFileReader* OpenSoundFileForRead(const char* path, SoundFileInfo& info) {
+    SF_INFO sfInfo{};
+    SNDFILE* file = sf_open(path, SFM_READ, &sfInfo);
+    if (!file) return nullptr;
+    if (!Usable(sfInfo)) {
+        sf_close(file);
+        return nullptr;
+    }
+    auto* reader = new SoundFileReader;
+    reader->file = file;
+    FillInfo(sfInfo, info);
+    return reader;
+}
+
+int64_t ReadSoundFrames(SoundFileReader* reader, float* frames, int64_t frameCount) {
+    const sf_count_t got = sf_readf_float(reader->file, frames, frameCount);
+    if (got <= 0 && sf_error(reader->file) != SF_ERR_NO_ERROR) return -1;
+    return got < 0 ? -1 : got;
+}
+
+int64_t ReadSoundFrames(SoundFileReader* reader, int32_t* frames, int64_t frameCount) {
+    const sf_count_t got = sf_readf_int(reader->file, frames, frameCount);
+    if (got <= 0 && sf_error(reader->file) != SF_ERR_NO_ERROR) return -1;
+    return got < 0 ? -1 : got;
+}
+
+bool ReadSoundLoop(SoundFileReader* reader, SoundLoop& loop) {
+    SF_INSTRUMENT instrument;
+    std::memset(&instrument, 0, sizeof instrument);
+    if (sf_command(reader->file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return false;
+    if (instrument.loop_count <= 0) return false;
+    const auto& first = instrument.loops[0];
+    if (first.mode == SF_LOOP_NONE || first.end <= first.start) return false;
+    loop.start = first.start;
+    loop.end = first.end;
+    loop.pingPong = first.mode == SF_LOOP_ALTERNATING;
+    return true;
+}
+
+void CloseSoundFileReader(SoundFileReader* reader) {
+    if (!reader) return;
+    sf_close(reader->file);
+    delete reader;
+}
+
+}  // namespace platform

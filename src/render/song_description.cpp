@@ -1,0 +1,110 @@
+#include "render/song_description.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "render/disk_writer.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/mod_module.h"
+#include "song/formats/xm_module.h"
+#include "song/song.h"
+
+namespace {
+
+int SampleCount(const Song& song) {
+    int count = 0;
+    for (int i = 0; i < song.instrumentCount; ++i) count += song.instruments[i].sampleCount;
+    return count;
+}
+
+using ModuleWriter = int (*)(ByteWriter&, Song*);
+
+FormatLosses LossesOf(const char* format, ModuleWriter write, Song* song) {
+    FormatLosses result;
+    result.format = format;
+    ResetConversionLosses();
+    ByteWriter out;
+    result.written = write(out, song) == 0;
+    result.losses = conversionLosses;
+    ResetConversionLosses();
+    return result;
+}
+
+// The length of the UTF-8 sequence starting at text[i], 0 when it is none.
+size_t Utf8Length(const std::string& text, size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return 0;
+    return length;
+}
+
+std::string LossesJson(const FormatLosses& losses) {
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer,
+                  "\"%s\":{\"written\":%s,\"commands\":%u,\"notes\":%u,\"structure\":%u,\"samples\":%u}",
+                  losses.format, losses.written ? "true" : "false", losses.losses.commands, losses.losses.notes,
+                  losses.losses.structure, losses.losses.samples);
+    return buffer;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+SongDescription DescribeSong(const std::string& file, const std::string& format, Song* song) {
+    SongDescription description;
+    description.file = file;
+    description.format = format;
+    description.name = std::string(song->name, strnlen(song->name, sizeof song->name));
+    description.tracks = song->trackCount;
+    description.orders = song->orderCount;
+    description.patterns = song->patternCount;
+    description.instruments = song->instrumentCount;
+    description.samples = SampleCount(*song);
+    Song* previous = currentSong;
+    currentSong = song;
+    const RenderSettings settings;
+    description.seconds = static_cast<double>(MeasureRendering(song, settings)) / settings.rate;
+    currentSong = previous;
+    description.losses[0] = LossesOf("xm", WriteXmModule, song);
+    description.losses[1] = LossesOf("mod", WriteModModule, song);
+    return description;
+}
+
+std::string SongDescriptionJson(const SongDescription& d) {
+    char counts[256];
+    std::snprintf(counts, sizeof counts,
+                  ",\"tracks\":%d,\"orders\":%d,\"patterns\":%d,\"instruments\":%d,\"samples\":%d,\"duration\":%.3f",
+                  d.tracks, d.orders, d.patterns, d.instruments, d.samples, d.seconds);
+    std::string json = "{\"file\":" + JsonString(d.file) + ",\"format\":" + JsonString(d.format) +
+                       ",\"title\":" + JsonString(d.name) + counts + ",\"losses\":{";
+    for (size_t i = 0; i < sizeof d.losses / sizeof d.losses[0]; ++i) json += (i ? "," : "") + LossesJson(d.losses[i]);
+    json += "}";
+    if (!d.lost.empty()) json += ",\"lost\":" + JsonString(d.lost);
+    return json + "}";
+}

@@ -1,0 +1,39 @@
+// What --info tells of a song: its format, name, counts, the duration of a
+// rendering with the default settings, and what saving it in each module
+// format that holds less would lose. As text lines or as one JSON object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "song/formats/conversion_losses.h"
+
+struct Song;
+
+struct FormatLosses {
+    const char* format = "";  // "xm", "mod"
+    ConversionLosses losses;
+    bool written = false;     // false: the writer refused the song
+};
+
+struct SongDescription {
+    std::string file;
+    std::string format;
+    std::string name;
+    int tracks = 0, orders = 0, patterns = 0, instruments = 0, samples = 0;
+    double seconds = 0;
+    FormatLosses losses[2];
+    // What the load could not take of the file (empty: nothing).
+    std::string lost;
+};
+
+// Renders nothing to a file: the duration is measured, the conversions are
+// written to memory. Uses the mixer as a rendering does.
+SongDescription DescribeSong(const std::string& file, const std::string& format, Song* song);
+
+// One line of JSON, keys in a fixed order.
+std::string SongDescriptionJson(const SongDescription& description);
+
+// A JSON string literal of text (quotes, escapes; bytes that are not
+// UTF-8 become U+FFFD).
+std::string JsonString(const std::string& text);

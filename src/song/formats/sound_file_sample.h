@@ -1,0 +1,28 @@
+// Sample files in every format the host's sound file library reads beyond
+// the program's own readers: FLAC, AIFF, Ogg Vorbis, Opus, WAV of 24 or 32
+// bits or float (MP3 where the library has it). The file's bytes reach the
+// library through the ByteReader, bounded by it.
+//
+// The data becomes 16-bit: each value rounded to the nearest 16-bit step,
+// without dither; values beyond full scale (float files) are clipped and
+// counted. One or two channels; stereo data is loaded interleaved with the
+// sample's stereo flag set, for ReduceStereoSample. The first sustain loop
+// of a WAV smpl or AIFF INST chunk becomes the sample's loop.
+#pragma once
+
+#include <cstdint>
+
+class ByteReader;
+struct Sample;
+
+// Frames per channel a sample file may decode to (the decoded data is
+// allocated as it arrives, never from what the header states).
+constexpr uint32_t kMaxDecodedSampleFrames = 32u << 20;
+
+// (sample, file) -> LoadError code. On failure the sample holds no data.
+int ReadSoundFileSample(Sample& sample, ByteReader& file);
+
+// Values the last ReadSoundFileSample clipped to 16 bits; LoadSampleFile
+// starts it from 0 whichever reader it uses.
+uint32_t LastSampleClippedValues();
+void ForgetSampleClipping();

@@ -1,0 +1,300 @@
+// Renderings through the sound file service: every width and container
+// carries the same samples as the program's own 16-bit WAV file, stems add
+// up to the whole rendering, a stopped rendering leaves a file that
+// decodes, and unwritable settings are refused.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/sound_file.h"
+#include "player/sequencer.h"
+#include "render/disk_writer.h"
+#include "render/render_format.h"
+#include "render/sound_file_output.h"
+#include "render/stem_names.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/module_loader.h"
+#include "song/song.h"
+#include "sound/render_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+std::string DemoSong() {
+    const char* build = std::getenv("VEXO_BUILD_DIR");
+    return std::string(build ? build : "build") + "/data/demo.qzm";
+}
+
+// The interleaved values of the program's own 16-bit WAV file.
+std::vector<int32_t> WaveValues(const std::string& path) {
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+    std::vector<int32_t> values;
+    if (file.size() < kSoundFileHeaderBytes) return values;
+    const uint32_t data = GetLE32(file.data() + 40);
+    for (uint32_t i = 0; i + 1 < data && kSoundFileHeaderBytes + i + 1 < file.size(); i += 2)
+        values.push_back(static_cast<int16_t>(GetLE16(file.data() + kSoundFileHeaderBytes + i)));
+    return values;
+}
+
+struct Decoded {
+    platform::SoundFileInfo info;
+    std::vector<int32_t> values;  // 32-bit, most significant bit at 31
+    std::vector<float> floats;
+    bool ok = false;
+};
+
+Decoded Decode(const std::string& path, bool asFloat = false) {
+    Decoded decoded;
+    platform::SoundFileReader* reader = platform::OpenSoundFileForRead(path.c_str(), decoded.info);
+    if (!reader) return decoded;
+    const int64_t channels = decoded.info.channels;
+    std::vector<int32_t> block(4096 * channels);
+    std::vector<float> floats(4096 * channels);
+    for (;;) {
+        const int64_t got = asFloat ? platform::ReadSoundFrames(reader, floats.data(), 4096)
+                                    : platform::ReadSoundFrames(reader, block.data(), 4096);
+        if (got <= 0) {
+            decoded.ok = got == 0;
+            break;
+        }
+        if (asFloat)
+            decoded.floats.insert(decoded.floats.end(), floats.begin(), floats.begin() + got * channels);
+        else
+            decoded.values.insert(decoded.values.end(), block.begin(), block.begin() + got * channels);
+    }
+    platform::CloseSoundFileReader(reader);
+    return decoded;
+}
+
+class SoundFileOutputTest : public ::testing::Test {
+protected:
+    std::string directory = MakeTempDirectory();
+
+    void SetUp() override {
+        ASSERT_FALSE(directory.empty());
+        ASSERT_EQ(VXAInit(0), 0);
+        ResetPlayerTables();
+    }
+    void TearDown() override {
+        delete currentSong;
+        currentSong = nullptr;
+        SetRenderProgressHooks(RenderProgressHooks{});
+        VXAClose();
+        std::string command = "rm -rf '" + directory + "'";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << directory;
+    }
+
+    bool Use(const std::string& path) {
+        delete currentSong;
+        currentSong = LoadModule(path.c_str());
+        return currentSong != nullptr;
+    }
+
+    std::string Render(const std::string& name, RenderSettings settings) {
+        const std::string path = directory + "/" + name;
+        std::string error;
+        EXPECT_TRUE(RenderContainerOf(path, settings.container)) << name;
+        EXPECT_TRUE(CheckRenderFormat(settings, error)) << error;
+        EXPECT_EQ(WriteSoundFile(path.c_str(), settings), RenderOk) << name;
+        return path;
+    }
+
+    // 16-bit WAV, FLAC at 16 and 24 bits, 24-bit WAV, float WAV: all hold the
+    // 16-bit samples, the wider ones only adding what lies below its step.
+    void ExpectEveryWidthAgrees(const RenderSettings& base) {
+        const std::vector<int32_t> wave = WaveValues(Render("ref.wav", base));
+        ASSERT_FALSE(wave.empty());
+        RenderSettings wide = base;
+        const Decoded flac = Decode(Render("out.flac", base));
+        ASSERT_TRUE(flac.ok);
+        ASSERT_EQ(flac.values.size(), wave.size());
+        for (size_t i = 0; i < wave.size(); ++i) ASSERT_EQ(flac.values[i] >> 16, wave[i]) << "FLAC value " << i;
+
+        wide.bits = 24;
+        for (const char* name : {"out24.wav", "out24.flac"}) {
+            const Decoded decoded = Decode(Render(name, wide));
+            ASSERT_TRUE(decoded.ok);
+            ASSERT_EQ(decoded.values.size(), wave.size()) << name;
+            bool finer = false;
+            for (size_t i = 0; i < wave.size(); ++i) {
+                ASSERT_EQ(decoded.values[i] >> 16, wave[i]) << name << " value " << i;
+                finer = finer || (decoded.values[i] & 0xFF00) != 0;
+            }
+            EXPECT_TRUE(finer) << name << " holds nothing below the 16-bit step";
+        }
+
+        wide.bits = 32;
+        const Decoded floats = Decode(Render("outf.wav", wide), true);
+        ASSERT_TRUE(floats.ok);
+        ASSERT_EQ(floats.floats.size(), wave.size());
+        // Within the 16-bit step, give or take the float's own rounding.
+        for (size_t i = 0; i < wave.size(); ++i) {
+            const double scaled = static_cast<double>(floats.floats[i]) * 32768.0;
+            if (scaled >= 32767 || scaled < -32768) continue;  // the 16-bit file clips there, float does not
+            ASSERT_GE(scaled, wave[i] - 1e-3) << "float value " << i;
+            ASSERT_LE(scaled, wave[i] + 1 + 1e-3) << "float value " << i;
+        }
+    }
+};
+
+TEST_F(SoundFileOutputTest, EveryWidthCarriesTheSixteenBitSamplesOfTheDemoSong) {
+    ASSERT_TRUE(Use(DemoSong()));
+    RenderSettings settings;
+    settings.endPosition = 1;
+    ExpectEveryWidthAgrees(settings);
+}
+
+TEST_F(SoundFileOutputTest, EveryWidthCarriesTheSixteenBitSamplesOfACorpusSong) {
+    const std::string corpus = CorpusDirectory();
+    if (corpus.empty()) GTEST_SKIP() << "VEXO_CORPUS is unset";
+    ASSERT_TRUE(Use(corpus + "/s3m/gl-117-data__winner.s3m"));
+    RenderSettings settings;
+    settings.endPosition = 2;
+    ExpectEveryWidthAgrees(settings);
+}
+
+// Each stem is one track's sum cut to 16 bits, so the stems add up to the
+// whole rendering within one step per stem, wherever the whole does not clip.
+TEST_F(SoundFileOutputTest, StemsAddUpToTheWholeRenderingOfACorpusSong) {
+    const std::string corpus = CorpusDirectory();
+    if (corpus.empty()) GTEST_SKIP() << "VEXO_CORPUS is unset";
+    ASSERT_TRUE(Use(corpus + "/mod/ironseed-data__COMBAT.MOD"));
+    ASSERT_GE(currentSong->trackCount, 8);
+    RenderSettings settings;
+    settings.endPosition = 1;
+    const std::vector<int32_t> whole = WaveValues(Render("whole.wav", settings));
+    ASSERT_FALSE(whole.empty());
+    settings.stems = true;
+    Render("song.wav", settings);
+    const int tracks = currentSong->trackCount;
+    std::vector<int64_t> sum(whole.size(), 0);
+    int stems = 0;
+    for (int track = 0; track < tracks; ++track) {
+        const std::string name = StemFileName(directory + "/song.wav", track, currentSong->trackNames[track]);
+        if (access(name.c_str(), F_OK) != 0) continue;
+        const Decoded stem = Decode(name);
+        ASSERT_TRUE(stem.ok) << name;
+        ASSERT_EQ(stem.values.size(), whole.size()) << name;
+        for (size_t i = 0; i < whole.size(); ++i) sum[i] += stem.values[i] >> 16;
+        ++stems;
+    }
+    EXPECT_EQ(stems, LastStemFileCount());
+    EXPECT_GE(stems, 4);
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] >= 32767 || whole[i] <= -32768) continue;
+        ASSERT_LE(std::llabs(sum[i] - whole[i]), stems) << "value " << i;
+    }
+}
+
+// A small song of four tracks, two of which sound: two stem files, named
+// after the tracks, adding up to the whole.
+TEST_F(SoundFileOutputTest, OnlyTracksThatSoundGetAStem) {
+    Song* song = MakeRenderSong(1);
+    AddSawInstrument(song);
+    for (int row = 0; row < 64; row += 16) {
+        for (int track : {0, 2}) {
+            PatternEvent& event = EventAt(song, 0, row, track);
+            event.note = static_cast<uint8_t>(40 + row / 4 + track);
+            event.instrument = 1;
+        }
+    }
+    std::snprintf(song->trackNames[2], kTrackNameSize, "Lead/Solo");
+    delete currentSong;
+    currentSong = song;
+    RenderSettings settings;
+    settings.rate = 11025;
+    settings.stems = true;
+    Render("song.flac", settings);
+    EXPECT_EQ(LastStemFileCount(), 2);
+    EXPECT_EQ(access((directory + "/song-01.flac").c_str(), F_OK), 0);
+    EXPECT_NE(access((directory + "/song-02.flac").c_str(), F_OK), 0);
+    EXPECT_EQ(access((directory + "/song-03-Lead_Solo.flac").c_str(), F_OK), 0);
+    EXPECT_NE(access((directory + "/song.flac").c_str(), F_OK), 0);
+}
+
+int blocksLeft = 0;
+bool StopAfterSomeBlocks() { return blocksLeft-- > 0; }
+
+// Stopped part-way ("Stop", Ctrl+C), every container is complete and
+// decodes to the frames rendered so far.
+TEST_F(SoundFileOutputTest, AStoppedRenderingLeavesACompleteFile) {
+    ASSERT_TRUE(Use(DemoSong()));
+    RenderProgressHooks hooks;
+    hooks.stillOpen = StopAfterSomeBlocks;
+    SetRenderProgressHooks(hooks);
+    RenderSettings settings;
+    for (const char* name : {"stop.flac", "stop.ogg", "stop.aiff", "stop24.wav"}) {
+        blocksLeft = 10;
+        settings.bits = std::string(name) == "stop24.wav" ? 24 : 16;
+        const Decoded decoded = Decode(Render(name, settings), true);
+        EXPECT_TRUE(decoded.ok) << name;
+        const size_t expected = 10u * RenderBlockFrames(settings) * 2;
+        if (std::string(name) == "stop.ogg")
+            EXPECT_NEAR(static_cast<double>(decoded.floats.size()), static_cast<double>(expected), 4096.0) << name;
+        else
+            EXPECT_EQ(decoded.floats.size(), expected) << name;
+    }
+}
+
+TEST_F(SoundFileOutputTest, AFailedOpenKeepsNothingAndSaysSo) {
+    currentSong = MakeRenderSong(1);
+    RenderSettings settings;
+    settings.container = platform::SoundContainer::Flac;
+    const std::string missing = directory + "/no/such/dir.flac";
+    EXPECT_EQ(WriteSoundFile(missing.c_str(), settings), RenderCannotOpen);
+}
+
+TEST(RenderFormat, ExtensionsAndWhatEachContainerTakes) {
+    platform::SoundContainer container{};
+    EXPECT_TRUE(RenderContainerOf("a/b.FLAC", container));
+    EXPECT_EQ(container, platform::SoundContainer::Flac);
+    EXPECT_TRUE(RenderContainerOf("x.aif", container));
+    EXPECT_EQ(container, platform::SoundContainer::Aiff);
+    for (const char* refused : {"x.xyz", "x", "x.wav.txt", "flac"}) EXPECT_FALSE(RenderContainerOf(refused, container));
+
+    const struct {
+        platform::SoundContainer container;
+        int32_t bits, rate;
+        bool ok;
+    } cases[] = {
+        {platform::SoundContainer::Wav, 24, 192000, true},  {platform::SoundContainer::Wav, 32, 44100, true},
+        {platform::SoundContainer::Aiff, 32, 96000, true},  {platform::SoundContainer::Flac, 24, 96000, true},
+        {platform::SoundContainer::Flac, 32, 44100, false}, {platform::SoundContainer::Opus, 16, 44100, false},
+        {platform::SoundContainer::Opus, 16, 48000, true},  {platform::SoundContainer::Ogg, 16, 22050, true},
+    };
+    for (const auto& c : cases) {
+        RenderSettings settings;
+        settings.container = c.container;
+        settings.bits = c.bits;
+        settings.rate = c.rate;
+        std::string error;
+        EXPECT_EQ(CheckRenderFormat(settings, error), c.ok) << RenderExtensionOf(c.container) << " " << c.bits << " "
+                                                           << c.rate << ": " << error;
+    }
+}
+
+TEST(StemNames, NumberAndTrackName) {
+    const struct {
+        const char* output;
+        int track;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"out/song.flac", 0, "", "out/song-01.flac"},
+        {"song.flac", 11, "Bass", "song-12-Bass.flac"},
+        {"a.b/song", 1, nullptr, "a.b/song-02"},
+        {"s.wav", 2, "  Lead/Solo  ", "s-03-Lead_Solo.wav"},
+        {"s.wav", 3, "   ", "s-04.wav"},
+        {".hidden", 0, "x", ".hidden-01-x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StemFileName(c.output, c.track, c.name), c.expected);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Sample files read through the sound file library: 24-bit and float WAV
+// (the program's own reader keeps 8 and 16 bits), FLAC, AIFF; rounding to
+// 16 bits, clipping counted, stereo kept for the reduction, loops from the
+// smpl chunk, and damaged files failing with the reader's error.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sound_file.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/load_error.h"
+#include "song/formats/sample_file_loader.h"
+#include "song/formats/sound_file_sample.h"
+#include "song/formats/stereo_sample.h"
+#include "song/song.h"
+#include "song/song_fixtures.h"
+
+namespace {
+
+// A WAV file of `bits` (3 bytes a value for 24, IEEE floats for coding 3)
+// with an optional smpl chunk holding one loop.
+struct WideWav {
+    uint16_t coding = 1;
+    uint16_t channels = 1;
+    uint16_t bits = 24;
+    std::vector<uint8_t> data;
+    bool loop = false;
+    uint32_t loopType = 0, loopStart = 0, loopLast = 0;  // the last frame, as the chunk states it
+};
+
+std::vector<uint8_t> MakeWideWav(const WideWav& wav) {
+    ByteWriter out;
+    const uint32_t smplBytes = wav.loop ? 8 + 36 + 24 : 0;
+    out.Bytes("RIFF", 4);
+    out.U32(static_cast<uint32_t>(4 + 24 + smplBytes + 8 + wav.data.size()));
+    out.Bytes("WAVEfmt ", 8);
+    out.U32(16);
+    out.U16(wav.coding);
+    out.U16(wav.channels);
+    out.U32(44100);
+    out.U32(44100u * wav.channels * wav.bits / 8);
+    out.U16(static_cast<uint16_t>(wav.channels * wav.bits / 8));
+    out.U16(wav.bits);
+    if (wav.loop) {
+        out.Bytes("smpl", 4);
+        out.U32(36 + 24);
+        for (int i = 0; i < 7; ++i) out.U32(i == 3 ? 60 : 0);
+        out.U32(1);  // one loop
+        out.U32(0);
+        out.U32(0);  // cue point
+        out.U32(wav.loopType);
+        out.U32(wav.loopStart);
+        out.U32(wav.loopLast);
+        out.U32(0);
+        out.U32(0);
+    }
+    out.Bytes("data", 4);
+    out.U32(static_cast<uint32_t>(wav.data.size()));
+    out.Bytes(wav.data.data(), wav.data.size());
+    return out.Data();
+}
+
+void Put24(std::vector<uint8_t>& data, int32_t value) {
+    data.push_back(static_cast<uint8_t>(value & 0xFF));
+    data.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+    data.push_back(static_cast<uint8_t>((value >> 16) & 0xFF));
+}
+
+void PutFloat(std::vector<uint8_t>& data, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+int16_t ValueAt(const Sample& sample, uint32_t index) {
+    return static_cast<int16_t>(GetLE16(reinterpret_cast<const uint8_t*>(sample.data) + 2 * index));
+}
+
+int Read(const std::vector<uint8_t>& bytes, Sample& sample) {
+    InitSample(sample);
+    ByteReader file(bytes.data(), bytes.size());
+    return ReadSoundFileSample(sample, file);
+}
+
+TEST(SoundFileSample, TwentyFourBitsRoundToSixteenWithTheLoopKept) {
+    WideWav wav;
+    // Values of 24 bits: 0x123481 rounds up, 0x12347F down, -1 to 0.
+    for (int32_t value : {0x123481, 0x12347F, -1, -0x800000, 0x7FFFFF, 0, 0, 0, 0, 0, 0, 0})
+        Put24(wav.data, value);
+    wav.loop = true;
+    wav.loopStart = 2;
+    wav.loopLast = 9;
+    Sample sample;
+    ASSERT_EQ(Read(MakeWideWav(wav), sample), LoadOk);
+    ASSERT_NE(sample.data, nullptr);
+    EXPECT_EQ(sample.flags & (Sample16Bit | SampleStereo), Sample16Bit);
+    EXPECT_EQ(sample.length, 12u * 2);
+    EXPECT_EQ(sample.frequency, 44100u);
+    EXPECT_EQ(ValueAt(sample, 0), 0x1235);
+    EXPECT_EQ(ValueAt(sample, 1), 0x1234);
+    EXPECT_EQ(ValueAt(sample, 2), 0);
+    EXPECT_EQ(ValueAt(sample, 3), -32768);
+    EXPECT_EQ(ValueAt(sample, 4), 32767);  // the top value rounds to beyond full scale: clipped
+    EXPECT_EQ(LastSampleClippedValues(), 1u);
+    EXPECT_EQ(sample.loopType, LoopForward);
+    EXPECT_EQ(sample.loopStart, 2u * 2);
+    EXPECT_EQ(sample.loopEnd, 10u * 2);
+    FreeSample(sample);
+}
+
+TEST(SoundFileSample, FloatsBeyondFullScaleAreClippedAndCounted) {
+    WideWav wav;
+    wav.coding = 3;
+    wav.bits = 32;
+    wav.channels = 2;
+    for (float value : {0.5f, -0.5f, 1.5f, -2.0f, 0.25f, 1.0f}) PutFloat(wav.data, value);
+    Sample sample;
+    ASSERT_EQ(Read(MakeWideWav(wav), sample), LoadOk);
+    EXPECT_EQ(sample.flags & SampleStereo, SampleStereo);
+    EXPECT_EQ(sample.length, 6u * 2);
+    const int16_t expected[] = {16384, -16384, 32767, -32768, 8192, 32767};
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ValueAt(sample, i), expected[i]) << i;
+    EXPECT_EQ(LastSampleClippedValues(), 3u);
+    // Stereo is reduced as a stereo WAV is: the left channel here.
+    ReduceStereoSample(sample, StereoChannel::Left);
+    EXPECT_EQ(sample.length, 3u * 2);
+    EXPECT_EQ(ValueAt(sample, 1), 32767);
+    FreeSample(sample);
+}
+
+class SoundFileSamples : public TempFileTest {
+protected:
+    // A file written through the sound file service: a ramp of 16-bit values.
+    std::string Write(const char* name, platform::SoundContainer container, int channels, uint32_t frames) {
+        const std::string path = directory_ + "/" + name;
+        platform::SoundFileFormat format;
+        format.container = container;
+        format.channels = channels;
+        platform::SoundFileWriter* writer = platform::OpenSoundFileForWrite(path.c_str(), format, nullptr);
+        EXPECT_NE(writer, nullptr) << name;
+        if (!writer) return path;
+        std::vector<int32_t> values(frames * static_cast<uint32_t>(channels));
+        for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>((i * 37 % 65536) - 32768) << 16;
+        EXPECT_TRUE(platform::WriteSoundFrames(writer, values.data(), frames));
+        EXPECT_TRUE(platform::CloseSoundFileWriter(writer));
+        return path;
+    }
+};
+
+// The loader chooses the library for these extensions, and for WAV files
+// the program's own reader does not take; 16-bit data arrives unchanged.
+TEST_F(SoundFileSamples, LoadedByExtensionExactly) {
+    const struct {
+        const char* name;
+        platform::SoundContainer container;
+        int channels;
+    } cases[] = {
+        {"a.flac", platform::SoundContainer::Flac, 2},
+        {"b.aiff", platform::SoundContainer::Aiff, 1},
+        {"c.AIF", platform::SoundContainer::Aiff, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write(c.name, c.container, c.channels, 3000);
+        Sample sample;
+        InitSample(sample);
+        ASSERT_EQ(LoadSampleFile(sample, path.c_str()), LoadOk) << c.name;
+        EXPECT_EQ(sample.length, 3000u * 2 * static_cast<uint32_t>(c.channels)) << c.name;
+        EXPECT_EQ((sample.flags & SampleStereo) != 0, c.channels == 2) << c.name;
+        for (uint32_t i = 0; i < 3000u * static_cast<uint32_t>(c.channels); i += 97)
+            ASSERT_EQ(ValueAt(sample, i), static_cast<int16_t>((i * 37 % 65536) - 32768)) << c.name << " " << i;
+        FreeSample(sample);
+    }
+    WideWav wav;
+    for (int i = 0; i < 8; ++i) Put24(wav.data, i << 8);
+    const std::string path = Put("wide.wav", MakeWideWav(wav));
+    Sample sample;
+    InitSample(sample);
+    ASSERT_EQ(LoadSampleFile(sample, path.c_str()), LoadOk);
+    EXPECT_EQ(ValueAt(sample, 7), 7);
+    FreeSample(sample);
+}
+
+// Damaged files of each kind: cut short, overwritten in the middle, or
+// not what the extension says. The loader fails with a reader's code,
+// keeping nothing, or loads what the library still decodes; it never
+// crashes and the sample never holds more than the file could.
+TEST_F(SoundFileSamples, DamagedFilesFailWithTheReadersError) {
+    const std::string flac = Write("good.flac", platform::SoundContainer::Flac, 2, 20000);
+    const std::string aiff = Write("good.aiff", platform::SoundContainer::Aiff, 1, 20000);
+    const std::string ogg = Write("good.ogg", platform::SoundContainer::Ogg, 1, 20000);
+    for (const std::string& good : {flac, aiff, ogg}) {
+        std::vector<uint8_t> bytes;
+        {
+            Sample sample;
+            InitSample(sample);
+            ASSERT_EQ(LoadSampleFile(sample, good.c_str()), LoadOk) << good;
+            FreeSample(sample);
+        }
+        FILE* file = std::fopen(good.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        bytes.resize(200000);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+        const std::string extension = good.substr(good.rfind('.'));
+        std::vector<std::vector<uint8_t>> damaged;
+        damaged.emplace_back(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(bytes.size() / 2));
+        damaged.emplace_back(bytes.begin(), bytes.begin() + 20);
+        std::vector<uint8_t> middle = bytes;
+        for (size_t i = middle.size() / 3; i < middle.size() / 3 + 64; ++i) middle[i] = 0xFF;
+        damaged.push_back(middle);
+        std::vector<uint8_t> header = bytes;
+        for (size_t i = 4; i < 40 && i < header.size(); ++i) header[i] = static_cast<uint8_t>(i * 13);
+        damaged.push_back(header);
+        damaged.push_back(std::vector<uint8_t>(300, 0x41));
+        for (size_t k = 0; k < damaged.size(); ++k) {
+            const std::string path = Put("damaged" + std::to_string(k) + extension, damaged[k]);
+            Sample sample;
+            InitSample(sample);
+            const int result = LoadSampleFile(sample, path.c_str());
+            if (result == LoadOk) {
+                EXPECT_LE(sample.length, 20000u * 2 * 2) << path;
+            } else {
+                EXPECT_TRUE(result == LoadBadFormat || result == LoadCorrupted || result == LoadNotSupported ||
+                            result == LoadSamplesTruncated)
+                    << path << ": " << result;
+                EXPECT_EQ(sample.data, nullptr) << path;
+            }
+            FreeSample(sample);
+        }
+    }
+}
+
+}  // namespace
