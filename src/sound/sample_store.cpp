@@ -143,10 +143,13 @@ void ConvertSampleData(Sample* sample, int formatFlags) {
     if (formatFlags & SampleDataDelta) IntegrateDeltas(data, length, (sample->flags & Sample16Bit) != 0);
 }
 
+// Computed from the record alone: a preview's record points into the middle
+// of another sample's buffer, and a record may name a buffer already gone,
+// so nothing is read through the data pointer.
 SampleMemory SampleMemoryOf(const Sample* sample) {
     if (!sample || !sample->data) return {};
-    const uint8_t* allocation = AllocationOf(sample);
-    return {allocation, allocation + DataCapacity(sample) + kSampleAllocationExtra};
+    const int8_t* data = sample->data;
+    return {data - kSampleGuard, data + size_t{sample->length} + kSampleGuard};
 }
 
 void EndVoicesReadingSample(const Sample* sample) {
@@ -159,11 +162,12 @@ void EndVoicesReadingSample(const Sample* sample) {
 
 void FreeSampleData(Sample* sample) {
     // Whatever started them, no voice reads the buffer once it is gone: not
-    // a fade of an older note, not a preview of part of it.
-    const SampleMemory memory = SampleMemoryOf(sample);
-    if (memory.begin) {
+    // a fade of an older note, not a preview of part of it. The buffer owns
+    // its whole allocation, which may be larger than the length says.
+    if (sample->data) {
+        const uint8_t* allocation = AllocationOf(sample);
         platform::InterruptGuard guard;
-        VXA.EndVoicesReading(memory.begin, memory.end);
+        VXA.EndVoicesReading(allocation, allocation + DataCapacity(sample) + kSampleAllocationExtra);
     }
     UnregisterSample(sample->registryIndex);
     if (sample->data) std::free(AllocationOf(sample));

@@ -20,8 +20,8 @@ int LoadSampleData(ByteReader& file, Sample* sample, int formatFlags);
 // device table), unregisters the sample and frees its data.
 void FreeSampleData(Sample* sample);
 
-// The whole allocation behind a sample's data (guard space and loop tail
-// included): what a voice playing it may read. Empty without data.
+// What a voice playing the sample may read: its data with the guard before
+// and the loop tail after. Empty without data.
 struct SampleMemory {
     const void* begin = nullptr;
     const void* end = nullptr;
