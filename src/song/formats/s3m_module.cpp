@@ -37,10 +37,8 @@ enum : uint8_t {
     kChannelMask = 0x1F,
 };
 
-Song* Fail(uint8_t code) {
-    LoadError = code;
-    return nullptr;
-}
+// A failure sets the load error and gives no song.
+constexpr auto Fail = NothingLoaded;
 
 uint8_t ConvertNote(uint8_t note) {
     if (note == EventKeyOff || note == EventNone) return note;
@@ -175,10 +173,7 @@ struct S3mLayout {
 };
 
 // The steps return LoadOk or the code they failed with, LoadError set.
-uint8_t Failed(uint8_t code) {
-    LoadError = code;
-    return code;
-}
+constexpr auto Failed = SetLoadError;
 
 // Title, speed and tempo, and the channels in use with their sides.
 void ApplyHeader(const uint8_t (&header)[kHeaderSize], Song& song, S3mLayout& layout) {
