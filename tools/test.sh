@@ -21,6 +21,8 @@ step() { printf '\n=== %s\n' "$*"; }
 
 step "only src/platform/ includes host headers"
 sh "$root/tools/check_host_headers.sh" "$root"
+step "includes point down the layers"
+sh "$root/tools/check_layers.sh" "$root"
 
 # The configuration users build and benchmarks run, with warnings as errors.
 step "release build with warnings as errors"

@@ -1,6 +1,7 @@
 #include "midi/midi_output.h"
 
 #include "midi/midi_input_parser.h"
+#include "midi/midi_notes.h"
 #include "platform/interrupt_lock.h"
 
 MIDIInterface* midiInterface = nullptr;
@@ -67,7 +68,8 @@ uint8_t Data(int value) { return static_cast<uint8_t>(value & 0x7F); }
 
 }  // namespace
 
-MIDIOutput::MIDIOutput(MIDIInterface* interface) : interface(interface) {}
+// With an output to send through, the player's channels can play MIDI.
+MIDIOutput::MIDIOutput(MIDIInterface* interface) : interface(interface) { InstallChannelMidi(); }
 
 bool MIDIOutput::IsChannelIgnored(int) { return false; }
 

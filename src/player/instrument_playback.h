@@ -24,7 +24,8 @@ void SetChannelVoiceVolume(int channel, int32_t volume);
 // panning envelope is active; the MIDI pan follows when a MIDI note sounds.
 void SetChannelVoicePanning(int channel, int32_t panning);
 
-// The MIDI side of a channel.
+// The MIDI side of a channel (through the channel MIDI table,
+// player/channel_midi.h).
 void StartMidiNote(int channel);
 void StopMidiNote(int channel);
 void KeyOffMidiNote(int channel);

@@ -1,6 +1,9 @@
 // The player's global records and its waveforms.
 #include "player/play_state.h"
 
+#include "player/frequency_tables.h"
+#include "song/song.h"
+
 PlayState playState;
 ChannelState channels[kPlayerChannels];
 VoiceState voices[kPlayerVoices];
@@ -35,3 +38,33 @@ const int32_t squareWave[kWaveformLength] = {
     -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
     -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
 };
+
+namespace {
+
+void ResetChannel(int index) {
+    ChannelState& channel = channels[index];
+    channel = ChannelState{};
+    channel.voice = index;
+    channel.vibratoWave = sineWave;
+    channel.tremoloWave = sineWave;
+}
+
+}  // namespace
+
+void ResetPlayerRecords() {
+    playState = PlayState{};
+    InstallFrequencyMode(SongLinearFrequencies);
+    for (int index = 0; index < kPlayerChannels; ++index) ResetChannel(index);
+    for (VoiceState& voice : voices) {
+        voice = VoiceState{};
+        voice.vibratoWave = sineWave;
+    }
+}
+
+namespace {
+
+// The records start the program in the state a reset gives them (after the
+// waveforms above, which this file defines first).
+const bool recordsReset = (ResetPlayerRecords(), true);
+
+}  // namespace

@@ -143,6 +143,11 @@ extern PlayState playState;
 extern ChannelState channels[kPlayerChannels];
 extern VoiceState voices[kPlayerVoices];
 
+// Puts the three records in their engine-start state without the interrupt
+// lock: for the program's start, before any interrupt runs, and for
+// ResetPlayerTables, which holds the lock.
+void ResetPlayerRecords();
+
 extern const int32_t sineWave[kWaveformLength];
 extern const int32_t rampDownWave[kWaveformLength];
 extern const int32_t rampUpWave[kWaveformLength];

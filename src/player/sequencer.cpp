@@ -202,14 +202,6 @@ void AdvanceSong(Song& song, int channelCount) {
     RunTickHandlers(channelCount);
 }
 
-void ResetChannel(int index) {
-    ChannelState& channel = channels[index];
-    channel = ChannelState{};
-    channel.voice = index;
-    channel.vibratoWave = sineWave;
-    channel.tremoloWave = sineWave;
-}
-
 }  // namespace
 
 namespace {
@@ -240,13 +232,7 @@ void PlayerIdleTick() {}
 
 void ResetPlayerTables() {
     platform::InterruptGuard guard;
-    playState = PlayState{};
-    InstallFrequencyMode(SongLinearFrequencies);
-    for (int index = 0; index < kPlayerChannels; ++index) ResetChannel(index);
-    for (VoiceState& voice : voices) {
-        voice = VoiceState{};
-        voice.vibratoWave = sineWave;
-    }
+    ResetPlayerRecords();
 }
 
 namespace {
@@ -326,6 +312,7 @@ void ResetTrackPanning(const Song& song) {
 
 void PrepareSong(Song* song) {
     if (!song) return;
+    SetSongEndHook(PlayerForgetSong);
     // Allocates: before the lock, which only guards the switch-over below.
     CompleteOrderList(*song);
     platform::InterruptGuard guard;

@@ -27,11 +27,13 @@ void SetPlayerTickWatcher(PlayerTickWatcher watcher);
 
 // Engine start: every voice idle with the sine auto-vibrato waveform, every
 // channel enabled at full track volume, the play state at its defaults.
-// The first song constructed calls it.
+// The records are in that state when the program starts; whoever wants a
+// fresh start later (a rendering, a test) calls this.
 void ResetPlayerTables();
 
+// Attaches the song (and installs PlayerForgetSong as the songs' end hook).
 void PrepareSong(Song* song);
-// Called by the song's destructor: the player forgets the song if attached.
+// The player forgets the song if attached: called as a song is destroyed.
 void PlayerForgetSong(Song* song);
 Song* GetAttachedSong();
 

@@ -13,6 +13,20 @@ bool ValidVoice(int voice) { return voice >= 0 && voice < kPlayerVoices; }
 
 }  // namespace
 
+void Song::SetTrackCount(int count) {
+    const bool wasPlaying = playing != 0;
+    if (wasPlaying) Stop();
+    ResizeTracks(count);
+    // Only the song the player works on is prepared again: a song that is
+    // still being built by a loader must not take the player over.
+    if (GetAttachedSong() == this || currentSong == this) {
+        uint16_t position = GetPosition();
+        PrepareSong(this);
+        SetPosition(position);
+    }
+    if (wasPlaying) Play();
+}
+
 void Song::Play() {
     // A device with memory of its own lays the samples out as it starts.
     // That happens here, before the lock, so the audio thread never waits

@@ -8,7 +8,6 @@
 
 #include "platform/interrupt_lock.h"
 #include "platform/unlocked_access.h"
-#include "player/sequencer.h"
 #include "sound/sound_device.h"
 
 Song* currentSong = nullptr;
@@ -27,7 +26,7 @@ namespace {
 // keeps the table allocation small.
 constexpr int32_t kMaxEnvelopeX = 65535;
 
-bool firstSongConstructed = false;
+SongEndHook songEndHook = nullptr;
 
 template <typename Record>
 void ZeroRecord(Record& record) {
@@ -76,16 +75,10 @@ Song::Song() {
     for (int track = 0; track < kMaxTracks; ++track)
         initialPanning[track] = static_cast<int8_t>(track % 2 ? kDefaultPanningSeparation
                                                               : -kDefaultPanningSeparation);
-    if (!firstSongConstructed) {
-        firstSongConstructed = true;
-        // The player's per-track and per-voice records start from a known
-        // state with the first song.
-        ResetPlayerTables();
-    }
 }
 
 Song::~Song() {
-    PlayerForgetSong(this);
+    if (songEndHook) songEndHook(this);
     if (instruments) {
         for (int i = 0; i < instrumentCount; ++i) ReleaseInstrument(instruments[i]);
         delete[] instruments;
@@ -94,11 +87,10 @@ Song::~Song() {
     FreePatterns(patterns, patternCount);
 }
 
-void Song::SetTrackCount(int count) {
-    count = std::clamp(count, 1, kMaxTracks);
-    bool wasPlaying = playing != 0;
-    if (wasPlaying) Stop();
+void SetSongEndHook(SongEndHook hook) { songEndHook = hook; }
 
+void Song::ResizeTracks(int count) {
+    count = std::clamp(count, 1, kMaxTracks);
     if (patternWidth < count) {
         // Allocate every widened pattern first so a failure leaves the song
         // as it was, then swap them in at once.
@@ -135,15 +127,6 @@ void Song::SetTrackCount(int count) {
     }
     // The track count never exceeds the stored width, even when widening failed.
     trackCount = std::min<int>(count, patternWidth);
-
-    // Only the song the player works on is prepared again: a song that is
-    // still being built by a loader must not take the player over.
-    if (GetAttachedSong() == this || currentSong == this) {
-        uint16_t position = GetPosition();
-        PrepareSong(this);
-        SetPosition(position);
-    }
-    if (wasPlaying) Play();
 }
 
 void InitInstrument(Instrument& instrument) {

@@ -163,12 +163,24 @@ struct Song {
     Song(const Song&) = delete;
     Song& operator=(const Song&) = delete;
 
+    // The song's own part of a new track count: widens the pattern grids
+    // as needed and sets trackCount (clamped to 1..kMaxTracks, never past
+    // the grids' width).
+    void ResizeTracks(int count);
+
+    // Implemented by the sequencer: the track count (playing the song on
+    // from where it was when it plays), the frequency table and transport.
     void SetTrackCount(int count);
     void SetFrequencyTable(int32_t newFlags);
-    // Transport, implemented by the sequencer.
     void Play();
     void Stop();
 };
+
+// Called with each song as it is destroyed, before its memory goes. The
+// player installs it when it takes a song, so that it never plays a song
+// that no longer exists; a song itself knows nothing of who plays it.
+using SongEndHook = void (*)(Song* song);
+void SetSongEndHook(SongEndHook hook);
 
 // The application's one song, its unsaved-changes flag, and a counter that
 // changes whenever the song is replaced.

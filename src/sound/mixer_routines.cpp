@@ -55,141 +55,159 @@ inline int32_t Interpolate16(const int8_t* data, uint64_t position) {
     return s + ((((s1 - s) >> 1) * fraction) >> 15);
 }
 
-// Contribution of a 16-bit frame through the tables: the low byte through
-// table B, the high (signed) byte through table A.
-inline int32_t TableValue16(const int32_t* rowA, const int32_t* rowB, const uint8_t* data,
-                            uint64_t frame) {
-    return rowB[data[2 * frame]] + rowA[data[2 * frame + 1]];
+// Sample widths: how a frame's value is read through the volume tables and
+// how it is interpolated.
+//
+// 8-bit data: table A indexed by the signed byte.
+struct EightBit {
+    static constexpr bool kSixteen = false;
+    // 8-bit values interpolate on the 128 x s scale: twice the volume.
+    static constexpr int32_t kScale = 2;
+
+    // A frame's bytes, read once for both sides (a store to the output
+    // could otherwise alias them and force a second read).
+    struct Frame {
+        uint8_t value;
+        Frame(const uint8_t* data, uint64_t frame) : value(data[frame]) {}
+    };
+    struct Rows {
+        const int32_t* a;
+        explicit Rows(uint32_t volume) : a(volumeTableA[volume]) {}
+        int32_t Value(Frame frame) const { return a[frame.value]; }
+    };
+    static int32_t Interpolate(const int8_t* data, uint64_t position) { return Interpolate8(data, position); }
+};
+
+// 16-bit data: the low byte through table B, the high (signed) byte through
+// table A.
+struct SixteenBit {
+    static constexpr bool kSixteen = true;
+    static constexpr int32_t kScale = 1;
+
+    struct Frame {
+        uint8_t low, high;
+        Frame(const uint8_t* data, uint64_t frame) : low(data[2 * frame]), high(data[2 * frame + 1]) {}
+    };
+    struct Rows {
+        const int32_t* a;
+        const int32_t* b;
+        explicit Rows(uint32_t volume) : a(volumeTableA[volume]), b(volumeTableB[volume]) {}
+        int32_t Value(Frame frame) const { return b[frame.low] + a[frame.high]; }
+    };
+    static int32_t Interpolate(const int8_t* data, uint64_t position) { return Interpolate16(data, position); }
+};
+
+// Output layouts: which volumes a voice mixes with and where a frame's
+// contribution goes. The plain routines index the tables with volume64,
+// which equals the volume in the plain variant and stays within 0..64 after
+// a switch from the ramping variant (whose volume field is on the 0..16384
+// scale).
+//
+// Mono: one value per frame.
+struct Mono {
+    template <class Width>
+    struct Gains {
+        using Rows = typename Width::Rows;
+        Rows rows;
+        explicit Gains(const Voice& voice) : rows(voice.volume64) {}
+        void Add(int32_t* out, uint32_t i, typename Width::Frame frame) const {
+            out[i] += rows.Value(frame);
+        }
+    };
+};
+
+// Stereo: the left and right volumes each through their own rows.
+struct Stereo {
+    template <class Width>
+    struct Gains {
+        using Rows = typename Width::Rows;
+        Rows left, right;
+        explicit Gains(const Voice& voice) : left(voice.leftVolume), right(voice.rightVolume) {}
+        void Add(int32_t* out, uint32_t i, typename Width::Frame frame) const {
+            out[2 * i] += left.Value(frame);
+            out[2 * i + 1] += right.Value(frame);
+        }
+    };
+};
+
+// Surround: one value, added on the left and subtracted on the right.
+struct Surround {
+    template <class Width>
+    struct Gains {
+        using Rows = typename Width::Rows;
+        Rows rows;
+        explicit Gains(const Voice& voice) : rows(voice.volume64) {}
+        void Add(int32_t* out, uint32_t i, typename Width::Frame frame) const {
+            const int32_t x = rows.Value(frame);
+            out[2 * i] += x;
+            out[2 * i + 1] -= x;
+        }
+    };
+};
+
+// The table-driven loop every plain routine is made of.
+template <class Width, class Layout>
+inline uint32_t MixThroughTables(Voice& voice, int32_t* out, uint32_t frames) {
+    const typename Layout::template Gains<Width> gains(voice);
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
+    const uint64_t step = SignedStep(voice);
+    uint64_t position = LoadPosition(voice);
+    for (uint32_t i = 0; i < frames; ++i) {
+        gains.Add(out, i, typename Width::Frame(data, position >> 16));
+        position += step;
+    }
+    StorePosition(voice, position);
+    return frames;
 }
 
-// The plain routines index the tables with volume64, which equals the
-// volume in the plain variant and stays within 0..64 after a switch from
-// the ramping variant (whose volume field is on the 0..16384 scale).
+// The plain interpolating loop of one sample width.
+template <class Width>
+inline void MixRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    int32_t left = run.left, right = run.right;
+    uint64_t position = run.position;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t x = Width::Interpolate(run.data, position);
+        out[2 * i] += x * left;
+        out[2 * i + 1] += x * right;
+        position += run.step;
+        left += run.leftStep;
+        right += run.rightStep;
+    }
+    run.left = left;
+    run.right = right;
+    run.position = position;
+}
 
 }  // namespace
 
 uint32_t MixMono8(Voice& voice, int32_t* out, uint32_t frames) {
-    const int32_t* row = volumeTableA[voice.volume64];
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = SignedStep(voice);
-    uint64_t position = LoadPosition(voice);
-    for (uint32_t i = 0; i < frames; ++i) {
-        out[i] += row[data[position >> 16]];
-        position += step;
-    }
-    StorePosition(voice, position);
-    return frames;
+    return MixThroughTables<EightBit, Mono>(voice, out, frames);
 }
 
 uint32_t MixMono16(Voice& voice, int32_t* out, uint32_t frames) {
-    const int32_t* rowA = volumeTableA[voice.volume64];
-    const int32_t* rowB = volumeTableB[voice.volume64];
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = SignedStep(voice);
-    uint64_t position = LoadPosition(voice);
-    for (uint32_t i = 0; i < frames; ++i) {
-        out[i] += TableValue16(rowA, rowB, data, position >> 16);
-        position += step;
-    }
-    StorePosition(voice, position);
-    return frames;
+    return MixThroughTables<SixteenBit, Mono>(voice, out, frames);
 }
 
 uint32_t MixStereo8(Voice& voice, int32_t* out, uint32_t frames) {
-    const int32_t* left = volumeTableA[voice.leftVolume];
-    const int32_t* right = volumeTableA[voice.rightVolume];
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = SignedStep(voice);
-    uint64_t position = LoadPosition(voice);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const uint8_t b = data[position >> 16];
-        out[2 * i] += left[b];
-        out[2 * i + 1] += right[b];
-        position += step;
-    }
-    StorePosition(voice, position);
-    return frames;
+    return MixThroughTables<EightBit, Stereo>(voice, out, frames);
 }
 
 uint32_t MixStereo16(Voice& voice, int32_t* out, uint32_t frames) {
-    const int32_t* leftA = volumeTableA[voice.leftVolume];
-    const int32_t* leftB = volumeTableB[voice.leftVolume];
-    const int32_t* rightA = volumeTableA[voice.rightVolume];
-    const int32_t* rightB = volumeTableB[voice.rightVolume];
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = SignedStep(voice);
-    uint64_t position = LoadPosition(voice);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const uint64_t frame = position >> 16;
-        out[2 * i] += TableValue16(leftA, leftB, data, frame);
-        out[2 * i + 1] += TableValue16(rightA, rightB, data, frame);
-        position += step;
-    }
-    StorePosition(voice, position);
-    return frames;
+    return MixThroughTables<SixteenBit, Stereo>(voice, out, frames);
 }
 
 uint32_t MixSurround8(Voice& voice, int32_t* out, uint32_t frames) {
-    const int32_t* row = volumeTableA[voice.volume64];
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = SignedStep(voice);
-    uint64_t position = LoadPosition(voice);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const int32_t x = row[data[position >> 16]];
-        out[2 * i] += x;
-        out[2 * i + 1] -= x;
-        position += step;
-    }
-    StorePosition(voice, position);
-    return frames;
+    return MixThroughTables<EightBit, Surround>(voice, out, frames);
 }
 
 uint32_t MixSurround16(Voice& voice, int32_t* out, uint32_t frames) {
-    const int32_t* rowA = volumeTableA[voice.volume64];
-    const int32_t* rowB = volumeTableB[voice.volume64];
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(voice.data);
-    const uint64_t step = SignedStep(voice);
-    uint64_t position = LoadPosition(voice);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const int32_t x = TableValue16(rowA, rowB, data, position >> 16);
-        out[2 * i] += x;
-        out[2 * i + 1] -= x;
-        position += step;
-    }
-    StorePosition(voice, position);
-    return frames;
+    return MixThroughTables<SixteenBit, Surround>(voice, out, frames);
 }
 
-void MixInterpolatedRun8(InterpolatedRun& run, int32_t* out, uint32_t frames) {
-    int32_t left = run.left, right = run.right;
-    uint64_t position = run.position;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const int32_t x = Interpolate8(run.data, position);
-        out[2 * i] += x * left;
-        out[2 * i + 1] += x * right;
-        position += run.step;
-        left += run.leftStep;
-        right += run.rightStep;
-    }
-    run.left = left;
-    run.right = right;
-    run.position = position;
-}
+void MixInterpolatedRun8(InterpolatedRun& run, int32_t* out, uint32_t frames) { MixRun<EightBit>(run, out, frames); }
 
 void MixInterpolatedRun16(InterpolatedRun& run, int32_t* out, uint32_t frames) {
-    int32_t left = run.left, right = run.right;
-    uint64_t position = run.position;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const int32_t x = Interpolate16(run.data, position);
-        out[2 * i] += x * left;
-        out[2 * i + 1] += x * right;
-        position += run.step;
-        left += run.leftStep;
-        right += run.rightStep;
-    }
-    run.left = left;
-    run.right = right;
-    run.position = position;
+    MixRun<SixteenBit>(run, out, frames);
 }
 
 namespace {
@@ -210,14 +228,21 @@ RunMixers FastestRunMixers() {
 RunMixers runMixers{MixInterpolatedRun8, MixInterpolatedRun16};
 const bool runMixersChosen = (runMixers = FastestRunMixers(), true);
 
-inline InterpolatedRunMixer RunMixer(bool sixteen) { return sixteen ? runMixers.sixteen : runMixers.eight; }
+template <class Width>
+inline InterpolatedRunMixer RunMixer() {
+    return Width::kSixteen ? runMixers.sixteen : runMixers.eight;
+}
 
-uint32_t MixInterpolated(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
-    // 8-bit values interpolate on the 128 x s scale: twice the volume.
-    const int32_t scale = sixteen ? 1 : 2;
-    InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), voice.leftVolume * mixer.unit * scale,
-                        voice.rightVolume * mixer.unit * scale, 0, 0};
-    RunMixer(sixteen)(run, out, frames);
+template <class Width>
+uint32_t MixInterpolated(Voice& voice, int32_t* out, uint32_t frames) {
+    InterpolatedRun run{voice.data,
+                        LoadPosition(voice),
+                        SignedStep(voice),
+                        voice.leftVolume * mixer.unit * Width::kScale,
+                        voice.rightVolume * mixer.unit * Width::kScale,
+                        0,
+                        0};
+    RunMixer<Width>()(run, out, frames);
     StorePosition(voice, run.position);
     return frames;
 }
@@ -225,11 +250,11 @@ uint32_t MixInterpolated(Voice& voice, int32_t* out, uint32_t frames, bool sixte
 }  // namespace
 
 uint32_t MixInterpolated8(Voice& voice, int32_t* out, uint32_t frames) {
-    return MixInterpolated(voice, out, frames, false);
+    return MixInterpolated<EightBit>(voice, out, frames);
 }
 
 uint32_t MixInterpolated16(Voice& voice, int32_t* out, uint32_t frames) {
-    return MixInterpolated(voice, out, frames, true);
+    return MixInterpolated<SixteenBit>(voice, out, frames);
 }
 
 namespace {
@@ -303,13 +328,19 @@ struct Ramp {
     }
 };
 
+// The scale a ramping voice's currents are kept on while a routine runs.
+inline int32_t RampScale(const Voice& voice) {
+    return voice.routine == MixRamping8 ? EightBit::kScale : SixteenBit::kScale;
+}
+
 // Ramps through `frames` frames. Without a pending sample the frames are
 // mixed in runs within which each side either ramps or stays put, so the
 // inner loops carry no tests; with one, every frame is checked for the
 // moment the fade-out completes.
-uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
-    Ramp ramp(voice, sixteen ? 1 : 2);
-    const InterpolatedRunMixer mixRun = RunMixer(sixteen);
+template <class Width>
+uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames) {
+    Ramp ramp(voice, Width::kScale);
+    const InterpolatedRunMixer mixRun = RunMixer<Width>();
     InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), 0, 0, 0, 0};
     uint32_t done = 0;
     while (done < frames) {
@@ -338,13 +369,14 @@ uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames, bool sixteen) {
 
 }  // namespace
 
-uint32_t MixRamping8(Voice& voice, int32_t* out, uint32_t frames) { return RunRamp(voice, out, frames, false); }
+uint32_t MixRamping8(Voice& voice, int32_t* out, uint32_t frames) { return RunRamp<EightBit>(voice, out, frames); }
 
-uint32_t MixRamping16(Voice& voice, int32_t* out, uint32_t frames) { return RunRamp(voice, out, frames, true); }
+uint32_t MixRamping16(Voice& voice, int32_t* out, uint32_t frames) {
+    return RunRamp<SixteenBit>(voice, out, frames);
+}
 
 uint32_t RampThroughSilence(Voice& voice, uint32_t frames) {
-    const int32_t scale = voice.routine == MixRamping8 ? 2 : 1;
-    Ramp ramp(voice, scale);
+    Ramp ramp(voice, RampScale(voice));
     uint32_t done = 0;
     while (done < frames) {
         if (voice.pendingSample && ramp.PendingCanStart()) {
@@ -381,12 +413,12 @@ bool MixesSilence(const Voice& voice) {
         return voice.leftVolume == 0 && voice.rightVolume == 0;
     if (!IsRampingRoutine(routine) || voice.pendingSample) return false;
     // The ramp at rest on 0 both sides multiplies every value by 0.
-    const Ramp ramp(voice, routine == MixRamping8 ? 2 : 1);
+    const Ramp ramp(voice, RampScale(voice));
     return ramp.left == 0 && ramp.right == 0 && ramp.leftTarget == 0 && ramp.rightTarget == 0;
 }
 
 void SkipSilentFrames(Voice& voice, uint32_t frames) {
-    if (IsRampingRoutine(voice.routine)) Ramp(voice, voice.routine == MixRamping8 ? 2 : 1).Store(voice);
+    if (IsRampingRoutine(voice.routine)) Ramp(voice, RampScale(voice)).Store(voice);
     StorePosition(voice, LoadPosition(voice) + SignedStep(voice) * frames);
 }
 
@@ -397,5 +429,5 @@ void UseVectorMixing(bool on) {
 }
 
 bool RampPendingCanStart(const Voice& voice) {
-    return voice.pendingSample && Ramp(voice, voice.routine == MixRamping8 ? 2 : 1).PendingCanStart();
+    return voice.pendingSample && Ramp(voice, RampScale(voice)).PendingCanStart();
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "mixer_fixture.h"
+#include "sound/mixer_model.h"
 #include "sound/mixer_routines.h"
 #include "sound/sample_store.h"
 
@@ -70,37 +71,14 @@ int32_t Value(const Voice& v, uint64_t index) {
 }
 
 void ModelMix(PingPongModel& m, int32_t* out, uint32_t frames, int mode) {
-    Voice& v = m.v;
-    const int scale = v.is16Bit ? 1 : 2;
-    int32_t cl = v.leftCurrent * scale, cr = v.rightCurrent * scale;
-    const int32_t tl = v.leftTarget * scale, tr = v.rightTarget * scale;
-    for (uint32_t i = 0; i < frames; ++i) {
+    ::ModelMix(m.v, out, frames, mode, [&] {
         bool backward;
         const uint64_t position = Fold(m, m.travelled, &backward);
-        const int32_t f = static_cast<int32_t>(position & 0xFFFF);
-        const int32_t s = Value(v, position >> 16);
-        const int32_t s1 = Value(v, (position >> 16) + 1);
-        const int32_t x = v.is16Bit ? s + ((((s1 - s) >> 1) * f) >> 15) : 128 * s + (((128 * s1 - 128 * s) * f) >> 16);
-        if (mode == InterpolationNone) {
-            const int64_t c = int64_t{mixer.unit} * 256;
-            const int64_t value = v.is16Bit ? s : s * 256;
-            out[2 * i] += static_cast<int32_t>((value * v.leftVolume * c) >> 8);
-            out[2 * i + 1] += static_cast<int32_t>((value * v.rightVolume * c) >> 8);
-        } else if (mode == InterpolationLinear) {
-            out[2 * i] += x * v.leftVolume * mixer.unit * scale;
-            out[2 * i + 1] += x * v.rightVolume * mixer.unit * scale;
-        } else {
-            const bool lr = v.leftIncrement >= 0 ? cl >= tl : cl <= tl;
-            const bool rr = v.rightIncrement >= 0 ? cr >= tr : cr <= tr;
-            out[2 * i] += x * cl;
-            out[2 * i + 1] += x * cr;
-            if (!lr) cl += v.leftIncrement;
-            if (!rr) cr += v.rightIncrement;
-        }
-        m.travelled += v.step;
-    }
-    v.leftCurrent = scale == 2 ? cl >> 1 : cl;
-    v.rightCurrent = scale == 2 ? cr >> 1 : cr;
+        const ModelFrame frame{Value(m.v, position >> 16), Value(m.v, (position >> 16) + 1),
+                               static_cast<int32_t>(position & 0xFFFF)};
+        m.travelled += m.v.step;
+        return frame;
+    });
 }
 
 TEST(MixerPingPong, ChunksMatchTheFrameByFrameModelOnBothPaths) {

@@ -9,6 +9,11 @@ uint8_t FailLoadAt(uint8_t code, const char* where) {
     return code;
 }
 
+uint8_t SetLoadError(int code) {
+    LoadError = static_cast<uint8_t>(code);
+    return LoadError;
+}
+
 const char* LoadErrorText(uint8_t code) {
     static const char* const texts[] = {
         "Not enough sound device memory",

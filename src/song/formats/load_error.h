@@ -1,6 +1,7 @@
 // The result code shared by every file reader and writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum LoadErrorCode : uint8_t {
@@ -29,6 +30,20 @@ extern const char* LoadErrorWhere;
 // Sets LoadError and LoadErrorWhere; returns the code. `where` must be a
 // text that lives as long as the program (a literal).
 uint8_t FailLoadAt(uint8_t code, const char* where);
+
+// Sets LoadError alone (LoadErrorWhere keeps what it says); returns the
+// code. Every reader and writer ends through it or FailLoadAt.
+uint8_t SetLoadError(int code);
+
+// The same for a reader that returns what it built: gives no result.
+inline std::nullptr_t NothingLoaded(uint8_t code) {
+    SetLoadError(code);
+    return nullptr;
+}
+inline std::nullptr_t NothingLoadedAt(uint8_t code, const char* where) {
+    FailLoadAt(code, where);
+    return nullptr;
+}
 
 // The text the application shows for a code (entry 0 is what the text table
 // holds there; callers only show it for a failure).

@@ -136,15 +136,9 @@ PatternEvent ConvertCell(const uint8_t* cell) {
     return event;
 }
 
-Song* Fail(uint8_t code) {
-    LoadError = code;
-    return nullptr;
-}
-
-Song* FailAt(uint8_t code, const char* where) {
-    FailLoadAt(code, where);
-    return nullptr;
-}
+// A failure sets the load error (and where) and gives no song.
+constexpr auto Fail = NothingLoaded;
+constexpr auto FailAt = NothingLoadedAt;
 
 }  // namespace
 

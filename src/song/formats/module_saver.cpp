@@ -46,10 +46,7 @@ const SaverEntry* SaverFor(const char* path) {
     return nullptr;
 }
 
-int Fail(uint8_t code) {
-    LoadError = code;
-    return code;
-}
+constexpr auto Fail = SetLoadError;
 
 // The old file is replaced only by a complete new one.
 int SaveWith(const SaverEntry* saver, const char* path, Song* song) {

@@ -38,10 +38,7 @@ enum InstrumentHeaderFlags : uint16_t {
 
 constexpr int kVibratoWaveforms = 4;
 
-int Finish(int code) {
-    LoadError = static_cast<uint8_t>(code);
-    return code;
-}
+constexpr auto Finish = SetLoadError;
 
 void ZeroInstrument(Instrument& instrument) {
     std::memset(static_cast<void*>(&instrument), 0, sizeof instrument);

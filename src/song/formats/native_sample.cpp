@@ -19,10 +19,7 @@ enum SampleHeaderFlags : uint16_t {
     HeaderDataDelta = 4,
 };
 
-int Finish(int code) {
-    LoadError = static_cast<uint8_t>(code);
-    return code;
-}
+constexpr auto Finish = SetLoadError;
 
 void EncodeSampleHeader(const Sample& sample, uint32_t length, uint8_t* header) {
     std::memset(header, 0, kSampleHeaderSize);

@@ -37,15 +37,8 @@ enum : uint8_t {
     kChannelMask = 0x1F,
 };
 
-Song* Fail(uint8_t code) {
-    LoadError = code;
-    return nullptr;
-}
-
-Song* FailAt(uint8_t code, const char* where) {
-    FailLoadAt(code, where);
-    return nullptr;
-}
+// A failure sets the load error and gives no song.
+constexpr auto Fail = NothingLoaded;
 
 uint8_t ConvertNote(uint8_t note) {
     if (note == EventKeyOff || note == EventNone) return note;
@@ -162,127 +155,163 @@ void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8
     }
 }
 
-Song* ReadS3mModule(ByteReader& file) {
-    uint64_t start = file.Tell();
-    uint8_t header[kHeaderSize];
-    if (!file.Bytes(header, sizeof header)) return Fail(LoadHeaderTruncated);
-    if (std::memcmp(header + kTagOffset, "SCRM", 4) != 0 || header[kTypeOffset] != kModuleType)
-        return Fail(LoadBadFormat);
+namespace {
 
-    std::unique_ptr<Song> song(new (std::nothrow) Song);
-    if (!song) return Fail(LoadNoConventionalMemory);
-    std::memcpy(song->name, header, kTitleSize);
-    song->name[kTitleSize] = '\0';
-    song->flags = 0;
-    uint16_t orderBytes = GetLE16(header + 32);
-    uint16_t instrumentPointers = GetLE16(header + 34);
-    uint16_t patternPointers = GetLE16(header + 36);
-    uint16_t sampleFormat = GetLE16(header + 42);
-    song->initialSpeed = header[49];
-    song->initialTempo = header[50];
-    uint8_t defaultPanning = header[53];
+// What the module header says beyond what goes straight into the song, and
+// what the later steps find on the way.
+struct S3mLayout {
+    uint64_t start = 0;
+    uint16_t orderBytes = 0;
+    uint16_t instrumentPointers = 0;
+    uint16_t patternPointers = 0;
+    uint16_t sampleFormat = 0;
+    uint8_t defaultPanning = 0;
+    int width = 0;
+    std::vector<uint16_t> instrumentOffsets;
+    std::vector<uint16_t> patternOffsets;
+    std::vector<S3mSampleHeader> sampleHeaders;
+};
+
+// The steps return LoadOk or the code they failed with, LoadError set.
+constexpr auto Failed = SetLoadError;
+
+// Title, speed and tempo, and the channels in use with their sides.
+void ApplyHeader(const uint8_t (&header)[kHeaderSize], Song& song, S3mLayout& layout) {
+    std::memcpy(song.name, header, kTitleSize);
+    song.name[kTitleSize] = '\0';
+    song.flags = 0;
+    layout.orderBytes = GetLE16(header + 32);
+    layout.instrumentPointers = GetLE16(header + 34);
+    layout.patternPointers = GetLE16(header + 36);
+    layout.sampleFormat = GetLE16(header + 42);
+    song.initialSpeed = header[49];
+    song.initialTempo = header[50];
+    layout.defaultPanning = header[53];
 
     for (int channel = 0; channel < kChannels; ++channel) {
         uint8_t setting = header[kChannelSettingsOffset + channel];
         if (setting >= 16) continue;
-        song->patternWidth = static_cast<uint8_t>(channel);
-        song->initialPanning[channel] =
+        song.patternWidth = static_cast<uint8_t>(channel);
+        song.initialPanning[channel] =
             static_cast<int8_t>(setting < 8 ? -kDefaultPanningSeparation : kDefaultPanningSeparation);
     }
-    song->patternWidth += 1;
-    int width = song->patternWidth;
+    song.patternWidth += 1;
+    layout.width = song.patternWidth;
+}
 
-    // The order list ends at the first end marker; skip markers are dropped.
-    std::vector<uint8_t> orderList(orderBytes);
-    if (!file.Bytes(orderList.data(), orderList.size())) return Fail(LoadHeaderTruncated);
+// The order list ends at the first end marker; skip markers are dropped.
+uint8_t ReadOrders(ByteReader& file, Song& song, const S3mLayout& layout) {
+    std::vector<uint8_t> orderList(layout.orderBytes);
+    if (!file.Bytes(orderList.data(), orderList.size())) return Failed(LoadHeaderTruncated);
     std::vector<uint16_t> orders;
     for (uint8_t entry : orderList) {
         if (entry == kOrderEnd) break;
         if (entry != kOrderSkip) orders.push_back(entry);
     }
-    song->orders = new (std::nothrow) OrderEntry[orders.empty() ? 1 : orders.size()];
-    if (!song->orders) return Fail(LoadNoConventionalMemory);
-    song->orderCount = static_cast<uint16_t>(orders.size());
-    for (size_t i = 0; i < orders.size(); ++i) song->orders[i].pattern = orders[i];
+    song.orders = new (std::nothrow) OrderEntry[orders.empty() ? 1 : orders.size()];
+    if (!song.orders) return Failed(LoadNoConventionalMemory);
+    song.orderCount = static_cast<uint16_t>(orders.size());
+    for (size_t i = 0; i < orders.size(); ++i) song.orders[i].pattern = orders[i];
+    return LoadOk;
+}
 
-    std::vector<uint16_t> instrumentOffsets(instrumentPointers), patternOffsets(patternPointers);
-    for (uint16_t& pointer : instrumentOffsets) pointer = file.U16();
-    for (uint16_t& pointer : patternOffsets) pointer = file.U16();
-    if (!file.Ok()) return Fail(LoadHeaderTruncated);
-    if (defaultPanning == kDefaultPanningPresent) {
+// The instrument and pattern pointers, then the default panning table when
+// the header says one follows.
+uint8_t ReadPointers(ByteReader& file, Song& song, S3mLayout& layout) {
+    layout.instrumentOffsets.resize(layout.instrumentPointers);
+    layout.patternOffsets.resize(layout.patternPointers);
+    for (uint16_t& pointer : layout.instrumentOffsets) pointer = file.U16();
+    for (uint16_t& pointer : layout.patternOffsets) pointer = file.U16();
+    if (!file.Ok()) return Failed(LoadHeaderTruncated);
+    if (layout.defaultPanning == kDefaultPanningPresent) {
         uint8_t panning[kChannels];
-        if (!file.Bytes(panning, sizeof panning)) return Fail(LoadHeaderTruncated);
+        if (!file.Bytes(panning, sizeof panning)) return Failed(LoadHeaderTruncated);
         for (int channel = 0; channel < kChannels; ++channel) {
             if (panning[channel] & 0x20)
-                song->initialPanning[channel] = static_cast<int8_t>((panning[channel] & 0x0F) * 128 / 15 - 64);
+                song.initialPanning[channel] = static_cast<int8_t>((panning[channel] & 0x0F) * 128 / 15 - 64);
         }
     }
+    return LoadOk;
+}
 
-    int instrumentCount = instrumentPointers & 0xFF;
-    std::vector<S3mSampleHeader> sampleHeaders(instrumentCount);
+// One instrument per pointer (at most 255), each a digital sample or empty;
+// the sample headers are kept for the sample data read last.
+uint8_t ReadInstruments(ByteReader& file, Song& song, S3mLayout& layout) {
+    int instrumentCount = layout.instrumentPointers & 0xFF;
+    layout.sampleHeaders.resize(instrumentCount);
     if (instrumentCount > 0) {
-        song->instruments = new (std::nothrow) Instrument[instrumentCount];
-        if (!song->instruments) return Fail(LoadNoConventionalMemory);
-        song->instrumentCount = static_cast<uint8_t>(instrumentCount);
+        song.instruments = new (std::nothrow) Instrument[instrumentCount];
+        if (!song.instruments) return Failed(LoadNoConventionalMemory);
+        song.instrumentCount = static_cast<uint8_t>(instrumentCount);
     }
     for (int i = 0; i < instrumentCount; ++i) {
-        Instrument& instrument = song->instruments[i];
+        Instrument& instrument = song.instruments[i];
         InitInstrument(instrument);
         uint8_t bytes[kS3mSampleHeaderSize];
-        if (!file.Seek(start + 16u * instrumentOffsets[i]) || !file.Bytes(bytes, sizeof bytes))
-            return FailAt(LoadHeaderTruncated, "S3M: instrument header truncated");
-        S3mSampleHeader& sampleHeader = sampleHeaders[i];
+        if (!file.Seek(layout.start + 16u * layout.instrumentOffsets[i]) || !file.Bytes(bytes, sizeof bytes))
+            return FailLoadAt(LoadHeaderTruncated, "S3M: instrument header truncated");
+        S3mSampleHeader& sampleHeader = layout.sampleHeaders[i];
         sampleHeader = ParseS3mSampleHeader(bytes);
         std::memcpy(instrument.name, sampleHeader.name, sizeof sampleHeader.name);
         if (sampleHeader.type == S3mSampleEmpty) continue;
-        if (sampleHeader.type != S3mSampleDigital || !sampleHeader.tagged) return FailAt(LoadNotSupported, "S3M: instrument of a type other than a digital sample");
+        if (sampleHeader.type != S3mSampleDigital || !sampleHeader.tagged) return FailLoadAt(LoadNotSupported, "S3M: instrument of a type other than a digital sample");
         if (sampleHeader.length == 0) continue;
-        if (!SetSampleCount(instrument, 1)) return Fail(LoadNoConventionalMemory);
+        if (!SetSampleCount(instrument, 1)) return Failed(LoadNoConventionalMemory);
         ApplyS3mSampleHeader(sampleHeader, instrument.samples[0]);
     }
+    return LoadOk;
+}
 
-    if (patternPointers > 0) {
-        song->patterns = new (std::nothrow) Pattern[patternPointers];
-        if (!song->patterns) return Fail(LoadNoConventionalMemory);
-        song->patternCount = patternPointers;
+// Every pattern a pointer names; the song's track count becomes the highest
+// channel the events use.
+uint8_t ReadPatterns(ByteReader& file, Song& song, const S3mLayout& layout) {
+    if (layout.patternPointers > 0) {
+        song.patterns = new (std::nothrow) Pattern[layout.patternPointers];
+        if (!song.patterns) return Failed(LoadNoConventionalMemory);
+        song.patternCount = layout.patternPointers;
     }
-    song->trackCount = 0;
+    song.trackCount = 0;
     std::vector<uint8_t> packed;
     // Many pointers may name the same few bytes, each giving a whole grid.
     PatternBudget budget;
-    for (int p = 0; p < patternPointers; ++p) {
-        if (patternOffsets[p] == 0) continue;
-        if (!file.Seek(start + 16u * patternOffsets[p])) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
+    for (int p = 0; p < layout.patternPointers; ++p) {
+        if (layout.patternOffsets[p] == 0) continue;
+        if (!file.Seek(layout.start + 16u * layout.patternOffsets[p])) return FailLoadAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         uint16_t packedLength = file.U16();
-        if (!file.Ok()) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
+        if (!file.Ok()) return FailLoadAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         // The stated length counts its own two bytes.
         if (packedLength < 2) continue;
-        song->patternCount = static_cast<uint16_t>(p + 1);
+        song.patternCount = static_cast<uint16_t>(p + 1);
         size_t stated = packedLength - 2u;
-        if (stated > file.Remaining()) return FailAt(LoadHeaderTruncated, "S3M: pattern data truncated");
+        if (stated > file.Remaining()) return FailLoadAt(LoadHeaderTruncated, "S3M: pattern data truncated");
         packed.resize(static_cast<size_t>(std::min<uint64_t>(stated + kLongestEvent - 1, file.Remaining())));
         file.Bytes(packed.data(), packed.size());
-        Pattern& pattern = song->patterns[p];
+        Pattern& pattern = song.patterns[p];
         pattern.lastRow = kRows - 1;
-        if (!budget.Take(width, kRows)) return FailAt(LoadCorrupted, "S3M: more pattern data than a module can hold");
-        pattern.events = AllocatePatternEvents(width, kRows);
-        if (!pattern.events) return Fail(LoadNoConventionalMemory);
-        if (!DecodePattern(packed, stated, pattern.events, width, song->trackCount))
-            return FailAt(LoadCorrupted, "S3M: pattern data corrupted");
+        if (!budget.Take(layout.width, kRows)) return FailLoadAt(LoadCorrupted, "S3M: more pattern data than a module can hold");
+        pattern.events = AllocatePatternEvents(layout.width, kRows);
+        if (!pattern.events) return Failed(LoadNoConventionalMemory);
+        if (!DecodePattern(packed, stated, pattern.events, layout.width, song.trackCount))
+            return FailLoadAt(LoadCorrupted, "S3M: pattern data corrupted");
     }
     // A module whose patterns name no channel still shows its channels.
-    if (song->trackCount == 0) song->trackCount = width;
+    if (song.trackCount == 0) song.trackCount = layout.width;
+    return LoadOk;
+}
 
-    LoadError = LoadOk;
-    bool signedData = sampleFormat == kSignedSamples;
-    for (int i = 0; i < instrumentCount; ++i) {
-        Instrument& instrument = song->instruments[i];
+// The sample data of every instrument with a sample. Data cut short by the
+// file's end is kept as far as it goes (the song loads, with the code
+// saying so); only a lack of memory fails.
+uint8_t ReadSamples(ByteReader& file, Song& song, const S3mLayout& layout) {
+    bool signedData = layout.sampleFormat == kSignedSamples;
+    for (int i = 0; i < song.instrumentCount; ++i) {
+        Instrument& instrument = song.instruments[i];
         if (instrument.sampleCount == 0) continue;
         Sample& sample = instrument.samples[0];
         SampleDataResult result = SampleDataResult::Truncated;
         file.ClearError();
-        if (file.Seek(start + sampleHeaders[i].dataOffset)) {
-            result = ReadS3mSampleData(file, sample, sampleHeaders[i], signedData);
+        if (file.Seek(layout.start + layout.sampleHeaders[i].dataOffset)) {
+            result = ReadS3mSampleData(file, sample, layout.sampleHeaders[i], signedData);
         } else {
             sample.length = 0;
             NormaliseLoop(sample);
@@ -290,9 +319,30 @@ Song* ReadS3mModule(ByteReader& file) {
         switch (result) {
         case SampleDataResult::Loaded: break;
         case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "S3M: sample data truncated"); break;
-        case SampleDataResult::NoMemory: return Fail(LoadNoSampleMemory);
-        case SampleDataResult::DeviceError: return Fail(LoadNoConventionalMemory);
+        case SampleDataResult::NoMemory: return Failed(LoadNoSampleMemory);
+        case SampleDataResult::DeviceError: return Failed(LoadNoConventionalMemory);
         }
     }
+    return LoadOk;
+}
+
+}  // namespace
+
+Song* ReadS3mModule(ByteReader& file) {
+    S3mLayout layout;
+    layout.start = file.Tell();
+    uint8_t header[kHeaderSize];
+    if (!file.Bytes(header, sizeof header)) return Fail(LoadHeaderTruncated);
+    if (std::memcmp(header + kTagOffset, "SCRM", 4) != 0 || header[kTypeOffset] != kModuleType)
+        return Fail(LoadBadFormat);
+
+    std::unique_ptr<Song> song(new (std::nothrow) Song);
+    if (!song) return Fail(LoadNoConventionalMemory);
+    ApplyHeader(header, *song, layout);
+    if (ReadOrders(file, *song, layout) != LoadOk || ReadPointers(file, *song, layout) != LoadOk ||
+        ReadInstruments(file, *song, layout) != LoadOk || ReadPatterns(file, *song, layout) != LoadOk)
+        return nullptr;
+    LoadError = LoadOk;
+    if (ReadSamples(file, *song, layout) != LoadOk) return nullptr;
     return song.release();
 }

@@ -81,10 +81,7 @@ enum : uint8_t {
     kXm16Bit = 0x10,
 };
 
-int Fail(int code) {
-    LoadError = static_cast<uint8_t>(code);
-    return code;
-}
+constexpr auto Fail = SetLoadError;
 
 void PutName(uint8_t* field, const char* name, size_t fieldSize) {
     size_t length = strnlen(name, std::min(fieldSize, static_cast<size_t>(kNameSize)));

@@ -45,10 +45,7 @@ enum : uint8_t {
     kHasParameter = 16,
 };
 
-uint8_t Fail(int code) {
-    LoadError = static_cast<uint8_t>(code);
-    return LoadError;
-}
+constexpr auto Fail = SetLoadError;
 
 bool SameIgnoringCase(const uint8_t* bytes, const char* text, size_t size) {
     for (size_t i = 0; i < size; ++i) {

@@ -1,7 +1,10 @@
 // The MIDI side of a channel whose instrument sends MIDI: note on and off,
 // program, volume, pan and pitch bend following the player's own values.
+// The player reaches it through its channel MIDI table.
+#include "midi/midi_notes.h"
+
 #include "midi/midi_output.h"
-#include "platform/interrupt_lock.h"
+#include "player/channel_midi.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
 #include "player/play_state.h"
@@ -20,12 +23,12 @@ MIDIChannelCache& CacheOf(const ChannelState& state) {
     return state.midiOut->channelCache[state.midiChannel & 15];
 }
 
-}  // namespace
+void StopNote(int channel);
 
-void StartMidiNote(int channel) {
+void StartNote(int channel) {
     ChannelState& state = channels[channel];
     VoiceState& voice = VoiceOf(channel);
-    StopMidiNote(channel);
+    StopNote(channel);
 
     const Instrument* instrument = voice.instrument;
     if (!instrument || !instrument->midiEnabled || !midiOutput) return;
@@ -57,7 +60,7 @@ void StartMidiNote(int channel) {
     }
 }
 
-void StopMidiNote(int channel) {
+void StopNote(int channel) {
     ChannelState& state = channels[channel];
     if (!state.midiOut) return;
     state.midiOut->ProgramChange(state.midiChannel, state.midiProgram);
@@ -65,12 +68,7 @@ void StopMidiNote(int channel) {
     state.midiOut = nullptr;
 }
 
-void EndEveryMidiNote() {
-    platform::InterruptGuard guard;
-    for (int channel = 0; channel < kPlayerChannels; ++channel) StopMidiNote(channel);
-}
-
-void KeyOffMidiNote(int channel) {
+void KeyOffNote(int channel) {
     ChannelState& state = channels[channel];
     if (!state.midiOut) return;
     const VoiceState& voice = VoiceOf(channel);
@@ -79,7 +77,7 @@ void KeyOffMidiNote(int channel) {
     state.midiOut = nullptr;
 }
 
-void SendMidiVolume(int channel) {
+void SendVolume(int channel) {
     ChannelState& state = channels[channel];
     if (!state.midiOut || state.velocity <= 0) return;
     int32_t volume = ClampInt(VoiceOf(channel).volume, 0, 64);
@@ -90,7 +88,7 @@ void SendMidiVolume(int channel) {
     cache.lastVolume = value;
 }
 
-void SendMidiPan(int channel) {
+void SendPan(int channel) {
     ChannelState& state = channels[channel];
     if (!state.midiOut) return;
     int32_t panning = ClampInt(VoiceOf(channel).panning, -128, 128);
@@ -101,7 +99,7 @@ void SendMidiPan(int channel) {
     cache.lastPan = value;
 }
 
-void FollowMidiPitch(int channel, int32_t period) {
+void FollowPitch(int channel, int32_t period) {
     ChannelState& state = channels[channel];
     if (!state.midiOut || state.bendRange == 0) return;
     int64_t range = state.bendRange;
@@ -132,8 +130,14 @@ void FollowMidiPitch(int channel, int32_t period) {
     state.midiOut->PitchBend(state.midiChannel, static_cast<int>(bend));
 }
 
-void SendMidiController(int channel, int controller, int value) {
+void SendController(int channel, int controller, int value) {
     ChannelState& state = channels[channel];
     if (!state.midiOut) return;
     state.midiOut->Controller(state.midiChannel, ClampInt(controller, 0, 127), ClampInt(value, 0, 127));
+}
+
+}  // namespace
+
+void InstallChannelMidi() {
+    channelMidi = {StartNote, StopNote, KeyOffNote, SendVolume, SendPan, FollowPitch, SendController};
 }

@@ -1,0 +1,134 @@
+#!/bin/sh
+# The folders of src/ form layers, and includes point down them only:
+#
+#   platform < song < sound < player < midi, render < edit, gui < editors, settings < app
+#
+# A file may include headers of its own folder and of any folder below it.
+# An include of a folder above, or of the other folder of its own layer
+# (midi and render, edit and gui, editors and settings), fails with the file and the line:
+# either would let two folders need each other. Subfolders belong to their
+# folder (song/formats is song, sound/drivers is sound).
+#
+# The includes listed in TOLERATED below still run up the order while the
+# work that removes them goes on; the list only shrinks. An entry whose
+# include has gone is reported, so it can be struck off.
+#   sh tools/check_layers.sh [source_dir]
+set -u
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+
+# Known upward includes, "file:header", each with what removes it.
+
+# Known upward includes, "file:header", grouped by the work that removes them.
+TOLERATED='
+# The song allocates, registers and frees sample data through the device
+# table and the sample store: these go when the song owns its sample memory
+# and the sample store observes it.
+src/song/song.cpp:sound/sound_device.h
+src/song/formats/iff_sample.cpp:sound/sound_device.h
+src/song/formats/mod_module.cpp:sound/sound_device.h
+src/song/formats/native_sample.cpp:sound/sound_device.h
+src/song/formats/raw_sample.cpp:sound/sample_store.h
+src/song/formats/s3i_sample.cpp:sound/sound_device.h
+src/song/formats/sample_data_reader.cpp:sound/sound_device.h
+src/song/formats/stereo_sample.cpp:sound/sample_store.h
+src/song/formats/stereo_sample.cpp:sound/sound_device.h
+src/song/formats/stored_sample_data.cpp:sound/sample_store.h
+src/song/formats/wav_sample.cpp:sound/sound_device.h
+src/song/formats/xm_instrument.cpp:sound/sample_store.h
+src/song/formats/xm_instrument.cpp:sound/sound_device.h
+src/song/formats/it_instrument.cpp:sound/sound_device.h
+src/song/formats/it_module.cpp:sound/sound_device.h
+src/song/formats/it_sample.cpp:sound/sound_device.h
+src/song/formats/sound_file_sample.cpp:sound/sound_device.h
+# The song-loop watch follows the player from inside sound/: it goes when
+# it joins the rendering in src/render/.
+src/sound/song_loop_watch.cpp:player/play_state.h
+# Windows reach the menu plumbing through the main manager: these go when it
+# moves to gui/ and the window registry is the one place knowing every window.
+src/editors/channels.h:app/main_manager.h
+src/editors/instruments.h:app/main_manager.h
+src/editors/list_windows.h:app/main_manager.h
+src/editors/module_vars.h:app/main_manager.h
+src/editors/order.h:app/main_manager.h
+src/editors/oscilloscopes.h:app/main_manager.h
+src/settings/configuration.cpp:app/main_manager.h
+src/settings/file_commands.cpp:app/main_manager.h
+src/settings/help.cpp:app/main_manager.h
+# Settings and editors reach the application and each other directly: these
+# go with the edit door through which windows reach the song.
+src/editors/editor.cpp:settings/key_map.h
+src/editors/sample_editor.cpp:settings/key_map.h
+src/editors/undo_keys.cpp:settings/key_map.h
+src/settings/instrument_library.cpp:editors/undo_keys.h
+src/settings/library_files.cpp:editors/property_undo.h
+src/editors/sample_editor.cpp:settings/config_record.h
+src/settings/config_pages.cpp:app/device_settings.h
+src/settings/configuration_dialog.cpp:app/tracker.h
+src/settings/file_commands.cpp:app/song_replacement.h
+src/settings/instrument_library.cpp:editors/instrument_editor.h
+src/settings/instrument_library.cpp:editors/instrument_list_edits.h
+src/settings/library_files.cpp:editors/instrument_edits.h
+src/settings/library_files.cpp:editors/instrument_swap.h
+src/settings/save_dialog_box.cpp:app/song_replacement.h
+src/settings/set_sound_device.cpp:app/driver_settings.h
+'
+
+# Ranks of the folders of src/.
+RANKS='platform 0 song 1 sound 2 player 3 midi 4 render 4 edit 5 gui 5 editors 6 settings 6 app 7'
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '%s\n' "$TOLERATED" | grep '^src/' >"$work/tolerated"
+(cd "$root" && find src \( -name '*.cpp' -o -name '*.h' \) | sort) >"$work/files"
+# "file:line:text" for every quoted include of a folder-qualified header.
+(cd "$root" && xargs grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]*/' /dev/null <"$work/files") \
+    >"$work/includes" || true
+
+awk -v ranks="$RANKS" -v tolerated="$work/tolerated" -v used="$work/used" -v files="$work/files" '
+BEGIN {
+    n = split(ranks, r, " ")
+    for (i = 1; i < n; i += 2) rank[r[i]] = r[i + 1]
+    while ((getline entry < tolerated) > 0) allowed[entry] = 1
+    status = 0
+    while ((getline file < files) > 0) {
+        split(file, part, "/")
+        if (!(part[2] in rank)) {
+            print file ": folder src/" part[2] "/ has no place in the layer order (tools/check_layers.sh)"
+            status = 1
+        }
+    }
+}
+{
+    colon = index($0, ":")
+    file = substr($0, 1, colon - 1)
+    rest = substr($0, colon + 1)
+    line = substr(rest, 1, index(rest, ":") - 1)
+    header = $0
+    sub(/^[^"]*"/, "", header)
+    sub(/".*$/, "", header)
+    split(file, part, "/")
+    folder = part[2]
+    target = substr(header, 1, index(header, "/") - 1)
+    if (!(folder in rank) || !(target in rank) || target == folder) next
+    if (rank[target] < rank[folder]) next
+    if ((file ":" header) in allowed) {
+        print file ":" header > used
+        next
+    }
+    where = rank[target] > rank[folder] ? "above" : "beside"
+    print file ":" line ": includes " header ": " target "/ lies " where " " folder "/" (where == "beside" ? " in the same layer" : "")
+    status = 1
+}
+END { exit status }
+' "$work/includes"
+status=$?
+
+# Entries that no longer match an include.
+touch "$work/used"
+while IFS= read -r entry; do
+    grep -qxF "$entry" "$work/used" || echo "note: tolerated $entry no longer occurs; strike it off the list"
+done <"$work/tolerated"
+
+[ "$status" -eq 0 ] &&
+    echo "layers: no include points up but the $(wc -l <"$work/tolerated" | tr -d ' ') tolerated ones"
+exit "$status"
