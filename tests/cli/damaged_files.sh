@@ -80,6 +80,31 @@ grep -q "warning" "$work/err" || fail "--render: no warning"
 [ $? -eq 1 ] || fail "--convert of a truncated MOD is not refused"
 [ -e "$work/short.qzm" ] && fail "--convert of a truncated MOD wrote a file"
 
+# Names that are no regular files are refused at once, never waited on: a
+# FIFO nobody writes would block a plain open for ever.
+mkfifo "$work/pipe.xm"
+for mode in --info "--render=$work/out.wav" "--convert=$work/out.qzm"; do
+    timeout 20 "$vexo" "$mode" "$work/pipe.xm" >/dev/null 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$mode of a FIFO: exit $status, expected 1"
+    grep -q "^vexo: $work/pipe.xm: .*not a regular file" "$work/err" || fail "$mode of a FIFO: $(cat "$work/err")"
+done
+
+# Rendering into a FIFO whose reader stops taking the sound: Ctrl+C ends
+# the program, and what was written stays written.
+mkfifo "$work/sound.wav"
+timeout 60 "$vexo" --render="$work/sound.wav" "$demo" 2>"$work/err" &
+renderer=$!
+{
+    head -c 70000 >"$work/taken"
+    kill -INT "$renderer"
+    wait "$renderer"
+    echo $? >"$work/status"
+} <"$work/sound.wav"
+[ "$(cat "$work/status")" -eq 130 ] || fail "render into a stalled FIFO: exit $(cat "$work/status"), expected 130"
+[ "$(wc -c <"$work/taken")" -eq 70000 ] || fail "render into a FIFO: the reader got $(wc -c <"$work/taken") bytes"
+[ -s "$work/err" ] && fail "render into a stalled FIFO stopped with a message: $(cat "$work/err")"
+
 # Conversions: a warning line only when something is lost; every written
 # file loads again with no error.
 for target in copy.qzm copy.xm copy.mod; do

@@ -2,8 +2,10 @@
 // list after the record, damaged files, and the sound options applied to a
 // device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,8 @@
 #include "platform/settings_directory.h"
 #include "settings/config_record.h"
 #include "settings/configuration.h"
+#include "settings/help.h"
+#include "settings/key_map.h"
 #include "song/formats/byte_io.h"
 #include "test_support.h"
 
@@ -81,6 +85,24 @@ TEST_F(ConfigurationFile, FirstStartWithoutAFileKeepsTheDefaults) {
     EXPECT_EQ(config.amplification, 16);
     EXPECT_EQ(config.instrumentsRect, (gui::Rect{159, 197, 469, 338}));
     EXPECT_TRUE(ReadWindowList(ConfigurationPath()).empty());
+}
+
+TEST_F(ConfigurationFile, SettingsFilesThatAreFifosGiveTheDefaultsAtOnce) {
+    // Nobody writes these FIFOs: opening them for reading would wait forever.
+    std::filesystem::create_directories(home + "/vexo");
+    ASSERT_EQ(::mkfifo(ConfigurationPath().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(KeyMapPath().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((home + "/QZ_ENG.TXT").c_str(), 0600), 0);
+    config.amplification = 50;
+    LoadConfiguration();
+    EXPECT_EQ(config.amplification, 16);
+    EXPECT_TRUE(ReadWindowList(ConfigurationPath()).empty());
+    BindKey(KeyQuit, 0x1234);
+    LoadKeyMap();
+    EXPECT_EQ(std::memcmp(activeKeyMap.codes, defaultKeyMap.codes, sizeof activeKeyMap.codes), 0);
+    std::vector<char> text;
+    EXPECT_FALSE(ReadHelpFile(home + "/QZ_ENG.TXT", text));
+    ResetKeyMap();
 }
 
 TEST_F(ConfigurationFile, SavingWritesSignatureSizeRecordAndTheEndOfTheList) {
