@@ -19,8 +19,10 @@ bool DosOpen(DosFile& file, const char* path, bool readWrite) {
     file.fd = ::open(path, (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file.fd < 0) return false;
     struct stat info {};
+    const bool known = ::fstat(file.fd, &info) == 0;
+    const bool refused = !known || (readWrite ? S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode));
     const int flags = ::fcntl(file.fd, F_GETFL);
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+    if (refused || flags < 0 ||
         ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         DosClose(file);
         return false;

@@ -14,9 +14,10 @@ struct DosFile {
 
 enum class SeekFrom { Start, Current, End };
 
-// Open an existing regular file for reading (readWrite = false) or reading
-// and writing. Returns false when the file cannot be opened or is anything
-// but a regular file (a FIFO, a device, a directory); the open never blocks.
+// Open an existing regular file for reading (readWrite = false), or any
+// file but a directory for reading and writing. Returns false when the file
+// cannot be opened or is refused (for reading: a FIFO, a device, a
+// directory); the open never blocks.
 bool DosOpen(DosFile& file, const char* path, bool readWrite = false);
 // Create or truncate a file for writing. An existing FIFO is opened for
 // writing as it is, waiting for a reader like a write waits for room.

@@ -113,6 +113,12 @@ for target in copy.qzm copy.xm copy.mod; do
     "$vexo" --info "$work/$target" >/dev/null 2>"$work/err" || fail "$target does not load again"
     [ -s "$work/err" ] && fail "$target loads with a message: $(cat "$work/err")"
 done
+# A count beyond what the format holds is a damaged file, not an empty one.
+cp "$work/copy.xm" "$work/many.xm"
+poke "$work/many.xm" 72 '\000\001'   # 256 instruments
+"$vexo" --info "$work/many.xm" >/dev/null 2>"$work/err" || fail "--info of an XM of 256 instruments: exit $?"
+grep -q "^vexo: $work/many.xm: warning: " "$work/err" || fail "an XM stating 256 instruments loads without a warning"
+"$vexo" --convert="$work/many.qzm" "$work/many.xm" 2>/dev/null && fail "--convert of an XM of 256 instruments"
 "$vexo" --convert="$work/lossy.mod" "$demo" 2>"$work/err"
 grep -q "^vexo: $work/lossy.mod: warning: .*commands" "$work/err" || fail "the demo song's volume column lost in a MOD gives no warning"
 "$vexo" --convert="$work/again.qzm" "$work/copy.qzm" 2>"$work/err" || fail "--convert of a native copy"

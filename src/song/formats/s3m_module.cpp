@@ -162,6 +162,8 @@ void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8
     }
 }
 
+constexpr int kMaxS3mInstruments = 255;
+
 Song* ReadS3mModule(ByteReader& file) {
     uint64_t start = file.Tell();
     uint8_t header[kHeaderSize];
@@ -218,7 +220,9 @@ Song* ReadS3mModule(ByteReader& file) {
         }
     }
 
-    int instrumentCount = instrumentPointers & 0xFF;
+    // A song holds at most 255 instruments: the first 255 of a larger count
+    // are read and the load reported as damaged.
+    int instrumentCount = std::min<int>(instrumentPointers, kMaxS3mInstruments);
     std::vector<S3mSampleHeader> sampleHeaders(instrumentCount);
     if (instrumentCount > 0) {
         song->instruments = new (std::nothrow) Instrument[instrumentCount];
@@ -294,5 +298,7 @@ Song* ReadS3mModule(ByteReader& file) {
         case SampleDataResult::DeviceError: return Fail(LoadNoConventionalMemory);
         }
     }
+    if (instrumentPointers > kMaxS3mInstruments && LoadError == LoadOk)
+        FailLoadAt(LoadCorrupted, "S3M: more than 255 instruments");
     return song.release();
 }
