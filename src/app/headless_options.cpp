@@ -207,6 +207,8 @@ const char* LongOptionsHelp() {
            "--info                Print FILE's format, name, counts and duration\n"
            "--convert=OUT         Save FILE in the format OUT's extension names\n"
            "--scale=N             The tracker's window scale factor\n"
+           "--default-settings    Start the tracker with the default configuration and keys;\n"
+           "                      their files are written only when the settings are saved\n"
            "--help                This text\n"
            "--version             The program's name and version\n";
 }
