@@ -167,7 +167,7 @@ int RunRender(Song* song, const HeadlessSettings& options) {
     platform::CatchStopRequests();
     const int result = WriteSoundFile(options.output.c_str(), settings);
     platform::ReleaseStopRequests();
-    platform::SetWriteStallHandler(nullptr, 0);
+    platform::ResetWriteStallHandler();
     EndProgress();
     SetRenderProgressHooks(RenderProgressHooks{});
     renderTarget = nullptr;

@@ -32,8 +32,11 @@ bool DosOpen(DosFile& file, const char* path, bool readWrite) {
 
 namespace {
 
+// Without a handler, a write that has waited this long is given up.
+constexpr int kGiveUpMilliseconds = 30000;
+
 WriteStallHandler stallHandler = nullptr;
-int stallAfterMilliseconds = 0;
+int stallAfterMilliseconds = kGiveUpMilliseconds;
 
 // One wait for a write that cannot go on (fd < 0: for a FIFO to get a
 // reader). Waits in short slices so that a stop request or the stall
@@ -42,15 +45,15 @@ bool WaitToWrite(int fd, int& waitedMilliseconds) {
     constexpr int kSliceMilliseconds = 100;
     if (StopRequested()) return false;
     int timeout = kSliceMilliseconds;
-    if (stallHandler && waitedMilliseconds < stallAfterMilliseconds)
+    if (waitedMilliseconds < stallAfterMilliseconds)
         timeout = std::min(timeout, stallAfterMilliseconds - waitedMilliseconds);
     pollfd output{fd, POLLOUT, 0};
     const int ready = ::poll(&output, fd >= 0 ? 1 : 0, timeout);
     if (ready < 0) return errno == EINTR && !StopRequested();
     if (ready > 0) return true;
     waitedMilliseconds += timeout;
-    if (stallHandler && waitedMilliseconds >= stallAfterMilliseconds) return stallHandler(waitedMilliseconds);
-    return true;
+    if (waitedMilliseconds < stallAfterMilliseconds) return true;
+    return stallHandler ? stallHandler(waitedMilliseconds) : false;
 }
 
 // A FIFO is opened for writing only, so that its reader's end shows as a
@@ -62,6 +65,10 @@ bool OpenFifoForWriting(DosFile& file, const char* path) {
         file.fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (file.fd >= 0) return true;
         if (errno != ENXIO && errno != EINTR) return false;
+        // Only a caller that tells the user what it waits for waits for a
+        // reader (the command line's renderer); a settings file that is a
+        // FIFO is not written.
+        if (!stallHandler) return false;
         if (!WaitToWrite(-1, waited)) return false;
     }
 }
@@ -71,6 +78,11 @@ bool OpenFifoForWriting(DosFile& file, const char* path) {
 void SetWriteStallHandler(WriteStallHandler handler, int afterMilliseconds) {
     stallHandler = handler;
     stallAfterMilliseconds = std::max(0, afterMilliseconds);
+}
+
+void ResetWriteStallHandler() {
+    stallHandler = nullptr;
+    stallAfterMilliseconds = kGiveUpMilliseconds;
 }
 
 bool DosCreate(DosFile& file, const char* path) {

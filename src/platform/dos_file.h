@@ -20,15 +20,18 @@ enum class SeekFrom { Start, Current, End };
 // directory); the open never blocks.
 bool DosOpen(DosFile& file, const char* path, bool readWrite = false);
 // Create or truncate a file for writing. An existing FIFO is opened for
-// writing as it is, waiting for a reader like a write waits for room.
+// writing as it is; it waits for a reader only while a stall handler is
+// set (without one, a FIFO nobody reads cannot be created).
 bool DosCreate(DosFile& file, const char* path);
 // Writes into a FIFO or a pipe wait while it is full; a signal that asks
 // to stop (StopRequested) ends the wait and the write returns short. When
 // a wait has lasted `afterMilliseconds`, the handler is called (again on
 // each further wait) with the time waited so far; false gives the write
-// up. Without a handler the wait lasts until room is made or a stop.
+// up. Without a handler a wait of `afterMilliseconds` (30 s unless set)
+// gives the write up, so nothing hangs silently.
 using WriteStallHandler = bool (*)(int waitedMilliseconds);
 void SetWriteStallHandler(WriteStallHandler handler, int afterMilliseconds);
+void ResetWriteStallHandler();
 // Returns the number of bytes actually transferred (0 on error or end).
 size_t DosRead(DosFile& file, void* buffer, size_t count);
 size_t DosWrite(DosFile& file, const void* buffer, size_t count);

@@ -107,7 +107,7 @@ TEST_F(DosFileTest, WritingIntoAFifoNobodyEmptiesEndsWhenAskedTo) {
     EXPECT_EQ(::read(reader, got.data(), got.size()), static_cast<ssize_t>(written)) << "what was written stays";
 
     // A stop request ends a wait even without a handler.
-    platform::SetWriteStallHandler(nullptr, 0);
+    platform::SetWriteStallHandler(nullptr, 60000);
     platform::CatchStopRequests();
     ::raise(SIGINT);
     EXPECT_TRUE(platform::StopRequested());
@@ -115,8 +115,18 @@ TEST_F(DosFileTest, WritingIntoAFifoNobodyEmptiesEndsWhenAskedTo) {
     platform::ReleaseStopRequests();
     platform::CatchStopRequests();  // clears the request for the tests after this one
     platform::ReleaseStopRequests();
+
+    // Without a handler, a long wait gives the write up rather than hang.
+    platform::SetWriteStallHandler(nullptr, 0);
+    EXPECT_EQ(::read(reader, got.data(), got.size()) > 0, true);
+    EXPECT_LT(platform::DosWrite(file, sound.data(), sound.size()), sound.size());
+    platform::ResetWriteStallHandler();
     platform::DosClose(file);
     ::close(reader);
+
+    // ...and a FIFO nobody reads is not waited on at all: settings saved
+    // into one at the program's end must not hang it.
+    EXPECT_FALSE(platform::DosCreate(file, fifo.c_str()));
 }
 
 }  // namespace
