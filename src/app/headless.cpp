@@ -18,6 +18,7 @@
 #include "app/terminal_player.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_environment.h"
+#include "platform/dos_file.h"
 #include "platform/terminal.h"
 #include "player/sequencer.h"
 #include "song/formats/conversion_losses.h"
@@ -168,9 +169,27 @@ void EndProgress() {
 }
 
 void PrintRenderError(const char* message) {
+    // A stop during a write that waited makes the write short: no fault.
+    if (platform::StopRequested()) return;
     EndProgress();
     shownPercent = -1;
     FileError(renderTarget ? *renderTarget : std::string(), message);
+}
+
+// A write into a FIFO or a pipe nobody empties waits; after a while the
+// user is told what the program waits for, once.
+constexpr int kStallNoticeMilliseconds = 5000;
+bool stallReported = false;
+
+bool ReportStalledWrite(int) {
+    if (!stallReported) {
+        stallReported = true;
+        EndProgress();
+        shownPercent = -1;
+        FileError(renderTarget ? *renderTarget : std::string(),
+                  "waiting: nothing takes what is written (Ctrl+C stops)");
+    }
+    return true;
 }
 
 int RunRender(Song* song, const HeadlessSettings& options, platform::SoundContainer container) {
@@ -190,16 +209,21 @@ int RunRender(Song* song, const HeadlessSettings& options, platform::SoundContai
     hooks.handlePendingInput = terminal ? ShowProgress : nullptr;
     hooks.showError = PrintRenderError;
     SetRenderProgressHooks(hooks);
+    stallReported = false;
+    platform::SetWriteStallHandler(ReportStalledWrite, kStallNoticeMilliseconds);
     platform::CatchStopRequests();
     const int result = WriteSoundFile(options.output.c_str(), settings);
     platform::ReleaseStopRequests();
+    platform::ResetWriteStallHandler();
     EndProgress();
     SetRenderProgressHooks(RenderProgressHooks{});
     renderTarget = nullptr;
     currentSong = nullptr;
+    // A stop during a write that waited leaves a short file, not an error.
+    if (platform::StopRequested()) return kExitInterrupted;
     if (result != RenderOk) return kExitError;
     if (settings.stems) std::printf("%d stems\n", LastStemFileCount());
-    return platform::StopRequested() ? kExitInterrupted : kExitOk;
+    return kExitOk;
 }
 
 bool BatchStopRequested() { return platform::StopRequested(); }

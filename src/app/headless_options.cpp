@@ -254,6 +254,8 @@ const char* LongOptionsHelp() {
            "--json                With --info: one JSON object per FILE, with what converting loses\n"
            "--convert=OUT         Save FILE in the format OUT's extension names\n"
            "--scale=N             The tracker's window scale factor\n"
+           "--default-settings    Start the tracker with the default configuration and keys;\n"
+           "                      their files are written only when the settings are saved\n"
            "--help                This text\n"
            "--version             The program's name and version\n";
 }

@@ -13,6 +13,7 @@
 #include "platform/dos_process.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
+#include "settings/settings_source.h"
 #include "song/song.h"
 #include "render/disk_writer.h"
 #include "sound/sound_device.h"
@@ -53,7 +54,10 @@ bool WantsHelp(const CommandLine& commandLine) {
 }
 
 // Long options of the interactive tracker.
-bool IsTrackerOption(const char* argument) { return std::string(argument).rfind("--scale=", 0) == 0; }
+bool IsTrackerOption(const char* argument) {
+    const std::string option = argument;
+    return option.rfind("--scale=", 0) == 0 || option == "--default-settings";
+}
 
 // The first long option nobody handles, or nullptr.
 const char* UnknownLongOption(const CommandLine& commandLine) {
@@ -114,6 +118,7 @@ int VexoMain(int argc, char** argv) {
         return kExitFailure;
     }
     InstallBreakHandlers();
+    if (HasLongOption(commandLine, "--default-settings")) StartFromDefaultSettings();
     int soundError = StartSoundDevice(commandLine);
     // Steps 7 to 20 and the shutdown: the interactive tracker.
     return RunTracker(commandLine, soundError);

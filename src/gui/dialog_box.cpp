@@ -27,6 +27,54 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 constexpr int kAnswerPitch = 96;
 constexpr int kLineHeight = 16;
+// The client's margins around the text, and the rows under it (the
+// buttons and the space around them).
+constexpr int kTextMargin = 16;
+constexpr int kRowsBelowText = 51;
+
+int LineWidth(const std::string& line) { return TextWidth(Font8x16, TextProportional, line.c_str()); }
+
+// A line wider than `room` in lines that fit: broken after the last blank
+// or '/' that fits (a path breaks between its directories), else after
+// the last character that fits.
+void WrapLine(std::string line, int room, std::vector<std::string>& out) {
+    while (LineWidth(line) > room) {
+        size_t fits = 1;
+        while (fits < line.size() && LineWidth(line.substr(0, fits + 1)) <= room) ++fits;
+        size_t cut = fits;
+        for (size_t i = fits; i > 1; --i) {
+            if (line[i - 1] == ' ' || line[i - 1] == '/') {
+                cut = i;
+                break;
+            }
+        }
+        out.push_back(line.substr(0, cut));
+        line.erase(0, cut);
+        if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+    }
+    out.push_back(line);
+}
+
+}  // namespace
+
+std::vector<std::string> MessageBoxLines(const std::string& text) {
+    // The whole box stays on the screen: its text is at most as wide and
+    // as many lines long as the screen leaves room for.
+    const int screenWidth = ScreenMaxX + 1, screenHeight = ScreenMaxY + 1;
+    const int room = std::max(kLineHeight, screenWidth - 2 * kClientLeft - 2 * kTextMargin);
+    const int mostLines =
+        std::max(1, (screenHeight - kClientTop - kBorder - kTextMargin - kRowsBelowText) / kLineHeight);
+    std::vector<std::string> lines;
+    for (const std::string& line : Split(text, '\n')) WrapLine(line, room, lines);
+    if (static_cast<int>(lines.size()) > mostLines) {
+        // The font has no ellipsis character: three dots say the rest is cut.
+        lines.resize(static_cast<size_t>(mostLines));
+        lines.back() = "...";
+    }
+    return lines;
+}
+
+namespace {
 
 }  // namespace
 
@@ -109,7 +157,7 @@ void TextAnswerButton::Action() {
 }
 
 MessageBoxLayout LayoutMessageBox(const std::string& text, const std::string& answers) {
-    std::vector<std::string> lines = Split(text, '\n');
+    std::vector<std::string> lines = MessageBoxLines(text);
     int widest = 0;
     for (const std::string& line : lines) widest = std::max(widest, TextWidth(Font8x16, TextProportional, line.c_str()));
     int answerCount = static_cast<int>(Split(answers, ',').size());
@@ -128,7 +176,7 @@ int MessageBox(const std::string& title, const std::string& text, const std::str
     if (!windowManager) return 0;
     MessageBoxLayout layout = LayoutMessageBox(text, answers);
     DialogBox* box = new DialogBox(title);
-    std::vector<std::string> lines = Split(text, '\n');
+    std::vector<std::string> lines = MessageBoxLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         box->Add(new Text(16, 16 + kLineHeight * static_cast<int>(i), lines[i]));
     }

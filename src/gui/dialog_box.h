@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gui/button.h"
 #include "gui/real_window.h"
@@ -59,6 +60,11 @@ public:
 // Lines split at line feeds; answers split at commas ("Yes,No,Cancel").
 // Returns the 1-based answer, 0 when closed with Escape or the close button.
 int MessageBox(const std::string& title, const std::string& text, const std::string& answers);
+
+// The lines MessageBox shows: the text's lines, those wider than the screen
+// wrapped (paths between their directories), and no more lines than the
+// screen holds (the last then "...").
+std::vector<std::string> MessageBoxLines(const std::string& text);
 
 // The client size MessageBox runs with, for a text and its answers.
 struct MessageBoxLayout {

@@ -1,6 +1,7 @@
 #include "gui/palette.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "gui/graphics.h"
@@ -51,6 +52,25 @@ void SetColourScheme(const ColourScheme& scheme) {
     MakeRamp(16, scheme.bytes + 27);
     MakeRamp(24, scheme.bytes + 30);
     ScreenDC->SetPalette(32, 32, scheme.bytes + 33);
+}
+
+namespace {
+
+int Brightness(const uint8_t* rgb) { return (rgb[0] + rgb[1] + rgb[2]) / 3; }
+
+}  // namespace
+
+bool ColourSchemeIsReadable(const ColourScheme& scheme) {
+    // What most text is drawn on, or in: black, white, and the shade of the
+    // grey ramp that the buttons' face takes.
+    constexpr int kLeastContrast = 48;
+    constexpr int kFaceShade = 4;
+    uint8_t grey[24];
+    ComputeRamp(scheme.bytes + 24, grey);
+    const int black = Brightness(scheme.bytes);
+    const int white = Brightness(scheme.bytes + 21);
+    const int face = Brightness(grey + 3 * kFaceShade);
+    return std::abs(white - black) >= kLeastContrast && std::abs(face - black) >= kLeastContrast;
 }
 
 void PresetPointerColours() {

@@ -16,6 +16,11 @@ static_assert(sizeof(ColourScheme) == 36);
 extern const ColourScheme kDefaultColourScheme;
 
 void SetColourScheme(const ColourScheme& scheme);
+// Whether the controls can be seen in the scheme: white text shows on
+// black fields and black text on the buttons' grey face. Every byte is a
+// valid component, so a damaged scheme is told by what it shows: all
+// bytes equal give one colour everywhere, a blank screen.
+bool ColourSchemeIsReadable(const ColourScheme& scheme);
 // Entries first..first+7: shade i is rgb * i / 3, saturated components
 // handing their excess to the others.
 void MakeRamp(int first, const uint8_t rgb[3]);

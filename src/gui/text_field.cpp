@@ -1,5 +1,6 @@
 #include "gui/text_field.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gui/keyboard.h"
@@ -37,10 +38,28 @@ Point TextField::ZoneOrigin() const { return drawingOrigin + rect.TopLeft(); }
 
 int TextField::OffsetOfIndex(int index) const {
     int offset = 1;
-    for (int i = 0; i < index && i < static_cast<int>(text.size()); ++i) {
+    for (int i = firstShown_; i < index && i < static_cast<int>(text.size()); ++i) {
         offset += Advance(*font, textFlags, static_cast<uint8_t>(text[i]));
     }
     return offset;
+}
+
+void TextField::KeepCursorShown() {
+    if (!Editing()) {
+        firstShown_ = 0;
+        return;
+    }
+    firstShown_ = std::min(firstShown_, cursorIndex);
+    // The cursor's column stays inside the field.
+    while (firstShown_ < cursorIndex && OffsetOfIndex(cursorIndex) > RectWidth(rect) - 2) ++firstShown_;
+}
+
+std::string TextField::FittingText(const std::string& shown) const {
+    // Glyphs start two pixels in and end at the last column at most.
+    const int room = RectWidth(rect) - 2;
+    size_t count = shown.size();
+    while (count > 0 && TextWidth(*font, textFlags, shown.substr(0, count).c_str()) > room) --count;
+    return shown.substr(0, count);
 }
 
 void TextField::DrawCursor(Point origin, bool visible) {
@@ -52,7 +71,8 @@ void TextField::PaintAt(Point origin) {
     int width = RectWidth(rect), height = RectHeight(rect);
     DrawContext dc = ContextAt(origin, 0, 7);
     FillRect(dc, LocalRect(width, height));
-    std::string shown = Editing() ? text : ShownText();
+    // Only what fits is drawn: a long name never runs past the field.
+    std::string shown = FittingText(Editing() ? text.substr(std::min<size_t>(firstShown_, text.size())) : ShownText());
     if ((options & TextFieldReplaceOnType) && replacePending_ && !shown.empty()) {
         dc.fill = 28;
         FillRect(dc, {1, 0, static_cast<int16_t>(1 + TextWidth(*font, textFlags, shown.c_str())),
@@ -72,15 +92,21 @@ void TextField::SetText(std::string newText) {
     text = std::move(newText);
     if (maximumLength >= 0 && static_cast<int>(text.size()) > maximumLength) text.resize(maximumLength);
     if (cursorIndex > static_cast<int>(text.size())) cursorIndex = static_cast<int>(text.size());
-    if (Editing()) cursorOffset = OffsetOfIndex(cursorIndex);
+    if (Editing()) {
+        KeepCursorShown();
+        cursorOffset = OffsetOfIndex(cursorIndex);
+    }
     Redraw();
 }
 
 bool TextField::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
     if (!(EventsOf(buttonsAndEvents) & EventLeftPressed)) return true;
     // A press while editing only moves the cursor.
-    if (!Editing()) BeginEdit();
-    int index = 0, offset = 1, length = static_cast<int>(text.size());
+    if (!Editing()) {
+        BeginEdit();
+        firstShown_ = 0;
+    }
+    int index = firstShown_, offset = 1, length = static_cast<int>(text.size());
     while (index < length && offset < local.x) {
         offset += Advance(*font, textFlags, static_cast<uint8_t>(text[index]));
         ++index;
@@ -129,6 +155,7 @@ bool TextField::OnKey(uint32_t key) {
     }
     // Only the first key after a press replaces the selected text.
     replacePending_ = false;
+    KeepCursorShown();
     cursorOffset = OffsetOfIndex(cursorIndex);
     Redraw();
     return true;
@@ -138,6 +165,7 @@ void TextField::Leave(Point origin) {
     if (!Editing()) return;
     Point zoneOrigin = origin + rect.TopLeft();
     cursorIndex = -1;
+    firstShown_ = 0;
     cursorOffset = 0;
     replacePending_ = false;
     bool validate = (options & TextFieldReplaceOnType) && fresh;

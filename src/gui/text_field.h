@@ -57,12 +57,20 @@ protected:
     virtual void EndEdit() {}
     void PaintAt(Point origin);
     void DrawCursor(Point origin, bool visible);
+    // Pixels from the left edge to the cursor before character `index`,
+    // counted from the first character shown.
     int OffsetOfIndex(int index) const;
+    // Scrolls a text longer than the field so that the cursor shows.
+    void KeepCursorShown();
+    // The start of `shown` that fits the field.
+    std::string FittingText(const std::string& shown) const;
     Point ZoneOrigin() const;
     // Set by a press with the replace option; the first key after it
     // replaces the text. Distinct from `fresh`, which only tells Leave to
     // validate.
     bool replacePending_ = false;
+    // The first character shown while editing a text longer than the field.
+    int firstShown_ = 0;
 };
 
 // A number shown with a printf format and edited as text; a typed value

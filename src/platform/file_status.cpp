@@ -93,6 +93,18 @@ long ReadFileBytes(const char* path, uint64_t offset, void* buffer, size_t count
     return static_cast<long>(done);
 }
 
+uint64_t CountDirectoryNames(const char* path) {
+    DIR* handle = path ? ::opendir(path) : nullptr;
+    if (!handle) return 0;
+    uint64_t count = 0;
+    while (dirent* entry = ::readdir(handle)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") ++count;
+    }
+    ::closedir(handle);
+    return count;
+}
+
 std::string UserHomeDirectory() {
     const char* home = std::getenv("HOME");
     return home && home[0] == '/' ? std::string(home) : std::string();

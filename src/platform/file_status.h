@@ -31,6 +31,10 @@ bool PathExists(const char* path);
 // bytes read, or -1 when the file is not a regular file or cannot be read.
 long ReadFileBytes(const char* path, uint64_t offset, void* buffer, size_t count);
 
+// How many names a directory holds, "." and ".." left out (0 when it
+// cannot be read). Only the names are read, no file's status.
+uint64_t CountDirectoryNames(const char* path);
+
 // The user's home directory ("" when unknown).
 std::string UserHomeDirectory();
 // Where the program keeps caches: $XDG_CACHE_HOME/vexo, else

@@ -242,6 +242,7 @@ void SanitizeConfigRecord(ConfigRecord& r) {
     KeepInRange(r.midiInterface, -1, 2, d.midiInterface);
     KeepInRange(r.midiPort, 0, kHighestMidiPort, d.midiPort);
     KeepInRange(r.recordMidiChannel, 0, 16, d.recordMidiChannel);
+    if (!gui::ColourSchemeIsReadable(r.colours)) r.colours = d.colours;
     // Paths: a terminator within the field.
     if (!std::memchr(r.moduleDirectory, 0, kConfigPathField)) std::memset(r.moduleDirectory, 0, kConfigPathField);
     if (!std::memchr(r.instrumentDirectory, 0, kConfigPathField))

@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "platform/settings_directory.h"
 #include "settings/config_record.h"
+#include "settings/settings_source.h"
 #include "settings/window_layout.h"
 #include "song/formats/byte_io.h"
 #include "sound/drivers/sound_blaster.h"
@@ -89,7 +90,7 @@ void ConfigurationFromClients() {
 }
 
 void LoadConfiguration() {
-    LoadConfigurationFile(ConfigurationPath(), config);
+    LoadConfigurationFile(SettingsFilesIgnored() ? std::string() : ConfigurationPath(), config);
     if (gui::windowManager) {
         gui::windowManager->opaqueMove = config.opaqueMove != 0;
         gui::windowManager->liveResize = config.liveResize != 0;
@@ -136,6 +137,9 @@ int SaveConfiguration() {
         config.opaqueMove = gui::windowManager->opaqueMove ? 1 : 0;
         config.liveResize = gui::windowManager->liveResize ? 1 : 0;
     }
+    // Started from the defaults: the user's file stays as it is until the
+    // user saves the settings.
+    if (SettingsFilesIgnored()) return 0;
     std::string path = ConfigurationPath();
     if (path.empty() || !platform::MakeSettingsDirectory()) return -1;
     std::vector<uint8_t> bytes = BuildConfigurationFile(config, OpenWindowList());
@@ -169,7 +173,7 @@ std::vector<SavedWindow> ReadWindowList(const std::string& path) {
 }
 
 void RestoreWindowLayout() {
-    if (!config.saveLayout) return;
+    if (!config.saveLayout || SettingsFilesIgnored()) return;
     for (const SavedWindow& saved : ReadWindowList(ConfigurationPath())) {
         int number = saved.layoutNumber;
         if (number < 0 || number >= kWindowEntrySlots || !windowEntries[number]) continue;

@@ -7,6 +7,7 @@
 #include "settings/configuration.h"
 #include "settings/key_map.h"
 #include "settings/key_map_config.h"
+#include "settings/settings_source.h"
 #include "settings/sound_setup.h"
 
 namespace {
@@ -77,6 +78,8 @@ void ConfigurationDialog() {
     dialog->Run(kClientWidth, kClientHeight);
     ConfigurationToClients();
 
+    // Closing the dialog saves the settings, the files included.
+    SettingsSavedByUser();
     SaveKeyMap();
     SaveConfiguration();
     keyboard.Restore();

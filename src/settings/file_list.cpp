@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "gui/draw.h"
 #include "gui/font.h"
@@ -34,32 +33,78 @@ std::string PatternIn(const std::string& directory, const std::string& pattern) 
     return directory == "/" ? "/" + pattern : directory + "/" + pattern;
 }
 
-bool AddDirectories(const std::string& directory, std::vector<FileListEntry>& entries) {
+// The first `limit` entries in name order of all that are offered, found
+// with memory for `limit` entries only; the others are counted.
+class FirstEntries {
+public:
+    explicit FirstEntries(size_t limit) : limit_(limit) {}
+    void Offer(FileListEntry entry) {
+        if (kept_.size() < limit_) {
+            kept_.push_back(std::move(entry));
+            std::push_heap(kept_.begin(), kept_.end(), NameOrder);
+            return;
+        }
+        ++leftOut_;
+        // The heap's front is the last in name order of those kept.
+        if (kept_.empty() || !NameOrder(entry, kept_.front())) return;
+        std::pop_heap(kept_.begin(), kept_.end(), NameOrder);
+        kept_.back() = std::move(entry);
+        std::push_heap(kept_.begin(), kept_.end(), NameOrder);
+    }
+    // Appends the kept entries, sorted.
+    void MoveSortedTo(std::vector<FileListEntry>& entries) {
+        std::sort_heap(kept_.begin(), kept_.end(), NameOrder);
+        for (FileListEntry& entry : kept_) entries.push_back(std::move(entry));
+        kept_.clear();
+    }
+    size_t LeftOut() const { return leftOut_; }
+
+private:
+    size_t limit_;
+    std::vector<FileListEntry> kept_;
+    size_t leftOut_ = 0;
+};
+
+bool AddDirectories(const std::string& directory, std::vector<FileListEntry>& entries, size_t& leftOut) {
     if (!platform::DirectoryReadable(directory.c_str())) return false;
     platform::DosFindData find;
     if (!platform::DosFindFirst(PatternIn(directory, "*").c_str(), platform::AttributeDirectory, find)) return true;
+    FirstEntries first(kFileListEntries);
     do {
         if (!(find.attributes & platform::AttributeDirectory) || find.name == ".") continue;
         if (find.name == ".." && directory == "/") continue;
-        if (entries.size() < kFileListEntries) entries.push_back({find.name, std::string(), -1});
+        first.Offer({find.name, std::string(), -1});
     } while (platform::DosFindNext(find));
-    std::sort(entries.begin(), entries.end(), NameOrder);
+    first.MoveSortedTo(entries);
+    leftOut += first.LeftOut();
     return true;
 }
 
-void AddFiles(const std::string& directory, const std::string& filter, std::vector<FileListEntry>& entries) {
-    const size_t firstFile = entries.size();
-    std::set<std::string> listed;
-    for (const std::string& pattern : SplitFilter(filter)) {
+// Whether an earlier pattern of the filter matched the name already.
+bool ListedBefore(const std::vector<std::string>& patterns, size_t current, const std::string& name) {
+    for (size_t i = 0; i < current; ++i)
+        if (platform::MatchWildcard(patterns[i].c_str(), name.c_str())) return true;
+    return false;
+}
+
+void AddFiles(const std::string& directory, const std::string& filter, std::vector<FileListEntry>& entries,
+              size_t& leftOut) {
+    // Every matching name is seen, so the list holds the first ones in name
+    // order however many there are and in whatever order the directory
+    // gives them.
+    FirstEntries first(kFileListEntries - std::min<size_t>(entries.size(), kFileListEntries));
+    const std::vector<std::string> patterns = SplitFilter(filter);
+    for (size_t p = 0; p < patterns.size(); ++p) {
         LongNameListing listing;
         // Every listing runs to its end, so the cache is brought up to date.
-        for (int more = OpenLongNameDirectory(PatternIn(directory, pattern).c_str(), listing, 0); more == 0;
+        for (int more = OpenLongNameDirectory(PatternIn(directory, patterns[p]).c_str(), listing, 0); more == 0;
              more = NextLongName(listing)) {
-            if (entries.size() >= kFileListEntries || !listed.insert(listing.find.name).second) continue;
-            entries.push_back({listing.find.name, listing.longName, static_cast<int64_t>(listing.find.size)});
+            if (ListedBefore(patterns, p, listing.find.name)) continue;
+            first.Offer({listing.find.name, listing.longName, static_cast<int64_t>(listing.find.size)});
         }
     }
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstFile), entries.end(), NameOrder);
+    first.MoveSortedTo(entries);
+    leftOut += first.LeftOut();
 }
 
 }  // namespace
@@ -75,12 +120,18 @@ std::vector<std::string> SplitFilter(const std::string& filter) {
     return patterns;
 }
 
-bool ReadFileList(const std::string& directory, const std::string& filter, std::vector<FileListEntry>& entries) {
+bool ReadFileList(const std::string& directory, const std::string& filter, std::vector<FileListEntry>& entries,
+                  size_t* leftOut) {
     entries.clear();
-    if (!platform::DosDirectoryExists(directory.c_str()) || !AddDirectories(directory, entries)) return false;
-    AddFiles(directory, filter, entries);
+    size_t left = 0;
+    if (leftOut) *leftOut = 0;
+    if (!platform::DosDirectoryExists(directory.c_str()) || !AddDirectories(directory, entries, left)) return false;
+    AddFiles(directory, filter, entries, left);
+    if (leftOut) *leftOut = left;
     return true;
 }
+
+std::string LeftOutNote(size_t leftOut) { return "... " + std::to_string(leftOut) + " more not listed"; }
 
 std::string ElideText(const std::string& text, int width) {
     const auto fits = [width](const std::string& t) {
@@ -97,9 +148,12 @@ FileList::FileList(gui::Rect rect, FileListOwner* owner)
     eventMask = gui::EventLeftPressed | gui::EventLeftDoubleClick;
 }
 
-void FileList::SetEntries(std::vector<FileListEntry> newEntries) {
+int FileList::RowCount() const { return static_cast<int>(entries.size()) + (leftOut > 0 ? 1 : 0); }
+
+void FileList::SetEntries(std::vector<FileListEntry> newEntries, size_t newLeftOut) {
     entries = std::move(newEntries);
-    itemCount = static_cast<int>(entries.size());
+    leftOut = newLeftOut;
+    itemCount = RowCount();
     firstVisible = 0;
     selected = -1;
     SyncLift();
@@ -110,7 +164,7 @@ bool FileList::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, g
     const uint16_t events = gui::EventsOf(buttonsAndEvents);
     if (!(events & (gui::EventLeftPressed | gui::EventLeftDoubleClick)) || local.y < 0) return true;
     const int index = local.y / rowHeight + firstVisible;
-    if (index >= itemCount || local.y >= visibleRows * rowHeight) return true;
+    if (index >= static_cast<int>(entries.size()) || local.y >= visibleRows * rowHeight) return true;
     gui::drawingOrigin = origin - rect.TopLeft();
     if (index != selected) Select(index);
     else if (owner) owner->Picked(index);
@@ -119,6 +173,11 @@ bool FileList::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, g
 }
 
 void FileList::Select(int index) {
+    // The note of entries left out is no entry to pick.
+    if (leftOut > 0 && index >= static_cast<int>(entries.size())) {
+        if (entries.empty()) return;
+        index = static_cast<int>(entries.size()) - 1;
+    }
     VerticalScrollList::Select(index);
     if (owner && selected >= 0) owner->Picked(selected);
 }
@@ -129,8 +188,12 @@ void FileList::Paint(gui::Point origin, gui::Rect localRect) {
 }
 
 void FileList::DrawItem(gui::Point origin, int index) {
-    const FileListEntry& entry = entries[static_cast<size_t>(index)];
     const int width = gui::RectWidth(rect);
+    if (index >= static_cast<int>(entries.size())) {
+        gui::DrawText(gui::ContextAt(origin, 0, 12), 1, 0, gui::Font8x16, ElideText(LeftOutNote(leftOut), width - 4).c_str());
+        return;
+    }
+    const FileListEntry& entry = entries[static_cast<size_t>(index)];
     const gui::DrawContext dc = gui::ContextAt(origin, index == selected ? 28 : 0, index == selected ? 0 : 7);
     gui::DrawText(dc, 1, 0, gui::Font8x16, ElideText(entry.Shown(), kLongNameX - 4).c_str());
     if (!entry.longName.empty())

@@ -27,8 +27,13 @@ std::vector<std::string> SplitFilter(const std::string& filter);
 
 // Reads the entries of `directory` (absolute, without a trailing '/'
 // except for the root). Patterns match without regard to case; hidden
-// entries are left out. False when the directory cannot be read.
-bool ReadFileList(const std::string& directory, const std::string& filter, std::vector<FileListEntry>& entries);
+// entries are left out. Of more than kFileListEntries entries, the first
+// in name order are kept (directories first) and the others counted in
+// *leftOut. False when the directory cannot be read.
+bool ReadFileList(const std::string& directory, const std::string& filter, std::vector<FileListEntry>& entries,
+                  size_t* leftOut = nullptr);
+// The list's last row when entries were left out.
+std::string LeftOutNote(size_t leftOut);
 
 // A text cut at the end with "..." to fit `width` pixels of Font8x16.
 std::string ElideText(const std::string& text, int width);
@@ -52,8 +57,11 @@ public:
     void Select(int index) override;
 
     // New entries: nothing selected, the first row on top, repainted.
-    void SetEntries(std::vector<FileListEntry> newEntries);
+    void SetEntries(std::vector<FileListEntry> newEntries, size_t newLeftOut = 0);
+    // The entries, and a last row saying how many were left out.
+    int RowCount() const;
 
     std::vector<FileListEntry> entries;
+    size_t leftOut = 0;  // entries not listed: shown as the last row
     FileListOwner* owner;  // not owned; the dialog
 };

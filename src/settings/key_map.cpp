@@ -6,6 +6,7 @@
 #include "platform/dos_file.h"
 #include "platform/safe_file.h"
 #include "platform/settings_directory.h"
+#include "settings/settings_source.h"
 #include "song/formats/byte_io.h"
 
 const KeyMap defaultKeyMap = {{
@@ -271,6 +272,6 @@ void LoadKeyMap() {
     ResetKeyMap();
     std::string path = KeyMapPath();
     std::vector<uint8_t> bytes;
-    if (path.empty() || !ReadKeyMapFile(path, bytes)) return;
+    if (SettingsFilesIgnored() || path.empty() || !ReadKeyMapFile(path, bytes)) return;
     activeKeyMap = DecodeKeyMap(bytes.data(), bytes.size());
 }

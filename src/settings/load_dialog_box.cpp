@@ -165,9 +165,9 @@ LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory
     Add(list = new FileList(R(8, 56 + y, 439, 56 + y + kFileListRows * kFileListRowHeight - 1), this));
     {
         gui::BusyPointer busy;
-        ReadFileList(directory, this->filter, list->entries);
+        ReadFileList(directory, this->filter, list->entries, &list->leftOut);
     }
-    list->itemCount = static_cast<int>(list->entries.size());
+    list->itemCount = list->RowCount();
     list->selected = -1;
     Add(new gui::Rectangle3D(R(7, 55 + y, 456, 56 + y + kFileListRows * kFileListRowHeight)));
     Add(new gui::ListVerticalLift(R(440, 56 + y, 455, 56 + y + kFileListRows * kFileListRowHeight - 1), list));
@@ -218,13 +218,14 @@ void LoadDialogBox::SelectPlaceOf(const std::string& path) {
 
 void LoadDialogBox::RefreshList() {
     std::vector<FileListEntry> entries;
+    size_t leftOut = 0;
     {
         gui::BusyPointer busy;
-        ReadFileList(directory, filter, entries);
+        ReadFileList(directory, filter, entries, &leftOut);
     }
     const gui::Point saved = gui::drawingOrigin;
     gui::drawingOrigin = ClientOrigin();
-    list->SetEntries(std::move(entries));
+    list->SetEntries(std::move(entries), leftOut);
     gui::drawingOrigin = saved;
 }
 

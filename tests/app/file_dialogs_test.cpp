@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "player/sequencer.h"
 #include "settings/disk_writer_dialog.h"
 #include "settings/file_commands.h"
+#include "settings/file_list.h"
 #include "settings/load_dialog_box.h"
 #include "settings/save_dialog_box.h"
 #include "song/formats/module_loader.h"
@@ -267,6 +269,40 @@ TEST_F(FileDialogs, ListsStopAtFourHundredEntriesWithDirectoriesFirst) {
     EXPECT_EQ(entries[0].name, "..");
     EXPECT_EQ(entries[6].name, "song1000.xm");
     EXPECT_FALSE(entries.back().IsDirectory());
+}
+
+// More files than the list holds: every matching name is read, the first
+// in name order are kept whatever the directory's order and the filter's,
+// and the list says how many were left out.
+TEST_F(FileDialogs, ALargeDirectoryListsTheFirstNamesAndSaysHowManyWereLeftOut) {
+    for (int i = 449; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d.qzm", i);
+        Put(name);
+    }
+    Put("zz.xm");
+    Put("b.xm");
+    Put("a.s3m");
+    std::vector<FileListEntry> entries;
+    size_t leftOut = 0;
+    ASSERT_TRUE(ReadFileList(music_, kLoadModuleFilter, entries, &leftOut));
+    ASSERT_EQ(entries.size(), 400u);
+    EXPECT_EQ(leftOut, 454u - 400u);
+    EXPECT_EQ(entries[0].name, "..");
+    EXPECT_EQ(entries[1].name, "a.s3m");
+    EXPECT_EQ(entries[2].name, "b.xm");
+    EXPECT_EQ(entries[3].name, "f00000.qzm");
+    EXPECT_EQ(entries[399].name, "f00396.qzm");
+
+    // The note is the list's last row, never picked.
+    FileList list(gui::Rect{0, 0, 431, kFileListRows * kFileListRowHeight - 1}, nullptr);
+    list.entries = entries;
+    list.leftOut = leftOut;
+    list.itemCount = list.RowCount();
+    EXPECT_EQ(list.itemCount, 401);
+    list.Select(400);
+    EXPECT_EQ(list.selected, 399);
+    EXPECT_EQ(LeftOutNote(54), "... 54 more not listed");
 }
 
 TEST_F(FileDialogs, SaveChecksTheExtensionAndAsksBeforeOverwriting) {

@@ -81,6 +81,31 @@ grep -q "warning" "$work/err" || fail "--render: no warning"
 [ $? -eq 1 ] || fail "--convert of a truncated MOD is not refused"
 [ -e "$work/short.qzm" ] && fail "--convert of a truncated MOD wrote a file"
 
+# Names that are no regular files are refused at once, never waited on: a
+# FIFO nobody writes would block a plain open for ever.
+mkfifo "$work/pipe.xm"
+for mode in --info "--render=$work/out.wav" "--convert=$work/out.qzm"; do
+    timeout 20 "$vexo" "$mode" "$work/pipe.xm" >/dev/null 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$mode of a FIFO: exit $status, expected 1"
+    grep -q "^vexo: $work/pipe.xm: .*not a regular file" "$work/err" || fail "$mode of a FIFO: $(cat "$work/err")"
+done
+
+# Rendering into a FIFO whose reader stops taking the sound: Ctrl+C ends
+# the program, and what was written stays written.
+mkfifo "$work/sound.wav"
+timeout 60 "$vexo" --render="$work/sound.wav" "$demo" 2>"$work/err" &
+renderer=$!
+{
+    head -c 70000 >"$work/taken"
+    kill -INT "$renderer"
+    wait "$renderer"
+    echo $? >"$work/status"
+} <"$work/sound.wav"
+[ "$(cat "$work/status")" -eq 130 ] || fail "render into a stalled FIFO: exit $(cat "$work/status"), expected 130"
+[ "$(wc -c <"$work/taken")" -eq 70000 ] || fail "render into a FIFO: the reader got $(wc -c <"$work/taken") bytes"
+[ -s "$work/err" ] && fail "render into a stalled FIFO stopped with a message: $(cat "$work/err")"
+
 # Conversions: a warning line only when something is lost; every written
 # file loads again with no error.
 for target in copy.qzm copy.xm copy.mod; do
@@ -89,6 +114,12 @@ for target in copy.qzm copy.xm copy.mod; do
     "$vexo" --info "$work/$target" >/dev/null 2>"$work/err" || fail "$target does not load again"
     [ -s "$work/err" ] && fail "$target loads with a message: $(cat "$work/err")"
 done
+# A count beyond what the format holds is a damaged file, not an empty one.
+cp "$work/copy.xm" "$work/many.xm"
+poke "$work/many.xm" 72 '\000\001'   # 256 instruments
+"$vexo" --info "$work/many.xm" >/dev/null 2>"$work/err" || fail "--info of an XM of 256 instruments: exit $?"
+grep -q "^vexo: $work/many.xm: warning: " "$work/err" || fail "an XM stating 256 instruments loads without a warning"
+"$vexo" --convert="$work/many.qzm" "$work/many.xm" 2>/dev/null && fail "--convert of an XM of 256 instruments"
 "$vexo" --convert="$work/lossy.mod" "$demo" 2>"$work/err"
 grep -q "^vexo: $work/lossy.mod: warning: .*commands" "$work/err" || fail "the demo song's volume column lost in a MOD gives no warning"
 "$vexo" --convert="$work/again.qzm" "$work/copy.qzm" 2>"$work/err" || fail "--convert of a native copy"

@@ -31,7 +31,7 @@ if ! head -c "$size" "$work/out" | cmp -s "$work/expected" -; then
     status=1
 fi
 for long in --render= --rate= --bits= --mono --volume= --interpolation= --start= --end= --play --loop --info \
-    --convert= --scale= --help --version --quality= --stems --jobs= --format= --json; do
+    --convert= --scale= --default-settings --help --version --quality= --stems --jobs= --format= --json; do
     if ! grep -q -- "^$long" "$work/out"; then
         echo "FAIL: vexo --help does not list $long"
         status=1

@@ -26,7 +26,7 @@ for letter in $options; do
         status=1
     fi
 done
-for long in help scale render rate bits mono start end volume info convert play loop quality stems jobs format json; do
+for long in help scale default-settings render rate bits mono start end volume info convert play loop quality stems jobs format json; do
     if ! grep -q -- "\\\\-\\\\-$long" "$page"; then
         echo "FAIL: --$long is not in the manual page"
         status=1

@@ -53,6 +53,35 @@ TEST_F(TextEditing, EditingKeys) {
     }
 }
 
+// A name longer than its field: nothing is drawn outside the field, shown
+// or edited, and while editing the cursor stays inside it.
+TEST_F(TextEditing, LongTextsStayInsideTheirField) {
+    const std::string name(255, 'W');
+    const Rect field{10, 10, 209, 25};
+    ValidatingField text(field, name, 255);
+    auto outsideUntouched = [this, field] {
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (!field.Contains({static_cast<int16_t>(x), static_cast<int16_t>(y)}) && At(x, y) != 32) return false;
+        return true;
+    };
+    Clear(32);
+    drawingOrigin = {0, 0};
+    text.Paint({10, 10}, Rect{0, 0, 199, 15});
+    EXPECT_TRUE(outsideUntouched()) << "shown";
+    text.Mouse(true, {190, 5}, kPress, {10, 10});
+    for (int i = 0; i < 40; ++i) text.OnKey(kRight);
+    text.OnKey('x');
+    EXPECT_TRUE(outsideUntouched()) << "edited";
+    EXPECT_GT(text.cursorOffset, 0);
+    EXPECT_LT(text.cursorOffset, 200);
+    EXPECT_EQ(text.text.size(), 255u) << "the maximum length holds";
+    text.OnKey(8);
+    for (int i = 0; i < 300; ++i) text.OnKey(kLeft);
+    EXPECT_EQ(text.cursorIndex, 0);
+    EXPECT_EQ(text.cursorOffset, 1) << "scrolled back to the start";
+}
+
 TEST_F(TextEditing, PressPlacesTheCursorBetweenCharactersAndEnterValidates) {
     ValidatingField field({10, 10, 209, 25}, "WWWW", 8, 0, Font8x8, 0);  // fixed 8-pixel cells
     field.Mouse(true, {0, 5}, kPress, {10, 10});

@@ -98,6 +98,35 @@ TEST_F(Dialogs, MessageBoxLayout) {
     EXPECT_EQ(three.buttonsY, 16 + 32 + 16);
 }
 
+// A long path wraps between its directories, a long word anywhere, and a
+// text of more lines than the screen holds ends in "..."; the box is
+// always within the screen.
+TEST_F(Dialogs, LongMessagesStayOnTheScreen) {
+    std::string path = "/home/user";
+    for (int i = 0; i < 12; ++i) path += "/a-rather-long-directory-name-" + std::to_string(i);
+    const std::string word(300, 'W');
+    std::string many;
+    for (int i = 0; i < 60; ++i) many += "line\n";
+    for (const std::string& text : {"Unable to load " + path + "/song.xm\nFile does not exist", word, many}) {
+        const std::vector<std::string> lines = MessageBoxLines(text);
+        ASSERT_FALSE(lines.empty());
+        for (const std::string& line : lines)
+            EXPECT_LE(TextWidth(Font8x16, TextProportional, line.c_str()), 640 - 12 - 32) << line;
+        const MessageBoxLayout layout = LayoutMessageBox(text, "OK");
+        EXPECT_LE(layout.clientWidth + 2 * 6, 640);
+        EXPECT_LE(layout.clientHeight + 24 + 6, 480);
+    }
+    const std::vector<std::string> wrapped = MessageBoxLines("Unable to load " + path + "/song.xm\nFile does not exist");
+    EXPECT_GT(wrapped.size(), 2u);
+    std::string joined;
+    for (size_t i = 0; i + 1 < wrapped.size(); ++i) joined += wrapped[i];
+    EXPECT_EQ(joined, "Unable to load " + path + "/song.xm") << "nothing of the path is lost";
+    EXPECT_EQ(wrapped.back(), "File does not exist");
+    EXPECT_EQ(wrapped[1].front(), 'a') << "broken after a slash";
+    EXPECT_EQ(MessageBoxLines(many).back(), "...");
+    EXPECT_EQ(MessageBoxLines("Save ?"), std::vector<std::string>{"Save ?"});
+}
+
 TEST_F(Dialogs, MessageBoxReturnsTheChosenAnswerOrZero) {
     MoveTo(320, 240);
     // Yes,No,Cancel: client 304 x 83 centred on (320, 240) -> corner (162, 186);

@@ -2,6 +2,7 @@
 // damaged or foreign record is read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -187,6 +188,27 @@ TEST(ConfigRecord, ValuesOutOfTheirRangeTakeTheirDefaults) {
         else PutLE32(&bytes[c.offset], static_cast<uint32_t>(c.badValue));
         EXPECT_TRUE(c.isDefault(Decode(bytes))) << c.name;
     }
+}
+
+// Every byte is a valid colour component; a scheme that hides the controls
+// (one colour everywhere, as in a file of 0xFF or of zeros) takes the
+// defaults, a dark or unusual one is kept.
+TEST(ConfigRecord, ColourSchemesThatHideTheControlsTakeTheDefaults) {
+    const struct {
+        const char* name;
+        uint8_t fill;
+    } cases[] = {{"all 0xFF", 0xFF}, {"all zero", 0}, {"all grey", 0x80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = Encode(DefaultConfigRecord());
+        std::fill(bytes.begin() + 316, bytes.begin() + 352, c.fill);
+        const ConfigRecord r = Decode(bytes);
+        EXPECT_EQ(std::memcmp(r.colours.bytes, gui::kDefaultColourScheme.bytes, 36), 0);
+    }
+    ConfigRecord inverted = DefaultConfigRecord();
+    for (int i = 0; i < 24; ++i) inverted.colours.bytes[i] = static_cast<uint8_t>(255 - inverted.colours.bytes[i]);
+    inverted.colours.bytes[24] = inverted.colours.bytes[25] = inverted.colours.bytes[26] = 20;
+    EXPECT_TRUE(SameRecord(Decode(Encode(inverted)), inverted)) << "light text on dark faces";
 }
 
 TEST(ConfigRecord, ValuesAtTheEndsOfTheirRangesAreKept) {

@@ -2,8 +2,10 @@
 // list after the record, damaged files, and the sound options applied to a
 // device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,9 @@
 #include "platform/settings_directory.h"
 #include "settings/config_record.h"
 #include "settings/configuration.h"
+#include "settings/help.h"
+#include "settings/key_map.h"
+#include "settings/settings_source.h"
 #include "song/formats/byte_io.h"
 #include "test_support.h"
 
@@ -81,6 +86,53 @@ TEST_F(ConfigurationFile, FirstStartWithoutAFileKeepsTheDefaults) {
     EXPECT_EQ(config.amplification, 16);
     EXPECT_EQ(config.instrumentsRect, (gui::Rect{159, 197, 469, 338}));
     EXPECT_TRUE(ReadWindowList(ConfigurationPath()).empty());
+}
+
+TEST_F(ConfigurationFile, SettingsFilesThatAreFifosGiveTheDefaultsAtOnce) {
+    // Nobody writes these FIFOs: opening them for reading would wait forever.
+    std::filesystem::create_directories(home + "/vexo");
+    ASSERT_EQ(::mkfifo(ConfigurationPath().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(KeyMapPath().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((home + "/QZ_ENG.TXT").c_str(), 0600), 0);
+    config.amplification = 50;
+    LoadConfiguration();
+    EXPECT_EQ(config.amplification, 16);
+    EXPECT_TRUE(ReadWindowList(ConfigurationPath()).empty());
+    BindKey(KeyQuit, 0x1234);
+    LoadKeyMap();
+    EXPECT_EQ(std::memcmp(activeKeyMap.codes, defaultKeyMap.codes, sizeof activeKeyMap.codes), 0);
+    std::vector<char> text;
+    EXPECT_FALSE(ReadHelpFile(home + "/QZ_ENG.TXT", text));
+    ResetKeyMap();
+}
+
+// Started from the defaults: neither file is read, and neither is written
+// until the user saves the settings.
+TEST_F(ConfigurationFile, DefaultSettingsReadNoFileAndWriteOnlyWhenTheUserSaves) {
+    std::filesystem::create_directories(home + "/vexo");
+    std::vector<uint8_t> damaged = FileWithRecordSize(353, {});
+    std::fill(damaged.begin() + 36 + 316, damaged.begin() + 36 + 352, 0);  // a black screen
+    PutLE32(&damaged[36 + 138], 50);  // amplification
+    WriteAll(ConfigurationPath(), damaged);
+    BindKey(KeyQuit, 0x1234);
+    ASSERT_TRUE(SaveKeyMap());
+    const std::vector<uint8_t> keys = ReadAll(KeyMapPath());
+
+    StartFromDefaultSettings();
+    LoadConfiguration();
+    EXPECT_EQ(config.amplification, 16);
+    LoadKeyMap();
+    EXPECT_EQ(std::memcmp(activeKeyMap.codes, defaultKeyMap.codes, sizeof activeKeyMap.codes), 0);
+    config.amplification = 20;
+    EXPECT_EQ(SaveConfiguration(), 0);  // as when the program ends
+    EXPECT_EQ(ReadAll(ConfigurationPath()), damaged);
+    EXPECT_EQ(ReadAll(KeyMapPath()), keys);
+
+    SettingsSavedByUser();
+    EXPECT_EQ(SaveConfiguration(), 0);
+    LoadConfiguration();
+    EXPECT_EQ(config.amplification, 20);
+    ResetKeyMap();
 }
 
 TEST_F(ConfigurationFile, SavingWritesSignatureSizeRecordAndTheEndOfTheList) {

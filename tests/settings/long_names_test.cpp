@@ -2,9 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
+#include <string>
 
 #include "platform/dos_directory.h"
+#include "platform/file_status.h"
 #include "settings_fixture.h"
 #include "song/formats/long_names.h"
 
@@ -186,6 +189,39 @@ TEST_F(LongNamesTest, AGarbageCacheFileIsReplaced) {
     EXPECT_EQ(ReadsDuring(music_ + "/*.xm"), 1u);
     EXPECT_EQ(ListAll(music_ + "/*.xm").at("song.xm"), "Song");
     EXPECT_EQ(ReadsDuring(music_ + "/*.xm"), 0u);
+}
+
+// A cache larger than its directory can need (an entry of the longest name
+// for every name there) is dropped, not held in memory, and written anew.
+TEST_F(LongNamesTest, ACacheLargerThanItsDirectoryCanNeedIsDropped) {
+    Put("one.xm", XmFile("One"));
+    Put("two.xm", XmFile("Two"));
+    ListAll(music_ + "/*.xm");
+    const std::string cacheFile = LongNameCachePath(music_);
+    const std::string directory = platform::CanonicalDirectory(music_);
+    std::vector<LongNameEntry> entries = CachedEntries(directory);
+    ASSERT_EQ(entries.size(), 2u);
+    const std::vector<uint8_t> fitting = Contents(cacheFile);
+    // Entries of files that are not there, more bytes than two names of
+    // the longest kind can need.
+    for (int i = 0; i < 100; ++i) entries.push_back({"f" + std::to_string(i), "", 0, 0, false});
+    const std::vector<uint8_t> inflated = EncodeLongNameCache(directory, entries);
+    auto write = [&cacheFile](const std::vector<uint8_t>& bytes) {
+        FILE* out = std::fopen(cacheFile.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    };
+    write(inflated);
+    EXPECT_EQ(ReadsDuring(music_ + "/*.xm"), 2u) << "the cache was not used";
+    EXPECT_EQ(Contents(cacheFile).size(), fitting.size()) << "written anew for the two files";
+    EXPECT_EQ(ReadsDuring(music_ + "/*.xm"), 0u);
+
+    // The same by size alone: padding beyond what two names can need.
+    std::vector<uint8_t> padded = fitting;
+    padded.resize(fitting.size() + 2 * 302, 0);
+    write(padded);
+    EXPECT_EQ(ReadsDuring(music_ + "/*.xm"), 2u);
 }
 
 TEST_F(LongNamesTest, ShortFileNamesAreFreeAndSafe) {

@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr size_t kFixedHeaderSize = 78;
-constexpr size_t kNameFieldSize = 22;
+constexpr size_t kFormHeaderSize = 12;
 constexpr size_t kVoiceHeaderSize = 20;
 constexpr uint32_t kIffFrequency = 16896;
 
@@ -52,23 +51,6 @@ int FormFlags(const uint8_t* formType, bool& sixteenBit) {
     else if (std::memcmp(formType, "16SV", 4) == 0) sixteenBit = true;
     else return LoadNotSupported;
     return LoadOk;
-}
-
-int ReadFixedLayout(Sample& sample, ByteReader& file, const uint8_t* header) {
-    bool sixteenBit = false;
-    if (int error = FormFlags(header + 8, sixteenBit)) return LoadError = static_cast<uint8_t>(error);
-    std::memcpy(sample.name, header + 20, kNameFieldSize);
-    sample.name[kNameFieldSize] = '\0';
-    SetCommonFields(sample, sixteenBit, VolumeOf(header + 66));
-    sample.length = GetBE32(header + 50);
-    sample.loopStart = GetBE32(header + 54);
-    uint32_t loopLength = GetBE32(header + 58);
-    if (loopLength != 0) sample.loopType = LoopForward;
-    // Unlooped too, the loop points are kept within the sample.
-    sample.loopEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{sample.loopStart} + loopLength, UINT32_MAX));
-    NormaliseLoop(sample);
-    int flags = SampleDataSigned | (sixteenBit ? SampleData16Bit : 0);
-    return Finish(sample, ReadSampleData(file, sample, flags));
 }
 
 struct IffChunks {
@@ -146,14 +128,13 @@ int ReadChunkedLayout(Sample& sample, ByteReader& file, uint64_t start, const ui
 
 }  // namespace
 
+// Whatever order the chunks come in (NAME-VHDR-BODY is common), they are
+// found by walking them, so every file reads its voice header the same way.
 int ReadIffSample(Sample& sample, ByteReader& file) {
     uint64_t start = file.Tell();
-    uint8_t header[kFixedHeaderSize] = {};
+    uint8_t header[kFormHeaderSize] = {};
     bool complete = file.Bytes(header, sizeof header);
     if (std::memcmp(header, "FORM", 4) != 0) return LoadError = LoadBadFormat;
-    bool fixedLayout = complete && std::memcmp(header + 12, "NAME", 4) == 0 &&
-                       std::memcmp(header + 42, "VHDR", 4) == 0 && std::memcmp(header + 70, "BODY", 4) == 0;
-    if (fixedLayout) return ReadFixedLayout(sample, file, header);
-    if (file.Size() - start < 12) return LoadError = LoadHeaderTruncated;
+    if (!complete) return LoadError = LoadHeaderTruncated;
     return ReadChunkedLayout(sample, file, start, header + 8);
 }

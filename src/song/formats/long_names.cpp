@@ -34,9 +34,15 @@ namespace {
 constexpr char kCacheSignature[16] = {'V', 'e', 'x', 'o', ' ', 'l', 'o', 'n', 'g', ' ', 'n', 'a', 'm', 'e', 's', 0x1A};
 constexpr uint16_t kCacheVersion = 1;
 constexpr size_t kMaximumFileName = 4096;
+// A file name has at most 255 bytes.
+constexpr size_t kLongestFileName = 255;
 constexpr uint64_t kMaximumCacheBytes = 16u << 20;
 // Name length, one name byte, title length, seconds and nanoseconds.
 constexpr size_t kSmallestEntryBytes = 2 + 1 + 1 + 8 + 4;
+// The same with the longest name and the longest title.
+constexpr size_t kLargestEntryBytes = 2 + kLongestFileName + 1 + kLongNameLength + 8 + 4;
+// Signature, version, directory length and the entry count.
+constexpr size_t kCacheHeaderBytes = 16 + 2 + 2 + 4;
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
@@ -111,7 +117,7 @@ uint64_t Fnv1a(const std::string& text) {
 }
 
 bool ValidFileName(const std::string& name) {
-    return !name.empty() && name.size() <= kMaximumFileName && name.find('/') == std::string::npos &&
+    return !name.empty() && name.size() <= kLongestFileName && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 
@@ -120,12 +126,18 @@ void LoadCache(LongNameListing& listing) {
     if (listing.cachePath.empty()) return;
     platform::FileStatus status;
     if (!platform::GetFileStatus(listing.cachePath.c_str(), status) || !status.regular) return;
-    if (status.size == 0 || status.size > kMaximumCacheBytes) return;
+    // A directory needs no more than an entry of the longest name for each
+    // name it holds; a larger cache is dropped, and written anew once the
+    // listing ends, rather than held in memory.
+    const std::string directory = platform::CanonicalDirectory(listing.directory);
+    const uint64_t names = platform::CountDirectoryNames(listing.directory.c_str());
+    const uint64_t largest =
+        std::min(kMaximumCacheBytes, kCacheHeaderBytes + directory.size() + names * kLargestEntryBytes);
+    if (status.size == 0 || status.size > largest) return;
     std::vector<uint8_t> bytes(status.size);
     const long got = platform::ReadFileBytes(listing.cachePath.c_str(), 0, bytes.data(), bytes.size());
     if (got <= 0) return;
-    DecodeLongNameCache(bytes.data(), static_cast<size_t>(got), platform::CanonicalDirectory(listing.directory),
-                        listing.entries);
+    DecodeLongNameCache(bytes.data(), static_cast<size_t>(got), directory, listing.entries);
 }
 
 void IndexEntries(LongNameListing& listing) {

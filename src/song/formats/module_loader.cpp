@@ -193,7 +193,9 @@ Song* LoadModule(const char* path, int* format) {
     if (!parts.extension.empty()) {
         platform::ScopedDosFile open(path);
         if (!open.IsOpen()) {
-            LoadError = LoadNoFile;
+            *format = FormatNone;
+            if (platform::DosNotRegularFile(path)) FailLoadAt(LoadNotSupported, "not a regular file");
+            else LoadError = LoadNoFile;
             return nullptr;
         }
         ByteReader file(open.File());

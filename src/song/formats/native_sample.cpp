@@ -57,7 +57,10 @@ uint16_t DecodeSampleHeader(const uint8_t* header, Sample& sample) {
     sample.baseNote = header[24];
     ComputeSampleTuning(sample);
     sample.panning = std::clamp<int32_t>(static_cast<int8_t>(header[25]), -64, 63);
-    sample.loopType = header[8];
+    // The player loops forward on any value it does not know; the record
+    // says so from here on, so that every writer stores the loop that plays.
+    const uint8_t loop = header[8];
+    sample.loopType = loop == LoopOff ? LoopOff : loop == LoopPingPong ? LoopPingPong : LoopForward;
     NormaliseLoop(sample);
     return flags;
 }

@@ -155,6 +155,8 @@ void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8
     }
 }
 
+constexpr int kMaxS3mInstruments = 255;
+
 namespace {
 
 // What the module header says beyond what goes straight into the song, and
@@ -237,7 +239,9 @@ uint8_t ReadPointers(ByteReader& file, Song& song, S3mLayout& layout) {
 // One instrument per pointer (at most 255), each a digital sample or empty;
 // the sample headers are kept for the sample data read last.
 uint8_t ReadInstruments(ByteReader& file, Song& song, S3mLayout& layout) {
-    int instrumentCount = layout.instrumentPointers & 0xFF;
+    // A song holds at most 255 instruments: the first 255 of a larger count
+    // are read and the load reported as damaged.
+    int instrumentCount = std::min<int>(layout.instrumentPointers, kMaxS3mInstruments);
     layout.sampleHeaders.resize(instrumentCount);
     if (instrumentCount > 0) {
         song.instruments = new (std::nothrow) Instrument[instrumentCount];
@@ -344,5 +348,7 @@ Song* ReadS3mModule(ByteReader& file) {
         return nullptr;
     LoadError = LoadOk;
     if (ReadSamples(file, *song, layout) != LoadOk) return nullptr;
+    if (layout.instrumentPointers > kMaxS3mInstruments && LoadError == LoadOk)
+        FailLoadAt(LoadCorrupted, "S3M: more than 255 instruments");
     return song.release();
 }

@@ -333,8 +333,9 @@ int ReadXmInstrumentParts(ByteReader& file, Instrument& instrument) {
     instrument.flags |= UseSamplePanning;
     uint16_t samples = GetLE16(head + 27);
     if (samples == 0) {
-        file.Seek(start + instrumentSize);
-        return Fail(LoadOk);
+        // The next instrument starts where the size says; a size beyond the
+        // file would have it read from this one's bytes.
+        return Fail(file.Seek(start + instrumentSize) ? LoadOk : LoadSamplesTruncated);
     }
     if (samples > kXmMaxSamples) return Fail(LoadCorrupted);
     if (!file.Bytes(head + kSampleCountEnd, kInstrumentHeadSize - kSampleCountEnd)) return Fail(LoadSamplesTruncated);

@@ -17,6 +17,7 @@ extern const uint16_t FinetuneFrequency[256];
 uint32_t FrequencyOfFinetune(int finetune);
 
 constexpr int kXmMaxSamples = 16;
+constexpr int kXmMaxInstruments = 128;
 constexpr size_t kXmSampleHeaderSize = 40;
 constexpr int kXmMapNotes = 96;
 

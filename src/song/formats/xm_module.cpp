@@ -204,7 +204,10 @@ Song* ReadXmModule(ByteReader& file) {
             static_cast<int8_t>(track % 2 ? kDefaultPanningSeparation : -kDefaultPanningSeparation);
     }
 
-    file.Seek(start + kHeaderSizeFieldOffset + songHeaderSize);
+    if (!file.Seek(start + kHeaderSizeFieldOffset + songHeaderSize)) {
+        FailLoadAt(LoadHeaderTruncated, "XM: header size beyond the end of the file");
+        return song;
+    }
     if (patternCount > 0) {
         song->patterns = new (std::nothrow) Pattern[patternCount];
         if (!song->patterns) {
@@ -221,7 +224,9 @@ Song* ReadXmModule(ByteReader& file) {
         }
     }
 
-    uint8_t instruments = static_cast<uint8_t>(instrumentCount);
+    // The format holds at most 128 instruments; the first 128 of a larger
+    // count are read and the load reported as damaged.
+    const int instruments = std::min<int>(instrumentCount, kXmMaxInstruments);
     if (instruments > 0) {
         song->instruments = new (std::nothrow) Instrument[instruments];
         if (!song->instruments) {
@@ -237,6 +242,10 @@ Song* ReadXmModule(ByteReader& file) {
                 return song;
             }
         }
+    }
+    if (instrumentCount > kXmMaxInstruments) {
+        FailLoadAt(LoadCorrupted, "XM: more than 128 instruments");
+        return song;
     }
     Fail(LoadOk);
     return song;

@@ -17,6 +17,7 @@
 #include "song/formats/mod_module.h"
 #include "song/formats/native_chunks.h"
 #include "song/formats/native_module.h"
+#include "song/formats/s3m_module.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/wav_sample.h"
 #include "song/formats/xm_module.h"
@@ -79,6 +80,72 @@ Bytes XmCutAfterFirstSampleHeader(uint32_t length) {
     out.U32(0);
     out.U8(64);
     out.Zeros(40 - 13);
+    return out.Data();
+}
+
+// An XM of one pattern of one row stating `stated` instruments and holding
+// `held` instruments without samples; the last one's size is `lastSize`
+// (29 bytes hold an instrument without samples).
+Bytes XmWithEmptyInstruments(uint16_t stated, int held, uint32_t lastSize = 29) {
+    ByteWriter out;
+    out.Text("Extended Module: ", 17);
+    out.Text("many", 20);
+    out.U8(0x1A);
+    out.Text("", 20);
+    out.U16(0x0104);
+    out.U32(276);
+    out.U16(1);  // song length
+    out.U16(0);
+    out.U16(2);  // channels
+    out.U16(1);  // patterns
+    out.U16(stated);
+    out.U16(1);
+    out.U16(6);
+    out.U16(125);
+    out.Zeros(256);
+    out.U32(9);  // pattern header size
+    out.U8(0);
+    out.U16(1);  // rows
+    out.U16(2);  // packed bytes
+    out.U8(0x80);
+    out.U8(0x80);
+    for (int i = 0; i < held; ++i) {
+        out.U32(i + 1 == held ? lastSize : 29);
+        out.Text("empty", 22);
+        out.U8(0);
+        out.U16(0);  // samples
+    }
+    return out.Data();
+}
+
+// An S3M of one channel stating `stated` instruments, all pointing at one
+// empty instrument header.
+Bytes S3mWithEmptyInstruments(uint16_t stated) {
+    ByteWriter out;
+    out.Text("many", 28);
+    out.U8(0x1A);
+    out.U8(16);  // module type
+    out.U16(0);
+    out.U16(0);  // orders
+    out.U16(stated);
+    out.U16(0);  // patterns
+    out.U16(0);
+    out.U16(0x1320);
+    out.U16(2);  // unsigned samples
+    out.Text("SCRM", 4);
+    out.U8(64);
+    out.U8(6);
+    out.U8(125);
+    out.U8(48);
+    out.U8(0);
+    out.U8(0);  // no panning table
+    out.Zeros(10);
+    out.U8(0);  // channel 1 on the left
+    for (int channel = 1; channel < 32; ++channel) out.U8(255);
+    const uint64_t headerAt = (96 + 2u * stated + 15) / 16;
+    for (int i = 0; i < stated; ++i) out.U16(static_cast<uint16_t>(headerAt));
+    out.Zeros(headerAt * 16 - out.Data().size());
+    out.Zeros(80);  // type 0: empty
     return out.Data();
 }
 
@@ -374,6 +441,45 @@ TEST(LoadErrorPlaces, ReadersSayWhereTheyFailed) {
         EXPECT_STREQ(LoadErrorWhere, c.where);
     }
     EXPECT_STREQ(LoadErrorText(LoadNoConventionalMemory), "Not enough conventional memory");
+}
+
+// Counts above what a format can hold and files shorter than their headers
+// say: what could be read is kept, and the load is never reported as whole.
+TEST(PartialLoads, CountsBeyondTheFormatAndMissingBytesAreReported) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        Reader reader;
+        int instruments;
+        uint8_t error;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"XM of 128 instruments", XmWithEmptyInstruments(128, 128), ReadXmModule, 128, LoadOk, ""},
+        {"XM stating 256 instruments", XmWithEmptyInstruments(256, 256), ReadXmModule, 128, LoadCorrupted,
+         "XM: more than 128 instruments"},
+        {"XM stating 129 instruments", XmWithEmptyInstruments(129, 129), ReadXmModule, 128, LoadCorrupted,
+         "XM: more than 128 instruments"},
+        {"XM instrument size beyond the file", XmWithEmptyInstruments(2, 2, 263), ReadXmModule, 2,
+         LoadSamplesTruncated, "XM: instrument or sample data truncated"},
+        {"S3M of 255 instruments", S3mWithEmptyInstruments(255), ReadS3mModule, 255, LoadOk, ""},
+        {"S3M stating 256 instruments", S3mWithEmptyInstruments(256), ReadS3mModule, 255, LoadCorrupted,
+         "S3M: more than 255 instruments"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadErrorWhere = "";
+        std::unique_ptr<Song> song = Read(c.reader, c.file);
+        ASSERT_TRUE(song);
+        EXPECT_EQ(song->instrumentCount, c.instruments);
+        EXPECT_EQ(LoadError, c.error);
+        EXPECT_STREQ(LoadErrorWhere, c.where);
+    }
+    Bytes headerBeyond = XmWithEmptyInstruments(1, 1);
+    PutLE32(&headerBeyond[60], 100000);
+    std::unique_ptr<Song> song = Read(ReadXmModule, headerBeyond);
+    EXPECT_EQ(LoadError, LoadHeaderTruncated);
+    EXPECT_STREQ(LoadErrorWhere, "XM: header size beyond the end of the file");
 }
 
 // --- WAV files with metadata ------------------------------------------------

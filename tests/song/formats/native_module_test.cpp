@@ -15,6 +15,7 @@
 #include "song/formats/native_chunks.h"
 #include "song/formats/native_module.h"
 #include "song/formats/pattern_packing.h"
+#include "song/formats/xm_instrument.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
 #include "sound/sample_store.h"
@@ -487,6 +488,49 @@ TEST(NativeSample, OutOfRangeSettingsAreClamped) {
     EXPECT_EQ(sample.defaultVolume, 64);
     EXPECT_EQ(sample.panning, 63);
     EXPECT_EQ(sample.flags, Sample16Bit);
+}
+
+// A loop type the format does not define is taken, on reading, to the loop
+// the player makes of it, so that every writer stores that same loop.
+TEST(NativeSample, UndefinedLoopTypesBecomeTheLoopThatPlays) {
+    const struct {
+        uint8_t stored;
+        int32_t loaded;
+    } cases[] = {{0, LoopOff}, {1, LoopForward}, {2, LoopPingPong}, {3, LoopForward}, {0x80, LoopForward},
+                 {255, LoopForward}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stored));
+        Bytes header = SampleHeader(0, 8);
+        header[8] = c.stored;
+        PutLE32(&header[12], 2);  // loop start
+        PutLE32(&header[16], 6);  // loop end
+        Bytes chunk = SampleChunk(header, kSampleHeaderSize, {1, 2, 3, 4, 5, 6, 7, 8});
+        Instrument instrument;
+        InitInstrument(instrument);
+        ASSERT_TRUE(SetSampleCount(instrument, 1));
+        Sample& sample = instrument.samples[0];
+        ByteReader reader(chunk.data(), chunk.size());
+        ASSERT_EQ(ReadSampleChunk(reader, sample), 0);
+        EXPECT_EQ(sample.loopType, c.loaded);
+
+        // Saved as XM and as QZM, the loop is the one that played.
+        ByteWriter xm;
+        ASSERT_EQ(WriteXmInstrument(xm, instrument, 0), 0);
+        Instrument fromXm;
+        InitInstrument(fromXm);
+        ByteReader xmReader(xm.Data().data(), xm.Data().size());
+        ASSERT_EQ(ReadXmInstrument(xmReader, fromXm), 0);
+        ASSERT_EQ(fromXm.sampleCount, 1);
+        EXPECT_EQ(fromXm.samples[0].loopType, c.loaded);
+        const Bytes native = SaveSample(sample);
+        Sample fromNative;
+        ByteReader nativeReader(native.data(), native.size());
+        ASSERT_EQ(ReadSampleChunk(nativeReader, fromNative), 0);
+        EXPECT_EQ(fromNative.loopType, c.loaded);
+        FreeSample(fromNative);
+        ReleaseInstrument(fromXm);
+        ReleaseInstrument(instrument);
+    }
 }
 
 TEST(NativeSample, DataLongerThanTheFileIsNotAllocated) {

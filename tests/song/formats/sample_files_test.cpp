@@ -187,7 +187,9 @@ TEST(StereoReduction, OddLengthLeavesNoStrayByteAndTheLoopTailFollows) {
     EXPECT_EQ(mono.length, 10u);
 }
 
-std::vector<uint8_t> MakeIff(const char* form, uint32_t length, uint32_t loopStart, uint32_t loopLength,
+// An IFF sample in NAME-VHDR-BODY order, its chunks at fixed offsets; the
+// voice header counts samples: `oneShot` before the loop, `repeat` in it.
+std::vector<uint8_t> MakeIff(const char* form, uint32_t oneShot, uint32_t repeat, uint32_t samplesPerCycle,
                              uint32_t volume, const std::vector<uint8_t>& body) {
     std::vector<uint8_t> out(78 + body.size(), 0);
     auto be32 = [&](size_t at, uint32_t v) {
@@ -201,28 +203,36 @@ std::vector<uint8_t> MakeIff(const char* form, uint32_t length, uint32_t loopSta
     std::memcpy(&out[12], "NAME", 4);
     std::memcpy(&out[20], "iff sample", 10);
     std::memcpy(&out[42], "VHDR", 4);
-    be32(50, length);
-    be32(54, loopStart);
-    be32(58, loopLength);
+    be32(4, static_cast<uint32_t>(out.size() - 8));
+    be32(16, 22);
+    be32(46, 20);
+    be32(50, oneShot);
+    be32(54, repeat);
+    be32(58, samplesPerCycle);
     be32(66, volume);
+    be32(74, static_cast<uint32_t>(body.size()));
     std::memcpy(&out[70], "BODY", 4);
     std::copy(body.begin(), body.end(), out.begin() + 78);
     return out;
 }
 
-TEST(IffReader, FixedLayout) {
+TEST(IffReader, NameVoiceHeaderBodyOrder) {
     Sample sample;
     std::vector<uint8_t> body(100, 5);
-    ASSERT_EQ(ReadWith(ReadIffSample, MakeIff("8SVX", 100, 20, 30, 0x10000, body), sample), LoadOk);
+    // The cycle length (32) is no loop: the loop is the repeat part.
+    ASSERT_EQ(ReadWith(ReadIffSample, MakeIff("8SVX", 70, 30, 32, 0x10000, body), sample), LoadOk);
     EXPECT_STREQ(sample.name, "iff sample");
     EXPECT_EQ(sample.frequency, 16896u);
     EXPECT_EQ(sample.baseNote, 48);
     EXPECT_EQ(sample.defaultVolume, 64);
     EXPECT_EQ(sample.length, 100u);
     EXPECT_EQ(sample.loopType, LoopForward);
-    EXPECT_EQ(sample.loopStart, 20u);
-    EXPECT_EQ(sample.loopEnd, 50u);
+    EXPECT_EQ(sample.loopStart, 70u);
+    EXPECT_EQ(sample.loopEnd, 100u);
     EXPECT_EQ(sample.flags, 0);
+    FreeSample(sample);
+    ASSERT_EQ(ReadWith(ReadIffSample, MakeIff("8SVX", 100, 0, 32, 0x10000, body), sample), LoadOk);
+    EXPECT_EQ(sample.loopType, LoopOff);
     FreeSample(sample);
 
     struct Case {
@@ -236,7 +246,7 @@ TEST(IffReader, FixedLayout) {
     const Case cases[] = {
         {"half volume", MakeIff("8SVX", 4, 0, 0, 0x8000, {1, 2, 3, 4}), LoadOk, 32},
         {"volume above full is held at 64", MakeIff("8SVX", 4, 0, 0, 0x40000, {1, 2, 3, 4}), LoadOk, 64},
-        {"16SV", MakeIff("16SV", 4, 0, 0, 0x10000, {1, 2, 3, 4}), LoadOk, 64},
+        {"16SV", MakeIff("16SV", 2, 0, 0, 0x10000, {1, 2, 3, 4}), LoadOk, 64},
         {"other form", MakeIff("AIFF", 4, 0, 0, 0x10000, {1, 2, 3, 4}), LoadNotSupported, 0},
         {"no BODY chunk anywhere", noBody, LoadBadFormat, 0},
         {"body shorter than stated", MakeIff("8SVX", 40, 0, 0, 0x10000, {1, 2}), LoadSamplesTruncated, 0},
@@ -275,6 +285,30 @@ TEST(IffReader, ChunksInTheUsualOrder) {
     EXPECT_EQ(GetLE16(data), 0x1234);
     EXPECT_EQ(static_cast<int16_t>(GetLE16(data + 2)), -2);
     FreeSample(sample);
+}
+
+// The same 16-bit sample, its chunks in either order: the voice header
+// counts samples and the body is big-endian, both ways.
+TEST(IffReader, SixteenBitSamplesReadAlikeInEitherChunkOrder) {
+    const std::vector<uint8_t> body = {0x12, 0x34, 0xFF, 0xFE, 0x00, 0x01, 0x80, 0x00};
+    const std::vector<uint8_t> nameFirst = MakeIff("16SV", 3, 1, 0, 0x10000, body);
+    std::vector<uint8_t> voiceFirst(nameFirst.begin(), nameFirst.begin() + 12);
+    voiceFirst.insert(voiceFirst.end(), nameFirst.begin() + 42, nameFirst.begin() + 70);  // VHDR
+    voiceFirst.insert(voiceFirst.end(), nameFirst.begin() + 12, nameFirst.begin() + 42);  // NAME
+    voiceFirst.insert(voiceFirst.end(), nameFirst.begin() + 70, nameFirst.end());         // BODY
+    for (const auto& file : {nameFirst, voiceFirst}) {
+        Sample sample;
+        ASSERT_EQ(ReadWith(ReadIffSample, file, sample), LoadOk);
+        EXPECT_STREQ(sample.name, "iff sample");
+        EXPECT_EQ(sample.flags, Sample16Bit);
+        ASSERT_EQ(sample.length, 8u);
+        EXPECT_EQ(sample.loopStart, 6u);
+        EXPECT_EQ(sample.loopEnd, 8u);
+        const auto* data = reinterpret_cast<const uint8_t*>(sample.data);
+        EXPECT_EQ(GetLE16(data), 0x1234);
+        EXPECT_EQ(static_cast<int16_t>(GetLE16(data + 6)), -32768);
+        FreeSample(sample);
+    }
 }
 
 TEST(RawReader, TellsUnsignedFromSignedData) {
