@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -88,6 +89,36 @@ TEST_F(Menus, ReleaseOverAnItemChoosesItAndAPressOutsideIsHandedBack) {
 }
 
 using Dialogs = WindowScreen;
+
+// An item's key text widens the menu by its width and a gap, and is drawn
+// right-aligned; menus without key texts keep their width.
+TEST_F(Menus, KeyTextsWidenTheMenuAndShowAtTheRight) {
+    Menu menu;
+    MenuItem* load = menu.Add(new MenuItem("Load..."));
+    menu.Add(new MenuItem("About"));
+    const int plain = menu.Width();
+    EXPECT_EQ(plain, TextWidth(Font8x16, TextProportional, "Load...") + 31);
+    load->keyText = "Alt+'L'";
+    const int keyWidth = TextWidth(Font8x16, TextProportional, "Alt+'L'");
+    EXPECT_EQ(menu.Width(), plain + keyWidth + 16);
+    Rect rect = PopupMenuRect(menu, {100, 100});
+    // The first row's black pixels right of the item's text: the key text.
+    int keyPixels = 0, firstKeyColumn = 9999;
+    Then([&] {
+        const int textEnd = rect.x1 + 16 + TextWidth(Font8x16, TextProportional, "Load...");
+        for (int y = rect.y1 + 2; y < rect.y1 + 16; ++y) {
+            for (int x = textEnd + 1; x < rect.x2 - 2; ++x) {
+                if (At(x, y) != 0) continue;
+                ++keyPixels;
+                firstKeyColumn = std::min(firstKeyColumn, x);
+            }
+        }
+        TypeScan(kEscape);
+    });
+    EXPECT_EQ(RunMenu(menu, rect), nullptr);
+    EXPECT_GT(keyPixels, 20);
+    EXPECT_GE(firstKeyColumn, rect.x2 - 15 - keyWidth) << "right-aligned";
+}
 
 TEST_F(Dialogs, MessageBoxLayout) {
     MessageBoxLayout ok = LayoutMessageBox("Hi", "OK");
