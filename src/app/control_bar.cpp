@@ -273,6 +273,8 @@ void NewMenu::Chose(gui::MenuItem* item) {
 
 ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     layoutNumber = gui::kUnsavedLayout;
+    // A click on the bar leaves the keyboard with the window that had it.
+    flags |= gui::WindowPassesKeys;
     // File buttons on the left of the status panel.
     Add(load = new gui::TextFunctionButton(R(2, 21, 41, 36), "Load", LoadModuleCommand));
     Add(save = new gui::TextFunctionButton(R(2, 38, 41, 53), "Save", SaveCommand));

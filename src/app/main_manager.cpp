@@ -469,7 +469,35 @@ void MainManager::SetEventMask(uint16_t mask) {
 uint16_t MainManager::GetEventMask() { return installedMask_; }
 
 void MainManager::ShowMainMenu(Point point) {
-    if (menu) gui::PopupMenu(*menu, point);
+    if (!menu) return;
+    ShowMainMenuKeys(*menu);
+    gui::PopupMenu(*menu, point);
+}
+
+void ShowMainMenuKeys(gui::Menu& menu) {
+    struct EntryKey {
+        const char* text;
+        KeyFunction function;
+    };
+    static const EntryKey kEntryKeys[] = {
+        {"Load...", KeyLoad},
+        {"Save", KeySave},
+        {"Help", KeyHelp},
+        {"Pattern editor", KeyPatternEditor},
+        {"Instrument list", KeyInstrumentList},
+        {"Instrument editor", KeyInstrumentEditor},
+        {"Order", KeyOrder},
+        {"Module vars", KeyModuleVars},
+        {"Channels", KeyChannels},
+        {"Scopes", KeyScopes},
+        {"Configuration...", KeyConfiguration},
+        {"Quit", KeyQuit},
+    };
+    for (gui::MenuItem* item = menu.first; item; item = item->next) {
+        item->keyText.clear();
+        for (const EntryKey& entry : kEntryKeys)
+            if (item->text == entry.text) item->keyText = KeyName(activeKeyMap.codes[entry.function]);
+    }
 }
 
 void MainManager::RedrawScreen() {

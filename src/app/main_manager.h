@@ -43,6 +43,10 @@ public:
     gui::Window* window = nullptr;
 };
 
+// Gives the main menu's entries that have a key of the map its name, as
+// the map stands now (done each time the menu opens).
+void ShowMainMenuKeys(gui::Menu& menu);
+
 // The entries by number (2..13); null where there is none.
 constexpr int kWindowEntrySlots = 14;
 extern WindowEntry* windowEntries[kWindowEntrySlots];

@@ -77,6 +77,7 @@ void PatternEditorFromRecord(const ConfigRecord& record) {
     s.skipLockedTracks = record.skipLockedTracks;
     s.cursorFollowsScroll = record.cursorFollowsScroll;
     s.pasteTransparent = record.pasteTransparent;
+    s.editStep = record.editStep;
 }
 
 void PatternEditorToRecord(ConfigRecord& record) {
@@ -90,6 +91,7 @@ void PatternEditorToRecord(ConfigRecord& record) {
     record.skipLockedTracks = s.skipLockedTracks;
     record.cursorFollowsScroll = s.cursorFollowsScroll;
     record.pasteTransparent = s.pasteTransparent;
+    record.editStep = static_cast<int8_t>(s.editStep);
 }
 
 void ListsFromRecord(const ConfigRecord& record) {

@@ -271,6 +271,13 @@ void Editor::Layout() {
             menu.Add(new EditorMenuItem("Swap tracks...", [this] { SwapTracksDialog(); }));
         }
     }
+    ShowMenuKeys(*blockMenu->menu, {{"Cut", KeyCutBlock},
+                                    {"Copy", KeyCopyBlock},
+                                    {"Paste", KeyPasteBlock},
+                                    {"Interpolate left", KeyInterpolateLeft},
+                                    {"Interpolate right", KeyInterpolateRight}});
+    ShowMenuKeys(*trackMenu->menu, {{"Cut", KeyCutTrack}, {"Copy", KeyCopyTrack}, {"Paste", KeyPasteTrack}});
+    ShowMenuKeys(*patternMenu->menu, {{"Cut", KeyCutPattern}, {"Copy", KeyCopyPattern}, {"Paste", KeyPastePattern}});
     EditorMenu* options = new EditorMenu(R(280, 0, 349, 17), "Options");
     Add(options);
     gui::Menu& o = *options->menu;
@@ -443,11 +450,14 @@ bool Editor::HandleMovementKey(uint16_t code) {
         }
         SetCursorField(field);
     } else if (base == kTab && !shift) {
+        // Tab goes to where a note is typed: the next track's note column.
         grows = false;
         MoveCursorTrack(1);
+        SetCursorField(0);
     } else if (base == kBackTab) {
         grows = false;
         MoveCursorTrack(-1);
+        SetCursorField(0);
     } else if (KeyMatches(KeyFirstTrack, code) || KeyMatches(KeyFirstTrack, base)) {
         int track = 0;
         while (patternEditorSettings.skipLockedTracks && TrackLocked(track) && track < TrackCount() - 1) ++track;
@@ -662,7 +672,7 @@ void Editor::MoveCursorTrack(int direction) {
 
 void Editor::SetCursorField(int field) {
     cursorField = std::clamp(field, 0, 8);
-    if (manager && manager->top == this) gui::SetMusicalKeyboard(cursorField == 0);
+    if (manager && manager->KeyWindow() == this) gui::SetMusicalKeyboard(cursorField == 0);
 }
 
 // Notes --------------------------------------------------------------------------

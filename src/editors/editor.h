@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editors/block_operations.h"
+#include "editors/pattern_editor_settings.h"
 #include "editors/pattern_undo.h"
 #include "gui/real_window.h"
 
@@ -136,7 +137,8 @@ public:
     int firstTrack = 0;
     int cursorField = 0;
     uint8_t editMode = 0;
-    int step = 1;
+    // The step is a setting of the editor, not of one window.
+    int& step = patternEditorSettings.editStep;
     int32_t blockPattern = -1;
     int16_t blockFirstTrack = 0, blockFirstRow = 0, blockLastTrack = 0, blockLastRow = 0;
     int32_t anchorTrack = 0, anchorRow = 0;

@@ -5,6 +5,8 @@ void EditorMenuItem::Prepare() {
     else flags &= ~gui::MenuItemDisabled;
     if (ticked && ticked()) flags |= gui::MenuItemTicked;
     else flags &= ~gui::MenuItemTicked;
+    // The key map may have changed since the menu last opened.
+    keyText = keyFunction >= 0 ? KeyName(activeKeyMap.codes[keyFunction]) : std::string();
 }
 
 EditorMenu::EditorMenu(gui::Rect rect, std::string name) : gui::PullDownMenu(rect, new gui::Menu), label_(std::move(name)) {
@@ -17,3 +19,12 @@ void EditorMenu::Chose(gui::MenuItem* item) {
 }
 
 void EditorMenu::PopupAt(gui::Point screenPoint) { gui::PopupMenu(*menu, screenPoint); }
+
+void ShowMenuKeys(gui::Menu& menu, std::initializer_list<MenuKey> keys) {
+    for (gui::MenuItem* item = menu.first; item; item = item->next) {
+        auto* editorItem = dynamic_cast<EditorMenuItem*>(item);
+        if (!editorItem) continue;
+        for (const MenuKey& key : keys)
+            if (item->text == key.text) editorItem->keyFunction = key.function;
+    }
+}

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "gui/menu.h"
+#include "settings/key_map.h"
 
 class EditorMenuItem : public gui::MenuItem {
 public:
@@ -21,7 +23,17 @@ public:
     std::function<void()> action;
     std::function<bool()> enabled;
     std::function<bool()> ticked;
+    // The function of the key map that does the same (its key is shown);
+    // -1 for none.
+    int keyFunction = -1;
 };
+
+// Gives the items of a menu with these texts their key map functions.
+struct MenuKey {
+    const char* text;
+    KeyFunction function;
+};
+void ShowMenuKeys(gui::Menu& menu, std::initializer_list<MenuKey> keys);
 
 class EditorMenu : public gui::PullDownMenu {
 public:

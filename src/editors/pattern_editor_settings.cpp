@@ -13,6 +13,7 @@ PatternEditorSettings DefaultPatternEditorSettings() {
     settings.skipLockedTracks = 1;             // skipLockedTracks
     settings.cursorFollowsScroll = 1;          // cursorFollowsScroll
     settings.pasteTransparent = 0;             // pasteTransparent
+    settings.editStep = 1;                     // editStep
     return settings;
 }
 

@@ -23,6 +23,9 @@ struct PatternEditorSettings {
     // Advanced paste: "Transparent" and the six field mask boxes.
     uint8_t pasteTransparent = 0;
     uint8_t pasteMask[6] = {1, 1, 1, 1, 1, 1};
+    // The rows the cursor moves after an entry; kept while the editor is
+    // closed.
+    int editStep = 1;
 };
 
 extern PatternEditorSettings patternEditorSettings;

@@ -9,6 +9,7 @@
 #include "gui/keyboard.h"
 #include "gui/modal_loop.h"
 #include "gui/mouse.h"
+#include "gui/widget_art.h"
 
 namespace gui {
 namespace {
@@ -75,6 +76,59 @@ std::vector<std::string> MessageBoxLines(const std::string& text) {
 }
 
 namespace {
+constexpr uint32_t kLeftKey = ExtendedKey(75);
+constexpr uint32_t kRightKey = ExtendedKey(77);
+
+// An answer button that shows the keyboard focus with a frame inside its
+// face.
+class AnswerButton : public TextAnswerButton {
+public:
+    using TextAnswerButton::TextAnswerButton;
+    void PaintContents(Point origin, bool pressed) override {
+        TextAnswerButton::PaintContents(origin, pressed);
+        if (!focusShown) return;
+        DrawContext dc = ContextAt(origin, face, 0);
+        DrawRect(dc, {3, 3, static_cast<int16_t>(RectWidth(rect) - 5), static_cast<int16_t>(RectHeight(rect) - 5)});
+    }
+    bool focusShown = false;
+};
+
+// The message box's window: its answer buttons in order and the keys that
+// choose among them.
+class MessageBoxWindow : public DialogBox {
+public:
+    using DialogBox::DialogBox;
+    bool Key(uint32_t key) override {
+        if (answers.empty()) return DialogBox::Key(key);
+        if (key == KeyEnter) {
+            answers.front()->Action();
+            return true;
+        }
+        if (key == ' ') {
+            answers[focused]->Action();
+            return true;
+        }
+        bool forward = key == kRightKey || key == kTabKey;
+        bool backward = key == kLeftKey || key == kShiftTabKey;
+        if (!forward && !backward) return DialogBox::Key(key);
+        int count = static_cast<int>(answers.size());
+        MoveFocusTo((focused + (forward ? 1 : count - 1)) % count);
+        return true;
+    }
+    void MoveFocusTo(int index) {
+        AnswerButton* previous = answers[focused];
+        previous->focusShown = false;
+        focused = index;
+        answers[focused]->focusShown = true;
+        Point saved = drawingOrigin;
+        drawingOrigin = ClientOrigin();
+        previous->Redraw();
+        answers[focused]->Redraw();
+        drawingOrigin = saved;
+    }
+    std::vector<AnswerButton*> answers;  // owned by the window's zones
+    int focused = 0;
+};
 
 }  // namespace
 
@@ -94,7 +148,13 @@ Rect DialogRect(int width, int height, Point pointer, int maxX, int maxY) {
 void DialogBox::Open(int width, int height) {
     rect = DialogRect(width, height, CurrentPointerPosition(), ScreenMaxX, ScreenMaxY);
     origin = rect.TopLeft();
-    if (windowManager) windowManager->Open(this);
+    if (!windowManager) return;
+    windowManager->Open(this);
+    if (firstFocus && Holds(firstFocus) && firstFocus->Focusable()) {
+        active = firstFocus;
+        drawingOrigin = ClientOrigin();
+        firstFocus->Focus(ClientOrigin());
+    }
 }
 
 bool DialogBox::Turn() {
@@ -175,7 +235,7 @@ MessageBoxLayout LayoutMessageBox(const std::string& text, const std::string& an
 int MessageBox(const std::string& title, const std::string& text, const std::string& answers) {
     if (!windowManager) return 0;
     MessageBoxLayout layout = LayoutMessageBox(text, answers);
-    DialogBox* box = new DialogBox(title);
+    MessageBoxWindow* box = new MessageBoxWindow(title);
     std::vector<std::string> lines = MessageBoxLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         box->Add(new Text(16, 16 + kLineHeight * static_cast<int>(i), lines[i]));
@@ -185,7 +245,9 @@ int MessageBox(const std::string& title, const std::string& text, const std::str
         int x = layout.buttonsX + kAnswerPitch * static_cast<int>(i);
         Rect r{static_cast<int16_t>(x), static_cast<int16_t>(layout.buttonsY), static_cast<int16_t>(x + 79),
                static_cast<int16_t>(layout.buttonsY + 18)};
-        box->Add(new TextAnswerButton(r, labels[i], static_cast<int>(i) + 1, box));
+        AnswerButton* button = new AnswerButton(r, labels[i], static_cast<int>(i) + 1, box);
+        box->answers.push_back(button);
+        box->Add(button);
     }
     return box->Run(layout.clientWidth, layout.clientHeight);
 }

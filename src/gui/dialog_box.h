@@ -28,6 +28,8 @@ public:
 
     // Where the answer goes; null once Run has returned.
     int* result = nullptr;
+    // A field of the dialog that has the keyboard as soon as it opens.
+    EventZone* firstFocus = nullptr;
 };
 
 // The window rectangle of a dialog of client size w x h, centred on
@@ -59,6 +61,10 @@ public:
 
 // Lines split at line feeds; answers split at commas ("Yes,No,Cancel").
 // Returns the 1-based answer, 0 when closed with Escape or the close button.
+// Enter takes the first answer (the default); Left, Right, Tab and
+// Shift+Tab move the keyboard focus, which a frame inside the button
+// shows once it has moved, and Space takes the focused answer (the first
+// until then).
 int MessageBox(const std::string& title, const std::string& text, const std::string& answers);
 
 // The lines MessageBox shows: the text's lines, those wider than the screen

@@ -102,6 +102,8 @@ bool EventZoneManager::Key(uint32_t key, Point origin) {
     bool taken = false;
     if (active && active->Key(key, origin)) {
         taken = true;
+    } else if ((key == kTabKey || key == kShiftTabKey) && active && active->Focused()) {
+        taken = MoveFocus(key == kTabKey, origin);
     } else {
         for (EventZone* zone = head; zone;) {
             EventZone* next = zone->next;
@@ -114,6 +116,25 @@ bool EventZoneManager::Key(uint32_t key, Point origin) {
     }
     drawingOrigin = saved;
     return taken;
+}
+
+bool EventZoneManager::MoveFocus(bool forward, Point origin) {
+    // Zones join at the head, so the order they were added in (the order
+    // of the window's layout) runs from the tail towards the head.
+    EventZone* from = active;
+    EventZone* target = from;
+    do {
+        target = forward ? target->prev : target->next;
+        if (!target) target = forward ? tail : head;
+    } while (target != from && !target->Focusable());
+    if (target == from) return true;
+    from->Leave(origin);
+    // Leaving may have removed zones (a field that rebuilds its window).
+    if (!Holds(target)) return true;
+    active = target;
+    drawingOrigin = origin;
+    target->Focus(origin);
+    return true;
 }
 
 }  // namespace gui

@@ -37,6 +37,12 @@ public:
     virtual bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) { return false; }
     // Mouse events start going to another zone.
     virtual void Leave(Point origin) {}
+    // Zones the keyboard can move between (text and number fields): Tab
+    // and Shift+Tab pass the focus from a focused zone to the next or
+    // previous focusable one of its holder. `origin` is the holder's.
+    virtual bool Focusable() const { return false; }
+    virtual bool Focused() const { return false; }
+    virtual void Focus(Point origin) {}
     virtual void Paint(Point origin, Rect localRect) {}
 
     EventZone(const EventZone&) = delete;
@@ -74,7 +80,15 @@ public:
 
     EventZone* head = nullptr;
     EventZone* tail = nullptr;
-    EventZone* active = nullptr;  // received the last mouse event
+    EventZone* active = nullptr;  // received the last mouse event or the focus
+
+private:
+    // Tab (forward) or Shift+Tab from the focused active zone.
+    bool MoveFocus(bool forward, Point origin);
 };
+
+// Tab and Shift+Tab as keys arrive.
+constexpr uint32_t kTabKey = 9;
+constexpr uint32_t kShiftTabKey = 0x0F00;
 
 }  // namespace gui

@@ -59,14 +59,20 @@ struct MenuView {
         }
         if (index == highlighted) DrawBox3D(dc, row, false);
         else FillRect(dc, row);
+        // The key text ends where the item's text would if it were as wide
+        // as the menu allows.
+        int keyX = width - 15 - TextWidth(Font8x16, TextProportional, item->keyText.c_str());
         if (item->flags & MenuItemDisabled) {
             dc.pen = Lighter(12);
             DrawText(dc, kTextX + 1, top + 1, Font8x16, item->text.c_str());
+            if (!item->keyText.empty()) DrawText(dc, keyX + 1, top + 1, Font8x16, item->keyText.c_str());
             dc.pen = Darker(12);
             DrawText(dc, kTextX, top, Font8x16, item->text.c_str());
+            if (!item->keyText.empty()) DrawText(dc, keyX, top, Font8x16, item->keyText.c_str());
         } else {
             dc.pen = 0;
             DrawText(dc, kTextX, top, Font8x16, item->text.c_str());
+            if (!item->keyText.empty()) DrawText(dc, keyX, top, Font8x16, item->keyText.c_str());
         }
         if (item->flags & MenuItemTicked) DrawCheckMark(dc, 4, top + 4, 0);
     }
@@ -124,11 +130,15 @@ MenuItem* Menu::Add(MenuItem* item) {
 MenuItem* Menu::AddSeparator() { return Add(new MenuItem("", MenuItemSeparator)); }
 
 int Menu::Width() const {
-    int widest = 0;
+    constexpr int kKeyGap = 16;
+    int widest = 0, widestKey = 0;
     for (MenuItem* item = first; item; item = item->next) {
-        if (!(item->flags & MenuItemSeparator)) widest = std::max(widest, TextWidth(Font8x16, TextProportional, item->text.c_str()));
+        if (item->flags & MenuItemSeparator) continue;
+        widest = std::max(widest, TextWidth(Font8x16, TextProportional, item->text.c_str()));
+        if (!item->keyText.empty())
+            widestKey = std::max(widestKey, TextWidth(Font8x16, TextProportional, item->keyText.c_str()));
     }
-    return widest + 31;
+    return widest + 31 + (widestKey > 0 ? widestKey + kKeyGap : 0);
 }
 
 int Menu::Height() const {
@@ -175,7 +185,7 @@ MenuItem* RunMenu(Menu& menu, Rect rect) {
     if (!manager || !menu.first) return nullptr;
     WindowManager::DispatchScope scope(manager);
     Point savedOrigin = drawingOrigin;
-    for (MenuItem* item = menu.first; item; item = item->next) item->Prepare();
+    menu.Prepare();
     DummyWindow* cover = new DummyWindow(rect);
     manager->Open(cover);
     MenuView view{menu, rect};
@@ -223,7 +233,12 @@ MenuItem* RunMenu(Menu& menu, Rect rect) {
     return chosen;
 }
 
+void Menu::Prepare() {
+    for (MenuItem* item = first; item; item = item->next) item->Prepare();
+}
+
 void PopupMenu(Menu& menu, Point point) {
+    menu.Prepare();
     if (MenuItem* item = RunMenu(menu, PopupMenuRect(menu, point))) item->Execute();
 }
 
@@ -254,6 +269,7 @@ bool PullDownMenu::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Po
     if (!(EventsOf(buttonsAndEvents) & EventLeftPressed) || !menu) return true;
     WindowManager::DispatchScope scope(windowManager);
     PaintFrame(origin, true);
+    menu->Prepare();
     int width = menu->Width(), height = std::max(1, menu->Height());
     Rect below = KeepOnScreen(origin.x, origin.y + RectHeight(rect), width, height);
     MenuItem* item = RunMenu(*menu, below);

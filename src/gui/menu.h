@@ -29,6 +29,8 @@ public:
 
     uint32_t flags;
     std::string text;
+    // The key that does the same, shown at the right ("" for none).
+    std::string keyText;
     MenuItem* previous = nullptr;
     MenuItem* next = nullptr;
 };
@@ -52,8 +54,11 @@ public:
     // Takes ownership; appends.
     MenuItem* Add(MenuItem* item);
     MenuItem* AddSeparator();
-    int Width() const;   // widest text + 31
+    // Widest text + 31, and with key texts the widest of them + 16 more.
+    int Width() const;
     int Height() const;  // 16 per item, 8 per separator
+    // Every item's Prepare, before the menu is measured and shown.
+    void Prepare();
     int Count() const;
     MenuItem* ItemAt(int index) const;
 

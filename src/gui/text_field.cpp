@@ -14,6 +14,8 @@ constexpr uint32_t kBackspace = 8;
 constexpr uint32_t kLeft = ExtendedKey(75);
 constexpr uint32_t kRight = ExtendedKey(77);
 constexpr uint32_t kDelete = ExtendedKey(83);
+constexpr uint32_t kHome = ExtendedKey(71);
+constexpr uint32_t kEnd = ExtendedKey(79);
 
 // How far the cursor moves past one character.
 int Advance(const BitmapFont& font, uint32_t textFlags, uint8_t character) {
@@ -99,11 +101,42 @@ void TextField::SetText(std::string newText) {
     Redraw();
 }
 
+void TextField::StartEditing() {
+    BeginEdit();
+    textBeforeEdit_ = text;
+}
+
+void TextField::Focus(Point origin) {
+    if (Editing()) return;
+    StartEditing();
+    cursorIndex = static_cast<int>(text.size());
+    cursorOffset = OffsetOfIndex(cursorIndex);
+    if (options & TextFieldReplaceOnType) {
+        fresh = true;
+        replacePending_ = true;
+    }
+    PaintAt(origin + rect.TopLeft());
+}
+
+void TextField::FinishFromKey(bool keep) {
+    Point holderOrigin = drawingOrigin;
+    if (!keep) {
+        text = textBeforeEdit_;
+        cancelling_ = true;
+    }
+    // Enter validates once, after the edit has ended; Escape never does.
+    fresh = false;
+    Leave(holderOrigin);
+    cancelling_ = false;
+    drawingOrigin = holderOrigin;
+    if (keep) Validate();
+}
+
 bool TextField::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
     if (!(EventsOf(buttonsAndEvents) & EventLeftPressed)) return true;
     // A press while editing only moves the cursor.
     if (!Editing()) {
-        BeginEdit();
+        StartEditing();
         firstShown_ = 0;
     }
     int index = firstShown_, offset = 1, length = static_cast<int>(text.size());
@@ -128,12 +161,16 @@ bool TextField::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point
 bool TextField::OnKey(uint32_t key) {
     if (!Editing()) return false;
     int length = static_cast<int>(text.size());
-    if (key == KeyEnter) {
-        Validate();
+    if (key == KeyEnter || key == KeyEscape) {
+        FinishFromKey(key == KeyEnter);
         return true;
     }
     bool replace = replacePending_;
-    if (key == kBackspace) {
+    if (key == kHome) {
+        cursorIndex = 0;
+    } else if (key == kEnd) {
+        cursorIndex = length;
+    } else if (key == kBackspace) {
         if (cursorIndex > 0) text.erase(--cursorIndex, 1);
     } else if (key == kLeft) {
         if (cursorIndex > 0) --cursorIndex;
@@ -212,6 +249,7 @@ void TextFieldCounter::BeginEdit() {
 }
 
 void TextFieldCounter::EndEdit() {
+    if (cancelling_) return;
     int parsed;
     if (ParseText(parsed) && parsed >= minimum && parsed <= maximum) {
         SetValue(parsed);

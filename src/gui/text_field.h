@@ -1,7 +1,10 @@
 // Single-line text entry and the numeric fields built on it. A press
 // places the cursor and starts editing; editing ends when mouse events go
-// to another zone (Leave). With the "fresh" option the first character
-// typed after a press replaces the whole text.
+// to another zone (Leave), with Enter (the value applies) or with Escape
+// (the text from before the edit comes back). Tab and Shift+Tab hand the
+// editing on to the next or previous field of the holder. With the
+// "fresh" option the first character typed after a press replaces the
+// whole text.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,11 @@ public:
     bool OnKey(uint32_t key) override;
     void Leave(Point origin) override;
     void Paint(Point origin, Rect localRect) override;
+    bool Focusable() const override { return !(flags & (ZoneIgnoresMouse | ZoneNotDrawn)); }
+    bool Focused() const override { return Editing(); }
+    // Starts editing from the keyboard: the cursor at the end, and with the
+    // replace option the first key replaces the text.
+    void Focus(Point origin) override;
 
     // Enter, or the end of a fresh edit: the owner decides what the text
     // means.
@@ -71,6 +79,15 @@ protected:
     bool replacePending_ = false;
     // The first character shown while editing a text longer than the field.
     int firstShown_ = 0;
+    // True while Escape ends the edit: the old text is back and nothing
+    // applies.
+    bool cancelling_ = false;
+
+private:
+    // Ends the edit from a key: Enter applies (keep), Escape restores.
+    void FinishFromKey(bool keep);
+    void StartEditing();
+    std::string textBeforeEdit_;
 };
 
 // A number shown with a printf format and edited as text; a typed value

@@ -14,6 +14,10 @@ enum WindowFlags : uint32_t {
     WindowNeverActivated = 1,  // opening it leaves the window below active
     WindowDragged = 2,         // being dragged: not updated
     WindowSkipRedraw = 4,      // skipped by redraws
+    // A tool panel that keeps the keyboard where it was: raising it leaves
+    // the window below active, keys it does not take go to that window,
+    // and it is activated and deactivated together with it.
+    WindowPassesKeys = 8,
 };
 
 // Layout number of windows that are never saved.

@@ -135,7 +135,7 @@ void WindowManager::Open(Window* window) {
     window->below = top;
     window->above = nullptr;
     if (top) {
-        if (!(window->flags & WindowNeverActivated)) top->Activate(false);
+        if (!(window->flags & WindowNeverActivated)) SetActive(top, false);
         if (hovered == top) SetHovered(nullptr);
         top->above = window;
     }
@@ -174,8 +174,22 @@ bool WindowManager::CloseTop() {
     FillMask(true);
 
     InstallEventMask();
-    if (top && activatesNext) top->Activate(true);
+    if (top && activatesNext) SetActive(top, true);
     return true;
+}
+
+Window* WindowManager::KeyWindow() const {
+    Window* window = top;
+    while (window && (window->flags & WindowPassesKeys) && window->below) window = window->below;
+    return window;
+}
+
+void WindowManager::SetActive(Window* window, bool active) {
+    window->Activate(active);
+    if (!(window->flags & WindowPassesKeys)) return;
+    Window* below = window->below;
+    while (below && (below->flags & WindowPassesKeys)) below = below->below;
+    if (below) below->Activate(active);
 }
 
 void WindowManager::PaintWindowsMasked(Point origin, Rect rect) {
@@ -210,7 +224,8 @@ void WindowManager::Redraw(Point origin, Rect rect) {
 void WindowManager::BringToTop(Window* window) {
     if (!window || window == top || !IsOpen(window)) return;
     DispatchScope scope(this);
-    if (top && !(window->flags & WindowNeverActivated)) top->Activate(false);
+    // A panel that passes keys on leaves the keyboard where it is.
+    if (top && !(window->flags & (WindowNeverActivated | WindowPassesKeys))) SetActive(top, false);
     maskWindow = nullptr;
     FillMask(false);
     bool covered = false;
@@ -384,8 +399,13 @@ bool WindowManager::Key(uint32_t key) {
         return true;
     }
     if (!top) return false;
-    drawingOrigin = top->origin;
-    return top->Key(key);
+    Window* window = top;
+    drawingOrigin = window->origin;
+    if (window->Key(key)) return true;
+    Window* keyWindow = KeyWindow();
+    if (keyWindow == window || !keyWindow) return false;
+    drawingOrigin = keyWindow->origin;
+    return keyWindow->Key(key);
 }
 
 }  // namespace gui

@@ -58,6 +58,9 @@ public:
     // when x2 (y2) is the window's own, else at the left (top).
     Rect NormalizedRect(Window* window, Rect wanted);
     bool IsOpen(const Window* window) const;
+    // The window keys go to: the top one, or the first below the windows
+    // that pass keys on.
+    Window* KeyWindow() const;
     int WindowCount() const;
 
     Window* top = nullptr;
@@ -93,6 +96,9 @@ protected:
     void InstallEventMask();
     void ReleaseClosed();
     void SetHovered(Window* window);
+    // Activates or deactivates a top window, and with a window that passes
+    // keys the window below that has them.
+    void SetActive(Window* window, bool active);
 
 private:
     uint16_t eventMask_ = 0;

@@ -161,8 +161,12 @@ uint16_t TranslateScanCode(uint8_t code, bool extended, uint8_t flags) {
             case 0x1C: return Key(0x1C, 10);
             case 0x2B: return Key(0x2B, 0x1C);
             case 0x39: return Key(0x39, ' ');
-            default: return kNoKey;
+            default: break;
         }
+        // The digit row's other keys have no control character; they give
+        // their scan code alone, so that they can be bound like any key.
+        if (code >= 0x02 && code <= 0x0D) return Key(code, 0);
+        return kNoKey;
     }
     if (code == 0x0F && shift) return Key(0x0F, 0);
     bool upper = shift;

@@ -74,6 +74,7 @@ void VisitRecord(ConfigRecord& r, Io& io) {
     io.U8Field(r.tickQuantize);
     for (uint8_t& byte : r.colours.bytes) io.U8Field(byte);
     io.U8Field(r.volumeRamping);
+    io.S8Field(r.editStep);
 }
 
 class RecordWriter {
@@ -87,6 +88,7 @@ public:
     void U8Field(uint8_t& value) { out.U8(value); }
     void U16Field(uint16_t& value) { out.U16(value); }
     void S32Field(int32_t& value) { out.S32(value); }
+    void S8Field(int8_t& value) { out.U8(static_cast<uint8_t>(value)); }
     void PathField(char (&field)[kConfigPathField]) {
         // Bytes after the terminator are never stored.
         char clean[kConfigPathField] = {};
@@ -109,6 +111,7 @@ public:
     void U8Field(uint8_t& value) { value = in.U8(); }
     void U16Field(uint16_t& value) { value = in.U16(); }
     void S32Field(int32_t& value) { value = in.S32(); }
+    void S8Field(int8_t& value) { value = static_cast<int8_t>(in.U8()); }
     void PathField(char (&field)[kConfigPathField]) {
         uint8_t raw[kConfigPathField];
         in.Bytes(raw, kConfigPathField);
@@ -176,6 +179,7 @@ ConfigRecord DefaultConfigRecord() {
     r.recordMidiChannel = 0;
     r.colours = gui::kDefaultColourScheme;
     r.volumeRamping = 0;
+    r.editStep = 1;
     return r;
 }
 
@@ -243,6 +247,7 @@ void SanitizeConfigRecord(ConfigRecord& r) {
     KeepInRange(r.midiPort, 0, kHighestMidiPort, d.midiPort);
     KeepInRange(r.recordMidiChannel, 0, 16, d.recordMidiChannel);
     if (!gui::ColourSchemeIsReadable(r.colours)) r.colours = d.colours;
+    KeepInRange(r.editStep, kLowestEditStep, kHighestEditStep, d.editStep);
     // Paths: a terminator within the field.
     if (!std::memchr(r.moduleDirectory, 0, kConfigPathField)) std::memset(r.moduleDirectory, 0, kConfigPathField);
     if (!std::memchr(r.instrumentDirectory, 0, kConfigPathField))

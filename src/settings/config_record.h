@@ -3,9 +3,11 @@
 // written back at shutdown and when the configuration dialog closes. Its
 // consumers read and write the fields directly.
 //
-// In the file the record is 353 bytes, packed and little-endian, in the
+// In the file the record is 354 bytes, packed and little-endian, in the
 // order of the fields below (offsets in the comments). In memory it is an
 // ordinary struct: it is only ever stored through EncodeConfigRecord.
+// Fields are only ever added at the end: a record written before one
+// existed is shorter and keeps the new field's default.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,7 @@
 #include "gui/geometry.h"
 #include "gui/palette.h"
 
-constexpr size_t kConfigRecordBytes = 353;
+constexpr size_t kConfigRecordBytes = 354;
 constexpr size_t kConfigPathField = 80;
 
 // x1 of a rectangle that holds no place: the window opens at its menu
@@ -69,17 +71,22 @@ struct ConfigRecord {
     uint8_t tickQuantize;            // 315
     gui::ColourScheme colours;       // 316: 36 bytes
     uint8_t volumeRamping;           // 352
+    int8_t editStep;                 // 353: the pattern editor's step, -8..16
 };
 
 extern ConfigRecord config;
 
+// The range of the pattern editor's step.
+constexpr int kLowestEditStep = -8;
+constexpr int kHighestEditStep = 16;
+
 // The record as it stands before any file is read.
 ConfigRecord DefaultConfigRecord();
 
-// The 353 bytes of the record.
+// The kConfigRecordBytes bytes of the record.
 void EncodeConfigRecord(const ConfigRecord& record, uint8_t out[kConfigRecordBytes]);
 // Reads a stored record of `size` bytes (shorter ones keep the defaults for
-// the missing tail, longer ones are read up to 353 bytes) and checks every
+// the missing tail, longer ones are read up to kConfigRecordBytes) and checks every
 // field: a value out of its range takes its default.
 ConfigRecord DecodeConfigRecord(const uint8_t* data, size_t size);
 // Replaces every field outside its range by its default.

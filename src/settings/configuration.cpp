@@ -156,7 +156,8 @@ std::vector<SavedWindow> ReadWindowList(const std::string& path) {
     ByteReader in(file.File());
     uint32_t recordSize = 0;
     if (!ReadHeader(in, recordSize)) return windows;
-    // The stored size, not 353: a record of another length is skipped.
+    // The stored size, not kConfigRecordBytes: a record of another length
+    // (an older, shorter one) is skipped whole.
     if (!in.Seek(kConfigHeaderBytes + static_cast<uint64_t>(recordSize))) return windows;
     while (in.Remaining() >= kWindowEntryBytes && static_cast<int>(windows.size()) < kMaxWindowEntries) {
         SavedWindow window;

@@ -4,7 +4,7 @@
 //
 // File layout (little-endian):
 //   0   32  "Vexo Tracker configuration file" and the byte 0x1A
-//   32   4  u32 record size n (353 when written)
+//   32   4  u32 record size n (354 when written; older files hold 353)
 //   36   n  the record
 //   36+n    14-byte window entries, only when saveLayout was set: i32 layout
 //           number, rectangle (4 x i16), i16 0; from the bottom window of

@@ -1,5 +1,8 @@
 #include "settings/file_commands.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "settings/config_record.h"
 
 #include "app/main_manager.h"
@@ -9,6 +12,7 @@
 #include "settings/save_dialog_box.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
+#include "song/song.h"
 
 namespace {
 
@@ -36,8 +40,16 @@ void LoadModuleCommand() {
 
 bool SaveSongAs() {
     std::string wavPath;
-    const int answer =
-        (new SaveDialogBox("Save Module", &ModuleDirectory(), kSaveModuleFilter, FormatNative, &wavPath))->RunDialog();
+    // A song that has a file is saved beside it, in its format, by default.
+    const int format = CanSaveModuleFormat(currentSongFormat) ? currentSongFormat : FormatNative;
+    if (!currentSongPath.empty()) {
+        const size_t slash = currentSongPath.rfind('/');
+        if (slash != std::string::npos) ModuleDirectory() = currentSongPath.substr(0, std::max<size_t>(1, slash));
+    }
+    const std::string title = currentSong ? std::string(currentSong->name, strnlen(currentSong->name, kNameSize)) : "";
+    const int answer = (new SaveDialogBox("Save Module", &ModuleDirectory(), kSaveModuleFilter, format, &wavPath,
+                                          SuggestedSaveName(currentSongPath, title, format)))
+                           ->RunDialog();
     if (answer != 1) return false;
     if (wavPath.empty()) return true;  // saved by the dialog
     WriteSongAsSound(wavPath);

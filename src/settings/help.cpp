@@ -10,6 +10,7 @@
 #include "gui/font.h"
 #include "gui/frame.h"
 #include "gui/graphics.h"
+#include "gui/keyboard.h"
 #include "gui/lift.h"
 #include "gui/lift_button.h"
 #include "gui/pointer.h"
@@ -246,6 +247,29 @@ void Help::Paint(Point at, Rect localRect) {
     Layout(rect);
     gui::RealWindow::Paint(at, localRect);
     DrawText();
+}
+
+bool Help::Key(uint32_t key) {
+    struct Scroll {
+        uint32_t key;
+        int lines;  // kPage: a page; kWhole: to the start or the end
+    };
+    constexpr int kPage = 1 << 20, kWhole = 1 << 30;
+    static const Scroll kScrolls[] = {
+        {gui::ExtendedKey(72), -1},     {gui::ExtendedKey(80), 1},      // Up, Down
+        {gui::ExtendedKey(73), -kPage}, {gui::ExtendedKey(81), kPage},  // Page up, Page down
+        {gui::ExtendedKey(71), -kWhole}, {gui::ExtendedKey(79), kWhole},    // Home, End
+        {gui::ExtendedKey(0x77), -kWhole}, {gui::ExtendedKey(0x75), kWhole},  // Ctrl+Home, Ctrl+End
+    };
+    for (const Scroll& scroll : kScrolls) {
+        if (scroll.key != key) continue;
+        int lines = scroll.lines;
+        if (lines == kPage || lines == -kPage) lines = (lines > 0 ? 1 : -1) * std::max(1, visibleLines);
+        int target = lines == kWhole ? lift->maximum : lines == -kWhole ? 0 : firstLine + lines;
+        ShowLine(target);
+        return true;
+    }
+    return gui::SavedRealWindow::Key(key);
 }
 
 void Help::ShowLine(int line) {

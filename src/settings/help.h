@@ -75,6 +75,9 @@ public:
     void Moved(gui::Rect newRect) override;
     void Paint(gui::Point origin, gui::Rect localRect) override;
     bool OnWheel(gui::Point client, int notches, uint8_t modifiers) override;
+    // Up and Down scroll a line, Page up and Page down a page, Home and
+    // End (also with Ctrl) go to the start and the end.
+    bool Key(uint32_t key) override;
 
     // Reads the help file of the current language into the line table and
     // finds the headings; without a file the text stays empty.

@@ -128,8 +128,38 @@ constexpr NamedCode kNamedCodes[] = {
     {0x153, "Delete"},        {0x152, "Insert"},       {0x14F, "End"},            {0x147, "Home"},
     {0x12D, "Alt+'X'"},       {0x126, "Alt+'L'"},      {0x11F, "Alt+'S'"},        {0x10E, "Alt+Backspace"},
     {0x01B, "Esc"},           {0x00D, "Enter"},        {0x009, "Tab"},            {0x008, "Backspace"},
+    {0x148, "Up"},            {0x150, "Down"},         {0x14B, "Left"},           {0x14D, "Right"},
+    {0x149, "Page up"},       {0x151, "Page down"},    {0x177, "Ctrl+Home"},      {0x175, "Ctrl+End"},
+    {0x172, "Ctrl+PrtSc"},    {0x18F, "Ctrl+'5'"},     {0x194, "Ctrl+Tab"},       {0x1A5, "Alt+Tab"},
+    {0x1A6, "Alt+Enter"},     {0x1A4, "Alt+'/'"},      {0x197, "Alt+Home"},       {0x198, "Alt+Up"},
+    {0x199, "Alt+Page up"},   {0x19B, "Alt+Left"},     {0x19D, "Alt+Right"},      {0x19F, "Alt+End"},
+    {0x1A0, "Alt+Down"},      {0x1A1, "Alt+Page down"}, {0x10F, "Tab"},           {0x103, "Ctrl+'2'"},
+    {0x187, "F11"},           {0x188, "F12"},          {0x189, "Ctrl+F11"},       {0x18A, "Ctrl+F12"},
+    {0x18B, "Alt+F11"},       {0x18C, "Alt+F12"},      {0x01C, "Ctrl+'\\'"},     {0x01D, "Ctrl+']'"},
+    {0x01E, "Ctrl+'6'"},      {0x01F, "Ctrl+'-'"},     {0x07F, "Ctrl+Backspace"}, {0x00A, "Ctrl+Enter"},
+    {0x11C, "Alt+Enter"},     {0x137, "Alt+pad '*'"},  {0x14A, "Alt+pad '-'"},    {0x14E, "Alt+pad '+'"},
     {0x000, ""},
 };
+
+// The characters of the main block by scan code, for the keys that give
+// their scan code alone with Ctrl or Alt.
+constexpr char kDigitRow[] = "1234567890-=";      // 0x02..0x0D
+constexpr char kTopRow[] = "QWERTYUIOP[]";        // 0x10..0x1B
+constexpr char kMiddleRow[] = "ASDFGHJKL;'`";     // 0x1E..0x29
+constexpr char kBottomRow[] = "\\ZXCVBNM,./";     // 0x2B..0x35
+
+// "Ctrl+'1'" for the digit row's scan codes (0x102..0x10D), "Alt+'Q'" for
+// the letter rows' (0x110..0x135) and "Alt+'1'" for Alt's digit row codes
+// (0x178..0x183); "" for other codes.
+std::string ScanKeyName(uint16_t code) {
+    auto quoted = [](const char* prefix, char c) { return std::string(prefix) + "'" + c + "'"; };
+    if (code >= 0x102 && code <= 0x10D) return quoted("Ctrl+", kDigitRow[code - 0x102]);
+    if (code >= 0x178 && code <= 0x183) return quoted("Alt+", kDigitRow[code - 0x178]);
+    if (code >= 0x110 && code <= 0x11B) return quoted("Alt+", kTopRow[code - 0x110]);
+    if (code >= 0x11E && code <= 0x129) return quoted("Alt+", kMiddleRow[code - 0x11E]);
+    if (code >= 0x12B && code <= 0x135) return quoted("Alt+", kBottomRow[code - 0x12B]);
+    return std::string();
+}
 
 struct FunctionKeyRange {
     uint16_t first;
@@ -151,11 +181,12 @@ std::string Format(const char* format, int value) {
 }
 
 std::string BaseKeyName(uint16_t code) {
-    if (code >= 32 && code <= 255) return std::string("'") + static_cast<char>(code) + "'";
     for (const NamedCode& named : kNamedCodes)
         if (named.code == code) return named.name;
+    if (code >= 32 && code <= 255) return std::string("'") + static_cast<char>(code) + "'";
     for (const FunctionKeyRange& range : kFunctionKeyRanges)
         if (code >= range.first && code <= range.last) return Format(range.format, code - range.first + 1);
+    if (std::string scan = ScanKeyName(code); !scan.empty()) return scan;
     if (code >= 1 && code <= 26) return std::string("Ctrl+'") + static_cast<char>(code + 64) + "'";
     if (code <= kExtended) return Format("Alt+%3i", code);
     return Format("X%i", code - kExtended);
@@ -195,6 +226,23 @@ bool IsValidKeyCode(uint16_t code) {
     if (code > 1023) return false;
     uint16_t base = code & ~kShiftBit;
     return base != 0 && base != kExtended;
+}
+
+uint16_t AlternateKeyCode(KeyFunction function) {
+    constexpr uint16_t kShift = 512;
+    switch (function) {
+        case KeyTransposeUp: return kCtrlEqualsCode;
+        case KeyTransposeDown: return kCtrlMinusCode;
+        case KeyTransposeOctaveUp: return kCtrlEqualsCode | kShift;
+        case KeyTransposeOctaveDown: return kCtrlMinusCode | kShift;
+        default: return 0;
+    }
+}
+
+bool KeyCodeBound(uint16_t code) {
+    for (uint16_t bound : activeKeyMap.codes)
+        if (bound == code) return true;
+    return false;
 }
 
 bool BindKey(KeyFunction function, uint16_t code) {

@@ -131,8 +131,22 @@ extern const KeyFunctionClass keyFunctionClasses[kKeyClassCount];
 // it. True when another function lost its key.
 bool BindKey(KeyFunction function, uint16_t code);
 
-// True when `code` is the active map's key for the function (code 0 never
-// matches).
+// A second key some functions answer to while no function of the active
+// map holds it (the main keyboard's keys for the keypad's transposition
+// keys); 0 for none.
+uint16_t AlternateKeyCode(KeyFunction function);
+// Whether any function of the active map has the code.
+bool KeyCodeBound(uint16_t code);
+
+// True when `code` is the active map's key for the function, or its free
+// alternate key (code 0 never matches).
 inline bool KeyMatches(KeyFunction function, uint16_t code) {
-    return code != 0 && activeKeyMap.codes[function] == code;
+    if (code == 0) return false;
+    if (activeKeyMap.codes[function] == code) return true;
+    uint16_t alternate = AlternateKeyCode(function);
+    return alternate == code && !KeyCodeBound(code);
 }
+
+// Codes of keys that have no character of their own.
+constexpr uint16_t kCtrlMinusCode = 0x01F;   // Ctrl+'-' of the main keyboard
+constexpr uint16_t kCtrlEqualsCode = 0x10D;  // Ctrl+'=' of the main keyboard

@@ -73,6 +73,9 @@ public:
             dialog->Confirm();
             return true;
         }
+        // Escape cancels the dialog, whose field has the keyboard from the
+        // start, rather than only the edit.
+        if (key == gui::KeyEscape) return false;
         return QuietTextField::OnKey(key);
     }
     LoadDialogBox* dialog;

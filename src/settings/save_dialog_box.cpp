@@ -52,11 +52,46 @@ std::string ExtensionLike(const std::string& name, const std::string& extension)
     return result;
 }
 
+std::string FileNameFromTitle(const std::string& title) {
+    constexpr size_t kLongestName = 64;
+    std::string name;
+    bool gap = false;
+    for (unsigned char c : title) {
+        bool kept = std::isalnum(c) || c == '-' || c == '_';
+        if (!kept || c >= 128) {
+            gap = true;
+            continue;
+        }
+        if (gap && !name.empty()) name += '_';
+        gap = false;
+        if (name.size() >= kLongestName) break;
+        name += static_cast<char>(c);
+    }
+    if (name.size() > kLongestName) name.resize(kLongestName);
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+std::string SuggestedSaveName(const std::string& songPath, const std::string& title, int format) {
+    if (!songPath.empty()) {
+        size_t slash = songPath.rfind('/');
+        return slash == std::string::npos ? songPath : songPath.substr(slash + 1);
+    }
+    std::string name = FileNameFromTitle(title);
+    if (name.empty()) return name;
+    return name + ExtensionLike(name, FormatExtension(format));
+}
+
 SaveDialogBox::SaveDialogBox(std::string title, std::string* rememberedDirectory, std::string filter, int format,
-                             std::string* wavPath)
+                             std::string* wavPath, std::string suggestedName)
     : LoadDialogBox(std::move(title), rememberedDirectory, std::move(filter), kSaveFormatRowHeight),
       format(format),
       wavPath(wavPath) {
+    // Not SetText: the window is not on the screen yet. The offered name
+    // shows selected: typing replaces it, the arrows keep it for editing.
+    nameField->text = std::move(suggestedName);
+    nameField->options |= gui::TextFieldReplaceOnType;
+    firstFocus = nameField;
     formatGroup_ = std::make_unique<gui::RadioGroup>(&this->format);
     Add(new gui::Text(8, 8, "Format"));
     for (const FormatChoice& choice : kFormatChoices)

@@ -18,11 +18,21 @@ std::string FormatExtension(int format);
 // of them are upper case, lower case otherwise.
 std::string ExtensionLike(const std::string& name, const std::string& extension);
 
+// A file name made from a song title: letters, digits, '-' and '_' kept,
+// every other run of characters one '_', none at either end; "" when
+// nothing is left.
+std::string FileNameFromTitle(const std::string& title);
+// The name the save dialog offers: the last part of the song's file name,
+// or one made from its title with the format's extension.
+std::string SuggestedSaveName(const std::string& songPath, const std::string& title, int format);
+
 class SaveDialogBox : public LoadDialogBox {
 public:
-    // `wavPath` receives the chosen name when the format is WAV.
+    // `wavPath` receives the chosen name when the format is WAV. The
+    // file-name field holds `suggestedName` and has the keyboard from the
+    // start.
     SaveDialogBox(std::string title, std::string* rememberedDirectory, std::string filter, int format,
-                  std::string* wavPath);
+                  std::string* wavPath, std::string suggestedName = std::string());
 
     bool Accept(const std::string& path, bool foundAsDirectory) override;
 

@@ -116,6 +116,23 @@ TEST_F(BlockTest, TransposeStaysInTheNoteRangeAndLeavesKeyOffs) {
     EXPECT_EQ(At(0, 0, 0).note, 72);
 }
 
+// The main keyboard transposes too: Ctrl+'=' and Ctrl+'-' a semitone,
+// with Shift an octave.
+TEST_F(BlockTest, TheMainKeyboardTransposes) {
+    const struct {
+        uint16_t code;
+        int expected;
+    } cases[] = {
+        {kCtrlEqualsCode, 61}, {kCtrlMinusCode, 59}, {kCtrlEqualsCode | 0x200, 72}, {kCtrlMinusCode | 0x200, 48},
+    };
+    for (const auto& c : cases) {
+        At(0, 0, 0) = Event(60, 1);
+        MarkBlock(0, 0, 0, 0);
+        EXPECT_TRUE(editor->KeyCode(c.code)) << std::hex << c.code;
+        EXPECT_EQ(At(0, 0, 0).note, c.expected) << std::hex << c.code;
+    }
+}
+
 TEST_F(BlockTest, ExpandAndContractRoundTripWithoutAQuestion) {
     Fill(0);
     const std::vector<uint8_t> before = Bytes(0);

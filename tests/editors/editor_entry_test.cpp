@@ -246,6 +246,31 @@ TEST_F(EditorTest, LineAndEventOperationsShiftRowsOfUnlockedTracks) {
     EXPECT_EQ(Bytes(0), before);
 }
 
+// Tab and Shift+Tab go to where a note is typed: the note field of the
+// next and previous track, from whatever field the cursor was on.
+TEST_F(EditorTest, TabGoesToTheNoteFieldOfTheNextOrPreviousTrack) {
+    editor->SetCursorTrack(2);
+    editor->SetCursorField(5);
+    editor->KeyCode(9);  // Tab
+    EXPECT_EQ(editor->cursorTrack, 3);
+    EXPECT_EQ(editor->cursorField, 0);
+    editor->SetCursorField(8);
+    editor->KeyCode(0x10F | kShift);  // Shift+Tab
+    EXPECT_EQ(editor->cursorTrack, 2);
+    EXPECT_EQ(editor->cursorField, 0);
+}
+
+// The step is the editor's setting: a new editor window starts with the
+// step the last one had.
+TEST_F(EditorTest, TheStepOutlivesTheWindow) {
+    editor->step = 4;
+    delete editor;
+    editor = new Editor({0, 0, 639, 479});
+    editor->editMode = 1;
+    EXPECT_EQ(editor->step, 4);
+    EXPECT_EQ(patternEditorSettings.editStep, 4);
+}
+
 TEST_F(EditorTest, TrackMovesSkipLockedTracksAndJumpsReachAllTenTracks) {
     song->trackCount = 8;
     patternEditorSettings.trackLocks[1] = 1;

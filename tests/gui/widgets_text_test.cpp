@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gui/keyboard.h"
 #include "gui/scroll_list.h"
 #include "gui/text_field.h"
@@ -96,6 +99,107 @@ TEST_F(TextEditing, PressPlacesTheCursorBetweenCharactersAndEnterValidates) {
     field.Leave({0, 0});
     EXPECT_FALSE(field.OnKey('x'));  // not editing any more
     EXPECT_EQ(field.text, "WWWW");
+}
+
+TEST_F(TextEditing, HomeAndEndMoveTheCursorToTheEnds) {
+    ValidatingField field({10, 10, 209, 25}, "abc", 8);
+    field.Mouse(true, {190, 5}, kPress, {10, 10});
+    EXPECT_TRUE(field.OnKey(kHome));
+    EXPECT_EQ(field.cursorIndex, 0);
+    field.OnKey('x');
+    EXPECT_EQ(field.text, "xabc");
+    EXPECT_TRUE(field.OnKey(kEnd));
+    EXPECT_EQ(field.cursorIndex, 4);
+    field.OnKey('y');
+    EXPECT_EQ(field.text, "xabcy");
+}
+
+// Enter applies and ends the edit; Escape brings back the text (or the
+// value) from before it, ends it and applies nothing. Both keys are taken,
+// so they never reach the window (Escape used to open the main menu).
+TEST_F(TextEditing, EnterAppliesAndEscapeRestoresBothEndingTheEdit) {
+    ValidatingField field({10, 10, 209, 25}, "old", 8);
+    field.Mouse(true, {190, 5}, kPress, {10, 10});
+    field.OnKey('s');
+    EXPECT_TRUE(field.OnKey(KeyEscape));
+    EXPECT_FALSE(field.Editing());
+    EXPECT_EQ(field.text, "old");
+    EXPECT_EQ(field.validations, 0);
+    field.Mouse(true, {190, 5}, kPress, {10, 10});
+    field.OnKey('s');
+    EXPECT_TRUE(field.OnKey(KeyEnter));
+    EXPECT_FALSE(field.Editing());
+    EXPECT_EQ(field.text, "olds");
+    EXPECT_EQ(field.validations, 1);
+    EXPECT_FALSE(field.OnKey(KeyEscape)) << "a field not being edited leaves Escape to others";
+
+    class CountingCounter : public TextFieldCounter {
+    public:
+        using TextFieldCounter::TextFieldCounter;
+        void Changed() override { ++changes; }
+        int changes = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> keys;
+        int value;
+        int changes;
+    } cases[] = {
+        {"Enter applies", {kEnd, 8, '2', '5', KeyEnter}, 25, 1},
+        {"Escape restores", {kEnd, 8, '2', '5', KeyEscape}, 7, 0},
+        {"Escape after nothing typed", {KeyEscape}, 7, 0},
+        {"out of range: dropped on Enter", {kEnd, '9', '9', KeyEnter}, 7, 0},
+        {"Home, insert, Enter", {kHome, '1', KeyEnter}, 17, 1},
+    };
+    for (const Case& c : cases) {
+        int value = 7;
+        CountingCounter counter({10, 10, 49, 25}, &value, 1, 64, "%02i");
+        counter.Mouse(true, {30, 5}, kPress, {10, 10});
+        ASSERT_TRUE(counter.Editing());
+        for (uint32_t key : c.keys) EXPECT_TRUE(counter.OnKey(key)) << c.name;
+        EXPECT_FALSE(counter.Editing()) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+        EXPECT_EQ(counter.changes, c.changes) << c.name;
+        EXPECT_EQ(counter.ShownText(), (value < 10 ? "0" : "") + std::to_string(value)) << c.name;
+    }
+}
+
+// Tab and Shift+Tab hand the editing to the next and the previous field of
+// the holder in the order the fields were added, skipping other zones and
+// hidden fields, wrapping at the ends; the field left applies its value.
+TEST_F(TextEditing, TabMovesTheEditingBetweenTheFieldsOfTheHolder) {
+    EventZoneManager holder;
+    int a = 1, b = 2;
+    auto* first = new TextFieldCounter({10, 10, 49, 25}, &a, 0, 99);
+    auto* button = new EventZone({60, 10, 79, 25});
+    auto* hidden = new TextField({90, 10, 129, 25}, "hidden", 8);
+    hidden->flags |= ZoneIgnoresMouse | ZoneNotDrawn;
+    auto* second = new TextFieldCounter({140, 10, 179, 25}, &b, 0, 99);
+    auto* third = new ValidatingField({190, 10, 259, 25}, "name", 8);
+    for (EventZone* zone : std::initializer_list<EventZone*>{first, button, hidden, second, third}) holder.Add(zone);
+    holder.Mouse({20, 15}, kPress, {0, 0});
+    ASSERT_TRUE(first->Editing());
+    holder.Key(kEnd, {0, 0});
+    holder.Key(8, {0, 0});
+    holder.Key('5', {0, 0});
+    EXPECT_TRUE(holder.Key(kTabKey, {0, 0}));
+    EXPECT_FALSE(first->Editing());
+    EXPECT_EQ(a, 5) << "the field left applies";
+    EXPECT_TRUE(second->Editing());
+    EXPECT_EQ(holder.active, second);
+    EXPECT_EQ(second->cursorIndex, 1) << "the cursor at the end";
+    holder.Key(kTabKey, {0, 0});
+    EXPECT_TRUE(third->Editing());
+    holder.Key(kTabKey, {0, 0});
+    EXPECT_TRUE(first->Editing()) << "wraps to the first";
+    holder.Key(kShiftTabKey, {0, 0});
+    EXPECT_TRUE(third->Editing()) << "Shift+Tab wraps back to the last";
+    holder.Key(kShiftTabKey, {0, 0});
+    EXPECT_TRUE(second->Editing());
+    EXPECT_FALSE(hidden->Editing());
+    holder.Key(KeyEscape, {0, 0});
+    EXPECT_FALSE(second->Editing());
+    EXPECT_FALSE(holder.Key(kTabKey, {0, 0})) << "Tab without a field being edited is left to the window";
 }
 
 TEST_F(TextEditing, ReplaceOptionReplacesTheWholeTextOnlyOnce) {

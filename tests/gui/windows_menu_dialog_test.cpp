@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "gui/dialog_box.h"
 #include "gui/menu.h"
 #include "gui/real_window.h"
@@ -86,6 +90,36 @@ TEST_F(Menus, ReleaseOverAnItemChoosesItAndAPressOutsideIsHandedBack) {
 
 using Dialogs = WindowScreen;
 
+// An item's key text widens the menu by its width and a gap, and is drawn
+// right-aligned; menus without key texts keep their width.
+TEST_F(Menus, KeyTextsWidenTheMenuAndShowAtTheRight) {
+    Menu menu;
+    MenuItem* load = menu.Add(new MenuItem("Load..."));
+    menu.Add(new MenuItem("About"));
+    const int plain = menu.Width();
+    EXPECT_EQ(plain, TextWidth(Font8x16, TextProportional, "Load...") + 31);
+    load->keyText = "Alt+'L'";
+    const int keyWidth = TextWidth(Font8x16, TextProportional, "Alt+'L'");
+    EXPECT_EQ(menu.Width(), plain + keyWidth + 16);
+    Rect rect = PopupMenuRect(menu, {100, 100});
+    // The first row's black pixels right of the item's text: the key text.
+    int keyPixels = 0, firstKeyColumn = 9999;
+    Then([&] {
+        const int textEnd = rect.x1 + 16 + TextWidth(Font8x16, TextProportional, "Load...");
+        for (int y = rect.y1 + 2; y < rect.y1 + 16; ++y) {
+            for (int x = textEnd + 1; x < rect.x2 - 2; ++x) {
+                if (At(x, y) != 0) continue;
+                ++keyPixels;
+                firstKeyColumn = std::min(firstKeyColumn, x);
+            }
+        }
+        TypeScan(kEscape);
+    });
+    EXPECT_EQ(RunMenu(menu, rect), nullptr);
+    EXPECT_GT(keyPixels, 20);
+    EXPECT_GE(firstKeyColumn, rect.x2 - 15 - keyWidth) << "right-aligned";
+}
+
 TEST_F(Dialogs, MessageBoxLayout) {
     MessageBoxLayout ok = LayoutMessageBox("Hi", "OK");
     EXPECT_EQ(ok.clientWidth, 32 + 80);  // the button is wider than the text
@@ -146,6 +180,68 @@ TEST_F(Dialogs, MessageBoxReturnsTheChosenAnswerOrZero) {
     Then([] { TypeScan(kEscape); });
     EXPECT_EQ(MessageBox("Error", "Failed.", "OK"), 0);
     EXPECT_EQ(manager->top, nullptr);
+}
+
+// Enter takes the first answer; Space the focused one, which Tab, the
+// arrows and Shift+Tab move (wrapping) and a frame inside the button shows.
+TEST_F(Dialogs, MessageBoxAnswersFromTheKeyboard) {
+    constexpr uint8_t kSpace = 0x39, kTab = 0x0F, kLeftShift = 0x2A, kRightArrow = 0x4D, kLeftArrow = 0x4B;
+    struct Case {
+        const char* name;
+        std::vector<std::function<void()>> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Enter: the default", {[] { TypeScan(kEnter); }}, 1},
+        {"Space: the focused one, at first the default", {[] { TypeScan(kSpace); }}, 1},
+        {"Tab then Space", {[] { TypeScan(kTab); }, [] { TypeScan(kSpace); }}, 2},
+        {"Right twice then Space", {[] { TypeExtended(kRightArrow); }, [] { TypeExtended(kRightArrow); },
+                                    [] { TypeScan(kSpace); }}, 3},
+        {"Left wraps to the last", {[] { TypeExtended(kLeftArrow); }, [] { TypeScan(kSpace); }}, 3},
+        {"Shift+Tab wraps to the last",
+         {[] {
+              platform::RaiseKeyboardInterrupt(kLeftShift);
+              TypeScan(kTab);
+              platform::RaiseKeyboardInterrupt(kLeftShift | 0x80);
+          },
+          [] { TypeScan(kSpace); }},
+         3},
+        {"Enter after moving still takes the default", {[] { TypeScan(kTab); }, [] { TypeScan(kEnter); }}, 1},
+    };
+    for (const Case& c : cases) {
+        MoveTo(320, 240);
+        for (const auto& key : c.keys) Then(key);
+        EXPECT_EQ(MessageBox("Warning", "Save ?", "Yes,No,Cancel"), c.answer) << c.name;
+        EXPECT_EQ(manager->top, nullptr) << c.name;
+        script.clear();
+    }
+}
+
+TEST_F(Dialogs, MessageBoxShowsTheFocusOnceTheKeyboardMovedIt) {
+    MoveTo(320, 240);
+    MessageBoxLayout layout = LayoutMessageBox("Save ?", "Yes,No");
+    Rect box = DialogRect(layout.clientWidth, layout.clientHeight, {320, 240}, 639, 479);
+    auto frameInside = [this, layout, box](int index) {
+        // The frame's top-left corner, 3 pixels inside the button.
+        int x = box.x1 + 6 + layout.buttonsX + 96 * index + 3, y = box.y1 + 24 + layout.buttonsY + 3;
+        return At(x, y) == 0 && At(x + 1, y) == 0;
+    };
+    bool before[2] = {}, after[2] = {};
+    Then([&] {
+        before[0] = frameInside(0);
+        before[1] = frameInside(1);
+        TypeScan(0x0F);
+    });
+    Then([&] {
+        after[0] = frameInside(0);
+        after[1] = frameInside(1);
+        TypeScan(kEscape);
+    });
+    EXPECT_EQ(MessageBox("Warning", "Save ?", "Yes,No"), 0);
+    EXPECT_FALSE(before[0]);
+    EXPECT_FALSE(before[1]);
+    EXPECT_FALSE(after[0]);
+    EXPECT_TRUE(after[1]);
 }
 
 class OpensAnotherWindow : public TextButton {

@@ -80,12 +80,13 @@ ConfigRecord Customised() {
     r.tickQuantize = 1;
     for (int i = 0; i < 36; ++i) r.colours.bytes[i] = static_cast<uint8_t>(i * 7);
     r.volumeRamping = 1;
+    r.editStep = -8;
     return r;
 }
 
 TEST(ConfigRecord, StoredFieldsSitAtTheirOffsetsWithTheirDefaults) {
     const std::vector<uint8_t> bytes = Encode(DefaultConfigRecord());
-    ASSERT_EQ(bytes.size(), 353u);
+    ASSERT_EQ(bytes.size(), 354u);
     struct Field {
         const char* name;
         size_t offset;
@@ -116,6 +117,7 @@ TEST(ConfigRecord, StoredFieldsSitAtTheirOffsetsWithTheirDefaults) {
         {"recordMidiChannel", 309, 4, 0},     {"tickQuantize", 315, 1, 0},
         {"colour 1 blue", 316 + 5, 1, 255},   {"ramp 1 red", 316 + 24, 1, 127},
         {"desktop blue", 316 + 35, 1, 127},   {"volumeRamping", 352, 1, 0},
+        {"editStep", 353, 1, 1},
     };
     for (const Field& field : fields) {
         int32_t stored = field.width == 1   ? bytes[field.offset]
@@ -144,6 +146,25 @@ TEST(ConfigRecord, AShorterRecordKeepsTheDefaultsOfItsMissingTail) {
     EXPECT_EQ(cut.videoMode, 0x101);
     EXPECT_EQ(cut.mouseSensitivity, -8);
     EXPECT_EQ(cut.volumeRamping, 0);
+}
+
+// A record written before the pattern editor's step was kept (353 bytes)
+// reads with the default step; the step is stored as a signed byte.
+TEST(ConfigRecord, TheEditStepAtTheEndIsReadFromNewRecordsOnly) {
+    std::vector<uint8_t> full = Encode(Customised());
+    EXPECT_EQ(full[353], 0xF8) << "-8 as a signed byte";
+    EXPECT_EQ(Decode(full).editStep, -8);
+    const ConfigRecord old = DecodeConfigRecord(full.data(), 353);
+    EXPECT_EQ(old.editStep, 1);
+    EXPECT_EQ(old.volumeRamping, 1);
+    for (int bad : {17, 100, -9, -128}) {
+        full[353] = static_cast<uint8_t>(static_cast<int8_t>(bad));
+        EXPECT_EQ(Decode(full).editStep, 1) << bad;
+    }
+    for (int good : {-8, 0, 16}) {
+        full[353] = static_cast<uint8_t>(static_cast<int8_t>(good));
+        EXPECT_EQ(Decode(full).editStep, good) << good;
+    }
 }
 
 TEST(ConfigRecord, ValuesOutOfTheirRangeTakeTheirDefaults) {

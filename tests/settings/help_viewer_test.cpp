@@ -191,6 +191,45 @@ TEST_F(HelpViewer, F1OnACoveredViewerRaisesItAtTheNewSection) {
     EXPECT_EQ(viewer->lift->GetValue(), 100);
 }
 
+// The arrows scroll a line, Page up and Page down a page, Home and End
+// (also with Ctrl) go to the ends; every scroll stops at the ends.
+TEST_F(HelpViewer, KeysScrollTheText) {
+    Write("QZ_ENG.TXT", Manual(200, {}));
+    OpenStandIn(3);  // a window without a section: the first line
+    main_->Key(kF1);
+    ASSERT_NE(helpWindow, nullptr);
+    const int page = helpWindow->visibleLines;
+    ASSERT_GT(page, 1);
+    const int last = 200 - page;
+    using gui::ExtendedKey;
+    struct Case {
+        const char* name;
+        uint32_t key;
+        int expectedFirst;
+    };
+    const Case cases[] = {
+        {"Up at the top stays", ExtendedKey(72), 0},
+        {"Down", ExtendedKey(80), 1},
+        {"Down again", ExtendedKey(80), 2},
+        {"Page down", ExtendedKey(81), 2 + page},
+        {"Up", ExtendedKey(72), 1 + page},
+        {"Page up", ExtendedKey(73), 1},
+        {"Page up stops at the top", ExtendedKey(73), 0},
+        {"End", ExtendedKey(79), last},
+        {"Down at the end stays", ExtendedKey(80), last},
+        {"Page down at the end stays", ExtendedKey(81), last},
+        {"Home", ExtendedKey(71), 0},
+        {"Ctrl+End", ExtendedKey(0x75), last},
+        {"Ctrl+Home", ExtendedKey(0x77), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(main_->Key(c.key)) << c.name;
+        EXPECT_EQ(helpWindow->firstLine, c.expectedFirst) << c.name;
+        EXPECT_EQ(FirstShownLine(), "line " + std::to_string(c.expectedFirst)) << c.name;
+        EXPECT_EQ(helpWindow->lift->GetValue(), c.expectedFirst) << c.name;
+    }
+}
+
 TEST_F(HelpViewer, WithoutAHelpFileNothingOpens) {
     // Unreadable as a help text: missing, a directory, larger than the limit.
     struct Case {

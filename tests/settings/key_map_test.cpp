@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scan_codes.h"
 #include "settings/key_map.h"
 #include "song/formats/byte_io.h"
 
@@ -63,10 +64,67 @@ TEST_F(KeyMapTest, KeyNamesAsTheListShowsThem) {
         {0x353, "Shift+Delete"},  {0x190, "Ctrl+'+'"},      {0x195, "Ctrl+'/'"},
         {0x1F5, "X245"},          {0x003, "Ctrl+'C'"},      {0x16A, "Alt+F3"},
         {0x35E, "Shift+Ctrl+F1"}, {0x400, "Right ctrl"},    {0x000, ""},
-        {0x01C, "Alt+ 28"},       {0x100, "Alt+256"},       {0x009, "Tab"},
-        {0x171, "Alt+F10"},       {0x172, "X114"},
+        {0x01C, "Ctrl+'\\'"},     {0x100, "Alt+256"},       {0x009, "Tab"},
+        {0x171, "Alt+F10"},       {0x172, "Ctrl+PrtSc"},
+        // Every key the keyboard gives has a name of its own.
+        {0x01F, "Ctrl+'-'"},      {0x10D, "Ctrl+'='"},      {0x21F, "Shift+Ctrl+'-'"},
+        {0x102, "Ctrl+'1'"},      {0x103, "Ctrl+'2'"},      {0x01E, "Ctrl+'6'"},
+        {0x07F, "Ctrl+Backspace"}, {0x148, "Up"},           {0x151, "Page down"},
+        {0x30F, "Shift+Tab"},     {0x110, "Alt+'Q'"},       {0x127, "Alt+';'"},
+        {0x135, "Alt+'/'"},       {0x17F, "Alt+'8'"},       {0x1A0, "Alt+Down"},
+        {0x389, "Shift+Ctrl+F11"},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyName(c.code), c.name) << std::hex << c.code;
+}
+
+// Every key word the keyboard gives, with every modifier, is a valid code
+// with a name of its own, and Ctrl with each key of the digit row gives a
+// key (Ctrl+'=' once gave none).
+TEST_F(KeyMapTest, EveryKeyTheKeyboardGivesCanBeBoundAndIsNamed) {
+    using namespace platform;
+    const uint8_t modifierSets[] = {0, ShiftLeft, ShiftCtrl, ShiftAlt, ShiftCtrl | ShiftLeft, ShiftAlt | ShiftLeft};
+    for (uint8_t modifiers : modifierSets) {
+        for (int extended = 0; extended < 2; ++extended) {
+            for (uint8_t make = 1; make < 0x59; ++make) {
+                uint16_t word = TranslateScanCode(make, extended != 0, modifiers);
+                if (word == kNoKey) continue;
+                uint8_t character = word & 0xFF;
+                uint16_t code = character && character != 0xE0 ? character : static_cast<uint16_t>(256 + (word >> 8));
+                if (modifiers & ShiftLeft) code += 512;
+                std::string name = KeyName(code);
+                SCOPED_TRACE(testing::Message() << "make " << std::hex << int(make) << " extended " << extended
+                                                << " modifiers " << int(modifiers) << ": " << name);
+                EXPECT_TRUE(IsValidKeyCode(code));
+                EXPECT_FALSE(name.empty());
+                EXPECT_NE(name.find_first_of("X"), 0u);
+                EXPECT_EQ(name.find("+X"), std::string::npos);
+                EXPECT_EQ(name.find("Alt+ "), std::string::npos);
+                EXPECT_EQ(name.find("Alt+1"), std::string::npos);
+                EXPECT_EQ(name.find("Alt+2"), std::string::npos);
+            }
+        }
+    }
+    for (uint8_t make = 0x02; make <= 0x0D; ++make)
+        EXPECT_NE(TranslateScanCode(make, false, ShiftCtrl), kNoKey) << std::hex << int(make);
+    EXPECT_EQ(TranslateScanCode(0x0D, false, ShiftCtrl) >> 8, 0x0D);
+    EXPECT_FALSE(BindKey(KeyQuit, kCtrlEqualsCode));
+    EXPECT_TRUE(KeyMatches(KeyQuit, kCtrlEqualsCode));
+}
+
+// The transposition keys of the keypad have the main keyboard's Ctrl+'='
+// and Ctrl+'-' (with Shift: an octave) beside them, unless the map gives
+// those keys to a function.
+TEST_F(KeyMapTest, TranspositionAnswersToTheMainKeyboardWhileItsKeysAreFree) {
+    EXPECT_TRUE(KeyMatches(KeyTransposeUp, 0x190));
+    EXPECT_TRUE(KeyMatches(KeyTransposeUp, kCtrlEqualsCode));
+    EXPECT_TRUE(KeyMatches(KeyTransposeDown, kCtrlMinusCode));
+    EXPECT_TRUE(KeyMatches(KeyTransposeOctaveUp, kCtrlEqualsCode | 512));
+    EXPECT_TRUE(KeyMatches(KeyTransposeOctaveDown, kCtrlMinusCode | 512));
+    EXPECT_FALSE(KeyMatches(KeyTransposeDown, kCtrlEqualsCode));
+    BindKey(KeyHelp, kCtrlMinusCode);
+    EXPECT_FALSE(KeyMatches(KeyTransposeDown, kCtrlMinusCode)) << "a bound key belongs to its function";
+    EXPECT_TRUE(KeyMatches(KeyHelp, kCtrlMinusCode));
+    EXPECT_TRUE(KeyMatches(KeyTransposeDown, 0x18E));
 }
 
 TEST_F(KeyMapTest, BindingAKeyTakesItFromTheFunctionThatHadIt) {
