@@ -135,8 +135,8 @@ void InstrumentEditor::Build() {
         AddSampleWidget(new ChoiceButton(R(kRights[0] - 95 + 32 * i, 3 * kRow, kRights[0] - 66 + 32 * i, 3 * kRow + 10),
                                          loopLabels[i], this, InstrumentField::LoopType, &v.loopType, i));
     label(1, 3, "Quality");
-    AddSampleWidget(new ChoiceButton(R(348, 3 * kRow, 398, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
-    AddSampleWidget(new ChoiceButton(R(400, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
+    AddSampleWidget(new ChoiceButton(R(347, 3 * kRow, 394, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
+    AddSampleWidget(new ChoiceButton(R(397, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
     label(0, 4, "Begin");
     rightCounter(true, 0, 4, 75, InstrumentField::LoopBegin, &v.loopBegin, 0, 0x7FFFFFFF, "%9i");
     label(1, 4, "End");
@@ -162,7 +162,8 @@ void InstrumentEditor::Build() {
     AddInstrumentWidget(new InstrumentButton(R(424, kPianoTop, 435, kPianoTop + 11), "-", this, &InstrumentEditor::PianoOctaveDown));
     AddInstrumentWidget(new InstrumentButton(R(438, kPianoTop, 449, kPianoTop + 11), "+", this, &InstrumentEditor::PianoOctaveUp));
 
-    // The envelopes.
+    // The envelopes. Their tick boxes' labels end inside the client area
+    // (x 453), which is why they are short.
     struct Group {
         int top;
         bool panning;
@@ -172,10 +173,10 @@ void InstrumentEditor::Build() {
         InstrumentField flagsField, sustainField, startField, endField;
     };
     const Group groups[2] = {
-        {kVolumeTop, false, "Volume envelope", &v.volumeOn, &v.volumeSustain, &v.volumeLoop, &v.volumeSustainPoint,
+        {kVolumeTop, false, "Volume env.", &v.volumeOn, &v.volumeSustain, &v.volumeLoop, &v.volumeSustainPoint,
          &v.volumeLoopStart, &v.volumeLoopEnd, InstrumentField::VolumeEnvelopeFlags, InstrumentField::VolumeSustain,
          InstrumentField::VolumeLoopStart, InstrumentField::VolumeLoopEnd},
-        {kPanningTop, true, "Panning envelope", &v.panningOn, &v.panningSustain, &v.panningLoop, &v.panningSustainPoint,
+        {kPanningTop, true, "Panning env.", &v.panningOn, &v.panningSustain, &v.panningLoop, &v.panningSustainPoint,
          &v.panningLoopStart, &v.panningLoopEnd, InstrumentField::PanningEnvelopeFlags, InstrumentField::PanningSustain,
          InstrumentField::PanningLoopStart, InstrumentField::PanningLoopEnd},
     };
@@ -194,8 +195,8 @@ void InstrumentEditor::Build() {
 
     // MIDI out: three columns of labelled counters.
     AddInstrumentWidget(new FlagTickBox(0, kMidiTop, "Enable instrument MIDI", this, InstrumentField::MidiEnabled, &v.midiEnabled));
-    AddInstrumentWidget(new FlagTickBox(175, kMidiTop, "Mute sample", this, InstrumentField::MuteSample, &v.muteSample));
-    AddInstrumentWidget(new FlagTickBox(280, kMidiTop, "Use volume as velocity", this, InstrumentField::VolumeAsVelocity,
+    AddInstrumentWidget(new FlagTickBox(182, kMidiTop, "Mute sample", this, InstrumentField::MuteSample, &v.muteSample));
+    AddInstrumentWidget(new FlagTickBox(288, kMidiTop, "Volume as velocity", this, InstrumentField::VolumeAsVelocity,
                                         &v.volumeAsVelocity));
     struct MidiCounter {
         const char* label;
