@@ -9,6 +9,7 @@
 #include "settings/save_dialog_box.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
+#include "song/song.h"
 
 namespace {
 
@@ -45,6 +46,16 @@ bool SaveSongAs() {
 }
 
 void SaveAsCommand() { SaveSongAs(); }
+
+void RenderToWavCommand() {
+    if (!currentSong) return;
+    std::string wavPath;
+    const int answer =
+        (new SaveDialogBox("Render to WAV", &ModuleDirectory(), kRenderFilter, kFormatWav, &wavPath))->RunDialog();
+    // A module format chosen in the dialog saves the song instead.
+    if (answer != 1 || wavPath.empty()) return;
+    WriteSongAsSound(wavPath);
+}
 
 bool SaveSong() {
     if (currentSongPath.empty() || !CanSaveModuleFormat(currentSongFormat)) return SaveSongAs();
