@@ -25,6 +25,7 @@
 #include "settings/configuration_dialog.h"
 #include "settings/disk_writer_dialog.h"
 #include "settings/help.h"
+#include "settings/set_sound_device.h"
 #include "tracker_fixture.h"
 
 namespace {
@@ -200,6 +201,21 @@ TEST_F(WindowLayout, TheDiskWriterDialogKeepsItsWidgetsInsideAndApart) {
     });
     RenderSettings settings;
     AskRenderSettings(settings);
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(WindowLayout, TheSoundDeviceDialogKeepsItsWidgetsInsideAndApart) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    bool seen = false;
+    Then([&seen] {
+        auto* dialog = dynamic_cast<SetSoundDevice*>(mainManager->top);
+        if (!dialog) return false;
+        CheckWindow(dialog, "sound device");
+        seen = true;
+        return true;
+    });
+    AnswerDialog("Cancel");
+    SetSoundDeviceDialog();
     EXPECT_TRUE(seen);
 }
 
