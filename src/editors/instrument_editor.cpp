@@ -15,6 +15,7 @@
 #include "gui/font.h"
 #include "gui/frame.h"
 #include "gui/window_manager.h"
+#include "settings/sound_file_buttons.h"
 #include "song/song.h"
 
 InstrumentEditor* instrumentEditor = nullptr;
@@ -31,6 +32,7 @@ constexpr int kPianoTop = 100;
 constexpr int kVolumeTop = 154;
 constexpr int kPanningTop = 226;
 constexpr int kMidiTop = 300;
+constexpr int kFilesTop = 352;
 constexpr int kMaxFirstOctave = 4;
 
 Rect R(int x1, int y1, int x2, int y2) {
@@ -218,6 +220,10 @@ void InstrumentEditor::Build() {
         if (midi[i].label) Add(Label(column, y, midi[i].label));
         counter(false, column + 145 - 26, y, 27, midi[i].field, midi[i].value, midi[i].minimum, midi[i].maximum, "%3i");
     }
+
+    // Files: the current instrument and the chosen sample.
+    AddInstrumentFileButtons(R(0, kFilesTop, 453, kFilesTop + 11), [this](gui::EventZone* zone) { AddInstrumentWidget(zone); },
+                             [] { return currentInstrument; }, [this] { return std::max(0, selectedSample); });
 }
 
 Instrument* InstrumentEditor::CurrentInstrumentRecord() const {
