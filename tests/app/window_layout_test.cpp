@@ -14,6 +14,8 @@
 #include "app/main_manager.h"
 #include "app/tracker.h"
 #include "editors/instrument_editor.h"
+#include "editors/instrument_list_edits.h"
+#include "editors/sample_editor.h"
 #include "editors/instruments.h"
 #include "editors/sample_list.h"
 #include "gui/container.h"
@@ -25,6 +27,7 @@
 #include "settings/configuration_dialog.h"
 #include "settings/disk_writer_dialog.h"
 #include "settings/help.h"
+#include "settings/window_layout.h"
 #include "settings/set_sound_device.h"
 #include "tracker_fixture.h"
 
@@ -171,6 +174,25 @@ TEST_F(WindowLayout, EveryToolWindowKeepsItsWidgetsInsideAndApart) {
                                                  "Order", "Instrument library", "Instrument editor", "Help"}));
     SetHelpDirectory("");
     CheckWindow(controlBar, "control bar");
+}
+
+TEST_F(WindowLayout, TheSampleEditorKeepsItsWidgetsInsideAndApartDownToItsNarrowest) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    ASSERT_TRUE(AddInstrument(*currentSong));
+    currentInstrument = 1;
+    windowEntries[LayoutInstrumentEditor]->Execute();
+    auto* instruments = dynamic_cast<InstrumentEditor*>(windowEntries[LayoutInstrumentEditor]->window);
+    ASSERT_NE(instruments, nullptr);
+    instruments->AddSample();
+    ASSERT_EQ(currentSong->instruments[0].sampleCount, 1);
+    SampleEditor* editor = OpenSampleEditor(1, 0);
+    ASSERT_NE(editor, nullptr);
+    CheckWindow(editor, "sample editor");
+    Rect narrowest = editor->rect;
+    narrowest.x2 = static_cast<int16_t>(narrowest.x1 + editor->minWidth - 1);
+    narrowest.y2 = static_cast<int16_t>(narrowest.y1 + editor->minHeight - 1);
+    mainManager->SetWindowRect(editor, narrowest);
+    CheckWindow(editor, "sample editor at its smallest");
 }
 
 TEST_F(WindowLayout, EveryConfigurationPageKeepsItsWidgetsInsideAndApart) {
