@@ -26,7 +26,10 @@
 #include "gui/real_window.h"
 #include "settings/configuration_dialog.h"
 #include "settings/disk_writer_dialog.h"
+#include "settings/file_commands.h"
 #include "settings/help.h"
+#include "settings/load_dialog_box.h"
+#include "settings/sound_file_dialog.h"
 #include "settings/window_layout.h"
 #include "settings/set_sound_device.h"
 #include "tracker_fixture.h"
@@ -224,6 +227,36 @@ TEST_F(WindowLayout, TheDiskWriterDialogKeepsItsWidgetsInsideAndApart) {
     RenderSettings settings;
     AskRenderSettings(settings);
     EXPECT_TRUE(seen);
+}
+
+TEST_F(WindowLayout, TheFileDialogsKeepTheirWidgetsInsideAndApart) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    struct Dialog {
+        const char* name;
+        void (*run)();
+    };
+    const Dialog dialogs[] = {
+        {"load", LoadModuleCommand},
+        {"save", SaveAsCommand},
+        {"render", RenderToWavCommand},
+        {"sound file", [] { LoadSampleThroughDialog(1, 0); }},
+    };
+    ASSERT_TRUE(AddInstrument(*currentSong));
+    songModified = 0;  // no question before the load dialog
+    for (const Dialog& d : dialogs) {
+        bool seen = false;
+        const std::string name = d.name;
+        Then([&seen, name] {
+            auto* dialog = dynamic_cast<LoadDialogBox*>(mainManager->top);
+            if (!dialog) return false;
+            CheckWindow(dialog, name);
+            seen = true;
+            return true;
+        });
+        AnswerDialog("Cancel");
+        d.run();
+        EXPECT_TRUE(seen) << name;
+    }
 }
 
 TEST_F(WindowLayout, TheSoundDeviceDialogKeepsItsWidgetsInsideAndApart) {
