@@ -379,6 +379,7 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Load...", LoadModuleCommand));
     menu->Add(new gui::FunctionMenuItem("Save", SaveCommand));
     menu->Add(new gui::FunctionMenuItem("Save as...", SaveAsCommand));
+    menu->Add(new gui::FunctionMenuItem("Render to WAV...", RenderToWavCommand));
     menu->AddSeparator();
     for (const WindowEntryInfo& entry : kEntries)
         menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, windowFactories[entry.number]));

@@ -86,6 +86,12 @@ void Channels::AdjustSize(int& width, int& height) { height = SnappedChannelsHei
 
 void Channels::Paint(Point at, Rect localRect) {
     rowsShown = static_cast<int8_t>(std::clamp((Height() - kChannelsFrameHeight) / kChannelRowHeight, 0, 32));
+    // The sliders of rows below the window's edge are hidden until it
+    // grows: neither drawn nor under the mouse.
+    for (int k = 0; k < 32; ++k) {
+        const uint32_t hidden = gui::ZoneNotDrawn | gui::ZoneIgnoresMouse;
+        rows[k].slider->flags = k < rowsShown ? rows[k].slider->flags & ~hidden : rows[k].slider->flags | hidden;
+    }
     gui::RealWindow::Paint(at, localRect);
     if (rowsShown == 0) return;
     const Point client = at + Point{gui::kClientLeft, gui::kClientTop};

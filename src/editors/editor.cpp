@@ -6,6 +6,7 @@
 
 #include "edit/song_door.h"
 #include "editors/advanced_paste_dialog.h"
+#include "editors/command_status_line.h"
 #include "editors/edit_switch_button.h"
 #include "editors/editor_menu.h"
 #include "editors/lock_button.h"
@@ -51,6 +52,8 @@ constexpr uint16_t kCtrlY = 25, kCtrlBackspace = 127;
 constexpr int kWideTrack = 118, kSmallTrack = 74;
 constexpr int kRowsTop = 72;
 constexpr int kTrackLeft = 21;
+// The command status line below the track lift.
+constexpr int kStatusHeight = 16;
 constexpr uint32_t kDoublePressMs = 332;
 constexpr char kCommandCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZdfeka";
 constexpr int kCommandCount = 41;
@@ -189,7 +192,7 @@ Editor::Editor(Rect rect) : gui::RealWindow(rect, "Pattern editor", gui::StyleCl
     this->rect.x2 = static_cast<int16_t>(this->rect.x1 + width - 1);
     this->rect.y2 = static_cast<int16_t>(this->rect.y1 + height - 1);
     minWidth = kSmallTrack + 48;
-    minHeight = rowHeight + 121;
+    minHeight = rowHeight + 121 + kStatusHeight;
     patternEditorNotes.noteOn = EditorNoteOnHook;
     patternEditorNotes.noteOff = EditorNoteOffHook;
     patternEditorNotes.armHeldKeyRepeat = ArmRepeatHook;
@@ -212,8 +215,8 @@ gui::Window* CreatePatternEditor(Rect rect) { return new Editor(rect); }
 void Editor::AdjustSize(int& width, int& height) {
     bool wide = patternEditorSettings.wideTracks || (width - 48) / kWideTrack >= TrackCount();
     trackWidth = wide ? kWideTrack : kSmallTrack;
-    halfRows = std::max(0, ((height - 119 - rowHeight - 2) / rowHeight) / 2);
-    height = (2 * halfRows + 1) * rowHeight + 121;
+    halfRows = std::max(0, ((height - kStatusHeight - 119 - rowHeight - 2) / rowHeight) / 2);
+    height = (2 * halfRows + 1) * rowHeight + 121 + kStatusHeight;
     cursorLine = halfRows * rowHeight + kRowsTop;
     visibleTracks = std::clamp((width - 48) / trackWidth, 1, TrackCount());
     width = visibleTracks * trackWidth + 48;
@@ -303,13 +306,13 @@ void Editor::Layout() {
     Add(new gui::Text(170, 18, "Len"));
     lengthCounter = new PatternLenCounter(R(228, 18, 251, 33), this);
     Add(lengthCounter);
-    Add(new gui::LiftIncButton(R(196, 18, 211, 33), lengthCounter));
-    Add(new gui::LiftDecButton(R(212, 18, 227, 33), lengthCounter));
+    Add(new gui::LiftMinusButton(R(196, 18, 211, 33), lengthCounter));
+    Add(new gui::LiftPlusButton(R(212, 18, 227, 33), lengthCounter));
     Add(new gui::Text(260, 18, "Step"));
     auto* stepField = new gui::QuietTextFieldCounter(R(326, 18, 349, 33), &step, -8, 16, "%02i", gui::TextFieldReplaceOnType, gui::Font8x14);
     Add(stepField);
-    Add(new gui::LiftPlusButton(R(294, 18, 309, 33), stepField));
-    Add(new gui::LiftMinusButton(R(310, 18, 325, 33), stepField));
+    Add(new gui::LiftMinusButton(R(294, 18, 309, 33), stepField));
+    Add(new gui::LiftPlusButton(R(310, 18, 325, 33), stepField));
 
     int nameLength = trackWidth == kWideTrack ? 14 : 8;
     for (int i = 0; i < visibleTracks; ++i) {
@@ -324,7 +327,8 @@ void Editor::Layout() {
         Add(lock);
         locks.push_back(lock);
     }
-    int liftX = tracksRight + 1, liftRight = liftX + 15;
+    // The lift fills the 15 columns between the tracks and the frame.
+    int liftX = tracksRight + 1, liftRight = liftX + 14;
     rowLift = new RowLift(R(liftX, kRowsTop + 16, liftRight, std::max(kRowsTop + 24, rowsBottom - 16)), this);
     Add(rowLift);
     Add(new gui::LiftUpButton(R(liftX, kRowsTop, liftRight, kRowsTop + 15), rowLift));
@@ -336,6 +340,8 @@ void Editor::Layout() {
     Add(new gui::LiftLeftButton(R(kTrackLeft, trackLiftY, kTrackLeft + 15, trackLiftY + 15), trackLift));
     Add(new gui::LiftRightButton(R(std::max(kTrackLeft + 41, tracksRight - 15), trackLiftY, std::max(kTrackLeft + 56, tracksRight), trackLiftY + 15), trackLift));
     Add(new PatternArea(R(0, kRowsTop, tracksRight, rowsBottom), this));
+    const int statusTop = trackLiftY + 17;
+    Add(commandStatus = new CommandStatusLine(R(2, statusTop, liftRight, statusTop + 13)));
     cells_.assign(static_cast<size_t>(rows) * visibleTracks, Cell{});
     shownLength_ = -1;
     laidOutWidth_ = Width();
@@ -1315,6 +1321,10 @@ void Editor::UpdateWidgets() {
     if (lengthCounter && !lengthCounter->Editing() && shownLength_ != rows && rows > 0) {
         shownLength_ = rows;
         lengthCounter->SetValue(rows);
+    }
+    if (commandStatus) {
+        const PatternEvent* event = EventAt(*currentSong, GetPattern(), GetRow(), cursorTrack);
+        commandStatus->Show(event ? CommandStatusText(*event, cursorField) : std::string());
     }
     if (nameField && !nameField->Editing() && nameField->text != PatternNameField::CurrentName())
         nameField->SetText(PatternNameField::CurrentName());

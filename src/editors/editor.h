@@ -24,6 +24,7 @@ class TextField;
 class TextFieldCounter;
 }  // namespace gui
 class EditSwitchButton;
+class CommandStatusLine;
 class EditorMenu;
 class LockButton;
 class PatternArea;
@@ -156,6 +157,7 @@ public:
     EditSwitchButton* editSwitch = nullptr;
     PatternLenCounter* lengthCounter = nullptr;
     PatternNameField* nameField = nullptr;
+    CommandStatusLine* commandStatus = nullptr;
     gui::Lift* rowLift = nullptr;
     gui::Lift* trackLift = nullptr;
     EditorMenu* blockMenu = nullptr;

@@ -19,6 +19,7 @@
 #include "gui/font.h"
 #include "gui/frame.h"
 #include "gui/window_manager.h"
+#include "settings/sound_file_buttons.h"
 #include "song/song.h"
 
 InstrumentEditor* instrumentEditor = nullptr;
@@ -35,6 +36,7 @@ constexpr int kPianoTop = 100;
 constexpr int kVolumeTop = 154;
 constexpr int kPanningTop = 226;
 constexpr int kMidiTop = 300;
+constexpr int kFilesTop = 352;
 constexpr int kMaxFirstOctave = 4;
 
 Rect R(int x1, int y1, int x2, int y2) {
@@ -139,8 +141,8 @@ void InstrumentEditor::Build() {
         AddSampleWidget(new ChoiceButton(R(kRights[0] - 95 + 32 * i, 3 * kRow, kRights[0] - 66 + 32 * i, 3 * kRow + 10),
                                          loopLabels[i], this, InstrumentField::LoopType, &v.loopType, i));
     label(1, 3, "Quality");
-    AddSampleWidget(new ChoiceButton(R(348, 3 * kRow, 398, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
-    AddSampleWidget(new ChoiceButton(R(400, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
+    AddSampleWidget(new ChoiceButton(R(347, 3 * kRow, 394, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
+    AddSampleWidget(new ChoiceButton(R(397, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
     label(0, 4, "Begin");
     rightCounter(true, 0, 4, 75, InstrumentField::LoopBegin, &v.loopBegin, 0, 0x7FFFFFFF, "%9i");
     label(1, 4, "End");
@@ -166,7 +168,8 @@ void InstrumentEditor::Build() {
     AddInstrumentWidget(new InstrumentButton(R(424, kPianoTop, 435, kPianoTop + 11), "-", this, &InstrumentEditor::PianoOctaveDown));
     AddInstrumentWidget(new InstrumentButton(R(438, kPianoTop, 449, kPianoTop + 11), "+", this, &InstrumentEditor::PianoOctaveUp));
 
-    // The envelopes.
+    // The envelopes. Their tick boxes' labels end inside the client area
+    // (x 453), which is why they are short.
     struct Group {
         int top;
         bool panning;
@@ -176,10 +179,10 @@ void InstrumentEditor::Build() {
         InstrumentField flagsField, sustainField, startField, endField;
     };
     const Group groups[2] = {
-        {kVolumeTop, false, "Volume envelope", &v.volumeOn, &v.volumeSustain, &v.volumeLoop, &v.volumeSustainPoint,
+        {kVolumeTop, false, "Volume env.", &v.volumeOn, &v.volumeSustain, &v.volumeLoop, &v.volumeSustainPoint,
          &v.volumeLoopStart, &v.volumeLoopEnd, InstrumentField::VolumeEnvelopeFlags, InstrumentField::VolumeSustain,
          InstrumentField::VolumeLoopStart, InstrumentField::VolumeLoopEnd},
-        {kPanningTop, true, "Panning envelope", &v.panningOn, &v.panningSustain, &v.panningLoop, &v.panningSustainPoint,
+        {kPanningTop, true, "Panning env.", &v.panningOn, &v.panningSustain, &v.panningLoop, &v.panningSustainPoint,
          &v.panningLoopStart, &v.panningLoopEnd, InstrumentField::PanningEnvelopeFlags, InstrumentField::PanningSustain,
          InstrumentField::PanningLoopStart, InstrumentField::PanningLoopEnd},
     };
@@ -198,8 +201,8 @@ void InstrumentEditor::Build() {
 
     // MIDI out: three columns of labelled counters.
     AddInstrumentWidget(new FlagTickBox(0, kMidiTop, "Enable instrument MIDI", this, InstrumentField::MidiEnabled, &v.midiEnabled));
-    AddInstrumentWidget(new FlagTickBox(175, kMidiTop, "Mute sample", this, InstrumentField::MuteSample, &v.muteSample));
-    AddInstrumentWidget(new FlagTickBox(280, kMidiTop, "Use volume as velocity", this, InstrumentField::VolumeAsVelocity,
+    AddInstrumentWidget(new FlagTickBox(182, kMidiTop, "Mute sample", this, InstrumentField::MuteSample, &v.muteSample));
+    AddInstrumentWidget(new FlagTickBox(288, kMidiTop, "Volume as velocity", this, InstrumentField::VolumeAsVelocity,
                                         &v.volumeAsVelocity));
     struct MidiCounter {
         const char* label;
@@ -221,6 +224,10 @@ void InstrumentEditor::Build() {
         if (midi[i].label) Add(Label(column, y, midi[i].label));
         counter(false, column + 145 - 26, y, 27, midi[i].field, midi[i].value, midi[i].minimum, midi[i].maximum, "%3i");
     }
+
+    // Files: the current instrument and the chosen sample.
+    AddInstrumentFileButtons(R(0, kFilesTop, 453, kFilesTop + 11), [this](gui::EventZone* zone) { AddInstrumentWidget(zone); },
+                             [] { return currentInstrument; }, [this] { return std::max(0, selectedSample); });
 }
 
 Instrument* InstrumentEditor::CurrentInstrumentRecord() const {

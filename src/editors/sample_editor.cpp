@@ -2,6 +2,8 @@
 
 #include "settings/config_record.h"
 #include "settings/key_map.h"
+#include "settings/sound_file_buttons.h"
+#include "settings/sound_file_dialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -96,7 +98,7 @@ SampleEditor::SampleEditor(Rect rect, int instrumentNumber, int sampleIndex)
       instrumentNumber(instrumentNumber),
       sampleIndex(sampleIndex) {
     layoutNumber = kSampleEditorLayout;
-    minWidth = 360;
+    minWidth = 440;  // the second row of buttons
     minHeight = 180;
     Build();
     shownGeneration_ = songGeneration;
@@ -125,6 +127,11 @@ void SampleEditor::Build() {
         Add(new SampleButton(R(info.x1, top, info.x2, top + kRowHeight - 1), info.label, this, info.operation));
     }
     Add(new SampleEffectsMenu(R(262, 0, 357, kRowHeight - 1), this));
+    // Files: this sample from and to a sample file.
+    Add(new SoundFileButton(R(330, kSecondRowTop, 377, kSecondRowTop + kRowHeight - 1), "Load",
+                            [this] { LoadSampleThroughDialog(instrumentNumber, sampleIndex); }));
+    Add(new SoundFileButton(R(380, kSecondRowTop, 427, kSecondRowTop + kRowHeight - 1), "Save",
+                            [this] { SaveSampleThroughDialog(instrumentNumber, sampleIndex); }));
     waveform = new WaveformView(R(0, 0, 0, 0), this);
     Add(waveform);
     Layout(ClientWidth(), ClientHeight());

@@ -1,4 +1,5 @@
 // The "Display", "Misc" and "MIDI" pages of the configuration dialog.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "gui/mouse.h"
 #include "gui/palette.h"
 #include "gui/widget_art.h"
+#include "gui/window_manager.h"
 #include "platform/sdl_video.h"
 #include "settings/config_record.h"
 #include "settings/configuration_dialog.h"
@@ -52,6 +54,18 @@ void AddInformation(gui::EventZoneManager& page, int labelY, const char* label, 
 Sensitivity::Sensitivity(Rect rect) : gui::HorizontalLift(rect, &config.mouseSensitivity, -40, -1, 8) {}
 
 void Sensitivity::Changed() { gui::SetMouseSpeed(MouseRatioOf(GetValue())); }
+
+// Options of the Misc page ----------------------------------------------------------
+
+bool RecordTickBox::CanChange(bool newValue) {
+    if (apply) apply(newValue);
+    return true;
+}
+
+NewPatternRowsCounter::NewPatternRowsCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &rows, 1, 999, "%03i"), rows(std::clamp<int>(config.newPatternRows, 1, 999)) {}
+
+void NewPatternRowsCounter::Changed() { config.newPatternRows = static_cast<uint16_t>(std::clamp(rows, 1, 999)); }
 
 // Note names and screen mode ----------------------------------------------------------
 
@@ -200,25 +214,44 @@ void BuildDisplayPage(gui::EventZoneManager& page) {
 }
 
 void BuildMiscPage(gui::EventZoneManager& page) {
-    page.Add(new gui::Frame(At(8, 8, 400, 80), "Default directories"));
-    page.Add(new gui::Text(16, 32, "Modules"));
-    page.Add(new gui::Rectangle3D(At(79, 31, 394, 49)));
-    page.Add(new DirectoryField(At(80, 32, 393, 48), config.moduleDirectory, &moduleDirectoryTooLong));
-    page.Add(new gui::Text(16, 56, "Instr."));
-    page.Add(new gui::Rectangle3D(At(79, 55, 394, 73)));
-    page.Add(new DirectoryField(At(80, 56, 393, 72), config.instrumentDirectory, &instrumentDirectoryTooLong));
+    page.Add(new gui::Frame(At(8, 4, 400, 64), "Default directories"));
+    page.Add(new gui::Text(16, 22, "Modules"));
+    page.Add(new gui::Rectangle3D(At(79, 21, 394, 39)));
+    page.Add(new DirectoryField(At(80, 22, 393, 38), config.moduleDirectory, &moduleDirectoryTooLong));
+    page.Add(new gui::Text(16, 42, "Instr."));
+    page.Add(new gui::Rectangle3D(At(79, 41, 394, 59)));
+    page.Add(new DirectoryField(At(80, 42, 393, 58), config.instrumentDirectory, &instrumentDirectoryTooLong));
 
-    auto* notes = new NoteSetFrame(At(8, 88, 167, 143));
+    auto* notes = new NoteSetFrame(At(8, 68, 167, 123));
     page.Add(notes);
-    page.Add(new gui::TextRadioButton(16, 104, "C, D, E, F, G, A, B", notes, 0));
-    page.Add(new gui::TextRadioButton(16, 120, "Do, R\x82, Mi, Fa...", notes, 1));
+    page.Add(new gui::TextRadioButton(16, 84, "C, D, E, F, G, A, B", notes, 0));
+    page.Add(new gui::TextRadioButton(16, 100, "Do, R\x82, Mi, Fa...", notes, 1));
 
-    page.Add(new gui::Text(184, 88, "Mouse sensitivity"));
-    auto* sensitivity = new Sensitivity(At(216, 112, 399, 127));
-    page.Add(new gui::Rectangle3D(At(183, 111, 400, 128)));
-    page.Add(new gui::LiftMinusButton(At(184, 112, 199, 127), sensitivity));
-    page.Add(new gui::LiftPlusButton(At(200, 112, 215, 127), sensitivity));
+    page.Add(new gui::Text(184, 68, "Mouse sensitivity"));
+    auto* sensitivity = new Sensitivity(At(216, 86, 399, 101));
+    page.Add(new gui::Rectangle3D(At(183, 85, 400, 102)));
+    page.Add(new gui::LiftMinusButton(At(184, 86, 199, 101), sensitivity));
+    page.Add(new gui::LiftPlusButton(At(200, 86, 215, 101), sensitivity));
     page.Add(sensitivity);
+
+    page.Add(new gui::Text(184, 107, "New pattern rows"));
+    auto* rows = new NewPatternRowsCounter(At(368, 107, 399, 122));
+    page.Add(new gui::Rectangle3D(At(335, 106, 400, 123)));
+    page.Add(new gui::LiftMinusButton(At(336, 107, 351, 122), rows));
+    page.Add(new gui::LiftPlusButton(At(352, 107, 367, 122), rows));
+    page.Add(rows);
+
+    // The editing options in the left column, the windows' in the right.
+    page.Add(new RecordTickBox(8, 130, "Skip locked tracks", &config.skipLockedTracks));
+    page.Add(new RecordTickBox(8, 148, "Cursor follows the lift", &config.cursorFollowsScroll));
+    page.Add(new RecordTickBox(8, 166, "Ask before replacing", &config.confirmReplace));
+    page.Add(new RecordTickBox(208, 130, "Save window layout", &config.saveLayout));
+    page.Add(new RecordTickBox(208, 148, "Opaque window moving", &config.opaqueMove, [](bool on) {
+        if (gui::windowManager) gui::windowManager->opaqueMove = on;
+    }));
+    page.Add(new RecordTickBox(208, 166, "Live window resizing", &config.liveResize, [](bool on) {
+        if (gui::windowManager) gui::windowManager->liveResize = on;
+    }));
 }
 
 void BuildMidiPage(gui::EventZoneManager& page) {

@@ -49,6 +49,25 @@ public:
     void Changed() override;
 };
 
+// A yes-or-no option of the record; `apply` (when there is one) puts the
+// new value into effect at once, the others take effect when the dialog
+// closes.
+class RecordTickBox : public gui::TextTickBox {
+public:
+    RecordTickBox(int x, int y, std::string label, uint8_t* value, void (*apply)(bool on) = nullptr)
+        : gui::TextTickBox(x, y, std::move(label), value), apply(apply) {}
+    bool CanChange(bool newValue) override;
+    void (*apply)(bool on);
+};
+
+// The rows of a new pattern (1..999), kept in the record's 16-bit field.
+class NewPatternRowsCounter : public gui::QuietTextFieldCounter {
+public:
+    explicit NewPatternRowsCounter(gui::Rect rect);
+    void Changed() override;
+    int rows;
+};
+
 class NoteSetFrame : public gui::RadioButtonFrame {
 public:
     explicit NoteSetFrame(gui::Rect rect);

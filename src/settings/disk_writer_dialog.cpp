@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string>
 
 #include "gui/dialog_box.h"
 #include "gui/frame.h"
@@ -125,6 +126,16 @@ std::string WithExtensionOf(const std::string& path, platform::SoundContainer co
     return stem + ExtensionLike(parts.name, RenderExtensionOf(container));
 }
 
+// Says where the file went: the directory and the name on lines of their
+// own, so that a long path stays readable.
+void ShowRenderDone(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const char* what = RenderStoppedByUser() ? "Stopped. The part written is in" : "Done. The song is in";
+    gui::MessageBox("Disk writer", std::string(what) + "\n" + directory + "\n" + name, "OK");
+}
+
 }  // namespace
 
 // The configuration's amplification, as for real-time output.
@@ -184,5 +195,6 @@ bool WriteSongAsSound(const std::string& path) {
     SetRenderProgressHooks(hooks);
     const int result = WriteSoundFile(target.c_str(), settings);
     SetRenderProgressHooks(RenderProgressHooks{});
+    if (result == RenderOk) ShowRenderDone(path);
     return result == RenderOk;
 }

@@ -10,6 +10,7 @@
 #include "gui/keyboard.h"
 #include "gui/mouse.h"
 #include "gui/real_window.h"
+#include "gui/widget_art.h"
 #include "gui/window_manager.h"
 #include "platform/sdl_input.h"
 
@@ -26,19 +27,46 @@ public:
     }
 };
 
+// A sunken bar filled from the left as far as the rendering has come.
+class ProgressBar : public gui::EventZone {
+public:
+    explicit ProgressBar(gui::Rect rect) : EventZone(rect) {}
+    void Paint(gui::Point origin, gui::Rect) override {
+        const int width = gui::RectWidth(rect), height = gui::RectHeight(rect);
+        gui::DrawContext dc = gui::ContextAt(origin, kTrough, 0);
+        gui::DrawBox3D(dc, gui::LocalRect(width, height), true);
+        gui::FillRect(dc, {1, 1, static_cast<int16_t>(width - 2), static_cast<int16_t>(height - 2)});
+        const int filled = (width - 2) * percent / 100;
+        if (filled <= 0) return;
+        dc.fill = kFilled;
+        gui::FillRect(dc, {1, 1, static_cast<int16_t>(filled), static_cast<int16_t>(height - 2)});
+    }
+    void Show(int newPercent) {
+        percent = newPercent;
+        Paint(gui::drawingOrigin + rect.TopLeft(), {});
+    }
+    int percent = 0;
+
+private:
+    static constexpr uint8_t kTrough = 10, kFilled = 4;
+};
+
 class ProgressWindow : public gui::RealWindow {
 public:
     ProgressWindow() : RealWindow({}, "Disk writer", 0) {
         Add(new gui::Text(8, 4, "Writing sound to file..."));
-        Add(share = new gui::Text(gui::Rect{8, 24, 95, 39}, ""));
+        Add(bar = new ProgressBar(gui::Rect{8, 22, 167, 35}));
+        Add(share = new gui::Text(gui::Rect{8, 40, 95, 55}, ""));
         Add(new StopButton(gui::Rect{104, 40, 167, 59}));
     }
+    ProgressBar* bar = nullptr;
     gui::Text* share = nullptr;
 };
 
 ProgressWindow* window = nullptr;
 uint64_t expected = 0;
 int shownPercent = -1;
+bool stoppedByUser = false;
 
 bool IsTop() { return window && gui::windowManager && gui::windowManager->top == window; }
 
@@ -51,6 +79,7 @@ void Open() {
                     static_cast<int16_t>(y + height - 1)};
     window->origin = window->rect.TopLeft();
     shownPercent = -1;
+    stoppedByUser = false;
     gui::windowManager->Open(window);
 }
 
@@ -62,6 +91,7 @@ void ShowShare(uint64_t bytesWritten) {
     const gui::Point saved = gui::drawingOrigin;
     gui::drawingOrigin = window->ClientOrigin();
     window->share->SetText(std::to_string(percent) + " %");
+    window->bar->Show(percent);
     gui::drawingOrigin = saved;
 }
 
@@ -86,11 +116,15 @@ void HandlePendingInput(uint64_t bytesWritten) {
 }
 
 void Close() {
+    // A window that is no longer on top was closed by "Stop" or Escape.
+    stoppedByUser = window != nullptr && !IsTop();
     if (IsTop()) gui::windowManager->CloseTop();
     window = nullptr;
 }
 
 }  // namespace
+
+bool RenderStoppedByUser() { return stoppedByUser; }
 
 int RenderPercent(uint64_t bytesWritten, uint64_t expectedBytes) {
     if (expectedBytes == 0) return 0;

@@ -11,5 +11,9 @@
 // whole rendering (0 when unknown: no share is shown).
 RenderProgressHooks DiskWriterProgressHooks(uint64_t expectedBytes);
 
+// Whether the last rendering's window was closed before the end ("Stop"
+// or Escape), so that what was written is only the song's beginning.
+bool RenderStoppedByUser();
+
 // The share done, in percent, as the window shows it.
 int RenderPercent(uint64_t bytesWritten, uint64_t expectedBytes);

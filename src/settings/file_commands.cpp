@@ -58,6 +58,16 @@ bool SaveSongAs() {
 
 void SaveAsCommand() { SaveSongAs(); }
 
+void RenderToWavCommand() {
+    if (!currentSong) return;
+    std::string wavPath;
+    const int answer =
+        (new SaveDialogBox("Render to WAV", &ModuleDirectory(), kRenderFilter, kFormatWav, &wavPath))->RunDialog();
+    // A module format chosen in the dialog saves the song instead.
+    if (answer != 1 || wavPath.empty()) return;
+    WriteSongAsSound(wavPath);
+}
+
 bool SaveSong() {
     if (currentSongPath.empty() || !CanSaveModuleFormat(currentSongFormat)) return SaveSongAs();
     return SaveCurrentSong();

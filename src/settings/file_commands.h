@@ -9,6 +9,8 @@
 void LoadModuleCommand();
 // "Save as...": the save dialog.
 void SaveAsCommand();
+// "Render to WAV...": the save dialog on WAV files, then the disk writer.
+void RenderToWavCommand();
 // "Save": under the song's file name and format, or through the save
 // dialog when it has none it can be saved in.
 void SaveCommand();
@@ -28,3 +30,4 @@ std::string DefaultModuleDirectory();
 
 constexpr const char* kLoadModuleFilter = "*.QZM *.MOD *.NST *.S3M *.XM *.IT";
 constexpr const char* kSaveModuleFilter = "*.QZM *.MOD *.XM *.WAV";
+constexpr const char* kRenderFilter = "*.WAV";

@@ -1,16 +1,21 @@
 #include "settings/set_sound_device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "app/driver_settings.h"
+#include "gui/draw.h"
 #include "gui/frame.h"
+#include "gui/window_manager.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "settings/config_record.h"
 #include "settings/configuration.h"
 #include "song/song.h"
+#include "sound/drivers/device_resources.h"
 #include "sound/drivers/hardware_settings.h"
+#include "sound/drivers/ultrasound_detect.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -18,6 +23,7 @@ namespace {
 using gui::Rect;
 
 constexpr int kSilentEntry = 0;
+constexpr int kInterWaveEntry = 3;
 constexpr int kClientWidth = 248;
 constexpr int kClientHeight = 128;
 constexpr int kSwitchedAnswer = 1;
@@ -69,20 +75,62 @@ bool SwitchSoundDevice(int entry) {
     return switched;
 }
 
+DeviceChoiceFrame::DeviceChoiceFrame(Rect rect, SetSoundDevice* dialog, int* chosen)
+    : gui::RadioButtonFrame(rect, "Sound device", chosen), dialog(dialog) {}
+
+bool DeviceChoiceFrame::CanSelect(int value) {
+    if (dialog) dialog->ShowResources(value);
+    return true;
+}
+
 SetSoundDevice::SetSoundDevice() : gui::DialogBox("Set sound device") {
     int current = GetCurrentDeviceIndex();
-    // The radio buttons name three entries; none is on for another one.
-    chosen = (current >= 0 && current <= 2) ? current : -1;
-    devices = new gui::RadioButtonFrame({8, 8, 176, 88}, "Sound device", &chosen);
+    // The InterWave has its button when the machine names one.
+    const int lastEntry = InterWaveConfigured() ? kInterWaveEntry : kInterWaveEntry - 1;
+    // No button is on for an entry without one.
+    chosen = (current >= 0 && current <= lastEntry) ? current : -1;
+    devices = new DeviceChoiceFrame({8, 8, 176, 104}, this, &chosen);
     Add(devices);
     Add(new gui::TextRadioButton(16, 32, "No sound", devices, 0));
     Add(new gui::TextRadioButton(16, 48, "Sound Blaster", devices, 1));
     Add(new gui::TextRadioButton(16, 64, "Gravis Ultrasound", devices, 2));
+    if (lastEntry == kInterWaveEntry) Add(new gui::TextRadioButton(16, 80, "AMD InterWave", devices, kInterWaveEntry));
     Add(new gui::Text(184, 8, "Port"));
     Add(new gui::Text(184, 32, "IRQ"));
     Add(new gui::Text(184, 56, "DMA"));
+    Add(port = new gui::Text(Rect{222, 8, 247, 23}, ""));
+    Add(irq = new gui::Text(Rect{222, 32, 247, 47}, ""));
+    Add(dma = new gui::Text(Rect{222, 56, 247, 71}, ""));
     Add(new gui::CancelButton({184, 80, 239, 95}, this));
     Add(new ValidButton({184, 104, 239, 119}, this));
+    ShowResources(chosen);
+}
+
+void SetSoundDevice::ShowResources(int entry) {
+    const SoundHardwareSettings taken = DeviceResources(entry, CommandLineDeviceSettings());
+    char text[8];
+    auto show = [this, &text](gui::Text* field, bool set) {
+        const std::string shown = set ? text : "-";
+        // Before the dialog opens the text is only kept for its first paint.
+        if (manager && manager->IsOpen(this)) {
+            const gui::Point saved = gui::drawingOrigin;
+            gui::drawingOrigin = ClientOrigin();
+            field->SetText(shown);
+            gui::drawingOrigin = saved;
+        } else {
+            field->text = shown;
+        }
+    };
+    std::snprintf(text, sizeof text, "%X", taken.port);
+    show(port, taken.port != kPortNotSet);
+    std::snprintf(text, sizeof text, "%d", taken.irq);
+    show(irq, taken.irq != kIrqNotSet);
+    // A 16-bit channel follows the 8-bit one.
+    if (taken.dma16 != kDmaNotSet)
+        std::snprintf(text, sizeof text, "%d,%d", taken.dma8, taken.dma16);
+    else
+        std::snprintf(text, sizeof text, "%d", taken.dma8);
+    show(dma, taken.dma8 != kDmaNotSet);
 }
 
 void ValidButton::Action() {

@@ -13,12 +13,28 @@
 // output runs again in any case. True when the chosen device runs.
 bool SwitchSoundDevice(int entry);
 
+class SetSoundDevice;
+
+// The devices' radio buttons; choosing one shows what it takes.
+class DeviceChoiceFrame : public gui::RadioButtonFrame {
+public:
+    DeviceChoiceFrame(gui::Rect rect, SetSoundDevice* dialog, int* chosen);
+    bool CanSelect(int value) override;
+    SetSoundDevice* dialog;  // not owned
+};
+
 class SetSoundDevice : public gui::DialogBox {
 public:
     SetSoundDevice();
+    // Shows the port, IRQ and DMA channel registry entry `entry` takes
+    // ("-" where it takes none).
+    void ShowResources(int entry);
     // The registry entry chosen by the radio buttons (-1: none).
     int chosen;
     gui::RadioButtonFrame* devices = nullptr;
+    gui::Text* port = nullptr;
+    gui::Text* irq = nullptr;
+    gui::Text* dma = nullptr;
 };
 
 // "OK": switches to the chosen device; the dialog closes only when that

@@ -8,10 +8,13 @@
 #include <iterator>
 
 #include "app/control_bar.h"
+#include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
 #include "gui/button.h"
 #include "gui/frame.h"
+#include "gui/graphics.h"
+#include "gui/menu.h"
 #include "gui/text_field.h"
 #include "gui/tick_box.h"
 #include "gui/window_manager.h"
@@ -205,6 +208,81 @@ TEST_F(DiskWriterDialog, StopClosesTheProgressWindowAndItShowsTheShare) {
     EXPECT_FALSE(hooks.stillOpen());
     hooks.close();
     EXPECT_EQ(gui::windowManager->top, controlBar);
+}
+
+// The lines of the message box on top.
+std::vector<std::string> TopBoxLines() {
+    std::vector<std::string> lines;
+    auto* box = dynamic_cast<gui::DialogBox*>(gui::windowManager->top);
+    if (!box) return lines;
+    for (gui::EventZone* zone = box->tail; zone; zone = zone->prev)
+        if (auto* text = dynamic_cast<gui::Text*>(zone)) lines.push_back(text->text);
+    return lines;
+}
+
+gui::MenuItem* MainMenuEntry(const std::string& text) {
+    for (gui::MenuItem* item = mainManager->menu->first; item; item = item->next)
+        if (item->text == text) return item;
+    return nullptr;
+}
+
+TEST_F(DiskWriterDialog, TheMenuEntryRendersAndSaysWhereTheFileWent) {
+    gui::MenuItem* entry = MainMenuEntry("Render to WAV...");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->previous ? entry->previous->text : "", "Save as...") << "beside the save entries";
+    Then([] {
+        auto* dialog = dynamic_cast<SaveDialogBox*>(gui::windowManager->top);
+        if (!dialog) return false;
+        EXPECT_EQ(dialog->title, "Render to WAV");
+        EXPECT_EQ(dialog->format, kFormatWav);
+        dialog->nameField->text = "tune";
+        dialog->Confirm();
+        return true;
+    });
+    AnswerDialog("Write");
+    std::vector<std::string> said;
+    Then([&said] {
+        said = TopBoxLines();
+        return true;
+    });
+    AnswerDialog("OK");
+    entry->Execute();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Disk writer", "Disk writer"}));
+    EXPECT_EQ(said, (std::vector<std::string>{"Done. The song is in", music_ + "/", "tune.wav"}));
+    EXPECT_EQ(Read(PathOf("tune.wav")).compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(currentSongPath, "") << "a rendering gives the song no name";
+}
+
+TEST_F(DiskWriterDialog, AStoppedRenderingSaysSoAndTheBarFollowsTheShare) {
+    RenderProgressHooks hooks = DiskWriterProgressHooks(1000);
+    hooks.open();
+    auto* window = dynamic_cast<gui::RealWindow*>(gui::windowManager->top);
+    ASSERT_NE(window, nullptr);
+    hooks.handlePendingInput(250);
+    // The bar's trough is filled a quarter of its inner width from the left.
+    gui::EventZone* bar = nullptr;
+    for (gui::EventZone* zone = window->head; zone; zone = zone->next)
+        if (!dynamic_cast<gui::Text*>(zone) && !dynamic_cast<gui::TextButton*>(zone) && zone->rect.y1 >= 0) bar = zone;
+    ASSERT_NE(bar, nullptr);
+    const gui::Point inside = window->ClientOrigin() + bar->rect.TopLeft();
+    const int innerWidth = bar->rect.x2 - bar->rect.x1 - 1;
+    const uint8_t filled = gui::ScreenDC->GetPixel({static_cast<int16_t>(inside.x + 1), static_cast<int16_t>(inside.y + 5)});
+    const uint8_t empty = gui::ScreenDC->GetPixel({static_cast<int16_t>(inside.x + innerWidth), static_cast<int16_t>(inside.y + 5)});
+    EXPECT_NE(filled, empty);
+    EXPECT_EQ(gui::ScreenDC->GetPixel({static_cast<int16_t>(inside.x + innerWidth / 4), static_cast<int16_t>(inside.y + 5)}), filled);
+    EXPECT_EQ(gui::ScreenDC->GetPixel({static_cast<int16_t>(inside.x + innerWidth / 4 + 2), static_cast<int16_t>(inside.y + 5)}), empty);
+    PressKey(0x01);  // Escape stops
+    hooks.handlePendingInput(300);
+    EXPECT_FALSE(hooks.stillOpen());
+    hooks.close();
+    EXPECT_TRUE(RenderStoppedByUser());
+
+    hooks = DiskWriterProgressHooks(1000);
+    hooks.open();
+    hooks.handlePendingInput(1000);
+    hooks.close();
+    EXPECT_FALSE(RenderStoppedByUser()) << "a rendering that reached its end";
 }
 
 TEST(RenderShare, PercentOfTheExpectedSize) {

@@ -78,17 +78,18 @@ TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
     std::vector<bool> enabled;
     const std::vector<std::string> texts = MenuTexts(manager, &enabled);
     const std::vector<std::string> expected = {
-        "Load...",     "Save",     "Save as...",      "-",          "Help",          "Pattern editor",
+        "Load...",     "Save",     "Save as...",      "Render to WAV...", "-",      "Help",          "Pattern editor",
         "Instrument list", "Instrument editor", "Instrument library", "Order", "Module vars", "Channels", "Scopes",
         "Configuration...", "-", "About", "-", "Idle mode", "DOS shell", "Quit",
     };
     EXPECT_EQ(texts, expected);
-    for (int window = 4; window <= 12; ++window) EXPECT_TRUE(enabled[window]) << texts[window];
+    for (int window = 5; window <= 13; ++window) EXPECT_TRUE(enabled[window]) << texts[window];
     EXPECT_TRUE(enabled[1]) << "Save";
-    EXPECT_TRUE(enabled[15]) << "About";
-    EXPECT_EQ(enabled[17], HasTerminal()) << "idle mode waits for Enter on the terminal";
-    EXPECT_EQ(enabled[18], HasTerminal()) << "the shell needs a terminal";
-    EXPECT_TRUE(enabled[19]) << "Quit";
+    EXPECT_TRUE(enabled[3]) << "Render to WAV...";
+    EXPECT_TRUE(enabled[16]) << "About";
+    EXPECT_EQ(enabled[18], HasTerminal()) << "idle mode waits for Enter on the terminal";
+    EXPECT_EQ(enabled[19], HasTerminal()) << "the shell needs a terminal";
+    EXPECT_TRUE(enabled[20]) << "Quit";
     // Every window entry can be reached by its number.
     for (int number : {2, 4, 5, 7, 8, 9, 10, 12, 13}) ASSERT_NE(windowEntries[number], nullptr) << number;
     EXPECT_EQ(windowEntries[8]->text, "Pattern editor");

@@ -10,7 +10,10 @@
 #include "app/main_manager.h"
 #include "app/tracker.h"
 #include "gui/real_window.h"
+#include "gui/container.h"
+#include "gui/lift_button.h"
 #include "gui/tick_box.h"
+#include "gui/window_manager.h"
 #include "platform/bios_keyboard.h"
 #include "editors/list_settings.h"
 #include "editors/pattern_editor_settings.h"
@@ -205,6 +208,66 @@ TEST_F(SettingsTracker, AScreenModeChangeIsAnnouncedForTheNextStart) {
 }  // namespace
 
 namespace {
+
+// The Misc page's boxes and counter: every one changes its option in the
+// record; the windows' ones act at once, the others when the dialog closes.
+TEST_F(SettingsTracker, TheMiscPageChangesEveryOptionItShows) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    const ConfigRecord before = config;
+    const uint8_t skipBefore = patternEditorSettings.skipLockedTracks;
+    auto pressAt = [](gui::Point point) {
+        Then([point] {
+            MoveMouse(point);
+            MouseButton(0, true);
+            return true;
+        });
+        Then([] {
+            MouseButton(0, false);
+            return true;
+        });
+    };
+    std::vector<std::string> labels;
+    bool opaqueAtOnce = false;
+    Then([&] {
+        auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
+        if (!dialog) return false;
+        for (gui::EventZone* zone = dialog->head; zone; zone = zone->next)
+            if (auto* tab = dynamic_cast<gui::Thumb*>(zone); tab && tab->label == "Misc")
+                dialog->pages->ShowPage(tab, dialog->ClientOrigin());
+        const gui::Point page = dialog->ClientOrigin() + dialog->pages->rect.TopLeft() +
+                                gui::Point{gui::Container::kPageInset, gui::Container::kPageInset};
+        for (gui::EventZone* zone = dialog->pages->currentPage->tail; zone; zone = zone->prev) {
+            if (auto* box = dynamic_cast<RecordTickBox*>(zone)) {
+                labels.push_back(box->label);
+                pressAt(page + box->rect.TopLeft() + gui::Point{8, 7});
+            }
+            if (auto* plus = dynamic_cast<gui::LiftPlusButton*>(zone); plus && plus->rect.y1 > 100)
+                pressAt(page + plus->rect.TopLeft() + gui::Point{4, 4});
+        }
+        Then([&opaqueAtOnce] {
+            opaqueAtOnce = !gui::windowManager->opaqueMove;
+            return true;
+        });
+        AnswerDialog("Close");
+        return true;
+    });
+    PressKey(kF9);
+    Turn();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Skip locked tracks", "Cursor follows the lift", "Ask before replacing",
+                                                "Save window layout", "Opaque window moving", "Live window resizing"}));
+    EXPECT_EQ(config.skipLockedTracks, !before.skipLockedTracks);
+    EXPECT_EQ(patternEditorSettings.skipLockedTracks, !skipBefore) << "the editor follows when the dialog closes";
+    EXPECT_EQ(config.cursorFollowsScroll, !before.cursorFollowsScroll);
+    EXPECT_EQ(config.confirmReplace, !before.confirmReplace);
+    EXPECT_EQ(config.saveLayout, !before.saveLayout);
+    EXPECT_EQ(config.opaqueMove, !before.opaqueMove);
+    EXPECT_EQ(config.liveResize, !before.liveResize);
+    EXPECT_TRUE(opaqueAtOnce) << "window moving changes while the dialog is open";
+    EXPECT_EQ(gui::windowManager->liveResize, config.liveResize != 0);
+    EXPECT_EQ(config.newPatternRows, before.newPatternRows + 1);
+    EXPECT_EQ(NewPatternRows(), before.newPatternRows + 1);
+}
 
 // Options the windows keep for themselves go into the record at shutdown and
 // come back from it at the next start.

@@ -453,11 +453,13 @@ TEST_F(EditorTest, AdjustSizeSnapsToWholeRowsAndTracks) {
         int width, height;
         int expectedWidth, expectedHeight, halfRows, visibleTracks, trackWidth;
     } cases[] = {
-        // 8 tracks: wide once all of them fit at 118 pixels.
-        {520, 302, 492, 275, 5, 6, 74},
-        {640, 480, 640, 471, 12, 8, 74},
-        {1000, 480, 992, 471, 12, 8, 118},
-        {100, 100, 122, 135, 0, 1, 74},
+        // 8 tracks: wide once all of them fit at 118 pixels. The height
+        // holds the rows and 137 pixels around them (the status line's 16
+        // among them).
+        {520, 302, 492, 291, 5, 6, 74},
+        {640, 480, 640, 459, 11, 8, 74},
+        {1000, 480, 992, 459, 11, 8, 118},
+        {100, 100, 122, 151, 0, 1, 74},
     };
     for (const auto& c : cases) {
         int width = c.width, height = c.height;

@@ -8,11 +8,13 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "editors/command_status_line.h"
 #include "editors/editor.h"
 #include "editors/editor_menu.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
 #include "editors/track_switch_button.h"
+#include "gui/lift.h"
 #include "gui/keyboard.h"
 #include "gui/palette.h"
 #include "midi/note_routing.h"
@@ -289,9 +291,32 @@ TEST_F(EditorWindow, AdvancedPasteDialogAppliesTheMask) {
     blockClipboard = PatternClipboard{};
 }
 
+TEST_F(EditorWindow, TheStatusLineFollowsTheCommandUnderTheCursor) {
+    Song* s = EmptySong(4);
+    s->patterns[0].events[0] = PatternEvent{48, 1, 15, 10, 0x7D, 0x04};  // right F7D, left A04
+    Open(s, {20, 20, 500, 400});
+    ASSERT_NE(editor->commandStatus, nullptr);
+    const gui::Rect line = editor->commandStatus->rect;
+    EXPECT_GT(line.y1, editor->trackLift->rect.y2) << "below the track lift";
+    EXPECT_LT(line.y2, editor->ClientHeight());
+    EXPECT_EQ(editor->commandStatus->text, "Left   A04  Vol down 4");
+    editor->SetCursorField(7);
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right  F7D  Set tempo 125");
+    // The text is on the screen: the line holds pixels other than its face.
+    int inked = 0;
+    const Point corner = editor->ClientOrigin() + line.TopLeft();
+    for (int y = 0; y <= line.y2 - line.y1; ++y)
+        for (int x = 0; x < 200; ++x) inked += At(corner.x + x, corner.y + y) != 12;
+    EXPECT_GT(inked, 100);
+    editor->MoveCursorRows(1);
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right") << "an empty column on the next row";
+}
+
 TEST_F(EditorWindow, HoldingTheLengthButtonStepsThenResizesOnce) {
     Open(EmptySong(4), {20, 20, 500, 400});
-    Point plus = editor->ClientOrigin() + Point{200, 24};  // LiftIncButton (196..211, 18..33)
+    Point plus = editor->ClientOrigin() + Point{216, 24};  // "+" (212..227, 18..33)
     MoveTo(plus.x, plus.y);
     Press();
     Then([] { AdvanceTicks(6); });

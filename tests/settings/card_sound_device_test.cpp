@@ -498,7 +498,7 @@ TEST_F(CardSoundDevice, SwitchingAwayGivesCardMemoryBackAndComingBackLaysItOutAg
     }
 }
 
-TEST_F(CardSoundDevice, InterWaveHasNoButtonAndTheUltrasoundButtonRunsItsCardAsAnUltrasound) {
+TEST_F(CardSoundDevice, InterWaveHasItsButtonAndTheUltrasoundButtonRunsItsCardAsAnUltrasound) {
     setenv("INTERWAVE", "1", 1);
     ASSERT_TRUE(Start(kInterWaveEntry));
     currentSong = SongWithLargeSamples();
@@ -511,13 +511,50 @@ TEST_F(CardSoundDevice, InterWaveHasNoButtonAndTheUltrasoundButtonRunsItsCardAsA
     RunConfiguration();
     EXPECT_EQ(before.labels, CardLabels("AMD InterWave"));
     EXPECT_EQ(before.ratio, "100%");
-    EXPECT_EQ(chosenBefore, -1) << "no button stands for the InterWave";
+    EXPECT_EQ(chosenBefore, kInterWaveEntry) << "the InterWave's own button is on";
     EXPECT_EQ(GetCurrentDeviceIndex(), kUltrasoundEntry);
     EXPECT_FALSE(GusInspect().interWave);
     EXPECT_EQ(after.labels, CardLabels("Gravis Ultrasound"));
     EXPECT_EQ(after.memorySize, "1024 KB") << "without enhanced mode the card shows its first megabyte";
     EXPECT_EQ(after.ratio, " 80%");
     EXPECT_TRUE(CardMemoryAccountedFor(SamplesOf(currentSong)));
+}
+
+// The texts beside "Port", "IRQ" and "DMA".
+std::vector<std::string> ShownResources(const SetSoundDevice& dialog) {
+    return {dialog.port->text, dialog.irq->text, dialog.dma->text};
+}
+
+TEST_F(CardSoundDevice, TheDeviceDialogShowsWhatEachDeviceTakesAndListsTheInterWaveWhenPresent) {
+    ASSERT_TRUE(Start(kSilentEntry));
+    {
+        SetSoundDevice dialog;
+        EXPECT_EQ(ShownResources(dialog), (std::vector<std::string>{"-", "-", "-"})) << "no sound takes nothing";
+        dialog.ShowResources(kBlasterEntry);
+        EXPECT_EQ(ShownResources(dialog), (std::vector<std::string>{"220", "5", "1,5"})) << "from BLASTER";
+        dialog.ShowResources(kUltrasoundEntry);
+        EXPECT_EQ(ShownResources(dialog), (std::vector<std::string>{"240", "11", "1"})) << "from ULTRASND";
+        int interWaveButtons = 0;
+        for (gui::EventZone* zone = dialog.head; zone; zone = zone->next)
+            if (auto* radio = dynamic_cast<gui::TextRadioButton*>(zone)) interWaveButtons += radio->value == kInterWaveEntry;
+        EXPECT_EQ(interWaveButtons, 0) << "without INTERWAVE the machine has none";
+    }
+    // The command line's settings come before the variables.
+    devicePort = 0x260;
+    deviceIrq = 7;
+    {
+        SetSoundDevice dialog;
+        dialog.ShowResources(kUltrasoundEntry);
+        EXPECT_EQ(ShownResources(dialog), (std::vector<std::string>{"260", "7", "1"}));
+    }
+    ResetDeviceSettings();
+    setenv("INTERWAVE", "1", 1);
+    ASSERT_TRUE(Start(kInterWaveEntry));
+    SetSoundDevice dialog;
+    EXPECT_EQ(dialog.chosen, kInterWaveEntry);
+    EXPECT_EQ(ShownResources(dialog), (std::vector<std::string>{"240", "11", "1"})) << "what the running card took";
+    dialog.ShowResources(kSilentEntry);
+    EXPECT_EQ(ShownResources(dialog), (std::vector<std::string>{"-", "-", "-"}));
 }
 
 TEST_F(CardSoundDevice, DeviceDialogWithTheUltrasoundChosen) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "settings/help.h"
 #include "settings/key_map.h"
 #include "settings/window_layout.h"
+#include "player/effect_names.h"
 
 namespace {
 
@@ -526,6 +528,48 @@ TEST(ShippedManuals, EnglishNamesEveryKeyOfTheDefaultKeyMap) {
     for (int function = 0; function < kKeyFunctionCount; ++function) {
         const std::string key = KeyName(defaultKeyMap.codes[function]);
         EXPECT_NE(text.find(key), std::string::npos) << "function " << function << ": " << key;
+    }
+}
+
+TEST(ShippedManuals, ListEveryEffectCommandWithItsParameterAndName) {
+    // The lines of the last chapter (9), each command at the start of one:
+    // "  Axy", the E and S commands by their first digit ("  E1y", "  SAy").
+    constexpr uint8_t kNoEffect[] = {18, 19, 24, 26, 32, 34, 35};
+    for (const char* name : {"QZ_ENG.TXT", "QZ_FR.TXT"}) {
+        const std::string text = ReadWhole(ShippedHelpDirectory() + "/" + name);
+        const size_t chapter = text.rfind("\n9   ");
+        ASSERT_NE(chapter, std::string::npos) << name;
+        const std::vector<std::string> lines = SplitLines(text.substr(chapter));
+        auto listed = [&lines](const std::string& start) {
+            for (const std::string& line : lines)
+                if (line.compare(0, start.size() + 3, "  " + start + " ") == 0) return true;
+            return false;
+        };
+        const std::string section = text.substr(chapter);
+        for (uint8_t command = 0; command < kEffectCommandCount; ++command) {
+            if (std::find(std::begin(kNoEffect), std::end(kNoEffect), command) != std::end(kNoEffect)) continue;
+            const char symbol = EffectCharacter(command);
+            std::vector<std::string> forms;
+            if (command == 14) {
+                forms = {"E60"};
+                for (char x : std::string("123456789ABCDE")) forms.push_back(std::string("E") + x + "y");
+            } else if (command == 28) {
+                forms = {"SAy", "SC1"};
+            } else if (command == 33) {
+                forms = {"X1y", "X2y"};
+            } else {
+                forms = {std::string(1, symbol) + "xy", std::string(1, symbol) + "xx"};
+                EXPECT_TRUE(listed(forms[0]) || listed(forms[1])) << name << ": command " << symbol;
+                forms.clear();
+            }
+            for (const std::string& form : forms) EXPECT_TRUE(listed(form)) << name << ": command " << form;
+            // Every name the program shows for the command is in the list.
+            for (int parameter = 0; parameter < 256; ++parameter) {
+                const std::string shown = EffectName(command, static_cast<uint8_t>(parameter)).text;
+                if (shown.empty()) continue;
+                EXPECT_NE(section.find(shown), std::string::npos) << name << ": \"" << shown << "\"";
+            }
+        }
     }
 }
 

@@ -124,6 +124,26 @@ bool ParseBlaster(BlasterValues& values) {
 }
 
 bool Valid8BitChannel(uint32_t channel) { return channel <= 3; }
+bool Valid16BitChannel(uint32_t channel);
+
+}  // namespace
+
+bool ReadBlasterVariable(SoundHardwareSettings& settings) {
+    BlasterValues blaster;
+    if (!ParseBlaster(blaster)) return false;
+    if (settings.port == kPortNotSet && blaster.hasPort && blaster.port <= 0xFFF0)
+        settings.port = static_cast<uint16_t>(blaster.port);
+    if (settings.irq == kIrqNotSet && blaster.hasIrq && blaster.irq < kIrqNotSet)
+        settings.irq = static_cast<uint8_t>(blaster.irq);
+    if (settings.dma8 == kDmaNotSet && blaster.hasDma8 && Valid8BitChannel(blaster.dma8))
+        settings.dma8 = static_cast<uint8_t>(blaster.dma8);
+    if (settings.dma16 == kDmaNotSet && blaster.hasDma16 && Valid16BitChannel(blaster.dma16))
+        settings.dma16 = static_cast<uint8_t>(blaster.dma16);
+    return true;
+}
+
+namespace {
+
 bool Valid16BitChannel(uint32_t channel) { return channel >= 5 && channel <= 7; }
 
 int Fail(const char* message) {

@@ -52,6 +52,10 @@ struct SoundBlasterState {
 };
 extern SoundBlasterState sbState;
 
+// Fills the fields of `settings` still not set with the port, IRQ and DMA
+// channels the BLASTER variable gives; false without the variable.
+bool ReadBlasterVariable(SoundHardwareSettings& settings);
+
 // The registry's detection: 1 when the card answers, 0 otherwise (with
 // VXAError 4 and "Bad BLASTER variable" for a variable without A).
 int SbDetect(DeviceInfo& info);

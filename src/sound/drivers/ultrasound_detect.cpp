@@ -38,11 +38,13 @@ int DetectUltrasound(DeviceInfo& info) {
     return 1;
 }
 
+bool InterWaveConfigured() { return platform::DosGetEnvironment("INTERWAVE") != nullptr; }
+
 int DetectInterWave(DeviceInfo& info) {
     info.name = "AMD InterWave";
     info.init = InterWaveInit;
     info.capabilities = kCapabilities;
-    if (!platform::DosGetEnvironment("INTERWAVE")) return 2;
+    if (!InterWaveConfigured()) return 2;
     platform::AttachUltrasoundCard();
     return 1;
 }

@@ -6,3 +6,5 @@ struct DeviceInfo;
 // 0 not present, 1 present, 2 present but not to be chosen automatically.
 int DetectUltrasound(DeviceInfo& info);
 int DetectInterWave(DeviceInfo& info);
+// The machine's configuration names an InterWave (the INTERWAVE variable).
+bool InterWaveConfigured();

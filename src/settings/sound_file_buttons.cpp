@@ -1,0 +1,38 @@
+#include "settings/sound_file_buttons.h"
+
+#include "gui/draw.h"
+#include "gui/font.h"
+#include "gui/widget_art.h"
+#include "settings/sound_file_dialog.h"
+
+void SoundFileButton::Action() {
+    if (act) act();
+}
+
+void SoundFileButton::PaintContents(gui::Point origin, bool pressed) {
+    if (!small) {
+        gui::TextButton::PaintContents(origin, pressed);
+        return;
+    }
+    gui::DrawContext dc = gui::ContextAt(origin, face, Disabled() ? 10 : 0);
+    const int width = gui::TextWidth(gui::Font8x8, gui::TextProportional, label.c_str());
+    const int shift = pressed ? 1 : 0;
+    gui::DrawText(dc, (gui::RectWidth(rect) - width) / 2 + shift, (gui::RectHeight(rect) - 8) / 2 + shift, gui::Font8x8,
+                  label.c_str());
+}
+
+void AddInstrumentFileButtons(gui::Rect row, const std::function<void(gui::EventZone*)>& add,
+                              std::function<int()> number, std::function<int()> sampleIndex) {
+    constexpr int kGap = 4, kButtons = 4;
+    const int width = (row.x2 - row.x1 + 1 - (kButtons - 1) * kGap) / kButtons;
+    auto rectAt = [&](int i) {
+        const int x1 = row.x1 + i * (width + kGap);
+        return gui::Rect{static_cast<int16_t>(x1), row.y1, static_cast<int16_t>(x1 + width - 1), row.y2};
+    };
+    add(new SoundFileButton(rectAt(0), "Load instr...", [number] { LoadInstrumentThroughDialog(number()); }, true));
+    add(new SoundFileButton(rectAt(1), "Save instr...", [number] { SaveInstrumentThroughDialog(number()); }, true));
+    add(new SoundFileButton(rectAt(2), "Load sample...",
+                            [number, sampleIndex] { LoadSampleThroughDialog(number(), sampleIndex()); }, true));
+    add(new SoundFileButton(rectAt(3), "Save sample...",
+                            [number, sampleIndex] { SaveSampleThroughDialog(number(), sampleIndex()); }, true));
+}

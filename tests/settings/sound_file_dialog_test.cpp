@@ -1,0 +1,206 @@
+// The instrument and sample editors' file dialog: only instrument and
+// sample files listed with their long names, the selected one heard on the
+// musical keyboard, loads into the instrument or sample through the
+// library's functions, and saves in the format the name asks for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editors/instrument_list_edits.h"
+#include "gui/window_fixture.h"
+#include "gui/window_manager.h"
+#include "midi/note_routing.h"
+#include "player/sequencer.h"
+#include "settings/config_record.h"
+#include "settings/sound_file_buttons.h"
+#include "settings/sound_file_dialog.h"
+#include "song/formats/load_error.h"
+#include "song/song.h"
+#include "sound/sound_device.h"
+#include "test_support.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& bytes, uint32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
+    Put16(bytes, value & 0xFFFF);
+    Put16(bytes, value >> 16);
+}
+
+// An 8-bit mono PCM WAV file of `frames` frames.
+std::vector<uint8_t> Wav(uint32_t frames) {
+    std::vector<uint8_t> bytes;
+    auto text = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    text("RIFF");
+    Put32(bytes, 36 + frames);
+    text("WAVE");
+    text("fmt ");
+    Put32(bytes, 16);
+    Put16(bytes, 1);
+    Put16(bytes, 1);
+    Put32(bytes, 8363);
+    Put32(bytes, 8363);
+    Put16(bytes, 1);
+    Put16(bytes, 8);
+    text("data");
+    Put32(bytes, frames);
+    for (uint32_t i = 0; i < frames; ++i) bytes.push_back(static_cast<uint8_t>(128 + i % 64));
+    return bytes;
+}
+
+std::string ReadHead(const std::string& path, size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head;
+}
+
+class SoundFileDialogTest : public WindowScreen {
+protected:
+    void SetUp() override {
+        WindowScreen::SetUp();
+        ASSERT_EQ(VXAInit(0), 0);
+        ResetPlayerTables();
+        music_ = MakeTempDirectory();
+        ASSERT_FALSE(music_.empty());
+        SoundFileDirectory() = music_;
+        currentSong = new Song;
+        PrepareSong(currentSong);
+        ASSERT_TRUE(AddInstrument(*currentSong));
+        std::snprintf(currentSong->instruments[0].name, sizeof currentSong->instruments[0].name, "%s", "Bass");
+        currentInstrument = 1;
+        songModified = 0;
+    }
+    void TearDown() override {
+        previewInstrument = nullptr;
+        EndEveryChannelAtOnce();
+        delete currentSong;
+        currentSong = nullptr;
+        currentInstrument = 0;
+        std::filesystem::remove_all(music_);
+        VXAClose();
+        WindowScreen::TearDown();
+    }
+    std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = music_ + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    static SoundFileDialog* Dialog() { return dynamic_cast<SoundFileDialog*>(gui::windowManager->top); }
+    static int IndexOf(SoundFileDialog* dialog, const std::string& name) {
+        for (size_t i = 0; i < dialog->list->entries.size(); ++i)
+            if (dialog->list->entries[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    // A step that types `name` in the dialog on top and confirms it.
+    static void ConfirmName(const std::string& name) {
+        Then([name] {
+            SoundFileDialog* dialog = Dialog();
+            ASSERT_NE(dialog, nullptr);
+            dialog->nameField->text = name;
+            dialog->Confirm();
+        });
+    }
+
+    std::string music_;
+};
+
+TEST_F(SoundFileDialogTest, ListsSoundFilesHearsTheSelectedOneAndLoadsItIntoTheSample) {
+    Put("kick.wav", Wav(300));
+    Put("notes.txt", {'h', 'i'});
+    Put("lead.XI", {0});
+    std::vector<std::string> listed;
+    bool heard = false;
+    Then([&] {
+        SoundFileDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title, "Load sample");
+        for (const FileListEntry& entry : dialog->list->entries)
+            if (!entry.IsDirectory()) listed.push_back(entry.name);
+        dialog->list->Select(IndexOf(dialog, "kick.wav"));
+        heard = dialog->preview != nullptr && previewInstrument == dialog->preview;
+        EXPECT_EQ(dialog->nameField->text, "kick.wav");
+        dialog->Confirm();
+    });
+    EXPECT_TRUE(LoadSampleThroughDialog(1, 0));
+    EXPECT_EQ(listed, (std::vector<std::string>{"kick.wav", "lead.XI"})) << "only instrument and sample files";
+    EXPECT_TRUE(heard) << "the selected file plays on the musical keyboard";
+    EXPECT_EQ(previewInstrument, nullptr) << "the preview goes with the dialog";
+    const Instrument& instrument = currentSong->instruments[0];
+    ASSERT_EQ(instrument.sampleCount, 1);
+    EXPECT_EQ(instrument.samples[0].length, 300);
+    EXPECT_EQ(songModified, 1);
+    EXPECT_EQ(SoundFileDirectory(), music_) << "the next dialog opens here";
+}
+
+TEST_F(SoundFileDialogTest, AFileThatCannotBeReadLeavesTheInstrumentAsItWas) {
+    Put("broken.wav", {'R', 'I', 'F', 'F', 1, 0, 0, 0});
+    Put("good.wav", Wav(120));
+    ConfirmName("good.wav");
+    ASSERT_TRUE(LoadInstrumentThroughDialog(1));
+    ASSERT_EQ(currentSong->instruments[0].sampleCount, 1);
+    const Sample* before = currentSong->instruments[0].samples;
+    ConfirmName("broken.wav");
+    Then([] { gui::windowManager->CloseTop(); });  // the error box
+    EXPECT_FALSE(LoadInstrumentThroughDialog(1));
+    EXPECT_EQ(currentSong->instruments[0].samples, before);
+    EXPECT_EQ(currentSong->instruments[0].samples[0].length, 120);
+}
+
+TEST_F(SoundFileDialogTest, SavesInTheFormatTheNameAsksForStartingFromTheTitle) {
+    Put("tone.wav", Wav(200));
+    ConfirmName("tone.wav");
+    ASSERT_TRUE(LoadSampleThroughDialog(1, 0));
+    std::string firstName;
+    Then([&firstName] {
+        firstName = Dialog() ? Dialog()->nameField->text : "";
+        Dialog()->Confirm();
+    });
+    EXPECT_TRUE(SaveInstrumentThroughDialog(1));
+    EXPECT_EQ(firstName, "Bass.qzi");
+    EXPECT_TRUE(std::filesystem::exists(music_ + "/Bass.qzi"));
+
+    ConfirmName("lead.xi");
+    EXPECT_TRUE(SaveInstrumentThroughDialog(1));
+    EXPECT_EQ(ReadHead(music_ + "/lead.xi", 21), "Extended Instrument: ");
+
+    ConfirmName("plain");
+    EXPECT_TRUE(SaveSampleThroughDialog(1, 0));
+    EXPECT_TRUE(std::filesystem::exists(music_ + "/plain.qzs")) << "a name without extension gets .qzs";
+    ConfirmName("data.raw");
+    EXPECT_TRUE(SaveSampleThroughDialog(1, 0));
+    EXPECT_EQ(std::filesystem::file_size(music_ + "/data.raw"), 200u) << "raw: the sample data alone";
+
+    // An existing file is replaced only when the user agrees.
+    ConfirmName("data.raw");
+    Then([] { gui::windowManager->CloseTop(); });  // the overwrite question, closed
+    EXPECT_FALSE(SaveSampleThroughDialog(1, 0));
+    EXPECT_FALSE(SaveSampleThroughDialog(1, 5)) << "no such sample: no dialog";
+}
+
+TEST_F(SoundFileDialogTest, TheInstrumentEditorsRowHasFourButtonsSideBySide) {
+    gui::EventZoneManager holder;
+    AddInstrumentFileButtons({0, 352, 453, 363}, [&holder](gui::EventZone* zone) { holder.Add(zone); },
+                             [] { return 1; }, [] { return 0; });
+    std::vector<std::string> labels;
+    int previousRight = -1;
+    for (gui::EventZone* zone = holder.tail; zone; zone = zone->prev) {
+        auto* button = dynamic_cast<SoundFileButton*>(zone);
+        ASSERT_NE(button, nullptr);
+        labels.push_back(button->label);
+        EXPECT_GT(zone->rect.x1, previousRight);
+        EXPECT_LE(zone->rect.x2, 453);
+        previousRight = zone->rect.x2;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Load instr...", "Save instr...", "Load sample...", "Save sample..."}));
+}
+
+}  // namespace
