@@ -3,12 +3,9 @@
 #include <cstdio>
 
 #include "app/control_bar.h"
-<<<<<<< HEAD
+#include "app/load_report.h"
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
-=======
-#include "app/load_report.h"
->>>>>>> h/it
 #include "gui/dialog_box.h"
 #include "gui/busy_pointer.h"
 #include "platform/dos_directory.h"
@@ -177,11 +174,8 @@ bool LoadModuleByName(const std::string& path) {
         }
     }
     ReplaceCurrentSong(loaded);
-<<<<<<< HEAD
     SelectFirstSoundingInstrument();
-=======
     if (ok) ShowLoadLosses();
->>>>>>> h/it
     currentSongPath = ok ? AbsolutePath(path) : std::string();
     currentSongFormat = ok ? format : FormatNone;
     if (ok && wasPlaying && currentSong->orderCount > 0) {
