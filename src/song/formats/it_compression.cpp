@@ -1,6 +1,7 @@
 #include "song/formats/it_compression.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -32,24 +33,23 @@ int NextWidth(int code, int width) { return code < width ? code : code + 1; }
 // reservoir. Bits above `held` are the stream's next ones (a refill ORs
 // them in again unchanged), so only the low `held` bits are trusted.
 struct BlockBits {
-    const uint8_t* data;
-    size_t size;
-    size_t next = 0;
+    const uint8_t* next;
+    const uint8_t* end;
     uint64_t reservoir = 0;
     int held = 0;
 
     // Brings `held` to at least 56 bits while eight bytes remain, with one
     // bounds check; byte by byte at the block's end.
     void Refill() {
-        if (next + 8 <= size) {
+        if (end - next >= 8) {
             uint64_t word;
-            std::memcpy(&word, data + next, sizeof word);
+            std::memcpy(&word, next, sizeof word);
             reservoir |= word << held;
-            next += static_cast<size_t>((63 - held) >> 3);
+            next += (63 - held) >> 3;
             held |= 56;
         } else {
-            while (held <= 56 && next < size) {
-                reservoir |= static_cast<uint64_t>(data[next++]) << held;
+            while (held <= 56 && next != end) {
+                reservoir |= static_cast<uint64_t>(*next++) << held;
                 held += 8;
             }
         }
@@ -99,7 +99,7 @@ template <bool Sixteen, bool DoubleDelta>
 bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out) {
     using W = Width<Sixteen>;
     using Value = std::conditional_t<Sixteen, uint16_t, uint8_t>;
-    BlockBits bits{data, size};
+    BlockBits bits{data, data + size};
     WidthState<Sixteen> state;
     Value first = 0;   // the running sum
     Value second = 0;  // the sum of the sums, for the double-delta variant
@@ -134,8 +134,12 @@ bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out)
         first = static_cast<Value>(first + delta);
         second = static_cast<Value>(second + first);
         const Value sample = DoubleDelta ? second : first;
-        out[0] = static_cast<uint8_t>(sample);
-        if constexpr (Sixteen) out[1] = static_cast<uint8_t>(sample >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &sample, sizeof sample);
+        } else {
+            out[0] = static_cast<uint8_t>(sample);
+            if constexpr (Sixteen) out[1] = static_cast<uint8_t>(sample >> 8);
+        }
         out += sizeof(Value);
     }
     return true;
