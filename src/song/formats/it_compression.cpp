@@ -62,23 +62,22 @@ struct BlockBits {
     }
 };
 
-// What the hot loop needs of a width: its mask and sign bit, and the band of values that
-// announce a width change instead of a delta (value - escapeLow < escapeSpan):
-// one value in the narrow mode, 2 * kBorderSlack values around the border in
-// the middle mode, every value with the top bit at the widest width.
+// What the hot loop needs of a width: its sign bit, and the band of values
+// that announce a width change instead of a delta (value - escapeLow <
+// escapeSpan): one value in the narrow mode, 2 * kBorderSlack values around
+// the border in the middle mode, every value with the top bit at the widest
+// width. Each width the stream names lies in 1 to kTop by construction.
 template <bool Sixteen>
 struct WidthState {
     using W = Width<Sixteen>;
     int width = W::kTop;
     uint32_t signBit = 1u << (W::kTop - 1);
-    uint32_t mask = (1u << W::kTop) - 1;
     uint32_t escapeLow = 1u << W::kValueBits;
     uint32_t escapeSpan = 1u << W::kValueBits;
 
     void Set(int newWidth) {
         width = newWidth;
         signBit = 1u << (width - 1);
-        mask = (1u << width) - 1;
         if (width < 7) {
             escapeLow = 1u << (width - 1);
             escapeSpan = 1;
