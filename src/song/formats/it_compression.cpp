@@ -1,6 +1,7 @@
 #include "song/formats/it_compression.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -28,81 +29,117 @@ struct Width {
 // use are shifted up by one, since that one needs no code.
 int NextWidth(int code, int width) { return code < width ? code : code + 1; }
 
+// The bits of a block, lowest bit of each byte first, through a 64-bit
+// reservoir. Bits above `held` are the stream's next ones (a refill ORs
+// them in again unchanged), so only the low `held` bits are trusted.
+struct BlockBits {
+    const uint8_t* next;
+    const uint8_t* end;
+    uint64_t reservoir = 0;
+    int held = 0;
+
+    // Brings `held` to at least 56 bits while eight bytes remain, with one
+    // bounds check; byte by byte at the block's end.
+    void Refill() {
+        if (end - next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, next, sizeof word);
+            reservoir |= word << held;
+            next += (63 - held) >> 3;
+            held |= 56;
+        } else {
+            while (held <= 56 && next != end) {
+                reservoir |= static_cast<uint64_t>(*next++) << held;
+                held += 8;
+            }
+        }
+    }
+    uint32_t Take(int bits) {
+        const uint32_t value = static_cast<uint32_t>(reservoir) & ((1u << bits) - 1);
+        reservoir >>= bits;
+        held -= bits;
+        return value;
+    }
+};
+
+// What the hot loop needs of a width: its sign bit, and the band of values
+// that announce a width change instead of a delta (value - escapeLow <
+// escapeSpan): one value in the narrow mode, 2 * kBorderSlack values around
+// the border in the middle mode, every value with the top bit at the widest
+// width. Each width the stream names lies in 1 to kTop by construction.
+template <bool Sixteen>
+struct WidthState {
+    using W = Width<Sixteen>;
+    int width = W::kTop;
+    uint32_t signBit = 1u << (W::kTop - 1);
+    uint32_t escapeLow = 1u << W::kValueBits;
+    uint32_t escapeSpan = 1u << W::kValueBits;
+
+    void Set(int newWidth) {
+        width = newWidth;
+        signBit = 1u << (width - 1);
+        if (width < 7) {
+            escapeLow = 1u << (width - 1);
+            escapeSpan = 1;
+        } else if (width < W::kTop) {
+            escapeLow = (W::kMask >> (W::kTop - width)) - W::kBorderSlack + 1;
+            escapeSpan = 2 * W::kBorderSlack;
+        } else {
+            escapeLow = 1u << W::kValueBits;
+            escapeSpan = 1u << W::kValueBits;
+        }
+    }
+};
+
 // Decodes one block of `count` values into out (count values of 1 or 2
-// bytes). Bits are taken from each byte's lowest bit up, through a 64-bit
-// reservoir. False when the block is damaged.
+// bytes). False when the block is damaged: it runs out of bits or names an
+// impossible width.
 template <bool Sixteen, bool DoubleDelta>
 bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out) {
     using W = Width<Sixteen>;
     using Value = std::conditional_t<Sixteen, uint16_t, uint8_t>;
-    size_t next = 0;
-    uint64_t reservoir = 0;
-    int held = 0;
-    auto read = [&](int bits, uint32_t& value) {
-        if (held < bits) {
-            if (next + 8 <= size) {
-                // Eight bytes at once: the bits above the whole bytes taken
-                // are the stream's next ones, which the next refill ORs in
-                // again unchanged.
-                uint64_t word;
-                std::memcpy(&word, data + next, sizeof word);
-                reservoir |= word << held;
-                next += static_cast<size_t>((63 - held) >> 3);
-                held |= 56;
-            } else {
-                while (held <= 56 && next < size) {
-                    reservoir |= static_cast<uint64_t>(data[next++]) << held;
-                    held += 8;
-                }
-                if (held < bits) return false;
-            }
-        }
-        value = static_cast<uint32_t>(reservoir) & ((1u << bits) - 1);
-        reservoir >>= bits;
-        held -= bits;
-        return true;
-    };
-    int width = W::kTop;
+    BlockBits bits{data, data + size};
+    WidthState<Sixteen> state;
     Value first = 0;   // the running sum
     Value second = 0;  // the sum of the sums, for the double-delta variant
-    uint32_t done = 0;
-    while (done < count) {
-        uint32_t value = 0;
-        if (!read(width, value)) return false;
-        int delta;
-        if (width < 7) {
-            if (value == (1u << (width - 1))) {
-                uint32_t code = 0;
-                if (!read(W::kChangeBits, code)) return false;
-                width = NextWidth(static_cast<int>(code) + 1, width);
-                continue;
-            }
-            delta = static_cast<int32_t>(value << (32 - width)) >> (32 - width);
-        } else if (width < W::kTop) {
-            const uint32_t border = (W::kMask >> (W::kTop - width)) - W::kBorderSlack;
-            if (value > border && value <= border + 2 * W::kBorderSlack) {
-                width = NextWidth(static_cast<int>(value - border), width);
-                continue;
-            }
-            delta = static_cast<int32_t>(value << (32 - width)) >> (32 - width);
-        } else {
-            if (value & (1u << W::kValueBits)) {
+    uint8_t* const end = out + static_cast<size_t>(count) * sizeof(Value);
+    while (out != end) {
+        // A full reservoir holds a value of any width and the width code
+        // after it; only at the block's end can it fall short.
+        if (bits.held < W::kTop) {
+            bits.Refill();
+            if (bits.held < state.width) return false;
+        }
+        const uint32_t value = bits.Take(state.width);
+        if (value - state.escapeLow < state.escapeSpan) {
+            int width;
+            if (state.width < 7) {
+                if (bits.held < W::kChangeBits) {
+                    bits.Refill();
+                    if (bits.held < W::kChangeBits) return false;
+                }
+                width = NextWidth(static_cast<int>(bits.Take(W::kChangeBits)) + 1, state.width);
+            } else if (state.width < W::kTop) {
+                width = NextWidth(static_cast<int>(value - (state.escapeLow - 1)), state.width);
+            } else {
                 width = static_cast<int>((value + 1) & 0xFF);
                 if (width < 1 || width > W::kTop) return false;
-                continue;
             }
-            delta = static_cast<int>(value);
+            state.Set(width);
+            continue;
         }
+        // Sign extension from the width's top bit, without a shift by it.
+        const uint32_t delta = (value ^ state.signBit) - state.signBit;
         first = static_cast<Value>(first + delta);
         second = static_cast<Value>(second + first);
         const Value sample = DoubleDelta ? second : first;
-        if constexpr (Sixteen) {
-            out[2 * done] = static_cast<uint8_t>(sample);
-            out[2 * done + 1] = static_cast<uint8_t>(sample >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &sample, sizeof sample);
         } else {
-            out[done] = static_cast<uint8_t>(sample);
+            out[0] = static_cast<uint8_t>(sample);
+            if constexpr (Sixteen) out[1] = static_cast<uint8_t>(sample >> 8);
         }
-        ++done;
+        out += sizeof(Value);
     }
     return true;
 }
