@@ -59,6 +59,12 @@ src/settings/help.cpp:app/main_manager.h
 src/editors/editor.cpp:settings/key_map.h
 src/editors/sample_editor.cpp:settings/key_map.h
 src/editors/undo_keys.cpp:settings/key_map.h
+src/editors/editor_menu.h:settings/key_map.h
+src/editors/instrument_editor.cpp:settings/sound_file_buttons.h
+src/editors/sample_editor.cpp:settings/sound_file_buttons.h
+src/editors/sample_editor.cpp:settings/sound_file_dialog.h
+src/settings/sound_file_dialog.cpp:editors/instrument_editor.h
+src/settings/sound_file_dialog.cpp:editors/instrument_list_edits.h
 src/settings/instrument_library.cpp:editors/undo_keys.h
 src/settings/library_files.cpp:editors/property_undo.h
 src/editors/sample_editor.cpp:settings/config_record.h

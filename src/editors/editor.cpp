@@ -304,7 +304,8 @@ void Editor::Layout() {
     Add(new gui::Text(2, 18, "Name"));
     Add(nameField = new PatternNameField(R(36, 18, 165, 33), this));
     Add(new gui::Text(170, 18, "Len"));
-    lengthCounter = new PatternLenCounter(R(228, 18, 251, 33), this);
+    // Three digits and the two pixels before them.
+    lengthCounter = new PatternLenCounter(R(228, 18, 253, 33), this);
     Add(lengthCounter);
     Add(new gui::LiftMinusButton(R(196, 18, 211, 33), lengthCounter));
     Add(new gui::LiftPlusButton(R(212, 18, 227, 33), lengthCounter));
