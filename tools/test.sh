@@ -43,7 +43,7 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 
 step "build with the race detector"
 cmake -S "$root" -B "$out/build-tsan" -G Ninja -DVEXO_WERROR=ON -DVEXO_TSAN=ON
-cmake --build "$out/build-tsan" -j "$jobs" --target test_app test_sound test_editors test_edit
+cmake --build "$out/build-tsan" -j "$jobs" --target test_app test_sound test_edit
 step "audio-thread tests under the race detector"
 # Only what drives the audio thread: the stress tests, the real-time card
 # path and the timer service.
@@ -51,8 +51,6 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
     "$out/build-tsan/test_app" --gtest_filter='AudioStress*:VoiceEnd*'
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
     "$out/build-tsan/test_sound" --gtest_filter='AudioThread*:RingsAndRequests*:SbCard*:TimerService*:SilentDevice*'
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-    "$out/build-tsan/test_editors" --gtest_filter='EditStress*'
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
     "$out/build-tsan/test_edit"
 

@@ -18,7 +18,7 @@
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "../sound/mixer_fixture.h"
-#include "sample_editor_fixture.h"
+#include "../editors/sample_editor_fixture.h"
 #include "sound/mixer.h"
 
 namespace {
