@@ -107,18 +107,21 @@ TEST_F(SongReplacement, NewInstrumentsNeedsInstruments) {
 TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
     const SoundDeviceAPI recording = VXA;
     InstallDefaultDeviceTable();  // sample data through the real sample store
-    Song tune;
-    tune.instruments = new Instrument[3];
-    tune.instrumentCount = 3;
-    for (int i = 0; i < 3; ++i) InitInstrument(tune.instruments[i]);
-    for (int i = 1; i < 3; ++i) {
-        ASSERT_TRUE(SetSampleCount(tune.instruments[i], 1));
-        Sample& sample = tune.instruments[i].samples[0];
-        ASSERT_EQ(VXA.AllocateSampleData(&sample, 64), 0);
-        sample.length = 64;
-    }
     const std::string path = MakeTempDirectory() + "/tune.qzm";
-    ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);
+    {
+        // Freed while the real sample store is the device's.
+        Song tune;
+        tune.instruments = new Instrument[3];
+        tune.instrumentCount = 3;
+        for (int i = 0; i < 3; ++i) InitInstrument(tune.instruments[i]);
+        for (int i = 1; i < 3; ++i) {
+            ASSERT_TRUE(SetSampleCount(tune.instruments[i], 1));
+            Sample& sample = tune.instruments[i].samples[0];
+            ASSERT_EQ(VXA.AllocateSampleData(&sample, 64), 0);
+            sample.length = 64;
+        }
+        ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);
+    }
     currentInstrument = 1;
     // The fixture's song shares a buffer the real store did not make.
     currentSong = new Song;
