@@ -141,13 +141,13 @@ struct Packer {
     Packer& Event(int channel, uint8_t mask, std::initializer_list<uint8_t> fields) {
         bytes.push_back(static_cast<uint8_t>((channel + 1) | 0x80));
         bytes.push_back(mask);
-        bytes.insert(bytes.end(), fields);
+        for (uint8_t field : fields) bytes.push_back(field);  // GCC 12 misjudges insert's bounds here
         return *this;
     }
     // An event that reuses the channel's last mask.
     Packer& Again(int channel, std::initializer_list<uint8_t> fields) {
         bytes.push_back(static_cast<uint8_t>(channel + 1));
-        bytes.insert(bytes.end(), fields);
+        for (uint8_t field : fields) bytes.push_back(field);  // GCC 12 misjudges insert's bounds here
         return *this;
     }
     Packer& EndRow(int count = 1) {
