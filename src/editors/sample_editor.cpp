@@ -447,10 +447,16 @@ void SampleEditor::CopySelection() {
         sampleClipboard.Clear();
         return;
     }
-    RestoreLoopTail(sample);
-    sampleClipboard.Store(sample->data + size_t{SelectedStart()} * FrameBytes(SixteenBit()), SelectedLength(),
+    // The true bytes (those under the loop tail put back) come from a copy:
+    // the live sample may be playing and is not touched.
+    Sample copy;
+    if (!door::CopySampleForEdit(*sample, copy)) {
+        NotEnoughMemory();
+        return;
+    }
+    sampleClipboard.Store(copy.data + size_t{SelectedStart()} * FrameBytes(SixteenBit()), SelectedLength(),
                           SixteenBit());
-    PrepareLoopTail(sample);
+    FreeSample(copy);
 }
 
 void SampleEditor::CutSelection() {
