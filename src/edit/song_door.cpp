@@ -181,6 +181,11 @@ void ExchangePatternGrid(Song& song, int number, Pattern& fresh) {
     AfterChange();
 }
 
+void ReadTogether(void (*read)(void*), void* context) {
+    platform::InterruptGuard guard;
+    read(context);
+}
+
 void ChangeTogether(void (*change)(void*), void* context) {
     {
         platform::InterruptGuard guard;

@@ -83,6 +83,9 @@ void ExchangePatternGrid(Song& song, int number, Pattern& fresh);
 // Runs `change` holding the lock: for several single values the tick must
 // see together (tempo and speed, a track count with its panning).
 void ChangeTogether(void (*change)(void*), void* context);
+// Runs `read` holding the lock, marking nothing: for copying what the tick
+// writes into the song (the times the order entries were reached).
+void ReadTogether(void (*read)(void*), void* context);
 
 }  // namespace door
 

@@ -14,3 +14,11 @@ void ChangeInPlace(Change&& change) {
     using Callable = std::remove_reference_t<Change>;
     door::ChangeTogether([](void* context) { (*static_cast<Callable*>(context))(); }, &change);
 }
+
+// Runs `read` (plain reads and copies into memory of the caller's) holding
+// the interrupt lock, for what the tick itself writes into the song.
+template <typename Read>
+void ReadInPlace(Read&& read) {
+    using Callable = std::remove_reference_t<Read>;
+    door::ReadTogether([](void* context) { (*static_cast<Callable*>(context))(); }, &read);
+}

@@ -6,6 +6,7 @@
 
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
+#include "editors/change_in_place.h"
 #include "editors/instrument_list_edits.h"
 #include "editors/instrument_swap.h"
 #include "editors/list_settings.h"
@@ -95,8 +96,9 @@ bool RearrangePatterns(Song& song) {
         if (newNumber[p] >= 0) patterns[newNumber[p]] = song.patterns[p];
         else removed.push_back(song.patterns[p].events);
     }
+    // The tick writes the times the entries were reached.
+    ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
     for (int i = 0; i < song.orderCount; ++i) {
-        orders[i] = song.orders[i];
         const int p = song.orders[i].pattern;
         // An entry naming a missing pattern keeps its number: still missing.
         if (p < song.patternCount) orders[i].pattern = static_cast<uint16_t>(newNumber[p]);

@@ -113,10 +113,13 @@ void SwapPatterns(Song& song, Pattern* patterns, int count) {
 OrderEntry* DuplicatedOrders(const Song& song, int position) {
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount + 1];
     if (!orders) return nullptr;
-    for (int i = 0, j = 0; i < song.orderCount; ++i) {
-        orders[j++] = song.orders[i];
-        if (i == position) orders[j++] = song.orders[i];
-    }
+    // The tick writes the times the entries were reached.
+    ReadInPlace([&] {
+        for (int i = 0, j = 0; i < song.orderCount; ++i) {
+            orders[j++] = song.orders[i];
+            if (i == position) orders[j++] = song.orders[i];
+        }
+    });
     return orders;
 }
 
@@ -196,8 +199,10 @@ bool DeleteOrder(Song& song, int& position) {
     if (song.orderCount <= 1 || position < 0 || position >= song.orderCount) return false;
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount - 1];
     if (!orders) return false;
-    for (int i = 0, j = 0; i < song.orderCount; ++i)
-        if (i != position) orders[j++] = song.orders[i];
+    ReadInPlace([&] {
+        for (int i = 0, j = 0; i < song.orderCount; ++i)
+            if (i != position) orders[j++] = song.orders[i];
+    });
     ExchangeOrders(song, orders, song.orderCount - 1);
     if (position >= song.orderCount) position = song.orderCount - 1;
     TrimPatterns(song);
@@ -218,7 +223,7 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     } else {
         auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
         if (!orders) return false;
-        std::copy_n(song.orders, song.orderCount, orders);
+        ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
         orders[position].pattern = static_cast<uint16_t>(pattern);
         ExchangeOrders(song, orders, song.orderCount);
     }

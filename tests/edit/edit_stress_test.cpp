@@ -90,10 +90,18 @@ const std::vector<Operation>& Operations() {
              else if (s.instruments[0].sampleCount > 1) RemoveLastInstrumentSample(s.instruments[0]);
          }},
         {"envelope", [](SampleEditor&, Song& s, int r) {
+             // As the envelope editor does: points moved, added and taken
+             // away, then the table made again.
              Envelope& envelope = s.instruments[0].volumeEnvelope;
-             envelope.pointCount = 2;
-             envelope.points[1] = {10 + r % 50, 32};
-             envelope.flags = EnvelopeOn;
+             if (envelope.pointCount < 2) {
+                 InsertEnvelopePoint(envelope, 20, 40, false);
+             } else if (r % 3 == 0 && envelope.pointCount > 2) {
+                 DeleteEnvelopePoint(envelope, 1);
+             } else if (r % 3 == 1) {
+                 InsertEnvelopePoint(envelope, 5 + r % 200, 32, false);
+             } else {
+                 MoveEnvelopePoint(envelope, envelope.pointCount - 1, 10 + r % 50, 32, false);
+             }
              RebuildEnvelope(1, envelope);
          }},
         // The instrument list (instrument 1 stays: the sample editor shows it).
