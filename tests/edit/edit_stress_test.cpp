@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRoundsPerVariant = 160;
+constexpr int kRoundsPerVariant = 100;  // every operation four times a variant
 
 // A pattern of rapid notes of instrument 1 on every track, looping.
 void GiveBusyPattern(Song& song) {
