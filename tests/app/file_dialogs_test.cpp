@@ -477,7 +477,7 @@ TEST_F(FileDialogs, AnItModulesLossesAreShownOnceAsAWarning) {
     it_test::ItFile file;
     file.title = "Lossy tune";
     file.flags |= 4;  // instruments
-    it_test::InstrumentSpec instrument;
+    it_test::InstrumentRecipe instrument;
     instrument.newNoteAction = 2;
     file.instruments.push_back(instrument);
     file.patterns.push_back({64, it_test::Packer().Event(0, 1 | 2, {60, 1}).EndRow().bytes});

@@ -16,7 +16,7 @@
 
 namespace it_test {
 
-struct SampleSpec {
+struct SampleRecipe {
     std::string name = "sample";
     uint8_t flags = ItSampleAssociated;
     uint8_t convert = ItConvertSigned;
@@ -28,11 +28,11 @@ struct SampleSpec {
     std::vector<uint8_t> data;  // as stored
 
     // An 8-bit signed sample of these values.
-    static SampleSpec Of(std::initializer_list<int8_t> values) {
-        SampleSpec spec;
-        for (int8_t v : values) spec.data.push_back(static_cast<uint8_t>(v));
-        spec.length = static_cast<uint32_t>(values.size());
-        return spec;
+    static SampleRecipe Of(std::initializer_list<int8_t> values) {
+        SampleRecipe recipe;
+        for (int8_t v : values) recipe.data.push_back(static_cast<uint8_t>(v));
+        recipe.length = static_cast<uint32_t>(values.size());
+        return recipe;
     }
 
     std::vector<uint8_t> Header(uint32_t dataOffset) const {
@@ -56,7 +56,7 @@ struct SampleSpec {
     }
 };
 
-struct EnvelopeSpec {
+struct EnvelopeRecipe {
     uint8_t flags = 0;
     std::vector<std::pair<int, int>> nodes;  // tick, value
     uint8_t loopBegin = 0, loopEnd = 0, sustainBegin = 0, sustainEnd = 0;
@@ -75,19 +75,19 @@ struct EnvelopeSpec {
     }
 };
 
-struct InstrumentSpec {
+struct InstrumentRecipe {
     std::string name = "instrument";
     uint8_t newNoteAction = 0, duplicateCheck = 0;
     uint16_t fadeout = 0;
     uint8_t globalVolume = 128, defaultPan = 0x80;
     uint8_t randomVolume = 0, filterCutoff = 0;
     uint8_t keyboard[120][2];
-    EnvelopeSpec volume, panning, pitch;
+    EnvelopeRecipe volume, panning, pitch;
     // The layout of modules compatible with versions before 2.00: one
     // volume envelope of byte ticks, a fadeout counted to 512.
     bool oldLayout = false;
 
-    InstrumentSpec() {
+    InstrumentRecipe() {
         for (int key = 0; key < 120; ++key) {
             keyboard[key][0] = static_cast<uint8_t>(key);
             keyboard[key][1] = 1;
@@ -156,7 +156,7 @@ struct Packer {
     }
 };
 
-struct PatternSpec {
+struct PatternRecipe {
     int rows = 64;
     std::vector<uint8_t> packed;
 };
@@ -169,9 +169,9 @@ struct ItFile {
     uint8_t pan[64];
     uint8_t volume[64];
     std::vector<uint8_t> orders = {0, 255};
-    std::vector<SampleSpec> samples;
-    std::vector<InstrumentSpec> instruments;
-    std::vector<PatternSpec> patterns;
+    std::vector<SampleRecipe> samples;
+    std::vector<InstrumentRecipe> instruments;
+    std::vector<PatternRecipe> patterns;
 
     ItFile() {
         std::memset(pan, 32, sizeof pan);
@@ -200,19 +200,19 @@ struct ItFile {
         const size_t tables = out.size();
         out.resize(out.size() + 4 * (instruments.size() + samples.size() + patterns.size()));
         size_t slot = tables;
-        for (const InstrumentSpec& instrument : instruments) {
+        for (const InstrumentRecipe& instrument : instruments) {
             PutLE32(&out[slot], static_cast<uint32_t>(out.size()));
             slot += 4;
             Append(out, instrument.Bytes());
         }
         std::vector<size_t> sampleHeaders;
-        for (const SampleSpec& sample : samples) {
+        for (const SampleRecipe& sample : samples) {
             PutLE32(&out[slot], static_cast<uint32_t>(out.size()));
             slot += 4;
             sampleHeaders.push_back(out.size());
             Append(out, sample.Header(0));
         }
-        for (const PatternSpec& pattern : patterns) {
+        for (const PatternRecipe& pattern : patterns) {
             PutLE32(&out[slot], static_cast<uint32_t>(out.size()));
             slot += 4;
             std::vector<uint8_t> head(8, 0);
@@ -236,21 +236,21 @@ struct ItFile {
 };
 
 // A ".ITS" file: the header and its data.
-inline std::vector<uint8_t> ItsBytes(const SampleSpec& sample) {
+inline std::vector<uint8_t> ItsBytes(const SampleRecipe& sample) {
     std::vector<uint8_t> out = sample.Header(kItSampleHeaderSize);
     ItFile::Append(out, sample.data);
     return out;
 }
 
 // A ".ITI" file: the instrument, its sample headers, their data.
-inline std::vector<uint8_t> ItiBytes(const InstrumentSpec& instrument, const std::vector<SampleSpec>& samples) {
+inline std::vector<uint8_t> ItiBytes(const InstrumentRecipe& instrument, const std::vector<SampleRecipe>& samples) {
     std::vector<uint8_t> out = instrument.Bytes(static_cast<uint8_t>(samples.size()));
     size_t dataAt = out.size() + kItSampleHeaderSize * samples.size();
-    for (const SampleSpec& sample : samples) {
+    for (const SampleRecipe& sample : samples) {
         ItFile::Append(out, sample.Header(static_cast<uint32_t>(dataAt)));
         dataAt += sample.data.size();
     }
-    for (const SampleSpec& sample : samples) ItFile::Append(out, sample.data);
+    for (const SampleRecipe& sample : samples) ItFile::Append(out, sample.data);
     return out;
 }
 

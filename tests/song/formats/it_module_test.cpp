@@ -20,9 +20,9 @@ namespace {
 
 using it_test::ItFile;
 using it_test::Packer;
-using it_test::PatternSpec;
-using it_test::SampleSpec;
-using it_test::InstrumentSpec;
+using it_test::PatternRecipe;
+using it_test::SampleRecipe;
+using it_test::InstrumentRecipe;
 
 std::unique_ptr<Song> Load(const std::vector<uint8_t>& bytes) {
     ByteReader file(bytes.data(), bytes.size());
@@ -41,7 +41,7 @@ std::vector<uint8_t> DataOf(const Sample& sample) {
 // A module of one pattern holding the packed rows, one 8-bit sample.
 ItFile OnePattern(const Packer& rows, int patternRows = 64) {
     ItFile file;
-    file.samples.push_back(SampleSpec::Of({1, 2, 3, 4}));
+    file.samples.push_back(SampleRecipe::Of({1, 2, 3, 4}));
     file.patterns.push_back({patternRows, rows.bytes});
     return file;
 }
@@ -221,7 +221,7 @@ TEST(ItSamples, PlainDataBecomesSignedLittleEndianValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ItFile file;
-        SampleSpec sample;
+        SampleRecipe sample;
         sample.flags = c.flags;
         sample.convert = c.convert;
         sample.data = c.stored;
@@ -255,7 +255,7 @@ TEST(ItSamples, LoopsVolumesPanningAndTuning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ItFile file;
-        SampleSpec sample;
+        SampleRecipe sample;
         sample.flags = c.flags;
         sample.length = 8;
         sample.data.assign(16, 0);
@@ -291,7 +291,7 @@ TEST(ItSamples, LoopsVolumesPanningAndTuning) {
 
 TEST(ItSamples, StereoDataKeepsItsLeftChannelAndIsCounted) {
     ItFile file;
-    SampleSpec sample = SampleSpec::Of({1, 2, 3, 9, 9, 9});
+    SampleRecipe sample = SampleRecipe::Of({1, 2, 3, 9, 9, 9});
     sample.flags |= ItSampleStereo;
     sample.length = 3;
     file.samples.push_back(sample);
@@ -310,7 +310,7 @@ TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
     for (int i = 0; i < 100; ++i) values.push_back((i * 37) % 256);
     for (bool doubleDelta : {false, true}) {
         ItFile file;
-        SampleSpec sample;
+        SampleRecipe sample;
         sample.flags = ItSampleAssociated | ItSampleCompressed;
         sample.convert = ItConvertSigned | (doubleDelta ? ItConvertDelta : 0);
         sample.length = static_cast<uint32_t>(values.size());
@@ -340,9 +340,9 @@ TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
 TEST(ItInstruments, KeyboardShiftsBecomeSamplesOfTheirOwnBaseNote) {
     ItFile file;
     file.flags |= 4;  // instruments
-    file.samples.push_back(SampleSpec::Of({1, 2}));
-    file.samples.push_back(SampleSpec::Of({3, 4}));
-    InstrumentSpec instrument;
+    file.samples.push_back(SampleRecipe::Of({1, 2}));
+    file.samples.push_back(SampleRecipe::Of({3, 4}));
+    InstrumentRecipe instrument;
     for (int key = 72; key < 120; ++key) instrument.keyboard[key][0] = static_cast<uint8_t>(key - 12);
     instrument.keyboard[80][1] = 2;
     instrument.keyboard[90][1] = 0;  // no sample
@@ -367,17 +367,17 @@ TEST(ItInstruments, KeyboardShiftsBecomeSamplesOfTheirOwnBaseNote) {
 TEST(ItInstruments, EnvelopesFadeoutAndVolumesTakeThePlayersScale) {
     ItFile file;
     file.flags |= 4;
-    SampleSpec sample = SampleSpec::Of({1, 2});
+    SampleRecipe sample = SampleRecipe::Of({1, 2});
     sample.globalVolume = 64;
     file.samples.push_back(sample);
-    InstrumentSpec instrument;
+    InstrumentRecipe instrument;
     instrument.fadeout = 100;
     instrument.globalVolume = 64;
     instrument.defaultPan = 16;
     instrument.volume = {ItEnvelopeOn | ItEnvelopeLoop | ItEnvelopeSustainLoop, {{0, 64}, {10, 32}, {20, 0}}, 0, 1, 1, 1};
     instrument.panning = {ItEnvelopeOn, {{0, static_cast<uint8_t>(-32)}, {5, 32}}};
     file.instruments.push_back(instrument);
-    InstrumentSpec plain;
+    InstrumentRecipe plain;
     plain.fadeout = 8;
     file.instruments.push_back(plain);
     ResetConversionLosses();
@@ -416,8 +416,8 @@ TEST(ItInstruments, OldLayoutKeepsItsVolumeEnvelopeAndFadeout) {
     ItFile file;
     file.flags |= 4;
     file.compatibleVersion = 0x100;
-    file.samples.push_back(SampleSpec::Of({1, 2}));
-    InstrumentSpec instrument;
+    file.samples.push_back(SampleRecipe::Of({1, 2}));
+    InstrumentRecipe instrument;
     instrument.oldLayout = true;
     instrument.fadeout = 10;
     instrument.volume = {ItEnvelopeOn | ItEnvelopeSustainLoop, {{0, 64}, {4, 48}, {30, 0}}, 0, 0, 1, 1};
@@ -441,7 +441,7 @@ TEST(ItInstruments, OldLayoutKeepsItsVolumeEnvelopeAndFadeout) {
 // and never read, so a small file cannot ask for many.
 TEST(ItModule, HeadersBeyondWhatEventsReachAreCountedNotRead) {
     ItFile file;
-    file.samples.push_back(SampleSpec::Of({1, 2}));
+    file.samples.push_back(SampleRecipe::Of({1, 2}));
     std::vector<uint8_t> bytes = file.Bytes();
     // 60000 sample offsets, all naming the one header.
     const uint32_t header = GetLE32(&bytes[0xC0 + 2]);
@@ -464,8 +464,8 @@ TEST(ItModule, HeadersBeyondWhatEventsReachAreCountedNotRead) {
 TEST(ItInstruments, WhatAnInstrumentCannotHoldIsCountedAndNamed) {
     ItFile file;
     file.flags |= 4;
-    file.samples.push_back(SampleSpec::Of({1, 2}));
-    InstrumentSpec instrument;
+    file.samples.push_back(SampleRecipe::Of({1, 2}));
+    InstrumentRecipe instrument;
     instrument.newNoteAction = 1;
     instrument.duplicateCheck = 1;
     instrument.randomVolume = 10;
@@ -500,7 +500,7 @@ TEST(ItInstruments, WhatAnInstrumentCannotHoldIsCountedAndNamed) {
 TEST(ItModule, LoadedSongSavesAsXmModAndNative) {
     ItFile file;
     file.flags |= 4;
-    SampleSpec sample;
+    SampleRecipe sample;
     sample.flags = ItSampleAssociated | ItSampleCompressed | ItSample16Bit | ItSampleLoop;
     std::vector<int> values = {0, 1000, -1000, 30000, -30000, 5, 0, 0};
     sample.length = static_cast<uint32_t>(values.size());
@@ -508,7 +508,7 @@ TEST(ItModule, LoadedSongSavesAsXmModAndNative) {
     sample.loopEnd = 6;
     sample.data = EncodeItCompressedPlain(values, true, false);
     file.samples.push_back(sample);
-    InstrumentSpec instrument;
+    InstrumentRecipe instrument;
     instrument.volume = {ItEnvelopeOn, {{0, 64}, {8, 0}}};
     file.instruments.push_back(instrument);
     file.patterns.push_back({64, Packer().Event(0, 1 | 2 | 4 | 8, {60, 1, 40, 4, 0x05}).EndRow().bytes});

@@ -18,7 +18,7 @@ struct SongDeleter {
 };
 using SongPtr = std::unique_ptr<Song, SongDeleter>;
 
-struct S3mSampleSpec {
+struct S3mSampleRecipe {
     uint8_t type = 1;
     uint32_t length = 0;  // frames
     uint32_t loopStart = 0, loopEnd = 0;
@@ -33,7 +33,7 @@ struct S3mSampleSpec {
 struct S3mFile {
     uint8_t channelSettings[32];
     std::vector<uint8_t> orders = {0, 255};
-    std::vector<S3mSampleSpec> samples;
+    std::vector<S3mSampleRecipe> samples;
     std::vector<std::vector<uint8_t>> patterns;  // packed rows, without the length word
     std::vector<int> statedLengthDelta;         // added to a pattern's stated length
     bool defaultPanning = false;
@@ -90,7 +90,7 @@ struct S3mFile {
         }
         for (size_t i = 0; i < samples.size(); ++i) {
             align();
-            const S3mSampleSpec& s = samples[i];
+            const S3mSampleRecipe& s = samples[i];
             uint8_t* h = &out[headerAt[i]];
             h[0] = s.type;
             uint32_t paragraph = static_cast<uint32_t>(out.size() / 16);
@@ -267,7 +267,7 @@ TEST(S3mReader, DamagedPatternsStayWithinBounds) {
 TEST(S3mReader, SampleHeadersAndDataFormats) {
     S3mFile file;
     file.patterns.push_back(EmptyRows());
-    S3mSampleSpec plain;  // unsigned 8-bit, looped
+    S3mSampleRecipe plain;  // unsigned 8-bit, looped
     plain.length = 4;
     plain.loopStart = 1;
     plain.loopEnd = 4;
@@ -275,15 +275,15 @@ TEST(S3mReader, SampleHeadersAndDataFormats) {
     plain.volume = 70;  // held at 64
     plain.c2Speed = 22050;
     plain.data = {0x00, 0x80, 0xFF, 0x90};
-    S3mSampleSpec wide;  // unsigned 16-bit
+    S3mSampleRecipe wide;  // unsigned 16-bit
     wide.length = 2;
     wide.flags = 4;
     wide.data = {0x00, 0x80, 0x34, 0x92};
-    S3mSampleSpec stereo;  // unsigned 8-bit stereo: left block, right block
+    S3mSampleRecipe stereo;  // unsigned 8-bit stereo: left block, right block
     stereo.length = 3;
     stereo.flags = 2;
     stereo.data = {0x80, 0x90, 0x00, 0x80, 0xB0, 0x01};
-    S3mSampleSpec empty;
+    S3mSampleRecipe empty;
     empty.type = 0;
     file.samples = {plain, wide, stereo, empty};
     SongPtr song = Read(file.Bytes());
@@ -324,7 +324,7 @@ TEST(S3mReader, SignedSamplesWhenTheHeaderSaysSo) {
     S3mFile file;
     file.sampleFormat = 1;
     file.patterns.push_back(EmptyRows());
-    S3mSampleSpec s;
+    S3mSampleRecipe s;
     s.length = 2;
     s.data = {0x05, 0xFB};
     file.samples = {s};
@@ -337,7 +337,7 @@ TEST(S3mReader, SignedSamplesWhenTheHeaderSaysSo) {
 TEST(S3mReader, ShortSampleDataIsCutAndReported) {
     S3mFile file;
     file.patterns.push_back(EmptyRows());
-    S3mSampleSpec s;
+    S3mSampleRecipe s;
     s.length = 1000000000;  // far beyond the file: no huge allocation
     s.data = {1, 2, 3};
     file.samples = {s};
@@ -369,7 +369,7 @@ TEST(S3mReader, RefusesWhatItDoesNotRead) {
     }
     S3mFile adlib;
     adlib.patterns.push_back(EmptyRows());
-    S3mSampleSpec s;
+    S3mSampleRecipe s;
     s.type = 2;
     adlib.samples = {s};
     EXPECT_EQ(Read(adlib.Bytes()), nullptr);

@@ -424,10 +424,10 @@ TEST_F(SampleFiles, InstrumentFileFallsBackToASample) {
 // IT samples and instruments: chosen by extension, or found by trying the
 // readers; an ITI instrument keeps its keyboard and envelope.
 TEST_F(SampleFiles, ItSamplesAndInstrumentsLoad) {
-    it_test::SampleSpec spec = it_test::SampleSpec::Of({5, 6, 7, 8});
-    spec.name = "its sample";
-    spec.c5Speed = 22050;
-    const std::vector<uint8_t> its = it_test::ItsBytes(spec);
+    it_test::SampleRecipe recipe = it_test::SampleRecipe::Of({5, 6, 7, 8});
+    recipe.name = "its sample";
+    recipe.c5Speed = 22050;
+    const std::vector<uint8_t> its = it_test::ItsBytes(recipe);
     for (const char* name : {"a.its", "a.dat"}) {
         SCOPED_TRACE(name);
         Sample sample;
@@ -440,11 +440,11 @@ TEST_F(SampleFiles, ItSamplesAndInstrumentsLoad) {
         FreeSample(sample);
     }
 
-    it_test::InstrumentSpec instrument;
+    it_test::InstrumentRecipe instrument;
     instrument.name = "iti instrument";
     instrument.volume = {ItEnvelopeOn, {{0, 64}, {6, 0}}};
     for (int key = 0; key < 60; ++key) instrument.keyboard[key][1] = 2;
-    const std::vector<uint8_t> iti = it_test::ItiBytes(instrument, {it_test::SampleSpec::Of({1, 2}), spec});
+    const std::vector<uint8_t> iti = it_test::ItiBytes(instrument, {it_test::SampleRecipe::Of({1, 2}), recipe});
     for (const char* name : {"b.iti", "b.bin"}) {
         SCOPED_TRACE(name);
         Instrument loaded;
