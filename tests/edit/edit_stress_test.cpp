@@ -6,16 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "edit/song_door.h"
+#include "editors/block_operations.h"
 #include "editors/instrument_edits.h"
 #include "editors/instrument_list_edits.h"
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
+#include "editors/pattern_grid.h"
 #include "platform/interrupt_lock.h"
+#include "settings/library_files.h"
+#include "test_support.h"
 #include "player/play_state.h"
 #include "../sound/mixer_fixture.h"
 #include "../editors/sample_editor_fixture.h"
@@ -56,6 +62,27 @@ struct Operation {
     const char* name;
     std::function<void(SampleEditor&, Song&, int round)> run;
 };
+
+// An 8-bit WAV in a folder of the test's own, written once.
+const std::string& LibraryWav() {
+    static const std::string path = [] {
+        std::string wav = "RIFF";
+        auto put = [&wav](uint32_t value, int size) {
+            for (int i = 0; i < size; ++i) wav.push_back(static_cast<char>(value >> (8 * i)));
+        };
+        const uint32_t frames = 700;
+        put(36 + frames, 4);
+        wav += "WAVEfmt ";
+        put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(8000, 4), put(1, 2), put(8, 2);
+        wav += "data";
+        put(frames, 4);
+        for (uint32_t i = 0; i < frames; ++i) wav.push_back(static_cast<char>(128 + (i * 7) % 64));
+        const std::string file = MakeTempDirectory() + "/kick.wav";
+        std::ofstream(file, std::ios::binary) << wav;
+        return file;
+    }();
+    return path;
+}
 
 Sample& FirstSample(Song& song) { return song.instruments[0].samples[0]; }
 
@@ -121,6 +148,20 @@ const std::vector<Operation>& Operations() {
              else if (s.orderCount > 1) DeleteOrder(s, position);
          }},
         {"rearrange", [](SampleEditor&, Song& s, int) { RearrangePatterns(s); }},
+        // The pattern editor's grid and blocks.
+        {"pattern length", [](SampleEditor&, Song& s, int r) { ResizePatternRows(s, 0, 8 + r % 56); }},
+        {"transpose block", [](SampleEditor&, Song& s, int r) {
+             TransposeBlock(s, TrackScope(s, 0, r % kTracks), r % 2 ? 1 : -1);
+         }},
+        {"swap tracks", [](SampleEditor&, Song& s, int r) { SwapTracks(s, 0, r % kTracks, (r + 3) % kTracks); }},
+        {"expand and contract", [](SampleEditor&, Song& s, int r) {
+             if (r % 2) ExpandPattern(s, 0);
+             else ContractPattern(s, 0);
+         }},
+        // The instrument library's "Load S".
+        {"library sample", [](SampleEditor&, Song& s, int r) {
+             ReplaceSampleFromFile(s.instruments[0], r % 2, LibraryWav(), "kick");
+         }},
     };
     return operations;
 }
