@@ -33,6 +33,19 @@ uint8_t KeyboardModifiers();
 // it plays from.
 void SetMusicalKeyboard(bool on);
 bool MusicalKeyboard();
+
+// Switches the musical keyboard off for its lifetime (while a file is read
+// into an instrument it might play) and back as it was.
+class MusicalKeyboardOff {
+public:
+    MusicalKeyboardOff() : wasOn_(MusicalKeyboard()) { SetMusicalKeyboard(false); }
+    ~MusicalKeyboardOff() { SetMusicalKeyboard(wasOn_); }
+    MusicalKeyboardOff(const MusicalKeyboardOff&) = delete;
+    MusicalKeyboardOff& operator=(const MusicalKeyboardOff&) = delete;
+
+private:
+    bool wasOn_;
+};
 extern int editingOctave;
 
 // Semitone of a scan code in the musical keyboard table: 254 swallowed,

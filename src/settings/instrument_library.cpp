@@ -81,19 +81,6 @@ public:
     Chosen chosenFunction;
 };
 
-// The musical keyboard is off while a file is read into an instrument it
-// might play.
-class KeyboardOff {
-public:
-    KeyboardOff() : wasOn_(gui::MusicalKeyboard()) { gui::SetMusicalKeyboard(false); }
-    ~KeyboardOff() { gui::SetMusicalKeyboard(wasOn_); }
-    KeyboardOff(const KeyboardOff&) = delete;
-    KeyboardOff& operator=(const KeyboardOff&) = delete;
-
-private:
-    bool wasOn_;
-};
-
 class MakeDirectoryDialog : public gui::DialogBox {
 public:
     explicit MakeDirectoryDialog(std::string* name) : gui::DialogBox("Make directory"), name(name) {
@@ -365,7 +352,7 @@ void InstrumentLibrary::EntrySelected(int index) {
     if (entry.IsDirectory()) return;
     {
         gui::BusyPointer busy;
-        KeyboardOff keyboardOff;
+        gui::MusicalKeyboardOff keyboardOff;
         preview = LoadPreviewInstrument(LibraryPath(directory, entry.name));
     }
     // What was typed while the file was read is dropped, so that a held
@@ -419,7 +406,7 @@ void InstrumentLibrary::LoadInstrument() {
     int result;
     {
         gui::BusyPointer busy;
-        KeyboardOff keyboardOff;
+        gui::MusicalKeyboardOff keyboardOff;
         result = ReplaceInstrumentFromFile(*currentSong, currentInstrument, LibraryPath(directory, entry.name),
                                            entry.name);
     }
@@ -443,7 +430,7 @@ void InstrumentLibrary::LoadSample() {
     int result;
     {
         gui::BusyPointer busy;
-        KeyboardOff keyboardOff;
+        gui::MusicalKeyboardOff keyboardOff;
         result = ReplaceSampleFromFile(*instrument, SelectedSampleIndex(), LibraryPath(directory, entry.name),
                                        entry.name);
     }

@@ -18,19 +18,6 @@
 
 namespace {
 
-// The musical keyboard is off while a file is read into an instrument it
-// might play.
-class KeyboardOff {
-public:
-    KeyboardOff() : wasOn_(gui::MusicalKeyboard()) { gui::SetMusicalKeyboard(false); }
-    ~KeyboardOff() { gui::SetMusicalKeyboard(wasOn_); }
-    KeyboardOff(const KeyboardOff&) = delete;
-    KeyboardOff& operator=(const KeyboardOff&) = delete;
-
-private:
-    bool wasOn_;
-};
-
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -113,7 +100,7 @@ void SoundFileDialog::Picked(int index) {
     if (entry.IsDirectory()) return;
     {
         gui::BusyPointer busy;
-        KeyboardOff keyboardOff;
+        gui::MusicalKeyboardOff keyboardOff;
         preview = LoadPreviewInstrument(LibraryPath(directory, entry.name));
     }
     if (!preview) return;
@@ -141,7 +128,7 @@ bool LoadInstrumentThroughDialog(int number) {
     int result;
     {
         gui::BusyPointer busy;
-        KeyboardOff keyboardOff;
+        gui::MusicalKeyboardOff keyboardOff;
         result = ReplaceInstrumentFromFile(*currentSong, number, path, FileName(path));
     }
     if (result != LoadOk) {
@@ -161,7 +148,7 @@ bool LoadSampleThroughDialog(int number, int sampleIndex) {
     int result;
     {
         gui::BusyPointer busy;
-        KeyboardOff keyboardOff;
+        gui::MusicalKeyboardOff keyboardOff;
         result = ReplaceSampleFromFile(*instrument, sampleIndex, path, FileName(path));
     }
     if (result != LoadOk) {
