@@ -330,6 +330,10 @@ int WriteXmModule(ByteWriter& file, Song* song) {
     int channels = (width + 1) & ~1;
     if (!FitsPatternBudget(*song, channels)) return Fail(LoadNotSupported);
     if (song->trackCount > width) conversionLosses.structure += static_cast<uint32_t>(song->trackCount - width);
+    // The format holds 128 instruments; a reader stops at a larger count.
+    const int instruments = std::min<int>(song->instrumentCount, kXmMaxInstruments);
+    if (song->instrumentCount > instruments)
+        conversionLosses.structure += static_cast<uint32_t>(song->instrumentCount - instruments);
 
     // Orders naming a pattern the byte-wide order table cannot hold are left out.
     std::vector<uint8_t> orders;
@@ -350,7 +354,7 @@ int WriteXmModule(ByteWriter& file, Song* song) {
     PutLE16(header + 64, static_cast<uint16_t>(orders.size()));
     PutLE16(header + 68, static_cast<uint16_t>(channels));
     PutLE16(header + 70, song->patternCount);
-    PutLE16(header + 72, song->instrumentCount);
+    PutLE16(header + 72, static_cast<uint16_t>(instruments));
     PutLE16(header + 74, static_cast<uint16_t>(song->flags & SongLinearFrequencies));
     PutLE16(header + 76, static_cast<uint16_t>(song->initialSpeed));
     PutLE16(header + 78, static_cast<uint16_t>(song->initialTempo));
@@ -374,7 +378,7 @@ int WriteXmModule(ByteWriter& file, Song* song) {
         file.Bytes(packed.data(), packed.size());
     }
 
-    for (int i = 0; i < song->instrumentCount; ++i) {
+    for (int i = 0; i < instruments; ++i) {
         const PanningTally& tally = tallies[i + 1];
         int average = tally.count ? static_cast<int>(tally.sum / tally.count) : 0;
         if (WriteXmInstrument(file, song->instruments[i], average) != 0) return LoadError;

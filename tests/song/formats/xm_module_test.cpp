@@ -10,6 +10,7 @@
 
 #include "platform/dos_file.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/xm_instrument.h"
 #include "song/formats/xm_module.h"
@@ -594,6 +595,22 @@ TEST(XmWriter, InstrumentWithoutSamplesIsItsHeadAlone) {
     std::unique_ptr<Song> loaded = Read(file);
     ASSERT_EQ(LoadError, 0);
     EXPECT_STREQ(loaded->instruments[1].name, "second");
+}
+
+TEST(XmWriter, InstrumentsBeyondTheFormatsLimitAreLeftOutAndCounted) {
+    std::unique_ptr<Song> song = SongWithInstrument(0);
+    ReleaseInstrument(song->instruments[0]);
+    delete[] song->instruments;
+    song->instrumentCount = 130;
+    song->instruments = new Instrument[130];
+    for (int i = 0; i < 130; ++i) InitInstrument(song->instruments[i]);
+    ResetConversionLosses();
+    Bytes file = Write(*song);
+    EXPECT_EQ(GetLE16(&file[72]), 128);
+    EXPECT_EQ(conversionLosses.structure, 2u);
+    std::unique_ptr<Song> loaded = Read(file);
+    ASSERT_EQ(LoadError, 0);
+    EXPECT_EQ(loaded->instrumentCount, 128);
 }
 
 TEST(XmWriter, AtMostSixteenSamplesAndTheMapNamesOnlyThose) {
