@@ -32,10 +32,6 @@ using gui::Rect;
 constexpr int kTitleBottom = 17;
 constexpr uint8_t kFace = 12;
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 std::string SongName() {
     if (!currentSong) return {};
     return std::string(currentSong->name, strnlen(currentSong->name, kNameSize - 1));
@@ -131,8 +127,8 @@ void PauseButton::PaintLabel(Point origin) {
     gui::DrawContext dc = gui::ContextAt(origin, 0, Disabled() ? 10 : 0);
     int cx = (gui::RectWidth(rect) - 1) / 2, cy = (gui::RectHeight(rect) - 2) / 2;
     dc.fill = dc.pen;
-    gui::FillRect(dc, R(cx - 3, cy - 4, cx - 2, cy + 4));
-    gui::FillRect(dc, R(cx + 2, cy - 4, cx + 3, cy + 4));
+    gui::FillRect(dc, Rect(cx - 3, cy - 4, cx - 2, cy + 4));
+    gui::FillRect(dc, Rect(cx + 2, cy - 4, cx + 3, cy + 4));
 }
 
 void StopButton::OnClick(uint32_t buttonsAndEvents) {
@@ -145,7 +141,7 @@ void StopButton::OnClick(uint32_t buttonsAndEvents) {
 void StopButton::PaintContents(Point origin, bool pressed) {
     gui::DrawContext dc = gui::ContextAt(origin, 0, 0);
     int cx = (gui::RectWidth(rect) - 1) / 2, cy = (gui::RectHeight(rect) - 2) / 2;
-    gui::FillRect(dc, R(cx - 3, cy - 3, cx + 3, cy + 3));
+    gui::FillRect(dc, Rect(cx - 3, cy - 3, cx + 3, cy + 3));
 }
 
 void RewindButton::PaintContents(Point origin, bool pressed) {
@@ -218,7 +214,7 @@ void InstrNameField2::Paint(Point origin, Rect localRect) {
     gui::DrawContext dc = gui::ContextAt(origin, kFace, 7);
     gui::DrawFrame3D(dc, gui::LocalRect(width, height), true);
     dc.fill = 0;
-    gui::FillRect(dc, R(1, 1, width - 2, height - 2));
+    gui::FillRect(dc, Rect(1, 1, width - 2, height - 2));
     shownName = CurrentName();
     gui::DrawText(dc, 4, (height - gui::Font8x16.height) / 2, gui::Font8x16, shownName.c_str());
 }
@@ -276,38 +272,38 @@ ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     // A click on the bar leaves the keyboard with the window that had it.
     flags |= gui::WindowPassesKeys;
     // File buttons on the left of the status panel.
-    Add(load = new gui::TextFunctionButton(R(2, 21, 41, 36), "Load", LoadModuleCommand));
-    Add(save = new gui::TextFunctionButton(R(2, 38, 41, 53), "Save", SaveCommand));
-    Add(newMenu = new NewMenu(R(2, 55, 41, 71)));
+    Add(load = new gui::TextFunctionButton(Rect(2, 21, 41, 36), "Load", LoadModuleCommand));
+    Add(save = new gui::TextFunctionButton(Rect(2, 38, 41, 53), "Save", SaveCommand));
+    Add(newMenu = new NewMenu(Rect(2, 55, 41, 71)));
 
     // Transport to the right of the panel.
-    Add(play = new PlayButton(R(290, 21, 313, 40)));
-    Add(pause = new PauseButton(R(316, 21, 339, 40)));
-    Add(stop = new StopButton(R(342, 21, 365, 40)));
-    Add(rewind = new RewindButton(R(368, 21, 391, 40)));
-    Add(forward = new ForwardButton(R(394, 21, 417, 40)));
-    Add(rep = new RepButton(R(420, 21, 455, 40)));
+    Add(play = new PlayButton(Rect(290, 21, 313, 40)));
+    Add(pause = new PauseButton(Rect(316, 21, 339, 40)));
+    Add(stop = new StopButton(Rect(342, 21, 365, 40)));
+    Add(rewind = new RewindButton(Rect(368, 21, 391, 40)));
+    Add(forward = new ForwardButton(Rect(394, 21, 417, 40)));
+    Add(rep = new RepButton(Rect(420, 21, 455, 40)));
     rep->on = GetRepeatPattern();
 
     // Global volume under the transport.
-    Add(volume = new GlobalVolumeLift(R(306, 46, 439, 61)));
-    Add(new gui::LiftMinusButton(R(290, 46, 305, 61), volume));
-    Add(new gui::LiftPlusButton(R(440, 46, 455, 61), volume));
+    Add(volume = new GlobalVolumeLift(Rect(306, 46, 439, 61)));
+    Add(new gui::LiftMinusButton(Rect(290, 46, 305, 61), volume));
+    Add(new gui::LiftPlusButton(Rect(440, 46, 455, 61), volume));
 
     // Counters on the right.
-    Add(tracks = new NumTrackCounter(R(554, 21, 569, 36)));
-    Add(new gui::LiftMinusButton(R(520, 21, 535, 36), tracks));
-    Add(new gui::LiftPlusButton(R(536, 21, 551, 36), tracks));
-    Add(octave = new OctaveCounter(R(520, 38, 527, 53)));
-    Add(new gui::LiftMinusButton(R(488, 38, 503, 53), octave));
-    Add(new gui::LiftPlusButton(R(504, 38, 519, 53), octave));
-    Add(instrument = new InstrumentCounter(R(600, 38, 623, 53)));
-    Add(new gui::LiftMinusButton(R(568, 38, 583, 53), instrument));
-    Add(new gui::LiftPlusButton(R(584, 38, 599, 53), instrument));
-    Add(instrumentName = new InstrNameField2(R(462, 55, 637, 71)));
-    Add(library = new LibraryButton(R(574, 20, 637, 36)));
+    Add(tracks = new NumTrackCounter(Rect(554, 21, 569, 36)));
+    Add(new gui::LiftMinusButton(Rect(520, 21, 535, 36), tracks));
+    Add(new gui::LiftPlusButton(Rect(536, 21, 551, 36), tracks));
+    Add(octave = new OctaveCounter(Rect(520, 38, 527, 53)));
+    Add(new gui::LiftMinusButton(Rect(488, 38, 503, 53), octave));
+    Add(new gui::LiftPlusButton(Rect(504, 38, 519, 53), octave));
+    Add(instrument = new InstrumentCounter(Rect(600, 38, 623, 53)));
+    Add(new gui::LiftMinusButton(Rect(568, 38, 583, 53), instrument));
+    Add(new gui::LiftPlusButton(Rect(584, 38, 599, 53), instrument));
+    Add(instrumentName = new InstrNameField2(Rect(462, 55, 637, 71)));
+    Add(library = new LibraryButton(Rect(574, 20, 637, 36)));
 
-    Add(quitBox = new MainCloseButton(R(621, 1, 637, 16)));
+    Add(quitBox = new MainCloseButton(Rect(621, 1, 637, 16)));
     shownGeneration_ = songGeneration;
 }
 
@@ -345,7 +341,7 @@ std::string HostWindowTitle() {
 
 void ControlBar::PaintTitle(Point at) {
     gui::DrawContext dc = gui::ContextAt(at, active ? 20 : 21, active ? 7 : 0);
-    gui::DrawBox3D(dc, R(0, 0, Width() - 1, kTitleBottom), false);
+    gui::DrawBox3D(dc, Rect(0, 0, Width() - 1, kTitleBottom), false);
     shownTitle_ = TitleText();
     // The text stops before the record indicator; a long one is shortened.
     constexpr size_t kTitleColumns = (580 - 8) / 8;
@@ -356,7 +352,7 @@ void ControlBar::PaintTitle(Point at) {
     shownRecording_ = patternEditor && patternEditor->editMode;
     if (shownRecording_) {
         gui::DrawContext rec = gui::ContextAt(at, 4, 15);
-        gui::FillRect(rec, R(580, 2, 615, 15));
+        gui::FillRect(rec, Rect(580, 2, 615, 15));
         gui::DrawText(rec, 586, 1, gui::Font8x16, "REC");
     }
     // The quit box sits in the title row and is painted over it.
@@ -365,7 +361,7 @@ void ControlBar::PaintTitle(Point at) {
 
 void ControlBar::Paint(Point at, Rect localRect) {
     gui::DrawContext dc = gui::ContextAt(at, kFace, 0);
-    gui::FillRect(dc, R(0, kTitleBottom + 1, Width() - 1, Height() - 1));
+    gui::FillRect(dc, Rect(0, kTitleBottom + 1, Width() - 1, Height() - 1));
     PaintTitle(at);
     DrawLabel(at, 466, 21, "Tracks");
     DrawLabel(at, 462, 38, "Oct");

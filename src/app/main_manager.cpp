@@ -315,7 +315,7 @@ Rect PlaceWindowRect(Rect defaultRect, Rect savedRect, bool resizableHorizontall
         y2 -= y1;
         y1 = 0;
     }
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
+    return {x1, y1, x2, y2};
 }
 
 void OpenWindowAt(gui::Window* window, gui::WindowManager& manager, Rect defaultRect, Rect savedRect) {

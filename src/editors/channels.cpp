@@ -30,10 +30,6 @@ constexpr int kSliderX1 = 404;
 constexpr int kSliderX2 = 563;
 constexpr int kNameLength = 20;
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 class PanningItem : public gui::MenuItem {
 public:
     PanningItem(const char* text, Channels* owner, int choice) : gui::MenuItem(text), owner(owner), choice(choice) {}
@@ -70,7 +66,7 @@ Channels::Channels(Rect rect, Rect* savedRect, int entryNumber)
     layoutNumber = 5;
     minHeight = kChannelsFrameHeight;
     for (int k = 0; k < 32; ++k) {
-        rows[k].slider = new PanningSlider(R(kSliderX1, 14 * k, kSliderX2, 14 * k + 13), &rows[k].panning, k, this);
+        rows[k].slider = new PanningSlider(Rect(kSliderX1, 14 * k, kSliderX2, 14 * k + 13), &rows[k].panning, k, this);
         Add(rows[k].slider);
     }
     panningMenu.Add(new PanningItem("Surround", this, PanSurround));
@@ -97,11 +93,11 @@ void Channels::Paint(Point at, Rect localRect) {
     const Point client = at + Point{gui::kClientLeft, gui::kClientTop};
     const int e = kChannelRowHeight * rowsShown - 1;
     gui::DrawContext dc = gui::ContextAt(client, 0, 7);
-    for (Rect field : {R(24, 0, 184, e), R(188, 0, 211, e), R(216, 0, 231, e), R(236, 0, 315, e), R(320, 0, 399, e)})
+    for (Rect field : {Rect(24, 0, 184, e), Rect(188, 0, 211, e), Rect(216, 0, 231, e), Rect(236, 0, 315, e), Rect(320, 0, 399, e)})
         gui::FillRect(dc, field);
     dc.fill = 12;
-    for (Rect frame : {R(0, 0, 23, e), R(184, 0, 187, e), R(212, 0, 215, e), R(232, 0, 235, e), R(316, 0, 319, e),
-                       R(400, 0, 403, e)})
+    for (Rect frame : {Rect(0, 0, 23, e), Rect(184, 0, 187, e), Rect(212, 0, 215, e), Rect(232, 0, 235, e), Rect(316, 0, 319, e),
+                       Rect(400, 0, 403, e)})
         gui::DrawFrame3D(dc, frame, false);
     const int tracks = currentSong ? currentSong->trackCount : 0;
     for (int k = 0; k < std::min<int>(rowsShown, tracks); ++k) {

@@ -13,10 +13,6 @@
 
 namespace {
 
-gui::Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 constexpr uint8_t kGridColour = 9;
 constexpr uint8_t kLineColour = 2;
 constexpr uint8_t kPointColour = 7;
@@ -27,7 +23,7 @@ constexpr uint8_t kLoopColour = 3;
 }  // namespace
 
 EnvelopeEditor::EnvelopeEditor(int x, int y, InstrumentEditor* editor, bool panning)
-    : gui::EventZone(R(x, y, x + kWidth - 1, y + kHeight - 1)), editor(editor), panning(panning) {
+    : gui::EventZone(gui::Rect(x, y, x + kWidth - 1, y + kHeight - 1)), editor(editor), panning(panning) {
     eventMask = gui::EventLeftPressed | gui::EventRightPressed;
 }
 
@@ -66,7 +62,7 @@ void EnvelopeEditor::Paint(gui::Point origin, gui::Rect) {
     for (int i = 0; i < envelope->pointCount; ++i) {
         dc.fill = i == selected ? kSelectedColour : kPointColour;
         int x = PointX(envelope->points[i].x), y = PointY(envelope->points[i].y);
-        gui::FillRect(dc, R(x - 1, y - 1, x + 1, y + 1));
+        gui::FillRect(dc, gui::Rect(x - 1, y - 1, x + 1, y + 1));
     }
 }
 

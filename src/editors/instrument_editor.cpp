@@ -39,10 +39,6 @@ constexpr int kMidiTop = 300;
 constexpr int kFilesTop = 352;
 constexpr int kMaxFirstOctave = 4;
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 gui::Text* Label(int x, int y, const char* text) {
     return new gui::Text(x, y + 2, text, gui::Font8x8, gui::TextProportional, 0, 12);
 }
@@ -84,7 +80,7 @@ void InstrumentEditor::Build() {
     Values& v = values;
     auto counter = [&](bool sampleField, int x1, int y, int width, InstrumentField field, int* value, int minimum,
                        int maximum, const char* format) {
-        auto* c = new InstrumentFieldCounter(R(x1, y, x1 + width - 1, y + 9), this, field, value, minimum, maximum, format);
+        auto* c = new InstrumentFieldCounter(Rect(x1, y, x1 + width - 1, y + 9), this, field, value, minimum, maximum, format);
         AddCompactCounter(*this, c);
         // The buttons went in just before the field.
         auto& list = sampleField ? sampleWidgets : instrumentWidgets;
@@ -95,19 +91,19 @@ void InstrumentEditor::Build() {
     };
     auto slider = [&](bool sampleField, int x1, int y, int x2, InstrumentField field, int* value, int minimum, int maximum,
                       int page) {
-        auto* s = new InstrumentSlider(R(x1, y, x2, y + 9), this, field, value, minimum, maximum, page);
+        auto* s = new InstrumentSlider(Rect(x1, y, x2, y + 9), this, field, value, minimum, maximum, page);
         if (sampleField) AddSampleWidget(s);
         else AddInstrumentWidget(s);
     };
 
     // Samples.
-    sampleList = AddInstrumentWidget(new SampleList(R(0, 0, 109, 69), this));
-    auto* listLift = AddInstrumentWidget(new gui::ListVerticalLift(R(110, 0, 121, 69), sampleList));
+    sampleList = AddInstrumentWidget(new SampleList(Rect(0, 0, 109, 69), this));
+    auto* listLift = AddInstrumentWidget(new gui::ListVerticalLift(Rect(110, 0, 121, 69), sampleList));
     sampleList->lift = listLift;
-    nameField = AddSampleWidget(new SampleNameField(R(20, 2, 108, 11), this));
-    AddInstrumentWidget(new InstrumentButton(R(0, 73, 39, 84), "Add", this, &InstrumentEditor::AddSample));
-    AddInstrumentWidget(new InstrumentButton(R(42, 73, 81, 84), "Sub", this, &InstrumentEditor::SubSample));
-    AddSampleWidget(new InstrumentButton(R(0, 87, 99, 98), "Edit sample", this, &InstrumentEditor::EditSample));
+    nameField = AddSampleWidget(new SampleNameField(Rect(20, 2, 108, 11), this));
+    AddInstrumentWidget(new InstrumentButton(Rect(0, 73, 39, 84), "Add", this, &InstrumentEditor::AddSample));
+    AddInstrumentWidget(new InstrumentButton(Rect(42, 73, 81, 84), "Sub", this, &InstrumentEditor::SubSample));
+    AddSampleWidget(new InstrumentButton(Rect(0, 87, 99, 98), "Edit sample", this, &InstrumentEditor::EditSample));
 
     // The selected sample, then the misc group: two halves of labels with
     // their controls ending at each half's right edge.
@@ -124,25 +120,25 @@ void InstrumentEditor::Build() {
     rightCounter(true, 1, 0, 19, InstrumentField::BaseVolume, &v.baseVolume, 0, 64, "%2i");
     label(0, 1, "Base note");
     int noteRight = kRights[0];
-    noteField = AddSampleWidget(new NoteField(R(noteRight - 57, kRow, noteRight - 30, kRow + 9), this, &v.baseNote));
-    AddSampleWidget(new InstrumentButton(R(noteRight - 27, kRow, noteRight - 15, kRow + 9), "-", this,
+    noteField = AddSampleWidget(new NoteField(Rect(noteRight - 57, kRow, noteRight - 30, kRow + 9), this, &v.baseNote));
+    AddSampleWidget(new InstrumentButton(Rect(noteRight - 27, kRow, noteRight - 15, kRow + 9), "-", this,
                                          &InstrumentEditor::BaseNoteOctaveDown));
-    AddSampleWidget(new InstrumentButton(R(noteRight - 12, kRow, noteRight, kRow + 9), "+", this,
+    AddSampleWidget(new InstrumentButton(Rect(noteRight - 12, kRow, noteRight, kRow + 9), "+", this,
                                          &InstrumentEditor::BaseNoteOctaveUp));
     label(1, 1, "Base freq");
     rightCounter(true, 1, 1, 51, InstrumentField::Frequency, &v.frequency, 1, 999999, "%6i");
     label(0, 2, "Length");
-    AddSampleWidget(new gui::Counter(R(kRights[0] - 75, 2 * kRow, kRights[0], 2 * kRow + 9), &v.length, "%9i", gui::Font8x8));
+    AddSampleWidget(new gui::Counter(Rect(kRights[0] - 75, 2 * kRow, kRights[0], 2 * kRow + 9), &v.length, "%9i", gui::Font8x8));
     label(1, 2, "Panning");
     slider(true, 352, 2 * kRow, 453, InstrumentField::Panning, &v.panning, -64, 64, 32);
     label(0, 3, "Loop");
     const char* loopLabels[3] = {"Off", "->", "<->"};
     for (int i = 0; i < 3; ++i)
-        AddSampleWidget(new ChoiceButton(R(kRights[0] - 95 + 32 * i, 3 * kRow, kRights[0] - 66 + 32 * i, 3 * kRow + 10),
+        AddSampleWidget(new ChoiceButton(Rect(kRights[0] - 95 + 32 * i, 3 * kRow, kRights[0] - 66 + 32 * i, 3 * kRow + 10),
                                          loopLabels[i], this, InstrumentField::LoopType, &v.loopType, i));
     label(1, 3, "Quality");
-    AddSampleWidget(new ChoiceButton(R(347, 3 * kRow, 394, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
-    AddSampleWidget(new ChoiceButton(R(397, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
+    AddSampleWidget(new ChoiceButton(Rect(347, 3 * kRow, 394, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
+    AddSampleWidget(new ChoiceButton(Rect(397, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
     label(0, 4, "Begin");
     rightCounter(true, 0, 4, 75, InstrumentField::LoopBegin, &v.loopBegin, 0, 0x7FFFFFFF, "%9i");
     label(1, 4, "End");
@@ -160,13 +156,13 @@ void InstrumentEditor::Build() {
     label(0, 7, "Vibrato sweep");
     slider(false, 232, 7 * kRow, kRights[0], InstrumentField::VibratoSweep, &v.vibratoSweep, 0, 255, 128);
     for (int i = 0; i < 4; ++i)
-        AddInstrumentWidget(new VibratoWave(R(kSecondHalf + 26 * i, 7 * kRow, kSecondHalf + 26 * i + 23, 7 * kRow + 10), "",
+        AddInstrumentWidget(new VibratoWave(Rect(kSecondHalf + 26 * i, 7 * kRow, kSecondHalf + 26 * i + 23, 7 * kRow + 10), "",
                                             this, InstrumentField::VibratoType, &v.vibratoType, i));
 
     // The piano and its octave buttons.
     piano = AddInstrumentWidget(new Piano(0, kPianoTop, this));
-    AddInstrumentWidget(new InstrumentButton(R(424, kPianoTop, 435, kPianoTop + 11), "-", this, &InstrumentEditor::PianoOctaveDown));
-    AddInstrumentWidget(new InstrumentButton(R(438, kPianoTop, 449, kPianoTop + 11), "+", this, &InstrumentEditor::PianoOctaveUp));
+    AddInstrumentWidget(new InstrumentButton(Rect(424, kPianoTop, 435, kPianoTop + 11), "-", this, &InstrumentEditor::PianoOctaveDown));
+    AddInstrumentWidget(new InstrumentButton(Rect(438, kPianoTop, 449, kPianoTop + 11), "+", this, &InstrumentEditor::PianoOctaveUp));
 
     // The envelopes. Their tick boxes' labels end inside the client area
     // (x 453), which is why they are short.
@@ -226,7 +222,7 @@ void InstrumentEditor::Build() {
     }
 
     // Files: the current instrument and the chosen sample.
-    AddInstrumentFileButtons(R(0, kFilesTop, 453, kFilesTop + 11), [this](gui::EventZone* zone) { AddInstrumentWidget(zone); },
+    AddInstrumentFileButtons(Rect(0, kFilesTop, 453, kFilesTop + 11), [this](gui::EventZone* zone) { AddInstrumentWidget(zone); },
                              [] { return currentInstrument; }, [this] { return std::max(0, selectedSample); });
 }
 
@@ -350,7 +346,7 @@ void InstrumentEditor::PlaceNameField() {
     int row = selectedSample - sampleList->firstVisible;
     if (row < 0 || row >= sampleList->visibleRows) row = 0;
     int y = sampleList->rect.y1 + row * sampleList->rowHeight + 2;
-    nameField->rect = R(20, y, 108, y + 9);
+    nameField->rect = Rect(20, y, 108, y + 9);
 }
 
 void InstrumentEditor::RepaintClient() {

@@ -8,10 +8,6 @@
 
 namespace {
 
-gui::Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 uint8_t Pen(const gui::EventZone& zone) { return (zone.flags & gui::ZoneIgnoresMouse) ? 10 : 0; }
 
 }  // namespace
@@ -31,7 +27,7 @@ void InstrumentSlider::Changed() {
 }
 
 FlagTickBox::FlagTickBox(int x, int y, std::string text, InstrumentEditor* editor, InstrumentField field, uint8_t* value)
-    : gui::TickBox(R(x, y, x + gui::TextWidth(gui::Font8x8, gui::TextProportional, text.c_str()) + 16, y + 11), value,
+    : gui::TickBox(gui::Rect(x, y, x + gui::TextWidth(gui::Font8x8, gui::TextProportional, text.c_str()) + 16, y + 11), value,
                    {6, 6}),
       label(std::move(text)),
       editor(editor),
@@ -112,7 +108,7 @@ void InstrumentButton::PaintContents(gui::Point origin, bool pressed) {
 
 void AddCompactCounter(gui::EventZoneManager& manager, InstrumentFieldCounter* counter) {
     gui::Rect r = counter->rect;
-    manager.Add(new gui::LiftMinusButton(R(r.x1 - 22, r.y1, r.x1 - 12, r.y2), counter));
-    manager.Add(new gui::LiftPlusButton(R(r.x1 - 11, r.y1, r.x1 - 1, r.y2), counter));
+    manager.Add(new gui::LiftMinusButton(gui::Rect(r.x1 - 22, r.y1, r.x1 - 12, r.y2), counter));
+    manager.Add(new gui::LiftPlusButton(gui::Rect(r.x1 - 11, r.y1, r.x1 - 1, r.y2), counter));
     manager.Add(counter);
 }

@@ -29,10 +29,6 @@ constexpr uint8_t kUsedPen = 7;
 constexpr uint8_t kEmptyPen = 10;
 constexpr int kInstrumentEditorEntry = 12;
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 class InstrumentButton : public gui::TextButton {
 public:
     using Operation = void (Instruments::*)();
@@ -87,14 +83,14 @@ Instruments::Instruments(Rect rect, Rect* savedRect, int entryNumber)
     minWidth = 200;
     const int width = ClientWidth();
     const int third = (width - 12) / 4;
-    gui::EventZoneManager::Add(new InstrumentButton(R(0, 0, third - 1, 15), "Add", this, &Instruments::Add));
-    gui::EventZoneManager::Add(new InstrumentButton(R(third + 4, 0, 2 * third + 3, 15), "Sub", this, &Instruments::Sub));
+    gui::EventZoneManager::Add(new InstrumentButton(Rect(0, 0, third - 1, 15), "Add", this, &Instruments::Add));
+    gui::EventZoneManager::Add(new InstrumentButton(Rect(third + 4, 0, 2 * third + 3, 15), "Sub", this, &Instruments::Sub));
     gui::EventZoneManager::Add(
-        new InstrumentButton(R(2 * third + 8, 0, 3 * third + 7, 15), "Clear", this, &Instruments::Clear));
-    gui::EventZoneManager::Add(new InstrumentButton(R(3 * third + 12, 0, width - 1, 15), "Edit", this, &Instruments::Edit));
-    lines = new InstrumentLines(R(0, kInstrumentListTop, width - kLiftWidth - 3, kInstrumentListTop + 13), this);
+        new InstrumentButton(Rect(2 * third + 8, 0, 3 * third + 7, 15), "Clear", this, &Instruments::Clear));
+    gui::EventZoneManager::Add(new InstrumentButton(Rect(3 * third + 12, 0, width - 1, 15), "Edit", this, &Instruments::Edit));
+    lines = new InstrumentLines(Rect(0, kInstrumentListTop, width - kLiftWidth - 3, kInstrumentListTop + 13), this);
     gui::EventZoneManager::Add(lines);
-    nameField = new InstrNameField(R(kNameX, kInstrumentListTop, width - kLiftWidth - 4, kInstrumentListTop + 13), this);
+    nameField = new InstrNameField(Rect(kNameX, kInstrumentListTop, width - kLiftWidth - 4, kInstrumentListTop + 13), this);
     nameField->flags |= gui::ZoneNotDrawn | gui::ZoneIgnoresMouse;
     gui::EventZoneManager::Add(nameField);
     PlaceZones(Height());
@@ -111,9 +107,9 @@ void Instruments::PlaceZones(int height) {
     const int count = std::max(1, (clientHeight - kInstrumentListTop) / kInstrumentLineHeight);
     const int bottom = kInstrumentListTop + count * kInstrumentLineHeight - 1;
     const int liftX = width - kLiftWidth;
-    lines->rect = R(0, kInstrumentListTop, liftX - 3, bottom);
-    const Rect liftRect = R(liftX, kInstrumentListTop + 16, width - 1, std::max(kInstrumentListTop + 16, bottom - 16));
-    const Rect downRect = R(liftX, bottom - 15, width - 1, bottom);
+    lines->rect = Rect(0, kInstrumentListTop, liftX - 3, bottom);
+    const Rect liftRect = Rect(liftX, kInstrumentListTop + 16, width - 1, std::max(kInstrumentListTop + 16, bottom - 16));
+    const Rect downRect = Rect(liftX, bottom - 15, width - 1, bottom);
     if (lift) {
         lift->rect = liftRect;
         downButton_->rect = downRect;
@@ -121,7 +117,7 @@ void Instruments::PlaceZones(int height) {
     }
     lift = new gui::VerticalLift(liftRect, &firstVisible, 0, 0, count);
     gui::EventZoneManager::Add(lift);
-    gui::EventZoneManager::Add(new gui::LiftUpButton(R(liftX, kInstrumentListTop, width - 1, kInstrumentListTop + 15), lift));
+    gui::EventZoneManager::Add(new gui::LiftUpButton(Rect(liftX, kInstrumentListTop, width - 1, kInstrumentListTop + 15), lift));
     downButton_ = new gui::LiftDownButton(downRect, lift);
     gui::EventZoneManager::Add(downButton_);
 }
@@ -161,7 +157,7 @@ void Instruments::DrawLines(bool all, Point listOrigin) {
         shownLines_[line] = shown;
         const int y = line * kInstrumentLineHeight;
         gui::DrawContext dc = gui::ContextAt(origin, number == currentInstrument ? kCurrentBar : 0, 7);
-        gui::FillRect(dc, R(0, y, width - 1, y + kInstrumentLineHeight - 1));
+        gui::FillRect(dc, Rect(0, y, width - 1, y + kInstrumentLineHeight - 1));
         if (shown.empty()) continue;
         dc.pen = used ? kUsedPen : kEmptyPen;
         gui::DrawTextF(dc, 2, y, gui::Font8x14, "%3i", number);
@@ -193,7 +189,7 @@ void Instruments::PlaceNameField() {
     }
     nameField->flags &= ~(gui::ZoneNotDrawn | gui::ZoneIgnoresMouse);
     const int y = kInstrumentListTop + line * kInstrumentLineHeight;
-    nameField->rect = R(kNameX, y, lines->rect.x2, y + kInstrumentLineHeight - 1);
+    nameField->rect = Rect(kNameX, y, lines->rect.x2, y + kInstrumentLineHeight - 1);
     nameField->text = instrument->name;
     // The line is drawn again without the name, then the field over it.
     if (line < static_cast<int>(shownLines_.size())) shownLines_[line] = std::string(1, '\x01');

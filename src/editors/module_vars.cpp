@@ -26,10 +26,6 @@ using gui::Rect;
 
 namespace {
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 constexpr int kFieldX = 104;
 
 void OptimizeAction() { RunOptimizer(); }
@@ -179,22 +175,22 @@ ModuleVars::ModuleVars(Rect rect, Rect* savedRect, int entryNumber)
     layoutNumber = kModuleVarsScope;
     const int right = ClientWidth() - 1;
     Add(new gui::Text(4, 2, "Song name"));
-    songName = new SongTextField(R(kFieldX, 2, right, 17), &Song::name);
+    songName = new SongTextField(Rect(kFieldX, 2, right, 17), &Song::name);
     Add(songName);
     Add(new gui::Text(4, 22, "Composer"));
-    composer = new SongTextField(R(kFieldX, 22, right, 37), &Song::composer);
+    composer = new SongTextField(Rect(kFieldX, 22, right, 37), &Song::composer);
     Add(composer);
-    frequencyFrame = new FrequencyTableFrame(R(0, 44, 150, 104), &frequencyTable);
+    frequencyFrame = new FrequencyTableFrame(Rect(0, 44, 150, 104), &frequencyTable);
     Add(frequencyFrame);
     Add(new gui::TextRadioButton(12, 62, "Periodic", frequencyFrame, 0));
     Add(new gui::TextRadioButton(12, 82, "Linear", frequencyFrame, 1));
     Add(new gui::Text(164, 50, "Initial speed"));
-    speedCounter = new SpeedCounter(R(right - 23, 50, right, 65), &speed);
+    speedCounter = new SpeedCounter(Rect(right - 23, 50, right, 65), &speed);
     gui::AddNumericField(*this, speedCounter);
     Add(new gui::Text(164, 72, "Initial tempo"));
-    tempoCounter = new TempoCounter(R(right - 31, 72, right, 87), &tempo);
+    tempoCounter = new TempoCounter(Rect(right - 31, 72, right, 87), &tempo);
     gui::AddNumericField(*this, tempoCounter);
-    Add(new gui::TextFunctionButton(R(164, 94, right, 111), "Optimize...", OptimizeAction));
+    Add(new gui::TextFunctionButton(Rect(164, 94, right, 111), "Optimize...", OptimizeAction));
     shownGeneration_ = songGeneration;
     if (currentSong) {
         speed = currentSong->initialSpeed;
@@ -240,14 +236,14 @@ void ModuleVars::Update() {
 bool RunOptimizer() {
     if (!currentSong) return false;
     auto* dialog = new gui::DialogBox("Optimizer");
-    dialog->Add(new gui::Frame(R(2, 2, 149, 56), "Patterns"));
+    dialog->Add(new gui::Frame(Rect(2, 2, 149, 56), "Patterns"));
     dialog->Add(new gui::TextTickBox(12, 16, "Clear unused", &optimizerOptions.clearUnusedPatterns));
     dialog->Add(new gui::TextTickBox(12, 34, "Rearrange list", &optimizerOptions.rearrangePatterns));
-    dialog->Add(new gui::Frame(R(2, 62, 149, 116), "Instruments"));
+    dialog->Add(new gui::Frame(Rect(2, 62, 149, 116), "Instruments"));
     dialog->Add(new gui::TextTickBox(12, 76, "Clear unused", &optimizerOptions.clearUnusedInstruments));
     dialog->Add(new gui::TextTickBox(12, 94, "Rearrange list", &optimizerOptions.rearrangeInstruments));
-    dialog->Add(new gui::OKButton(R(2, 126, 72, 145), dialog));
-    dialog->Add(new gui::CancelButton(R(80, 126, 149, 145), dialog));
+    dialog->Add(new gui::OKButton(Rect(2, 126, 72, 145), dialog));
+    dialog->Add(new gui::CancelButton(Rect(80, 126, 149, 145), dialog));
     if (dialog->Run(152, 148) != 1 || !currentSong) return false;
     const bool changed = ApplyOptimizer(*currentSong, optimizerOptions);
     SetPosition(GetPosition());

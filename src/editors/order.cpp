@@ -27,10 +27,6 @@ constexpr uint8_t kCurrentBar = 28;
 constexpr int kMinimumLines = 3;
 constexpr int kFrameHeight = 67;  // outer height without the lines
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 class OrderButton : public gui::TextButton {
 public:
     using Operation = void (Order::*)();
@@ -83,15 +79,15 @@ Order::Order(Rect rect, Rect* savedRect, int entryNumber)
       menuControl_(entryNumber) {
     layoutNumber = kOrderListScope;
     minHeight = SnappedOrderHeight(0);
-    Add(new OrderButton(R(0, 0, 29, 15), "Ins", this, &Order::Insert));
-    Add(new OrderButton(R(32, 0, 61, 15), "Del", this, &Order::Delete));
-    Add(new OrderButton(R(64, 0, 93, 15), "Copy", this, &Order::Copy));
+    Add(new OrderButton(Rect(0, 0, 29, 15), "Ins", this, &Order::Insert));
+    Add(new OrderButton(Rect(32, 0, 61, 15), "Del", this, &Order::Delete));
+    Add(new OrderButton(Rect(64, 0, 93, 15), "Copy", this, &Order::Copy));
     Add(new gui::Text(0, 20, "Pos", gui::Font8x14));
-    counter = new PatternNumberCounter(R(62, 19, 93, 34), this);
+    counter = new PatternNumberCounter(Rect(62, 19, 93, 34), this);
     Add(counter);
-    Add(new gui::LiftMinusButton(R(28, 19, 43, 34), counter));
-    Add(new gui::LiftPlusButton(R(44, 19, 59, 34), counter));
-    list = new OrderPositionList(R(0, kOrderListTop, kListWidth - 1, kOrderListTop + kOrderLineHeight * kMinimumLines - 1),
+    Add(new gui::LiftMinusButton(Rect(28, 19, 43, 34), counter));
+    Add(new gui::LiftPlusButton(Rect(44, 19, 59, 34), counter));
+    list = new OrderPositionList(Rect(0, kOrderListTop, kListWidth - 1, kOrderListTop + kOrderLineHeight * kMinimumLines - 1),
                                  this);
     Add(list);
     PlaceLift(rect.y2 - rect.y1 + 1);
@@ -101,9 +97,9 @@ Order::Order(Rect rect, Rect* savedRect, int entryNumber)
 void Order::PlaceLift(int height) {
     const int lines = std::max(kMinimumLines, (height - kFrameHeight) / kOrderLineHeight);
     const int bottom = kOrderListTop + kOrderLineHeight * lines - 1;
-    list->rect = R(0, kOrderListTop, kListWidth - 1, bottom);
-    const Rect liftRect = R(kLiftX, kOrderListTop + 16, kLiftX + kLiftWidth - 1, bottom - 16);
-    const Rect downRect = R(kLiftX, bottom - 15, kLiftX + kLiftWidth - 1, bottom);
+    list->rect = Rect(0, kOrderListTop, kListWidth - 1, bottom);
+    const Rect liftRect = Rect(kLiftX, kOrderListTop + 16, kLiftX + kLiftWidth - 1, bottom - 16);
+    const Rect downRect = Rect(kLiftX, bottom - 15, kLiftX + kLiftWidth - 1, bottom);
     if (lift) {
         lift->rect = liftRect;
         downButton_->rect = downRect;
@@ -111,7 +107,7 @@ void Order::PlaceLift(int height) {
     }
     lift = new PositionLift(liftRect, this);
     Add(lift);
-    Add(new gui::LiftUpButton(R(kLiftX, kOrderListTop, kLiftX + kLiftWidth - 1, kOrderListTop + 15), lift));
+    Add(new gui::LiftUpButton(Rect(kLiftX, kOrderListTop, kLiftX + kLiftWidth - 1, kOrderListTop + 15), lift));
     downButton_ = new gui::LiftDownButton(downRect, lift);
     Add(downButton_);
 }
@@ -162,7 +158,7 @@ void Order::DrawLines(bool all, Point listOrigin) {
         shownPatterns_[line] = shown;
         gui::DrawContext dc = gui::ContextAt(listOrigin, entry == position ? kCurrentBar : 0, 7);
         const int y = line * kOrderLineHeight;
-        gui::FillRect(dc, R(0, y, kListWidth - 1, y + kOrderLineHeight - 1));
+        gui::FillRect(dc, Rect(0, y, kListWidth - 1, y + kOrderLineHeight - 1));
         if (pattern < 0) continue;
         gui::DrawTextF(dc, 4, y, gui::Font8x14, "%3i", entry);
         gui::DrawTextF(dc, 40, y, gui::Font8x14, "%3i", pattern);

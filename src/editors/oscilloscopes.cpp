@@ -24,10 +24,6 @@ constexpr uint8_t kTraceColour = 7;
 constexpr uint8_t kBackColour = 0;
 constexpr int kLabelY = 25;
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 class StyleItem : public gui::MenuItem {
 public:
     StyleItem(const char* text, Oscilloscopes* owner, int value) : gui::MenuItem(text), owner(owner), value(value) {}
@@ -80,7 +76,7 @@ void Oscilloscopes::Moved(Rect newRect) { Layout(newRect); }
 void Oscilloscopes::Paint(Point at, Rect localRect) {
     gui::RealWindow::Paint(at, localRect);
     gui::DrawContext dc = gui::ContextAt(at, 12, 7);
-    gui::DrawFrame3D(dc, R(6, 24, Width() - 7, Height() - 7), false);
+    gui::DrawFrame3D(dc, Rect(6, 24, Width() - 7, Height() - 7), false);
     if (scopeHeight == 0) Layout(rect);
     for (int k = 0; k < scopeCount; ++k) {
         ScopeSlot& slot = slots[k];
@@ -90,9 +86,9 @@ void Oscilloscopes::Paint(Point at, Rect localRect) {
         dc.fill = 12;
         dc.pen = 7;
         gui::DrawText(dc, slot.x - 1 + slot.width / 2 - textWidth / 2, kLabelY, gui::Font8x14, label);
-        gui::DrawFrame3D(dc, R(slot.x - 1, kScopeTop - 1, slot.x + slot.width, kScopeTop + kScopeHeight), true);
+        gui::DrawFrame3D(dc, Rect(slot.x - 1, kScopeTop - 1, slot.x + slot.width, kScopeTop + kScopeHeight), true);
         dc.fill = kBackColour;
-        gui::FillRect(dc, R(slot.x, kScopeTop, slot.x + slot.width - 1, kScopeTop + kScopeHeight - 1));
+        gui::FillRect(dc, Rect(slot.x, kScopeTop, slot.x + slot.width - 1, kScopeTop + kScopeHeight - 1));
         slot.wasActive = 1;
     }
 }
@@ -122,7 +118,7 @@ void Oscilloscopes::ChooseStyle(int style) {
 void Oscilloscopes::ClearScopes() {
     gui::DrawContext dc = gui::ContextAt(origin, kBackColour, 0);
     for (int k = 0; k < scopeCount; ++k) {
-        gui::FillRect(dc, R(slots[k].x, kScopeTop, slots[k].x + slots[k].width - 1, kScopeTop + scopeHeight - 1));
+        gui::FillRect(dc, Rect(slots[k].x, kScopeTop, slots[k].x + slots[k].width - 1, kScopeTop + scopeHeight - 1));
         slots[k].wasActive = 1;
     }
 }
@@ -158,7 +154,7 @@ void Oscilloscopes::DrawScope(const ScopeSlot& slot, const uint8_t* ys) {
     const int width = std::min<int>(slot.width, kScopeColumns - slot.x);
     const int x0 = origin.x, y0 = origin.y;
     gui::PointerSuspension pointer(
-        R(x0 + slot.x, y0 + kScopeTop, x0 + slot.x + width - 1, y0 + kScopeTop + kScopeHeight - 1));
+        Rect(x0 + slot.x, y0 + kScopeTop, x0 + slot.x + width - 1, y0 + kScopeTop + kScopeHeight - 1));
     uint8_t* previous = previousTrace + slot.x;
     switch (ScopesStyle()) {
         case ScopeLines:

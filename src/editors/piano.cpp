@@ -22,10 +22,6 @@ constexpr int kBlackSemitone[5] = {1, 3, 6, 8, 10};
 constexpr int kBlackHeight = 30;
 constexpr uint8_t kRangeColour = 28;
 
-gui::Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 // The sample number of a key, two digits stacked in the small font.
 void DrawSampleNumber(const gui::DrawContext& dc, int x, int y, int number) {
     char text[4];
@@ -43,7 +39,7 @@ void DrawSampleNumber(const gui::DrawContext& dc, int x, int y, int number) {
 }  // namespace
 
 Piano::Piano(int x, int y, InstrumentEditor* editor)
-    : gui::EventZone(R(x, y, x + kWidth - 1, y + kHeight - 1)), editor(editor) {
+    : gui::EventZone(gui::Rect(x, y, x + kWidth - 1, y + kHeight - 1)), editor(editor) {
     eventMask = gui::EventLeftPressed | gui::EventRightPressed;
 }
 
@@ -62,7 +58,7 @@ void Piano::PaintOctave(gui::Point origin, int octave) {
     for (int key = 0; key < 7; ++key) {
         int note = base + kWhite[key];
         dc.fill = inRange(note) ? kRangeColour : 7;
-        gui::FillRect(dc, R(left + key * 10, 0, left + key * 10 + 9, kHeight - 1));
+        gui::FillRect(dc, gui::Rect(left + key * 10, 0, left + key * 10 + 9, kHeight - 1));
         dc.pen = 8;
         gui::DrawVLine(dc, left + key * 10 + 9, 0, kHeight - 1);
         if (instrument && note < kNoteCount) {
@@ -74,7 +70,7 @@ void Piano::PaintOctave(gui::Point origin, int octave) {
         int note = base + kBlackSemitone[key];
         dc.fill = inRange(note) ? kRangeColour : 0;
         int x = left + kBlackLeft[key] + 1;
-        gui::FillRect(dc, R(x, 0, x + 7, kBlackHeight - 1));
+        gui::FillRect(dc, gui::Rect(x, 0, x + 7, kBlackHeight - 1));
         if (instrument && note < kNoteCount) {
             dc.pen = 7;
             DrawSampleNumber(dc, x, 6, instrument->sampleMap[note]);

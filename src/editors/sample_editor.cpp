@@ -51,10 +51,6 @@ constexpr int kLiftHeight = 16;
 constexpr int kVoicesShown = kMaxTracks;
 constexpr uint32_t kLargestLength = 0x7FFFFFFF;  // bytes: lengths stay positive in 32 bits
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 // Division rounding towards minus infinity, so that frames left of the
 // view map to columns left of the display.
 int64_t FloorDivide(int64_t a, int64_t b) {
@@ -116,38 +112,38 @@ SampleEditor::~SampleEditor() {
 
 void SampleEditor::Build() {
     // The lift first, as its arrows step it.
-    lift = new SampleLift(R(0, 0, 0, 0), this, &viewStart);
+    lift = new SampleLift(Rect(0, 0, 0, 0), this, &viewStart);
     Add(lift);
-    Add(new gui::LiftLeftButton(R(0, 0, 15, 15), lift));
-    Add(new gui::LiftRightButton(R(0, 0, 15, 15), lift));
-    playButton = new PlaySampleButton(R(0, 0, 23, kRowHeight - 1), this);
+    Add(new gui::LiftLeftButton(Rect(0, 0, 15, 15), lift));
+    Add(new gui::LiftRightButton(Rect(0, 0, 15, 15), lift));
+    playButton = new PlaySampleButton(Rect(0, 0, 23, kRowHeight - 1), this);
     Add(playButton);
     for (const ButtonInfo& info : kButtons) {
         int top = info.row * kSecondRowTop;
-        Add(new SampleButton(R(info.x1, top, info.x2, top + kRowHeight - 1), info.label, this, info.operation));
+        Add(new SampleButton(Rect(info.x1, top, info.x2, top + kRowHeight - 1), info.label, this, info.operation));
     }
-    Add(new SampleEffectsMenu(R(262, 0, 357, kRowHeight - 1), this));
+    Add(new SampleEffectsMenu(Rect(262, 0, 357, kRowHeight - 1), this));
     // Files: this sample from and to a sample file.
-    Add(new SoundFileButton(R(330, kSecondRowTop, 377, kSecondRowTop + kRowHeight - 1), "Load",
+    Add(new SoundFileButton(Rect(330, kSecondRowTop, 377, kSecondRowTop + kRowHeight - 1), "Load",
                             [this] { LoadSampleThroughDialog(instrumentNumber, sampleIndex); }));
-    Add(new SoundFileButton(R(380, kSecondRowTop, 427, kSecondRowTop + kRowHeight - 1), "Save",
+    Add(new SoundFileButton(Rect(380, kSecondRowTop, 427, kSecondRowTop + kRowHeight - 1), "Save",
                             [this] { SaveSampleThroughDialog(instrumentNumber, sampleIndex); }));
-    waveform = new WaveformView(R(0, 0, 0, 0), this);
+    waveform = new WaveformView(Rect(0, 0, 0, 0), this);
     Add(waveform);
     Layout(ClientWidth(), ClientHeight());
 }
 
 void SampleEditor::Layout(int width, int height) {
     int liftTop = height - kLiftHeight;
-    waveform->rect = R(0, kWaveformTop, width - 1, liftTop - 4);
+    waveform->rect = Rect(0, kWaveformTop, width - 1, liftTop - 4);
     displayWidth = std::max(1, width);
     displayHeight = std::max(1, gui::RectHeight(waveform->rect) - 2 * WaveformView::kMarkerStrip);
     // The lift's arrows were added right after it: lift, left, right.
     for (gui::EventZone* zone = head; zone; zone = zone->next) {
-        if (auto* left = dynamic_cast<gui::LiftLeftButton*>(zone)) left->rect = R(0, liftTop, 15, height - 1);
-        if (auto* right = dynamic_cast<gui::LiftRightButton*>(zone)) right->rect = R(width - 16, liftTop, width - 1, height - 1);
+        if (auto* left = dynamic_cast<gui::LiftLeftButton*>(zone)) left->rect = Rect(0, liftTop, 15, height - 1);
+        if (auto* right = dynamic_cast<gui::LiftRightButton*>(zone)) right->rect = Rect(width - 16, liftTop, width - 1, height - 1);
     }
-    lift->rect = R(16, liftTop, width - 17, height - 1);
+    lift->rect = Rect(16, liftTop, width - 17, height - 1);
 }
 
 void SampleEditor::Moved(Rect newRect) {

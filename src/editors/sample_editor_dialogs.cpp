@@ -26,10 +26,6 @@ struct CounterRow {
 constexpr int kRowPitch = 24;
 constexpr int kMargin = 8;
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 // Rows of labelled counters, an optional tick box under them, and "OK"
 // and "Cancel" along the bottom.
 bool RunValueDialog(const char* title, int width, int height, std::initializer_list<CounterRow> rows,
@@ -41,7 +37,7 @@ bool RunValueDialog(const char* title, int width, int height, std::initializer_l
         int right = width - kMargin - 1 - (row.suffix ? 16 : 0);
         int left = right - (digits * 8 + 3);
         dialog->Add(new gui::Text(kMargin, y, row.label));
-        gui::AddFramedNumericField(*dialog, new gui::QuietTextFieldCounter(R(left, y, right, y + 15), row.value,
+        gui::AddFramedNumericField(*dialog, new gui::QuietTextFieldCounter(Rect(left, y, right, y + 15), row.value,
                                                                            row.minimum, row.maximum, row.format,
                                                                            gui::TextFieldReplaceOnType));
         if (row.suffix) dialog->Add(new gui::Text(right + 5, y, row.suffix));
@@ -49,8 +45,8 @@ bool RunValueDialog(const char* title, int width, int height, std::initializer_l
     }
     if (tick) dialog->Add(new gui::TextTickBox(kMargin, y, tickLabel, tick));
     int buttonsY = height - 24;
-    dialog->Add(new gui::OKButton(R(kMargin, buttonsY, kMargin + 63, buttonsY + 18), dialog));
-    dialog->Add(new gui::CancelButton(R(width - kMargin - 64, buttonsY, width - kMargin - 1, buttonsY + 18), dialog));
+    dialog->Add(new gui::OKButton(Rect(kMargin, buttonsY, kMargin + 63, buttonsY + 18), dialog));
+    dialog->Add(new gui::CancelButton(Rect(width - kMargin - 64, buttonsY, width - kMargin - 1, buttonsY + 18), dialog));
     return dialog->Run(width, height) == 1;
 }
 

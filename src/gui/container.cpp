@@ -87,7 +87,7 @@ void Thumb::Paint(Point origin, Rect localRect) {
         DrawVLine(dc, width - 1, 0, height - 1);
     }
     int x1 = inset, y1 = inset, x2 = width - 1 - inset, y2 = height - 1 - inset;
-    FillRect(dc, {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)});
+    FillRect(dc, Rect(x1, y1, x2, y2));
     dc.pen = Lighter(12);
     DrawHLine(dc, x1, x2 - 1, y1);
     DrawVLine(dc, x1, y1, y2);

@@ -34,6 +34,14 @@ struct Rect {
     int16_t x2 = 0;
     int16_t y2 = 0;
 
+    constexpr Rect() = default;
+    // The corners, inclusive; layout code computes them in int.
+    constexpr Rect(int left, int top, int right, int bottom)
+        : x1(static_cast<int16_t>(left)),
+          y1(static_cast<int16_t>(top)),
+          x2(static_cast<int16_t>(right)),
+          y2(static_cast<int16_t>(bottom)) {}
+
     friend bool operator==(const Rect& a, const Rect& b) {
         return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
     }

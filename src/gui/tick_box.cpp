@@ -27,8 +27,7 @@ TickBox::TickBox(Rect rect, uint8_t* value, Point centre, uint8_t face)
 void TickBox::PaintBox(Point origin, bool pressed) {
     DrawContext dc = ContextAt(origin, face, 0);
     int x = centre.x - 6, y = centre.y - 6;
-    DrawBox3D(dc, {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 11), static_cast<int16_t>(y + 11)},
-              pressed);
+    DrawBox3D(dc, Rect(x, y, x + 11, y + 11), pressed);
     DrawCheckMark(dc, x + 1, y + 2, Checked() ? 0 : face);
 }
 

@@ -35,10 +35,6 @@ constexpr int kSchemeBaseColours = 8;
 constexpr uint8_t kRampShadeColours[] = {12, 20, 28};  // shade 4 of each ramp
 constexpr uint8_t kDesktopSwatch = 32;
 
-Rect At(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 // A value shown in a sunken box.
 void AddInformation(gui::EventZoneManager& page, int labelY, const char* label, int valueX, Rect box,
                     const std::string& value) {
@@ -181,64 +177,64 @@ std::string MIDIChannel::ShownText() const {
 // Pages ---------------------------------------------------------------------------------
 
 void BuildDisplayPage(gui::EventZoneManager& page) {
-    AddInformation(page, 8, "Video card :", 104, At(102, 7, 344, 24), platform::HostDisplayName());
-    AddInformation(page, 32, "SDL version :", 120, At(118, 31, 240, 48), platform::HostLibraryVersion());
-    AddInformation(page, 56, "Memory access :", 136, At(134, 55, 184, 72),
+    AddInformation(page, 8, "Video card :", 104, Rect(102, 7, 344, 24), platform::HostDisplayName());
+    AddInformation(page, 32, "SDL version :", 120, Rect(118, 31, 240, 48), platform::HostLibraryVersion());
+    AddInformation(page, 56, "Memory access :", 136, Rect(134, 55, 184, 72),
                    gui::ScreenDC ? gui::ScreenDC->GetName() : "");
 
-    auto* format = new FormatFrame(At(8, 80, 120, 180));
+    auto* format = new FormatFrame(Rect(8, 80, 120, 180));
     page.Add(format);
     const char* labels[] = {"640x400", "640x480", "800x600", "1024x768", "1280x1024"};
     for (int i = 0; i < 5; ++i)
         page.Add(new gui::TextRadioButton(16, 96 + 16 * i, labels[i], format, kConfigVideoModes[i]));
 
-    auto* palette = new PaletteFrame(At(192, 80, 400, 180));
+    auto* palette = new PaletteFrame(Rect(192, 80, 400, 180));
     page.Add(palette);
-    page.Add(new gui::Rectangle3D(At(199, 103, 392, 120)));
+    page.Add(new gui::Rectangle3D(Rect(199, 103, 392, 120)));
     for (int i = 0; i < kColourCount; ++i) {
-        auto* button = new ColorButton(At(200 + 16 * i, 104, 215 + 16 * i, 119), i, &palette->choice);
+        auto* button = new ColorButton(Rect(200 + 16 * i, 104, 215 + 16 * i, 119), i, &palette->choice);
         palette->choice.buttons[i] = button;
         page.Add(button);
     }
     const char* components[] = {"Red", "Green", "Blue"};
     for (int c = 0; c < 3; ++c) {
         int y = 131 + 16 * c;
-        auto* slider = new ColorSlider(At(280, y, 391, y + 13), c, &palette->choice);
+        auto* slider = new ColorSlider(Rect(280, y, 391, y + 13), c, &palette->choice);
         palette->choice.sliders[c] = slider;
         page.Add(new gui::Text(200, y - 1, components[c]));
-        page.Add(new gui::Rectangle3D(At(247, y - 1, 392, y + 14)));
-        page.Add(new gui::LiftMinusButton(At(248, y, 263, y + 13), slider));
-        page.Add(new gui::LiftPlusButton(At(264, y, 279, y + 13), slider));
+        page.Add(new gui::Rectangle3D(Rect(247, y - 1, 392, y + 14)));
+        page.Add(new gui::LiftMinusButton(Rect(248, y, 263, y + 13), slider));
+        page.Add(new gui::LiftPlusButton(Rect(264, y, 279, y + 13), slider));
         page.Add(slider);
     }
 }
 
 void BuildMiscPage(gui::EventZoneManager& page) {
-    page.Add(new gui::Frame(At(8, 4, 400, 64), "Default directories"));
+    page.Add(new gui::Frame(Rect(8, 4, 400, 64), "Default directories"));
     page.Add(new gui::Text(16, 22, "Modules"));
-    page.Add(new gui::Rectangle3D(At(79, 21, 394, 39)));
-    page.Add(new DirectoryField(At(80, 22, 393, 38), config.moduleDirectory, &moduleDirectoryTooLong));
+    page.Add(new gui::Rectangle3D(Rect(79, 21, 394, 39)));
+    page.Add(new DirectoryField(Rect(80, 22, 393, 38), config.moduleDirectory, &moduleDirectoryTooLong));
     page.Add(new gui::Text(16, 42, "Instr."));
-    page.Add(new gui::Rectangle3D(At(79, 41, 394, 59)));
-    page.Add(new DirectoryField(At(80, 42, 393, 58), config.instrumentDirectory, &instrumentDirectoryTooLong));
+    page.Add(new gui::Rectangle3D(Rect(79, 41, 394, 59)));
+    page.Add(new DirectoryField(Rect(80, 42, 393, 58), config.instrumentDirectory, &instrumentDirectoryTooLong));
 
-    auto* notes = new NoteSetFrame(At(8, 68, 167, 123));
+    auto* notes = new NoteSetFrame(Rect(8, 68, 167, 123));
     page.Add(notes);
     page.Add(new gui::TextRadioButton(16, 84, "C, D, E, F, G, A, B", notes, 0));
     page.Add(new gui::TextRadioButton(16, 100, "Do, R\x82, Mi, Fa...", notes, 1));
 
     page.Add(new gui::Text(184, 68, "Mouse sensitivity"));
-    auto* sensitivity = new Sensitivity(At(216, 86, 399, 101));
-    page.Add(new gui::Rectangle3D(At(183, 85, 400, 102)));
-    page.Add(new gui::LiftMinusButton(At(184, 86, 199, 101), sensitivity));
-    page.Add(new gui::LiftPlusButton(At(200, 86, 215, 101), sensitivity));
+    auto* sensitivity = new Sensitivity(Rect(216, 86, 399, 101));
+    page.Add(new gui::Rectangle3D(Rect(183, 85, 400, 102)));
+    page.Add(new gui::LiftMinusButton(Rect(184, 86, 199, 101), sensitivity));
+    page.Add(new gui::LiftPlusButton(Rect(200, 86, 215, 101), sensitivity));
     page.Add(sensitivity);
 
     page.Add(new gui::Text(184, 107, "New pattern rows"));
-    auto* rows = new NewPatternRowsCounter(At(368, 107, 399, 122));
-    page.Add(new gui::Rectangle3D(At(335, 106, 400, 123)));
-    page.Add(new gui::LiftMinusButton(At(336, 107, 351, 122), rows));
-    page.Add(new gui::LiftPlusButton(At(352, 107, 367, 122), rows));
+    auto* rows = new NewPatternRowsCounter(Rect(368, 107, 399, 122));
+    page.Add(new gui::Rectangle3D(Rect(335, 106, 400, 123)));
+    page.Add(new gui::LiftMinusButton(Rect(336, 107, 351, 122), rows));
+    page.Add(new gui::LiftPlusButton(Rect(352, 107, 367, 122), rows));
     page.Add(rows);
 
     // The editing options in the left column, the windows' in the right.
@@ -255,15 +251,15 @@ void BuildMiscPage(gui::EventZoneManager& page) {
 }
 
 void BuildMidiPage(gui::EventZoneManager& page) {
-    auto* port = new MIDIRadioButtonFrame(At(8, 8, 247, 71));
+    auto* port = new MIDIRadioButtonFrame(Rect(8, 8, 247, 71));
     page.Add(port);
     page.Add(new gui::TextRadioButton(16, 24, "None", port, kMidiNone));
     page.Add(new gui::TextRadioButton(80, 24, "MPU401", port, kMidiMpu401));
     page.Add(new gui::TextRadioButton(160, 24, "GUS MIDI", port, kMidiGus));
     page.Add(new gui::Text(16, 48, "Address"));
-    page.Add(new gui::Rectangle3D(At(79, 47, 106, 64)));
-    port->address = new gui::QuietTextFieldCounter(At(80, 48, 105, 63), &config.midiPort, 0, 4095, "%3X");
+    page.Add(new gui::Rectangle3D(Rect(79, 47, 106, 64)));
+    port->address = new gui::QuietTextFieldCounter(Rect(80, 48, 105, 63), &config.midiPort, 0, 4095, "%3X");
     page.Add(port->address);
     page.Add(new gui::Text(8, 80, "Record MIDI channel"));
-    page.Add(new MIDIChannel(At(184, 80, 215, 95)));
+    page.Add(new MIDIChannel(Rect(184, 80, 215, 95)));
 }

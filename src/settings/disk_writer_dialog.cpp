@@ -22,10 +22,6 @@
 
 namespace {
 
-gui::Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 int LastPosition() { return currentSong && currentSong->orderCount > 0 ? currentSong->orderCount - 1 : 0; }
 
 // The formats in the order the dialog shows them, two rows of three.
@@ -57,12 +53,12 @@ public:
         RenderSettings* settings = &edited->settings;
         const int last = LastPosition();
         Add(new gui::Text(8, 8, "Start position"));
-        gui::AddNumericField(*this, new gui::QuietTextFieldCounter(R(232, 8, 257, 23), &settings->startPosition, 0,
+        gui::AddNumericField(*this, new gui::QuietTextFieldCounter(gui::Rect(232, 8, 257, 23), &settings->startPosition, 0,
                                                                    last, "%03d"));
         Add(new gui::Text(8, 24, "End position"));
-        gui::AddNumericField(*this, new gui::QuietTextFieldCounter(R(232, 24, 257, 39), &settings->endPosition, 0,
+        gui::AddNumericField(*this, new gui::QuietTextFieldCounter(gui::Rect(232, 24, 257, 39), &settings->endPosition, 0,
                                                                    last, "%03d"));
-        Add(new gui::Rectangle3D(R(199, 7, 258, 40)));
+        Add(new gui::Rectangle3D(gui::Rect(199, 7, 258, 40)));
         Add(new gui::Text(8, 48, "Format"));
         for (size_t i = 0; i < sizeof kFormats / sizeof kFormats[0]; ++i) {
             platform::SoundContainer container{};
@@ -80,18 +76,18 @@ public:
         Add(new gui::TextRadioButton(80, 112, "Mono", &channelGroup, 1));
         Add(new gui::TextRadioButton(152, 112, "Stereo", &channelGroup, 2));
         Add(new gui::Text(8, 136, "Sampling rate"));
-        gui::AddFramedNumericField(*this, new gui::QuietTextFieldCounter(R(200, 136, 257, 151), &settings->rate,
+        gui::AddFramedNumericField(*this, new gui::QuietTextFieldCounter(gui::Rect(200, 136, 257, 151), &settings->rate,
                                                                          kLowestRenderRate, kHighestRenderRate,
                                                                          "%06d"));
         Add(new gui::Text(8, 160, "Volume"));
-        auto* volume = new gui::HorizontalLiftCounter(R(128, 160, 257, 175), &settings->volume, 1, 64, 16);
+        auto* volume = new gui::HorizontalLiftCounter(gui::Rect(128, 160, 257, 175), &settings->volume, 1, 64, 16);
         Add(volume);
-        Add(new gui::LiftMinusButton(R(96, 160, 111, 175), volume));
-        Add(new gui::LiftPlusButton(R(112, 160, 127, 175), volume));
-        Add(new gui::Rectangle3D(R(95, 159, 258, 176)));
+        Add(new gui::LiftMinusButton(gui::Rect(96, 160, 111, 175), volume));
+        Add(new gui::LiftPlusButton(gui::Rect(112, 160, 127, 175), volume));
+        Add(new gui::Rectangle3D(gui::Rect(95, 159, 258, 176)));
         Add(new gui::TextTickBox(8, 184, "One file per track", &edited->stems));
-        Add(new gui::CancelButton(R(122, 208, 185, 227), this));
-        Add(new gui::TextAnswerButton(R(194, 208, 257, 227), "Write", 1, this));
+        Add(new gui::CancelButton(gui::Rect(122, 208, 185, 227), this));
+        Add(new gui::TextAnswerButton(gui::Rect(194, 208, 257, 227), "Write", 1, this));
     }
 
     gui::RadioGroup formatGroup;

@@ -49,10 +49,6 @@ int currentTopic = -1;
 bool openingForTopic = false;
 std::string helpDirectory;  // set by tests; empty: beside the program
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 void HelpFileNotFound() { gui::MessageBox("Error", "Help file not found.", "OK"); }
 
 // The lift of the text: every change of the first line redraws the text.
@@ -162,18 +158,18 @@ Help::Help(Rect rect, Rect* savedRect)
     layoutNumber = kHelpLayoutNumber;
     minHeight = kFrameHeight + kHelpLineHeight * kMinimumLines;
     helpWindow = this;
-    lift = new HelpTextLift(R(0, 0, 0, 0), this);
+    lift = new HelpTextLift(Rect(0, 0, 0, 0), this);
     Add(lift);
-    upButton = new gui::LiftUpButton(R(0, 0, 0, 0), lift);
+    upButton = new gui::LiftUpButton(Rect(0, 0, 0, 0), lift);
     Add(upButton);
-    downButton = new gui::LiftDownButton(R(0, 0, 0, 0), lift);
+    downButton = new gui::LiftDownButton(Rect(0, 0, 0, 0), lift);
     Add(downButton);
-    frenchButton = new LanguageButton(R(474, 0, 545, 17), std::string("Fran") + static_cast<char>(kCedilla) + "ais",
+    frenchButton = new LanguageButton(Rect(474, 0, 545, 17), std::string("Fran") + static_cast<char>(kCedilla) + "ais",
                                       this, kHelpFrench);
     Add(frenchButton);
-    englishButton = new LanguageButton(R(546, 0, 617, 17), "English", this, kHelpEnglish);
+    englishButton = new LanguageButton(Rect(546, 0, 617, 17), "English", this, kHelpEnglish);
     Add(englishButton);
-    Add(new gui::Rectangle3D(R(0, 0, 473, 17), false));
+    Add(new gui::Rectangle3D(Rect(0, 0, 473, 17), false));
     LoadHelpText();
     firstLine = TopicLine(currentTopic) - 1;
     Layout(rect);
@@ -217,9 +213,9 @@ void Help::AdjustSize(int& width, int& height) {
 void Help::Layout(Rect newRect) {
     const int w = newRect.x2 - newRect.x1;
     const int h = newRect.y2 - newRect.y1;
-    lift->rect = R(w - 29, kTextTop, w - 12, h - 66);
-    upButton->rect = R(w - 29, h - 65, w - 12, h - 48);
-    downButton->rect = R(w - 29, h - 47, w - 12, h - 30);
+    lift->rect = Rect(w - 29, kTextTop, w - 12, h - 66);
+    upButton->rect = Rect(w - 29, h - 65, w - 12, h - 48);
+    downButton->rect = Rect(w - 29, h - 47, w - 12, h - 30);
     visibleLines = std::max(0, (h - 47) / kHelpLineHeight);
     const int highestFirst = std::max(0, LineCount() - visibleLines);
     if (firstLine > highestFirst) firstLine = highestFirst;
@@ -294,7 +290,7 @@ void Help::DrawText() {
             image->DrawGlyphTransparent(column * 8, y, gui::Font8x14, static_cast<uint8_t>(text[column]), kTextColour);
     }
     const Point at = ClientOrigin() + Point{0, kTextTop};
-    gui::PointerSuspension pointer(R(at.x, at.y, at.x + kHelpTextWidth - 1, at.y + image->Height() - 1));
+    gui::PointerSuspension pointer(Rect(at.x, at.y, at.x + kHelpTextWidth - 1, at.y + image->Height() - 1));
     gui::ScreenDC->PutImage(at, *image);
 }
 

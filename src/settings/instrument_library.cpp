@@ -43,10 +43,6 @@ constexpr int kTitleDirectoryWidth = 140;
 constexpr int kMakeDirectoryNameLength = 12;
 constexpr uint32_t kKeyEnter = gui::KeyEnter;
 
-Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 class LibraryButtonZone : public gui::TextButton {
 public:
     using Operation = void (InstrumentLibrary::*)();
@@ -85,9 +81,9 @@ class MakeDirectoryDialog : public gui::DialogBox {
 public:
     explicit MakeDirectoryDialog(std::string* name) : gui::DialogBox("Make directory"), name(name) {
         Add(new gui::Text(8, 8, "Name"));
-        Add(field = new gui::QuietTextField(R(56, 8, 175, 23), "", kMakeDirectoryNameLength));
-        Add(new gui::OKButton(R(8, 36, 67, 53), this));
-        Add(new gui::CancelButton(R(80, 36, 139, 53), this));
+        Add(field = new gui::QuietTextField(Rect(56, 8, 175, 23), "", kMakeDirectoryNameLength));
+        Add(new gui::OKButton(Rect(8, 36, 67, 53), this));
+        Add(new gui::CancelButton(Rect(80, 36, 139, 53), this));
     }
     ~MakeDirectoryDialog() override { *name = field->text; }
     std::string* name;
@@ -204,35 +200,35 @@ InstrumentLibrary::InstrumentLibrary(Rect rect, Rect* savedRect)
             places[i].size() >= places[static_cast<size_t>(placeIndex)].size())
             placeIndex = static_cast<int>(i);
     const int third = (clientWidth - 8) / 3;
-    Add(new LibraryChoiceMenu(R(0, 0, third - 1, 15), placeLabels, placeIndex, this,
+    Add(new LibraryChoiceMenu(Rect(0, 0, third - 1, 15), placeLabels, placeIndex, this,
                               [](InstrumentLibrary* library, int index) { library->ChoosePlace(index); }));
     std::vector<std::string> filterLabels;
     for (const LibraryFilter& filter : kLibraryFilters) filterLabels.push_back(filter.label);
-    Add(new LibraryChoiceMenu(R(third + 4, 0, 2 * third + 3, 15), filterLabels, 0, this,
+    Add(new LibraryChoiceMenu(Rect(third + 4, 0, 2 * third + 3, 15), filterLabels, 0, this,
                               [](InstrumentLibrary* library, int index) { library->ChooseFilter(index); }));
     const int half = (clientWidth - 2 * third - 8 - 4) / 2;
-    Add(new LibraryButtonZone(R(2 * third + 8, 0, 2 * third + 7 + half, 15), "Mkdir", this,
+    Add(new LibraryButtonZone(Rect(2 * third + 8, 0, 2 * third + 7 + half, 15), "Mkdir", this,
                               &InstrumentLibrary::MakeDirectory));
-    Add(new LibraryButtonZone(R(2 * third + 12 + half, 0, clientWidth - 1, 15), "Del", this,
+    Add(new LibraryButtonZone(Rect(2 * third + 12 + half, 0, clientWidth - 1, 15), "Del", this,
                               &InstrumentLibrary::DeleteSelected));
 
     const int listBottom = kLibraryListTop + kLibraryMinimumRows * kLibraryRowHeight - 1;
-    list = new LibraryList(R(0, kLibraryListTop, clientWidth - kLiftWidth - 3, listBottom), this);
+    list = new LibraryList(Rect(0, kLibraryListTop, clientWidth - kLiftWidth - 3, listBottom), this);
     Add(list);
-    lift = new gui::ListVerticalLift(R(0, 0, kLiftWidth - 1, 47), list);
+    lift = new gui::ListVerticalLift(Rect(0, 0, kLiftWidth - 1, 47), list);
     Add(lift);
-    upButton_ = new gui::LiftUpButton(R(0, 0, kLiftWidth - 1, 15), lift);
+    upButton_ = new gui::LiftUpButton(Rect(0, 0, kLiftWidth - 1, 15), lift);
     Add(upButton_);
-    downButton_ = new gui::LiftDownButton(R(0, 0, kLiftWidth - 1, 15), lift);
+    downButton_ = new gui::LiftDownButton(Rect(0, 0, kLiftWidth - 1, 15), lift);
     Add(downButton_);
 
-    bottomRow_.push_back(new LibraryButtonZone(R(0, 0, 51, 15), "Load I", this, &InstrumentLibrary::LoadInstrument));
-    bottomRow_.push_back(new LibraryButtonZone(R(0, 0, 51, 15), "Save I", this, &InstrumentLibrary::SaveInstrument));
-    bottomRow_.push_back(new LibraryChoiceMenu(R(0, 0, 39, 15), {"QZI", "XI"}, 0, this,
+    bottomRow_.push_back(new LibraryButtonZone(Rect(0, 0, 51, 15), "Load I", this, &InstrumentLibrary::LoadInstrument));
+    bottomRow_.push_back(new LibraryButtonZone(Rect(0, 0, 51, 15), "Save I", this, &InstrumentLibrary::SaveInstrument));
+    bottomRow_.push_back(new LibraryChoiceMenu(Rect(0, 0, 39, 15), {"QZI", "XI"}, 0, this,
                                                [](InstrumentLibrary* l, int index) { l->instrumentFormat = index; }));
-    bottomRow_.push_back(new LibraryButtonZone(R(0, 0, 51, 15), "Load S", this, &InstrumentLibrary::LoadSample));
-    bottomRow_.push_back(new LibraryButtonZone(R(0, 0, 51, 15), "Save S", this, &InstrumentLibrary::SaveSample));
-    bottomRow_.push_back(new LibraryChoiceMenu(R(0, 0, 39, 15), {"QZS", "SMP"}, 0, this,
+    bottomRow_.push_back(new LibraryButtonZone(Rect(0, 0, 51, 15), "Load S", this, &InstrumentLibrary::LoadSample));
+    bottomRow_.push_back(new LibraryButtonZone(Rect(0, 0, 51, 15), "Save S", this, &InstrumentLibrary::SaveSample));
+    bottomRow_.push_back(new LibraryChoiceMenu(Rect(0, 0, 39, 15), {"QZS", "SMP"}, 0, this,
                                                [](InstrumentLibrary* l, int index) { l->sampleFormat = index; }));
     for (gui::EventZone* zone : bottomRow_) Add(zone);
     PlaceZones(Height());
@@ -257,11 +253,11 @@ void InstrumentLibrary::PlaceZones(int height) {
     const int rows = std::max(kLibraryMinimumRows, (height - kLibraryHeightWithoutRows) / kLibraryRowHeight);
     const int bottom = kLibraryListTop + rows * kLibraryRowHeight - 1;
     const int liftX = clientWidth - kLiftWidth;
-    list->rect = R(0, kLibraryListTop, liftX - 3, bottom);
+    list->rect = Rect(0, kLibraryListTop, liftX - 3, bottom);
     list->visibleRows = rows;
-    upButton_->rect = R(liftX, kLibraryListTop, clientWidth - 1, kLibraryListTop + 15);
-    lift->rect = R(liftX, kLibraryListTop + 16, clientWidth - 1, std::max(kLibraryListTop + 16, bottom - 16));
-    downButton_->rect = R(liftX, bottom - 15, clientWidth - 1, bottom);
+    upButton_->rect = Rect(liftX, kLibraryListTop, clientWidth - 1, kLibraryListTop + 15);
+    lift->rect = Rect(liftX, kLibraryListTop + 16, clientWidth - 1, std::max(kLibraryListTop + 16, bottom - 16));
+    downButton_->rect = Rect(liftX, bottom - 15, clientWidth - 1, bottom);
     // When the list would end above the last row, the last entry moves to
     // the bottom.
     list->firstVisible = std::clamp(list->firstVisible, 0, list->LastFirstVisible());
@@ -270,7 +266,7 @@ void InstrumentLibrary::PlaceZones(int height) {
     int x = 0;
     for (gui::EventZone* zone : bottomRow_) {
         const int width = gui::RectWidth(zone->rect);
-        zone->rect = R(x, y, x + width - 1, y + 15);
+        zone->rect = Rect(x, y, x + width - 1, y + 15);
         x += width + 2;
     }
 }

@@ -95,10 +95,6 @@ public:
     LoadDialogBox* dialog;
 };
 
-gui::Rect R(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 }  // namespace
 
 std::string ResolvePath(const std::string& directory, const std::string& typed) {
@@ -163,22 +159,22 @@ LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory
         x += width;
     }
     Add(new gui::Text(8, 32 + y, "Directory"));
-    Add(directoryText = new gui::Text(R(kFieldX, 32 + y, kFieldX + kDirectoryTextWidth - 1, 47 + y),
+    Add(directoryText = new gui::Text(gui::Rect(kFieldX, 32 + y, kFieldX + kDirectoryTextWidth - 1, 47 + y),
                                       ShortenDirectory(directory, kDirectoryTextWidth)));
-    Add(list = new FileList(R(8, 56 + y, 439, 56 + y + kFileListRows * kFileListRowHeight - 1), this));
+    Add(list = new FileList(gui::Rect(8, 56 + y, 439, 56 + y + kFileListRows * kFileListRowHeight - 1), this));
     {
         gui::BusyPointer busy;
         ReadFileList(directory, this->filter, list->entries, &list->leftOut);
     }
     list->itemCount = list->RowCount();
     list->selected = -1;
-    Add(new gui::Rectangle3D(R(7, 55 + y, 456, 56 + y + kFileListRows * kFileListRowHeight)));
-    Add(new gui::ListVerticalLift(R(440, 56 + y, 455, 56 + y + kFileListRows * kFileListRowHeight - 1), list));
+    Add(new gui::Rectangle3D(gui::Rect(7, 55 + y, 456, 56 + y + kFileListRows * kFileListRowHeight)));
+    Add(new gui::ListVerticalLift(gui::Rect(440, 56 + y, 455, 56 + y + kFileListRows * kFileListRowHeight - 1), list));
     Add(new gui::Text(8, 224 + y, "Filename"));
-    Add(nameField = new FileNameField(R(kFieldX, 224 + y, 455, 239 + y), this));
-    Add(new DeleteButton(R(8, 248 + y, 79, 267 + y), this));
-    Add(new ValidButton(R(304, 248 + y, 375, 267 + y), this));
-    Add(new gui::CancelButton(R(384, 248 + y, 455, 267 + y), this));
+    Add(nameField = new FileNameField(gui::Rect(kFieldX, 224 + y, 455, 239 + y), this));
+    Add(new DeleteButton(gui::Rect(8, 248 + y, 79, 267 + y), this));
+    Add(new ValidButton(gui::Rect(304, 248 + y, 375, 267 + y), this));
+    Add(new gui::CancelButton(gui::Rect(384, 248 + y, 455, 267 + y), this));
 }
 
 int LoadDialogBox::RunDialog() { return Run(kFileDialogWidth, kFileDialogHeight + extra); }

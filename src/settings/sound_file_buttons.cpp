@@ -27,7 +27,7 @@ void AddInstrumentFileButtons(gui::Rect row, const std::function<void(gui::Event
     const int width = (row.x2 - row.x1 + 1 - (kButtons - 1) * kGap) / kButtons;
     auto rectAt = [&](int i) {
         const int x1 = row.x1 + i * (width + kGap);
-        return gui::Rect{static_cast<int16_t>(x1), row.y1, static_cast<int16_t>(x1 + width - 1), row.y2};
+        return gui::Rect(x1, row.y1, x1 + width - 1, row.y2);
     };
     add(new SoundFileButton(rectAt(0), "Load instr...", [number] { LoadInstrumentThroughDialog(number()); }, true));
     add(new SoundFileButton(rectAt(1), "Save instr...", [number] { SaveInstrumentThroughDialog(number()); }, true));

@@ -34,19 +34,15 @@ void SetMixerInterpolation(int32_t mode) {
 // Shown by "16 bits" on a device that cannot output 16-bit samples.
 uint8_t alwaysCleared = 0;
 
-Rect At(int x1, int y1, int x2, int y2) {
-    return {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-}
-
 void Disable(gui::EventZone* zone) { zone->flags |= gui::ZoneIgnoresMouse; }
 
 void AddMemoryRows(gui::EventZoneManager& page) {
     page.Add(new gui::Text(8, 32, "Local memory size :"));
-    page.Add(new MemorySize(At(168, 32, 231, 47)));
+    page.Add(new MemorySize(Rect(168, 32, 231, 47)));
     page.Add(new gui::Text(8, 48, "Local memory free :"));
-    page.Add(new FreeMem(At(168, 48, 231, 63)));
+    page.Add(new FreeMem(Rect(168, 48, 231, 63)));
     page.Add(new gui::Text(8, 64, "Resampling ratio :"));
-    page.Add(new Ratio(At(168, 64, 231, 79)));
+    page.Add(new Ratio(Rect(168, 64, 231, 79)));
 }
 
 // The panel shows the device it was built for: after a switch the
@@ -188,22 +184,22 @@ SoundSetup* SoundSetup::Build(gui::EventZoneManager& page) {
         page.Add(panel->ramps = new VolumeRampsTickBox(8, 96, panel));
 
         page.Add(new gui::Text(184, 36, "Mixing Frequency"));
-        panel->mixingFrequency = new MixFreqCounter(At(248, 56, 271, 71), panel);
+        panel->mixingFrequency = new MixFreqCounter(Rect(248, 56, 271, 71), panel);
         gui::AddFramedNumericField(page, panel->mixingFrequency);
         page.Add(new gui::Text(276, 56, "KHz"));
 
         page.Add(new gui::Text(184, 80, "Real Frequency :"));
-        page.Add(panel->realFrequency = new RealFreq(At(312, 80, 351, 95)));
+        page.Add(panel->realFrequency = new RealFreq(Rect(312, 80, 351, 95)));
         page.Add(new gui::Text(356, 80, "Hz"));
 
         page.Add(new gui::Text(184, 104, "Amplification"));
-        panel->amplification = new AmplificationLift(At(216, 124, 399, 139));
-        page.Add(new gui::LiftMinusButton(At(184, 124, 199, 139), panel->amplification));
-        page.Add(new gui::LiftPlusButton(At(200, 124, 215, 139), panel->amplification));
+        panel->amplification = new AmplificationLift(Rect(216, 124, 399, 139));
+        page.Add(new gui::LiftMinusButton(Rect(184, 124, 199, 139), panel->amplification));
+        page.Add(new gui::LiftPlusButton(Rect(200, 124, 215, 139), panel->amplification));
         page.Add(panel->amplification);
-        page.Add(new gui::Rectangle3D(At(183, 123, 400, 140)));
+        page.Add(new gui::Rectangle3D(Rect(183, 123, 400, 140)));
     }
-    page.Add(new gui::TextFunctionButton(At(8, 150, 159, 169), "Set sound device...", &ChangeDeviceFromPanel));
+    page.Add(new gui::TextFunctionButton(Rect(8, 150, 159, 169), "Set sound device...", &ChangeDeviceFromPanel));
     return panel;
 }
 
