@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/mouse.h"
 #include "gui/widget_art.h"
 #include "platform/dos_directory.h"
+#include "platform/dos_file.h"
 #include "platform/file_status.h"
 #include "song/formats/long_names.h"
 
@@ -203,4 +205,18 @@ void FileList::DrawItem(gui::Point origin, int index) {
     const std::string size = std::to_string(entry.size);
     const int sizeWidth = gui::TextWidth(gui::Font8x16, gui::TextProportional, size.c_str());
     gui::DrawText(dc, width - 2 - sizeWidth, 0, gui::Font8x16, size.c_str());
+}
+
+DeleteOutcome DeleteEntryAsking(const FileListEntry& entry, const std::string& path) {
+    if (entry.IsDirectory()) {
+        if (gui::MessageBox("Delete", "Delete directory " + entry.name + " from disk ?", "Yes,No") != 1)
+            return DeleteOutcome::Kept;
+        if (platform::DosRemoveDirectory(path.c_str()) == platform::DirectoryResult::Ok) return DeleteOutcome::Deleted;
+        gui::MessageBox("Error", "Access denied.\nDirectory not empty.", "OK");
+        return DeleteOutcome::Failed;
+    }
+    if (gui::MessageBox("Delete", "Delete file " + entry.name + " from disk ?", "Yes,No") != 1) return DeleteOutcome::Kept;
+    if (platform::DosDelete(path.c_str())) return DeleteOutcome::Deleted;
+    gui::MessageBox("Error", "Access denied.", "OK");
+    return DeleteOutcome::Failed;
 }

@@ -22,6 +22,12 @@ struct FileListEntry {
     std::string Shown() const { return IsDirectory() ? "[" + name + "]" : name; }
 };
 
+// Asks before deleting the entry at `path` from disk (a directory must be
+// empty) and tells the user when it cannot be deleted. Unless kept, the
+// directory may have changed and its list wants reading again.
+enum class DeleteOutcome { Kept, Deleted, Failed };
+DeleteOutcome DeleteEntryAsking(const FileListEntry& entry, const std::string& path);
+
 // The filter's patterns: space-separated wildcards ("*.xm *.mod").
 std::vector<std::string> SplitFilter(const std::string& filter);
 

@@ -20,7 +20,6 @@
 #include "gui/widget_art.h"
 #include "midi/note_routing.h"
 #include "platform/dos_directory.h"
-#include "platform/dos_file.h"
 #include "platform/file_status.h"
 #include "settings/config_record.h"
 #include "settings/library_files.h"
@@ -491,13 +490,6 @@ void InstrumentLibrary::DeleteSelected() {
     if (entry.name.empty() || entry.name[0] == '.') return;
     const std::string path = LibraryPath(directory, entry.name);
     if (!platform::PathExists(path.c_str())) return;
-    if (entry.IsDirectory()) {
-        if (gui::MessageBox("Delete", "Delete directory " + entry.name + " from disk ?", "Yes,No") != 1) return;
-        if (platform::DosRemoveDirectory(path.c_str()) != platform::DirectoryResult::Ok)
-            gui::MessageBox("Error", "Access denied.\nDirectory not empty.", "OK");
-    } else {
-        if (gui::MessageBox("Delete", "Delete file " + entry.name + " from disk ?", "Yes,No") != 1) return;
-        if (!platform::DosDelete(path.c_str())) gui::MessageBox("Error", "Access denied.", "OK");
-    }
+    if (DeleteEntryAsking(entry, path) == DeleteOutcome::Kept) return;
     ReadList();
 }

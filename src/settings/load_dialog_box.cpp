@@ -8,7 +8,6 @@
 #include "gui/busy_pointer.h"
 #include "gui/window_manager.h"
 #include "platform/dos_directory.h"
-#include "platform/dos_file.h"
 #include "platform/file_status.h"
 
 namespace {
@@ -286,13 +285,6 @@ void LoadDialogBox::DeleteSelected() {
     const FileListEntry entry = list->entries[static_cast<size_t>(index)];
     if (entry.name == "..") return;
     const std::string path = ResolvePath(directory, entry.name);
-    if (entry.IsDirectory()) {
-        if (gui::MessageBox("Delete", "Delete directory " + entry.name + " from disk ?", "Yes,No") != 1) return;
-        if (platform::DosRemoveDirectory(path.c_str()) != platform::DirectoryResult::Ok)
-            gui::MessageBox("Error", "Access denied.\nDirectory not empty.", "OK");
-    } else {
-        if (gui::MessageBox("Delete", "Delete file " + entry.name + " from disk ?", "Yes,No") != 1) return;
-        if (!platform::DosDelete(path.c_str())) gui::MessageBox("Error", "Access denied.", "OK");
-    }
+    if (DeleteEntryAsking(entry, path) == DeleteOutcome::Kept) return;
     RefreshList();
 }

@@ -6,7 +6,9 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 
+#include "gui/dialog_box.h"
 #include "gui/keyboard.h"
 #include "gui/modal_loop.h"
 #include "gui/mouse.h"
@@ -110,6 +112,18 @@ protected:
     static void Then(std::function<void()> step) { script.push_back(std::move(step)); }
     static void Idle(int turns) {
         for (int i = 0; i < turns; ++i) Then([] {});
+    }
+
+    // Presses the answer button labelled `label` of the dialog box on top.
+    void Answer(const std::string& label) {
+        auto* box = dynamic_cast<gui::DialogBox*>(manager->top);
+        ASSERT_NE(box, nullptr);
+        for (gui::EventZone* zone = box->head; zone; zone = zone->next)
+            if (auto* button = dynamic_cast<gui::TextAnswerButton*>(zone); button && button->label == label) {
+                button->Action();
+                return;
+            }
+        ADD_FAILURE() << "no answer " << label << " in " << box->title;
     }
 
     static inline int64_t virtualNow = 0;

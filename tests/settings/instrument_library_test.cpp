@@ -159,18 +159,6 @@ protected:
         return currentInstrument;
     }
 
-    // Presses the answer button of the message box on top.
-    void Answer(const std::string& label) {
-        auto* box = dynamic_cast<gui::DialogBox*>(manager->top);
-        ASSERT_NE(box, nullptr);
-        for (gui::EventZone* zone = box->head; zone; zone = zone->next)
-            if (auto* button = dynamic_cast<gui::TextAnswerButton*>(zone); button && button->label == label) {
-                button->Action();
-                return;
-            }
-        ADD_FAILURE() << "no answer " << label;
-    }
-
     std::string root_;
     std::string music_;
     InstrumentLibrary* library = nullptr;
