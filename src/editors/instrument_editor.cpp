@@ -7,6 +7,7 @@
 #include "editors/change_in_place.h"
 #include "editors/envelope_editor.h"
 #include "editors/instrument_edits.h"
+#include "editors/instrument_fields.h"
 #include "editors/note_field.h"
 #include "editors/piano.h"
 #include "editors/property_undo.h"
@@ -28,15 +29,9 @@ namespace {
 
 using gui::Rect;
 
+using namespace instrument_layout;
+
 constexpr uint32_t kInstrumentEditorLayout = kInstrumentEditorScope;
-constexpr int kRow = 12;
-constexpr int kRightColumn = 134;
-constexpr int kSecondHalf = 296;
-constexpr int kPianoTop = 100;
-constexpr int kVolumeTop = 154;
-constexpr int kPanningTop = 226;
-constexpr int kMidiTop = 300;
-constexpr int kFilesTop = 352;
 constexpr int kMaxFirstOctave = 4;
 
 gui::Text* Label(int x, int y, const char* text) {
@@ -77,25 +72,6 @@ Zone* InstrumentEditor::AddSampleWidget(Zone* zone) {
 }
 
 void InstrumentEditor::Build() {
-    Values& v = values;
-    auto counter = [&](bool sampleField, int x1, int y, int width, InstrumentField field, int* value, int minimum,
-                       int maximum, const char* format) {
-        auto* c = new InstrumentFieldCounter(Rect(x1, y, x1 + width - 1, y + 9), this, field, value, minimum, maximum, format);
-        AddCompactCounter(*this, c);
-        // The buttons went in just before the field.
-        auto& list = sampleField ? sampleWidgets : instrumentWidgets;
-        list.push_back(c);
-        list.push_back(head->next);
-        list.push_back(head->next->next);
-        return c;
-    };
-    auto slider = [&](bool sampleField, int x1, int y, int x2, InstrumentField field, int* value, int minimum, int maximum,
-                      int page) {
-        auto* s = new InstrumentSlider(Rect(x1, y, x2, y + 9), this, field, value, minimum, maximum, page);
-        if (sampleField) AddSampleWidget(s);
-        else AddInstrumentWidget(s);
-    };
-
     // Samples.
     sampleList = AddInstrumentWidget(new SampleList(Rect(0, 0, 109, 69), this));
     auto* listLift = AddInstrumentWidget(new gui::ListVerticalLift(Rect(110, 0, 121, 69), sampleList));
@@ -107,57 +83,8 @@ void InstrumentEditor::Build() {
 
     // The selected sample, then the misc group: two halves of labels with
     // their controls ending at each half's right edge.
-    constexpr int kHalves[2] = {kRightColumn, kSecondHalf};
-    constexpr int kRights[2] = {kSecondHalf - 4, 453};
-    auto rightCounter = [&](bool sampleField, int half, int row, int width, InstrumentField field, int* value,
-                            int minimum, int maximum, const char* format) {
-        counter(sampleField, kRights[half] - width + 1, row * kRow, width, field, value, minimum, maximum, format);
-    };
-    auto label = [&](int half, int row, const char* text) { Add(Label(kHalves[half], row * kRow, text)); };
-    label(0, 0, "Default volume");
-    rightCounter(true, 0, 0, 19, InstrumentField::DefaultVolume, &v.defaultVolume, 0, 64, "%2i");
-    label(1, 0, "Base volume");
-    rightCounter(true, 1, 0, 19, InstrumentField::BaseVolume, &v.baseVolume, 0, 64, "%2i");
-    label(0, 1, "Base note");
-    int noteRight = kRights[0];
-    noteField = AddSampleWidget(new NoteField(Rect(noteRight - 57, kRow, noteRight - 30, kRow + 9), this, &v.baseNote));
-    AddSampleWidget(new InstrumentButton(Rect(noteRight - 27, kRow, noteRight - 15, kRow + 9), "-", this,
-                                         &InstrumentEditor::BaseNoteOctaveDown));
-    AddSampleWidget(new InstrumentButton(Rect(noteRight - 12, kRow, noteRight, kRow + 9), "+", this,
-                                         &InstrumentEditor::BaseNoteOctaveUp));
-    label(1, 1, "Base freq");
-    rightCounter(true, 1, 1, 51, InstrumentField::Frequency, &v.frequency, 1, 999999, "%6i");
-    label(0, 2, "Length");
-    AddSampleWidget(new gui::Counter(Rect(kRights[0] - 75, 2 * kRow, kRights[0], 2 * kRow + 9), &v.length, "%9i", gui::Font8x8));
-    label(1, 2, "Panning");
-    slider(true, 352, 2 * kRow, 453, InstrumentField::Panning, &v.panning, -64, 64, 32);
-    label(0, 3, "Loop");
-    const char* loopLabels[3] = {"Off", "->", "<->"};
-    for (int i = 0; i < 3; ++i)
-        AddSampleWidget(new ChoiceButton(Rect(kRights[0] - 95 + 32 * i, 3 * kRow, kRights[0] - 66 + 32 * i, 3 * kRow + 10),
-                                         loopLabels[i], this, InstrumentField::LoopType, &v.loopType, i));
-    label(1, 3, "Quality");
-    AddSampleWidget(new ChoiceButton(Rect(347, 3 * kRow, 394, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
-    AddSampleWidget(new ChoiceButton(Rect(397, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
-    label(0, 4, "Begin");
-    rightCounter(true, 0, 4, 75, InstrumentField::LoopBegin, &v.loopBegin, 0, 0x7FFFFFFF, "%9i");
-    label(1, 4, "End");
-    rightCounter(true, 1, 4, 75, InstrumentField::LoopEnd, &v.loopEnd, 0, 0x7FFFFFFF, "%9i");
-
-    // Misc.
-    label(0, 5, "Fadeout");
-    slider(false, 190, 5 * kRow, kRights[0], InstrumentField::Fadeout, &v.fadeoutPosition, 0, 100, 10);
-    AddInstrumentWidget(new FlagTickBox(kSecondHalf, 5 * kRow, "Default panning", this, InstrumentField::DefaultPanning,
-                                        &v.defaultPanning));
-    label(0, 6, "Vibrato speed");
-    slider(false, 232, 6 * kRow, kRights[0], InstrumentField::VibratoRate, &v.vibratoRate, 0, 63, 16);
-    label(1, 6, "Vibrato depth");
-    slider(false, 400, 6 * kRow, 453, InstrumentField::VibratoDepth, &v.vibratoDepth, 0, 15, 4);
-    label(0, 7, "Vibrato sweep");
-    slider(false, 232, 7 * kRow, kRights[0], InstrumentField::VibratoSweep, &v.vibratoSweep, 0, 255, 128);
-    for (int i = 0; i < 4; ++i)
-        AddInstrumentWidget(new VibratoWave(Rect(kSecondHalf + 26 * i, 7 * kRow, kSecondHalf + 26 * i + 23, 7 * kRow + 10), "",
-                                            this, InstrumentField::VibratoType, &v.vibratoType, i));
+    AddFields(FieldGroup::Sample);
+    AddFields(FieldGroup::Misc);
 
     // The piano and its octave buttons.
     piano = AddInstrumentWidget(new Piano(0, kPianoTop, this));
@@ -166,64 +93,86 @@ void InstrumentEditor::Build() {
 
     // The envelopes. Their tick boxes' labels end inside the client area
     // (x 453), which is why they are short.
-    struct Group {
-        int top;
-        bool panning;
-        const char* label;
-        uint8_t *on, *sustain, *loop;
-        int *sustainPoint, *loopStart, *loopEnd;
-        InstrumentField flagsField, sustainField, startField, endField;
-    };
-    const Group groups[2] = {
-        {kVolumeTop, false, "Volume env.", &v.volumeOn, &v.volumeSustain, &v.volumeLoop, &v.volumeSustainPoint,
-         &v.volumeLoopStart, &v.volumeLoopEnd, InstrumentField::VolumeEnvelopeFlags, InstrumentField::VolumeSustain,
-         InstrumentField::VolumeLoopStart, InstrumentField::VolumeLoopEnd},
-        {kPanningTop, true, "Panning env.", &v.panningOn, &v.panningSustain, &v.panningLoop, &v.panningSustainPoint,
-         &v.panningLoopStart, &v.panningLoopEnd, InstrumentField::PanningEnvelopeFlags, InstrumentField::PanningSustain,
-         InstrumentField::PanningLoopStart, InstrumentField::PanningLoopEnd},
-    };
-    for (const Group& g : groups) {
-        auto* view = AddInstrumentWidget(new EnvelopeEditor(0, g.top, this, g.panning));
-        (g.panning ? panningEditor : volumeEditor) = view;
-        AddInstrumentWidget(new FlagTickBox(338, g.top, g.label, this, g.flagsField, g.on));
-        AddInstrumentWidget(new FlagTickBox(338, g.top + 14, "Sustain", this, g.flagsField, g.sustain));
-        counter(false, 434, g.top + 15, 19, g.sustainField, g.sustainPoint, 0, kMaxEnvelopePoints - 1, "%02i");
-        AddInstrumentWidget(new FlagTickBox(338, g.top + 28, "Loop", this, g.flagsField, g.loop));
-        Add(Label(338, g.top + 42, "Beg"));
-        counter(false, 384, g.top + 43, 19, g.startField, g.loopStart, 0, kMaxEnvelopePoints - 1, "%02i");
-        Add(Label(338, g.top + 56, "End"));
-        counter(false, 384, g.top + 57, 19, g.endField, g.loopEnd, 0, kMaxEnvelopePoints - 1, "%02i");
-    }
+    volumeEditor = AddInstrumentWidget(new EnvelopeEditor(0, kVolumeTop, this, false));
+    AddFields(FieldGroup::VolumeEnvelope);
+    panningEditor = AddInstrumentWidget(new EnvelopeEditor(0, kPanningTop, this, true));
+    AddFields(FieldGroup::PanningEnvelope);
 
-    // MIDI out: three columns of labelled counters.
-    AddInstrumentWidget(new FlagTickBox(0, kMidiTop, "Enable instrument MIDI", this, InstrumentField::MidiEnabled, &v.midiEnabled));
-    AddInstrumentWidget(new FlagTickBox(182, kMidiTop, "Mute sample", this, InstrumentField::MuteSample, &v.muteSample));
-    AddInstrumentWidget(new FlagTickBox(288, kMidiTop, "Volume as velocity", this, InstrumentField::VolumeAsVelocity,
-                                        &v.volumeAsVelocity));
-    struct MidiCounter {
-        const char* label;
-        InstrumentField field;
-        int* value;
-        int minimum;
-        int maximum;
-    };
-    const MidiCounter midi[6] = {
-        {"MIDI channel", InstrumentField::MidiChannel, &v.midiChannel, 1, 16},
-        {"MIDI program", InstrumentField::MidiProgram, &v.midiProgram, 0, 127},
-        {"Transpose", InstrumentField::MidiTranspose, &v.midiTranspose, -48, 48},
-        {"Bender range", InstrumentField::BenderRange, &v.benderRange, 1, 48},
-        {"Base volume", InstrumentField::MidiVolume, &v.midiVolume, 1, 127},
-        {nullptr, InstrumentField::MidiReserved, &v.midiReserved, 0, 9},
-    };
-    for (int i = 0; i < 6; ++i) {
-        int column = 151 * (i % 3), y = kMidiTop + 16 + 14 * (i / 3);
-        if (midi[i].label) Add(Label(column, y, midi[i].label));
-        counter(false, column + 145 - 26, y, 27, midi[i].field, midi[i].value, midi[i].minimum, midi[i].maximum, "%3i");
-    }
+    // MIDI out: three tick boxes over three columns of labelled counters.
+    AddFields(FieldGroup::Midi);
 
     // Files: the current instrument and the chosen sample.
     AddInstrumentFileButtons(Rect(0, kFilesTop, 453, kFilesTop + 11), [this](gui::EventZone* zone) { AddInstrumentWidget(zone); },
                              [] { return currentInstrument; }, [this] { return std::max(0, selectedSample); });
+}
+
+void InstrumentEditor::AddFields(FieldGroup group) {
+    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs()) {
+        if (spec.group != group) continue;
+        auto& list = spec.OfSample() ? sampleWidgets : instrumentWidgets;
+        auto addWidget = [&](gui::EventZone* zone) {
+            Add(zone);
+            list.push_back(zone);
+        };
+        if (spec.label && spec.widget != FieldWidget::TickBox) Add(Label(spec.labelAt.x, spec.labelAt.y, spec.label));
+        switch (spec.widget) {
+            case FieldWidget::Counter: {
+                auto* c = new InstrumentFieldCounter(spec.place, this, spec.field, &(values.*spec.number), spec.minimum,
+                                                     spec.maximum, spec.format);
+                AddCompactCounter(*this, c);
+                // The buttons went in just before the field.
+                list.push_back(c);
+                list.push_back(head->next);
+                list.push_back(head->next->next);
+                break;
+            }
+            case FieldWidget::Slider:
+                addWidget(new InstrumentSlider(spec.place, this, spec.field, &(values.*spec.number), spec.minimum,
+                                               spec.maximum, spec.page));
+                break;
+            case FieldWidget::TickBox:
+                addWidget(new FlagTickBox(spec.place.x1, spec.place.y1, spec.label, this, spec.field, &(values.*spec.flag)));
+                break;
+            case FieldWidget::Shown:
+                addWidget(new gui::Counter(spec.place, &(values.*spec.number), spec.format, gui::Font8x8));
+                break;
+            case FieldWidget::Own: AddOwnWidgets(spec.field, addWidget); break;
+        }
+    }
+}
+
+template <typename AddWidget>
+void InstrumentEditor::AddOwnWidgets(InstrumentField field, AddWidget addWidget) {
+    Values& v = values;
+    switch (field) {
+        case InstrumentField::BaseNote: {
+            constexpr int noteRight = kLeftRight;
+            noteField = new NoteField(Rect(noteRight - 57, kRow, noteRight - 30, kRow + 9), this, &v.baseNote);
+            addWidget(noteField);
+            addWidget(new InstrumentButton(Rect(noteRight - 27, kRow, noteRight - 15, kRow + 9), "-", this,
+                                           &InstrumentEditor::BaseNoteOctaveDown));
+            addWidget(new InstrumentButton(Rect(noteRight - 12, kRow, noteRight, kRow + 9), "+", this,
+                                           &InstrumentEditor::BaseNoteOctaveUp));
+            break;
+        }
+        case InstrumentField::LoopType: {
+            const char* loopLabels[3] = {"Off", "->", "<->"};
+            for (int i = 0; i < 3; ++i)
+                addWidget(new ChoiceButton(Rect(kLeftRight - 95 + 32 * i, 3 * kRow, kLeftRight - 66 + 32 * i, 3 * kRow + 10),
+                                           loopLabels[i], this, InstrumentField::LoopType, &v.loopType, i));
+            break;
+        }
+        case InstrumentField::Quality:
+            addWidget(new ChoiceButton(Rect(347, 3 * kRow, 394, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
+            addWidget(new ChoiceButton(Rect(397, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
+            break;
+        case InstrumentField::VibratoType:
+            for (int i = 0; i < 4; ++i)
+                addWidget(new VibratoWave(Rect(kSecondHalf + 26 * i, 7 * kRow, kSecondHalf + 26 * i + 23, 7 * kRow + 10), "",
+                                          this, InstrumentField::VibratoType, &v.vibratoType, i));
+            break;
+        default: break;
+    }
 }
 
 Instrument* InstrumentEditor::CurrentInstrumentRecord() const {
@@ -242,37 +191,12 @@ InstrumentEditor::Values InstrumentEditor::ReadValues() const {
     Values v;
     Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return v;
-    v.fadeoutPosition = instrument->fadeout / kFadeoutStep;
-    v.vibratoRate = instrument->vibratoRate;
-    v.vibratoDepth = instrument->vibratoDepth;
-    v.vibratoSweep = instrument->vibratoSweep;
-    v.vibratoType = instrument->vibratoType;
-    v.defaultPanning = (instrument->flags & UseSamplePanning) ? 1 : 0;
-    v.midiEnabled = instrument->midiEnabled;
-    v.muteSample = instrument->muteSample;
-    v.volumeAsVelocity = instrument->volumeAsVelocity;
-    v.midiChannel = instrument->midiChannel;
-    v.midiProgram = instrument->midiProgram;
-    v.midiTranspose = instrument->midiTranspose;
-    v.benderRange = instrument->benderRange;
-    v.midiVolume = instrument->midiVolume;
-    v.midiReserved = instrument->midiReserved;
-    const Envelope& volume = instrument->volumeEnvelope;
-    const Envelope& pan = instrument->panningEnvelope;
-    v.volumeOn = (volume.flags & EnvelopeOn) ? 1 : 0;
-    v.volumeSustain = (volume.flags & EnvelopeSustain) ? 1 : 0;
-    v.volumeLoop = (volume.flags & EnvelopeLoop) ? 1 : 0;
-    v.volumeSustainPoint = volume.sustainPoint;
-    v.volumeLoopStart = volume.loopStart;
-    v.volumeLoopEnd = volume.loopEnd;
-    v.panningOn = (pan.flags & EnvelopeOn) ? 1 : 0;
-    v.panningSustain = (pan.flags & EnvelopeSustain) ? 1 : 0;
-    v.panningLoop = (pan.flags & EnvelopeLoop) ? 1 : 0;
-    v.panningSustainPoint = pan.sustainPoint;
-    v.panningLoopStart = pan.loopStart;
-    v.panningLoopEnd = pan.loopEnd;
+    const Sample* sample = SelectedSampleRecord();
+    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs()) spec.Read(v, *instrument, sample);
     v.sampleCount = instrument->sampleCount;
     // Changes to what the piano, the envelopes and the list show.
+    const Envelope& volume = instrument->volumeEnvelope;
+    const Envelope& pan = instrument->panningEnvelope;
     uint32_t hash = HashBytes(instrument->sampleMap, sizeof instrument->sampleMap);
     hash = HashBytes(volume.points, sizeof volume.points, hash);
     hash = HashBytes(pan.points, sizeof pan.points, hash);
@@ -281,18 +205,6 @@ InstrumentEditor::Values InstrumentEditor::ReadValues() const {
     for (int i = 0; i < instrument->sampleCount && instrument->samples; ++i)
         hash = HashBytes(instrument->samples[i].name, kNameSize, hash);
     v.nameHash = hash;
-    if (Sample* sample = SelectedSampleRecord()) {
-        v.defaultVolume = sample->defaultVolume;
-        v.baseVolume = sample->baseVolume;
-        v.baseNote = sample->baseNote;
-        v.frequency = static_cast<int>(std::min<uint32_t>(sample->frequency, 0x7FFFFFFF));
-        v.length = static_cast<int>(SampleFrames(*sample, sample->length));
-        v.loopType = sample->loopType;
-        v.loopBegin = static_cast<int>(SampleFrames(*sample, sample->loopStart));
-        v.loopEnd = static_cast<int>(SampleFrames(*sample, sample->loopEnd));
-        v.quality = (sample->flags & Sample16Bit) ? 1 : 0;
-        v.panning = sample->panning;
-    }
     return v;
 }
 
@@ -397,110 +309,43 @@ void InstrumentEditor::Store(InstrumentField field) {
     Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return;
     Sample* sample = SelectedSampleRecord();
-    const Values& v = values;
-    switch (field) {
-        // What instrument_edits.h changes keeps its own undo step.
-        case InstrumentField::LoopType:
-        case InstrumentField::LoopBegin:
-        case InstrumentField::LoopEnd:
-        case InstrumentField::Quality:
-            if (sample) StoreSampleLoopOrQuality(field, *sample);
-            break;
-        case InstrumentField::VolumeSustain: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::Sustain, v.volumeSustainPoint); break;
-        case InstrumentField::VolumeLoopStart: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::LoopStart, v.volumeLoopStart); break;
-        case InstrumentField::VolumeLoopEnd: SetEnvelopeIndex(instrument->volumeEnvelope, EnvelopeIndex::LoopEnd, v.volumeLoopEnd); break;
-        case InstrumentField::PanningSustain: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::Sustain, v.panningSustainPoint); break;
-        case InstrumentField::PanningLoopStart: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopStart, v.panningLoopStart); break;
-        case InstrumentField::PanningLoopEnd: SetEnvelopeIndex(instrument->panningEnvelope, EnvelopeIndex::LoopEnd, v.panningLoopEnd); break;
-        case InstrumentField::FirstOctave: break;
-        case InstrumentField::DefaultVolume:
-        case InstrumentField::BaseVolume:
-        case InstrumentField::BaseNote:
-        case InstrumentField::Frequency:
-        case InstrumentField::Panning:
-            if (sample) {
-                // The properties as they were come back with the undo key.
-                PropertyUndo undo(*sample, static_cast<int>(field));
-                ChangeInPlace([&] { StoreSampleValue(field, *sample); });
-            }
-            break;
-        default: {
-            PropertyUndo undo(*instrument, static_cast<int>(field));
-            ChangeInPlace([&] { StoreInstrumentValue(field, *instrument); });
-            break;
-        }
+    if (field == InstrumentField::Quality) {
+        if (sample) StoreSampleQuality(*sample);
+    } else {
+        StoreFields(field, *instrument, sample);
     }
     Rebind();
 }
 
-void InstrumentEditor::StoreInstrumentValue(InstrumentField field, Instrument& instrument) const {
-    const Values& v = values;
-    auto setFlag = [](uint16_t& flags, uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); };
-    auto envelopeFlags = [&](Envelope& envelope, uint8_t on, uint8_t sustain, uint8_t loop) {
-        uint16_t flags = envelope.flags;
-        setFlag(flags, EnvelopeOn, on);
-        setFlag(flags, EnvelopeSustain, sustain);
-        setFlag(flags, EnvelopeLoop, loop);
-        envelope.flags = flags;
-    };
-    switch (field) {
-        case InstrumentField::Fadeout: instrument.fadeout = std::clamp(v.fadeoutPosition, 0, 100) * kFadeoutStep; break;
-        case InstrumentField::VibratoRate: instrument.vibratoRate = std::clamp(v.vibratoRate, 0, 63); break;
-        case InstrumentField::VibratoDepth: instrument.vibratoDepth = std::clamp(v.vibratoDepth, 0, 15); break;
-        case InstrumentField::VibratoSweep: instrument.vibratoSweep = std::clamp(v.vibratoSweep, 0, 255); break;
-        case InstrumentField::VibratoType: instrument.vibratoType = std::clamp(v.vibratoType, 0, 3); break;
-        case InstrumentField::DefaultPanning: setFlag(instrument.flags, UseSamplePanning, v.defaultPanning); break;
-        case InstrumentField::MidiEnabled: instrument.midiEnabled = v.midiEnabled ? 1 : 0; break;
-        case InstrumentField::MuteSample: instrument.muteSample = v.muteSample ? 1 : 0; break;
-        case InstrumentField::VolumeAsVelocity: instrument.volumeAsVelocity = v.volumeAsVelocity ? 1 : 0; break;
-        case InstrumentField::MidiChannel: instrument.midiChannel = std::clamp(v.midiChannel, 1, 16); break;
-        case InstrumentField::MidiProgram: instrument.midiProgram = std::clamp(v.midiProgram, 0, 127); break;
-        case InstrumentField::MidiTranspose: instrument.midiTranspose = std::clamp(v.midiTranspose, -48, 48); break;
-        case InstrumentField::BenderRange: instrument.benderRange = std::clamp(v.benderRange, 1, 48); break;
-        case InstrumentField::MidiVolume: instrument.midiVolume = std::clamp(v.midiVolume, 1, 127); break;
-        case InstrumentField::MidiReserved: instrument.midiReserved = std::clamp(v.midiReserved, 0, 9); break;
-        case InstrumentField::VolumeEnvelopeFlags:
-            envelopeFlags(instrument.volumeEnvelope, v.volumeOn, v.volumeSustain, v.volumeLoop);
-            break;
-        case InstrumentField::PanningEnvelopeFlags:
-            envelopeFlags(instrument.panningEnvelope, v.panningOn, v.panningSustain, v.panningLoop);
-            break;
-        default: break;
-    }
-}
-
-void InstrumentEditor::StoreSampleValue(InstrumentField field, Sample& sample) const {
-    const Values& v = values;
-    switch (field) {
-        case InstrumentField::DefaultVolume: sample.defaultVolume = std::clamp(v.defaultVolume, 0, 64); break;
-        case InstrumentField::BaseVolume: sample.baseVolume = std::clamp(v.baseVolume, 0, 64); break;
-        case InstrumentField::BaseNote:
-            sample.baseNote = std::clamp(v.baseNote, 0, kNoteCount - 1);
-            ComputeSampleTuning(sample);
-            break;
-        case InstrumentField::Frequency:
-            sample.frequency = static_cast<uint32_t>(std::clamp(v.frequency, 1, 999999));
-            ComputeSampleTuning(sample);
-            break;
-        case InstrumentField::Panning: sample.panning = std::clamp(v.panning, -64, 64); break;
-        default: break;
-    }
-}
-
-void InstrumentEditor::StoreSampleLoopOrQuality(InstrumentField field, Sample& sample) {
-    const Values& v = values;
-    switch (field) {
-        case InstrumentField::LoopType: SetLoopType(sample, v.loopType); break;
-        case InstrumentField::LoopBegin: SetLoopStartFrames(sample, v.loopBegin); break;
-        case InstrumentField::LoopEnd: SetLoopEndFrames(sample, v.loopEnd); break;
-        case InstrumentField::Quality: {
-            bool sixteenBit = v.quality == 1;
-            bool convert = sample.length != 0 && sample.data && AskConvert();
-            if (SetSampleQuality(sample, sixteenBit, convert) != 0) gui::MessageBox("Error", "Not enough memory.", "OK");
+void InstrumentEditor::StoreFields(InstrumentField field, Instrument& instrument, Sample* sample) const {
+    const InstrumentFieldSpec* first = nullptr;
+    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs())
+        if (spec.field == field && spec.Stored()) {
+            first = &spec;
             break;
         }
-        default: break;
+    if (!first || (first->OfSample() && !sample)) return;
+    auto storeAll = [&] {
+        for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs())
+            if (spec.field == field) spec.Store(values, instrument, sample);
+    };
+    // What instrument_edits.h changes keeps its own undo step; the
+    // properties as they were come back with the undo key.
+    if (first->ownEdit) {
+        storeAll();
+    } else if (first->OfSample()) {
+        PropertyUndo undo(*sample, static_cast<int>(field));
+        ChangeInPlace(storeAll);
+    } else {
+        PropertyUndo undo(instrument, static_cast<int>(field));
+        ChangeInPlace(storeAll);
     }
+}
+
+void InstrumentEditor::StoreSampleQuality(Sample& sample) {
+    bool sixteenBit = values.quality == 1;
+    bool convert = sample.length != 0 && sample.data && AskConvert();
+    if (SetSampleQuality(sample, sixteenBit, convert) != 0) gui::MessageBox("Error", "Not enough memory.", "OK");
 }
 
 void InstrumentEditor::StoreSampleName(const std::string& name) {

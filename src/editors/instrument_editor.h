@@ -24,6 +24,7 @@ class SampleNameField;
 class Piano;
 class EnvelopeEditor;
 class NoteField;
+enum class FieldGroup : uint8_t;
 
 class InstrumentEditor;
 // The open instrument editor, or null (the instrument library reads its
@@ -100,12 +101,14 @@ public:
 
 private:
     Values ReadValues() const;
-    // The parts of Store: plain values (written holding the lock), and the
-    // loop and quality, which have edits of their own.
-    void StoreInstrumentValue(InstrumentField field, Instrument& instrument) const;
-    void StoreSampleValue(InstrumentField field, Sample& sample) const;
-    void StoreSampleLoopOrQuality(InstrumentField field, Sample& sample);
+    // The parts of Store: the field's values from the table of fields, and
+    // the quality, which may ask first.
+    void StoreFields(InstrumentField field, Instrument& instrument, Sample* sample) const;
+    void StoreSampleQuality(Sample& sample);
     void Build();
+    void AddFields(FieldGroup group);
+    template <typename AddWidget>
+    void AddOwnWidgets(InstrumentField field, AddWidget addWidget);
     void EnableWidgets();
     void PlaceNameField();
     void RepaintClient();

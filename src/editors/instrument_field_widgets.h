@@ -50,6 +50,7 @@ enum class InstrumentField : int {
     PanningLoopStart,
     PanningLoopEnd,
     SampleName,
+    Length,  // shown only
 };
 
 // A small typed counter (8 x 8 font) with minus and plus buttons added by

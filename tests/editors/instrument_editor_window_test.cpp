@@ -11,6 +11,7 @@
 #include "settings/key_map.h"
 #include "editors/instrument_edits.h"
 #include "editors/instrument_editor.h"
+#include "editors/instrument_fields.h"
 #include "editors/piano.h"
 #include "editors/sample_list.h"
 #include "gui/button.h"
@@ -149,6 +150,38 @@ TEST_F(InstrumentEditorWindow, InstrumentValuesAndTheirStoredForms) {
 
 // Ctrl+Z and Ctrl+Y in the window take back and make again its edits; a
 // run of changes to one field (a slider dragged) is one step.
+// Every field the editor stores keeps both ends of its range, clamps what
+// lies beyond them, and reads back from the record it was stored into.
+TEST_F(InstrumentEditorWindow, EveryStoredFieldKeepsTheEndsOfItsRange) {
+    MakeSong(Ramp(100), false);
+    for (Envelope* envelope : {&TheInstrument().volumeEnvelope, &TheInstrument().panningEnvelope}) {
+        envelope->pointCount = kMaxEnvelopePoints;
+        for (int i = 0; i < kMaxEnvelopePoints; ++i) envelope->points[i].x = i;
+        envelope->loopEnd = kMaxEnvelopePoints - 1;  // the loop's start may reach the last point
+    }
+    InstrumentEditor* editor = OpenEditor();
+    int checked = 0;
+    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs()) {
+        // The loop points stop at the sample's length.
+        if (!spec.Stored() || spec.field == InstrumentField::LoopBegin || spec.field == InstrumentField::LoopEnd)
+            continue;
+        // The top end first, so that an envelope loop's start and end can
+        // both reach either end.
+        for (int end : {spec.maximum, spec.minimum}) {
+            std::vector<int> typed = {end};
+            if (spec.number) typed.push_back(end == spec.minimum ? end - 1 : end + 1);
+            for (int value : typed) {
+                spec.Set(editor->values, value);
+                editor->Store(spec.field);
+                EXPECT_EQ(spec.Get(editor->values), end)
+                    << "field " << static_cast<int>(spec.field) << " typed " << value;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 60);
+}
+
 TEST_F(InstrumentEditorWindow, UndoKeysTakeBackTheWindowsEditsARunOfChangesAtOnce) {
     MakeSong(Ramp(10), false);
     InstrumentEditor* editor = OpenEditor();

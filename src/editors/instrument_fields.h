@@ -1,0 +1,84 @@
+// The instrument editor's fields in one table: where each stands, its
+// label and range, and how its value is read from and stored into the
+// instrument or the selected sample. The editor builds its widgets, reads
+// its values and stores the user's changes from this table, in its order
+// (which is also the order the keyboard focus moves in).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "editors/instrument_editor.h"
+#include "gui/geometry.h"
+
+struct Instrument;
+struct Sample;
+
+namespace instrument_layout {
+constexpr int kRow = 12;
+constexpr int kRightColumn = 134;
+constexpr int kSecondHalf = 296;
+// Where the controls of the left and the right half end.
+constexpr int kLeftRight = kSecondHalf - 4;
+constexpr int kRightRight = 453;
+constexpr int kPianoTop = 100;
+constexpr int kVolumeTop = 154;
+constexpr int kPanningTop = 226;
+constexpr int kMidiTop = 300;
+constexpr int kFilesTop = 352;
+}  // namespace instrument_layout
+
+// The runs of the table that the editor builds between its other widgets
+// (the sample list before them, the piano before the envelopes, each
+// envelope's view before its fields).
+enum class FieldGroup : uint8_t { Sample, Misc, VolumeEnvelope, PanningEnvelope, Midi };
+
+enum class FieldWidget : uint8_t {
+    Counter,  // InstrumentFieldCounter with its compact buttons
+    Slider,
+    TickBox,  // labelled with `label`
+    Shown,    // a counter that only shows the value
+    Own,      // widgets the editor makes itself (note, choice buttons)
+};
+
+struct InstrumentFieldSpec {
+    using Values = InstrumentEditor::Values;
+
+    InstrumentField field;
+    FieldGroup group;
+    FieldWidget widget;
+    const char* label = nullptr;  // none when null
+    gui::Point labelAt = {};      // a counter's or slider's label
+    gui::Rect place = {};         // the counter or slider; a tick box's top left
+    int minimum = 0;
+    int maximum = 0;
+    int page = 0;                  // a slider's
+    const char* format = nullptr;  // a counter's
+    // The value the widget shows: one of the two.
+    int Values::*number = nullptr;
+    uint8_t Values::*flag = nullptr;
+    // An instrument's field has the first pair, a sample's the second. A
+    // field with no store function is shown only or stored by the editor.
+    int (*readInstrument)(const Instrument&) = nullptr;
+    void (*storeInstrument)(Instrument&, int) = nullptr;
+    int (*readSample)(const Sample&) = nullptr;
+    void (*storeSample)(Sample&, int) = nullptr;
+    // The store is an edit of instrument_edits.h, with its own undo step;
+    // the others are plain writes made in place as one.
+    bool ownEdit = false;
+
+    bool OfSample() const { return readSample != nullptr; }
+    bool Stored() const { return storeInstrument || storeSample; }
+    int Get(const Values& values) const { return number ? values.*number : values.*flag; }
+    void Set(Values& values, int value) const {
+        if (number) values.*number = value;
+        else values.*flag = static_cast<uint8_t>(value);
+    }
+    // Reads the record into the values; a sample's field needs the sample.
+    void Read(Values& values, const Instrument& instrument, const Sample* sample) const;
+    // Stores the value, within the range, into the record.
+    void Store(const Values& values, Instrument& instrument, Sample* sample) const;
+};
+
+// Every field, in the order the editor adds them.
+std::span<const InstrumentFieldSpec> InstrumentFieldSpecs();
