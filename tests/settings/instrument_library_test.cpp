@@ -27,6 +27,7 @@
 #include "settings/load_dialog_box.h"
 #include "song/formats/load_error.h"
 #include "song/formats/stereo_sample.h"
+#include "settings_fixture.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
@@ -40,34 +41,8 @@ void Put16(std::vector<uint8_t>& bytes, uint32_t value) {
     bytes.push_back(static_cast<uint8_t>(value));
     bytes.push_back(static_cast<uint8_t>(value >> 8));
 }
-void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
-    Put16(bytes, value & 0xFFFF);
-    Put16(bytes, value >> 16);
-}
 void PutText(std::vector<uint8_t>& bytes, const char* text) {
     for (const char* c = text; *c; ++c) bytes.push_back(static_cast<uint8_t>(*c));
-}
-
-// An 8-bit PCM WAV file of `frames` frames, each channel a different ramp.
-std::vector<uint8_t> Wav(int channels, uint32_t frames) {
-    const uint32_t dataSize = frames * static_cast<uint32_t>(channels);
-    std::vector<uint8_t> bytes;
-    PutText(bytes, "RIFF");
-    Put32(bytes, 36 + dataSize);
-    PutText(bytes, "WAVE");
-    PutText(bytes, "fmt ");
-    Put32(bytes, 16);
-    Put16(bytes, 1);
-    Put16(bytes, static_cast<uint32_t>(channels));
-    Put32(bytes, 8363);
-    Put32(bytes, 8363u * static_cast<uint32_t>(channels));
-    Put16(bytes, static_cast<uint32_t>(channels));
-    Put16(bytes, 8);
-    PutText(bytes, "data");
-    Put32(bytes, dataSize);
-    for (uint32_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) bytes.push_back(static_cast<uint8_t>(128 + (c ? -1 : 1) * int(i % 64)));
-    return bytes;
 }
 
 // The head of an XI file; `samples` samples promised, nothing after.

@@ -81,3 +81,40 @@ void PutText(std::vector<uint8_t>& bytes, size_t offset, const std::string& text
     if (bytes.size() < offset + text.size()) bytes.resize(offset + text.size(), 0);
     std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
+
+namespace {
+
+void Put16(std::vector<uint8_t>& bytes, uint32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
+    Put16(bytes, value & 0xFFFF);
+    Put16(bytes, value >> 16);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Wav(int channels, uint32_t frames) {
+    const uint32_t dataSize = frames * static_cast<uint32_t>(channels);
+    std::vector<uint8_t> bytes;
+    auto text = [&bytes](const char* t) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(t[i]));
+    };
+    text("RIFF");
+    Put32(bytes, 36 + dataSize);
+    text("WAVE");
+    text("fmt ");
+    Put32(bytes, 16);
+    Put16(bytes, 1);
+    Put16(bytes, static_cast<uint32_t>(channels));
+    Put32(bytes, 8363);
+    Put32(bytes, 8363u * static_cast<uint32_t>(channels));
+    Put16(bytes, static_cast<uint32_t>(channels));
+    Put16(bytes, 8);
+    text("data");
+    Put32(bytes, dataSize);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) bytes.push_back(static_cast<uint8_t>(128 + (c ? -1 : 1) * int(i % 64)));
+    return bytes;
+}

@@ -37,3 +37,6 @@ private:
 std::vector<uint8_t> Bytes(const std::string& head, size_t size = 0);
 // Writes text at an offset of a byte vector, growing it.
 void PutText(std::vector<uint8_t>& bytes, size_t offset, const std::string& text);
+// An 8-bit PCM WAV file at 8363 Hz of `frames` frames, each channel a
+// different ramp.
+std::vector<uint8_t> Wav(int channels, uint32_t frames);

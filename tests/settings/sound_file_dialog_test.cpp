@@ -18,41 +18,12 @@
 #include "settings/sound_file_buttons.h"
 #include "settings/sound_file_dialog.h"
 #include "song/formats/load_error.h"
+#include "settings_fixture.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 #include "test_support.h"
 
 namespace {
-
-void Put16(std::vector<uint8_t>& bytes, uint32_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
-    Put16(bytes, value & 0xFFFF);
-    Put16(bytes, value >> 16);
-}
-
-// An 8-bit mono PCM WAV file of `frames` frames.
-std::vector<uint8_t> Wav(uint32_t frames) {
-    std::vector<uint8_t> bytes;
-    auto text = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-    text("RIFF");
-    Put32(bytes, 36 + frames);
-    text("WAVE");
-    text("fmt ");
-    Put32(bytes, 16);
-    Put16(bytes, 1);
-    Put16(bytes, 1);
-    Put32(bytes, 8363);
-    Put32(bytes, 8363);
-    Put16(bytes, 1);
-    Put16(bytes, 8);
-    text("data");
-    Put32(bytes, frames);
-    for (uint32_t i = 0; i < frames; ++i) bytes.push_back(static_cast<uint8_t>(128 + i % 64));
-    return bytes;
-}
 
 std::string ReadHead(const std::string& path, size_t bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -114,7 +85,7 @@ protected:
 };
 
 TEST_F(SoundFileDialogTest, ListsSoundFilesHearsTheSelectedOneAndLoadsItIntoTheSample) {
-    Put("kick.wav", Wav(300));
+    Put("kick.wav", Wav(1, 300));
     Put("notes.txt", {'h', 'i'});
     Put("lead.XI", {0});
     std::vector<std::string> listed;
@@ -143,7 +114,7 @@ TEST_F(SoundFileDialogTest, ListsSoundFilesHearsTheSelectedOneAndLoadsItIntoTheS
 
 TEST_F(SoundFileDialogTest, AFileThatCannotBeReadLeavesTheInstrumentAsItWas) {
     Put("broken.wav", {'R', 'I', 'F', 'F', 1, 0, 0, 0});
-    Put("good.wav", Wav(120));
+    Put("good.wav", Wav(1, 120));
     ConfirmName("good.wav");
     ASSERT_TRUE(LoadInstrumentThroughDialog(1));
     ASSERT_EQ(currentSong->instruments[0].sampleCount, 1);
@@ -156,7 +127,7 @@ TEST_F(SoundFileDialogTest, AFileThatCannotBeReadLeavesTheInstrumentAsItWas) {
 }
 
 TEST_F(SoundFileDialogTest, SavesInTheFormatTheNameAsksForStartingFromTheTitle) {
-    Put("tone.wav", Wav(200));
+    Put("tone.wav", Wav(1, 200));
     ConfirmName("tone.wav");
     ASSERT_TRUE(LoadSampleThroughDialog(1, 0));
     std::string firstName;
