@@ -63,10 +63,7 @@ void ChoiceButton::Paint(gui::Point origin, gui::Rect localRect) {
 
 void ChoiceButton::PaintLabel(gui::Point origin) {
     gui::DrawContext dc = gui::ContextAt(origin, face, Disabled() || (flags & gui::ZoneIgnoresMouse) ? 10 : 0);
-    int width = gui::TextWidth(gui::Font8x8, gui::TextProportional, label.c_str());
-    int shift = on ? 1 : 0;
-    gui::DrawText(dc, (gui::RectWidth(rect) - width) / 2 + shift, (gui::RectHeight(rect) - 8) / 2 + shift, gui::Font8x8,
-                  label.c_str());
+    gui::DrawSmallButtonLabel(dc, rect, label, on);
 }
 
 void VibratoWave::PaintLabel(gui::Point origin) {
@@ -99,11 +96,7 @@ void InstrumentButton::Action() {
 }
 
 void InstrumentButton::PaintContents(gui::Point origin, bool pressed) {
-    gui::DrawContext dc = gui::ContextAt(origin, face, Disabled() ? 10 : 0);
-    int width = gui::TextWidth(gui::Font8x8, gui::TextProportional, label.c_str());
-    int shift = pressed ? 1 : 0;
-    gui::DrawText(dc, (gui::RectWidth(rect) - width) / 2 + shift, (gui::RectHeight(rect) - 8) / 2 + shift, gui::Font8x8,
-                  label.c_str());
+    gui::DrawSmallButtonLabel(gui::ContextAt(origin, face, Disabled() ? 10 : 0), rect, label, pressed);
 }
 
 void AddCompactCounter(gui::EventZoneManager& manager, InstrumentFieldCounter* counter) {

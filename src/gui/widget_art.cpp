@@ -1,5 +1,6 @@
 #include "gui/widget_art.h"
 
+#include "gui/font.h"
 #include "gui/lift_button.h"
 
 namespace gui {
@@ -36,6 +37,12 @@ void DrawSign(const DrawContext& dc, int width, int height, bool plus, uint8_t c
         FillRect(pen, {static_cast<int16_t>(cx), static_cast<int16_t>(cy - 3), static_cast<int16_t>(cx + 1),
                        static_cast<int16_t>(cy + 4)});
     }
+}
+
+void DrawSmallButtonLabel(const DrawContext& dc, const Rect& rect, const std::string& label, bool pressed) {
+    const int width = TextWidth(Font8x8, TextProportional, label.c_str());
+    const int shift = pressed ? 1 : 0;
+    DrawText(dc, (RectWidth(rect) - width) / 2 + shift, (RectHeight(rect) - 8) / 2 + shift, Font8x8, label.c_str());
 }
 
 }  // namespace gui

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gui/draw.h"
 #include "gui/geometry.h"
@@ -9,9 +10,7 @@
 namespace gui {
 
 // A rectangle of the given size at the origin.
-inline Rect LocalRect(int width, int height) {
-    return {0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1)};
-}
+inline Rect LocalRect(int width, int height) { return {0, 0, width - 1, height - 1}; }
 inline int RectWidth(const Rect& r) { return r.x2 - r.x1 + 1; }
 inline int RectHeight(const Rect& r) { return r.y2 - r.y1 + 1; }
 // A DrawContext whose origin is `origin`.
@@ -32,5 +31,9 @@ enum class ArrowDirection;
 void DrawArrow(const DrawContext& dc, int width, int height, ArrowDirection direction, uint8_t colour);
 // A minus or plus sign centred in a w x h cell.
 void DrawSign(const DrawContext& dc, int width, int height, bool plus, uint8_t colour);
+
+// A small button's label in the 8 x 8 font, centred in a button of
+// `rect`'s size, a pixel down and right while pressed.
+void DrawSmallButtonLabel(const DrawContext& dc, const Rect& rect, const std::string& label, bool pressed);
 
 }  // namespace gui

@@ -14,11 +14,7 @@ void SoundFileButton::PaintContents(gui::Point origin, bool pressed) {
         gui::TextButton::PaintContents(origin, pressed);
         return;
     }
-    gui::DrawContext dc = gui::ContextAt(origin, face, Disabled() ? 10 : 0);
-    const int width = gui::TextWidth(gui::Font8x8, gui::TextProportional, label.c_str());
-    const int shift = pressed ? 1 : 0;
-    gui::DrawText(dc, (gui::RectWidth(rect) - width) / 2 + shift, (gui::RectHeight(rect) - 8) / 2 + shift, gui::Font8x8,
-                  label.c_str());
+    gui::DrawSmallButtonLabel(gui::ContextAt(origin, face, Disabled() ? 10 : 0), rect, label, pressed);
 }
 
 void AddInstrumentFileButtons(gui::Rect row, const std::function<void(gui::EventZone*)>& add,
