@@ -1,9 +1,26 @@
-#include "settings/sound_file_buttons.h"
+#include "editors/sound_file_buttons.h"
 
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/widget_art.h"
-#include "settings/sound_file_dialog.h"
+
+SoundFileCommands soundFileCommands;
+
+void RequestLoadInstrument(int number) {
+    if (soundFileCommands.loadInstrument) soundFileCommands.loadInstrument(number);
+}
+
+void RequestSaveInstrument(int number) {
+    if (soundFileCommands.saveInstrument) soundFileCommands.saveInstrument(number);
+}
+
+void RequestLoadSample(int number, int sampleIndex) {
+    if (soundFileCommands.loadSample) soundFileCommands.loadSample(number, sampleIndex);
+}
+
+void RequestSaveSample(int number, int sampleIndex) {
+    if (soundFileCommands.saveSample) soundFileCommands.saveSample(number, sampleIndex);
+}
 
 void SoundFileButton::Action() {
     if (act) act();
@@ -29,10 +46,10 @@ void AddInstrumentFileButtons(gui::Rect row, const std::function<void(gui::Event
         const int x1 = row.x1 + i * (width + kGap);
         return gui::Rect{static_cast<int16_t>(x1), row.y1, static_cast<int16_t>(x1 + width - 1), row.y2};
     };
-    add(new SoundFileButton(rectAt(0), "Load instr...", [number] { LoadInstrumentThroughDialog(number()); }, true));
-    add(new SoundFileButton(rectAt(1), "Save instr...", [number] { SaveInstrumentThroughDialog(number()); }, true));
+    add(new SoundFileButton(rectAt(0), "Load instr...", [number] { RequestLoadInstrument(number()); }, true));
+    add(new SoundFileButton(rectAt(1), "Save instr...", [number] { RequestSaveInstrument(number()); }, true));
     add(new SoundFileButton(rectAt(2), "Load sample...",
-                            [number, sampleIndex] { LoadSampleThroughDialog(number(), sampleIndex()); }, true));
+                            [number, sampleIndex] { RequestLoadSample(number(), sampleIndex()); }, true));
     add(new SoundFileButton(rectAt(3), "Save sample...",
-                            [number, sampleIndex] { SaveSampleThroughDialog(number(), sampleIndex()); }, true));
+                            [number, sampleIndex] { RequestSaveSample(number(), sampleIndex()); }, true));
 }
