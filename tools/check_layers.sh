@@ -16,8 +16,6 @@
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
-# Known upward includes, "file:header", each with what removes it.
-
 # Known upward includes, "file:header", grouped by the work that removes them.
 TOLERATED='
 # The song allocates, registers and frees sample data through the device
@@ -43,40 +41,6 @@ src/song/formats/sound_file_sample.cpp:sound/sound_device.h
 # The song-loop watch follows the player from inside sound/: it goes when
 # it joins the rendering in src/render/.
 src/sound/song_loop_watch.cpp:player/play_state.h
-# Windows reach the menu plumbing through the main manager: these go when it
-# moves to gui/ and the window registry is the one place knowing every window.
-src/editors/channels.h:app/main_manager.h
-src/editors/instruments.h:app/main_manager.h
-src/editors/list_windows.h:app/main_manager.h
-src/editors/module_vars.h:app/main_manager.h
-src/editors/order.h:app/main_manager.h
-src/editors/oscilloscopes.h:app/main_manager.h
-src/settings/configuration.cpp:app/main_manager.h
-src/settings/file_commands.cpp:app/main_manager.h
-src/settings/help.cpp:app/main_manager.h
-# Settings and editors reach the application and each other directly: these
-# go with the edit door through which windows reach the song.
-src/editors/editor.cpp:settings/key_map.h
-src/editors/sample_editor.cpp:settings/key_map.h
-src/editors/undo_keys.cpp:settings/key_map.h
-src/editors/editor_menu.h:settings/key_map.h
-src/editors/instrument_editor.cpp:settings/sound_file_buttons.h
-src/editors/sample_editor.cpp:settings/sound_file_buttons.h
-src/editors/sample_editor.cpp:settings/sound_file_dialog.h
-src/settings/sound_file_dialog.cpp:editors/instrument_editor.h
-src/settings/sound_file_dialog.cpp:editors/instrument_list_edits.h
-src/settings/instrument_library.cpp:editors/undo_keys.h
-src/settings/library_files.cpp:editors/property_undo.h
-src/editors/sample_editor.cpp:settings/config_record.h
-src/settings/config_pages.cpp:app/device_settings.h
-src/settings/configuration_dialog.cpp:app/tracker.h
-src/settings/file_commands.cpp:app/song_replacement.h
-src/settings/instrument_library.cpp:editors/instrument_editor.h
-src/settings/instrument_library.cpp:editors/instrument_list_edits.h
-src/settings/library_files.cpp:editors/instrument_edits.h
-src/settings/library_files.cpp:editors/instrument_swap.h
-src/settings/save_dialog_box.cpp:app/song_replacement.h
-src/settings/set_sound_device.cpp:app/driver_settings.h
 '
 
 # Ranks of the folders of src/.

@@ -4,9 +4,10 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
-#include "editors/instrument_list_edits.h"
+#include "edit/instrument_list_edits.h"
 #include "gui/dialog_box.h"
 #include "platform/sdl_input.h"
+#include "settings/file_commands.h"
 #include "settings/library_files.h"
 #include "song/formats/file_name_parts.h"
 #include "song/formats/load_error.h"

@@ -9,9 +9,9 @@
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "gui/mouse.h"
-#include "gui/real_window.h"
 #include "platform/bios_keyboard.h"
 #include "platform/dos_process.h"
 #include "platform/extender_version.h"
@@ -20,13 +20,9 @@
 #include "player/sequencer.h"
 #include "settings/configuration_dialog.h"
 #include "settings/file_commands.h"
-#include "settings/key_map.h"
-#include "settings/window_layout.h"
 #include "song/song.h"
 
 MainManager* mainManager = nullptr;
-WindowEntry* windowEntries[kWindowEntrySlots] = {};
-const SavedWindowRectTable savedWindowRects;
 const char* const kTrackerTitle = "Vexo Tracker";
 
 namespace {
@@ -82,9 +78,6 @@ constexpr WindowEntryInfo kEntries[] = {
     {"Channels", EntryChannels, {29, 97, 604, 182}},
     {"Scopes", EntryScopes, {20, 100, 619, 273}},
 };
-
-WindowEntry::Factory windowFactories[kWindowEntrySlots] = {};
-EntryRequest entryRequests[kWindowEntrySlots] = {};
 
 void ExecuteEntry(int number) {
     if (number >= 0 && number < kWindowEntrySlots && windowEntries[number]) windowEntries[number]->Execute();
@@ -201,140 +194,7 @@ void FillDesktop(Point origin, Rect rect) {
 
 }  // namespace
 
-// Window entries ---------------------------------------------------------------
-
-gui::Rect& SavedWindowRectTable::operator[](int number) const {
-    gui::Rect* slot = SavedRectSlot(number);
-    static gui::Rect outside;  // numbers no window has
-    if (!slot) {
-        outside = {-1, -1, -1, -1};
-        return outside;
-    }
-    return *slot;
-}
-
-void RegisterWindowFactory(int number, WindowEntry::Factory factory) {
-    if (number < 0 || number >= kWindowEntrySlots) return;
-    windowFactories[number] = factory;
-    if (WindowEntry* entry = windowEntries[number]) {
-        entry->factory = factory;
-        if (factory) entry->flags &= ~gui::MenuItemDisabled;
-        else entry->flags |= gui::MenuItemDisabled;
-    }
-}
-
-void RegisterEntryRequest(int number, EntryRequest request) {
-    if (number >= 0 && number < kWindowEntrySlots) entryRequests[number] = request;
-}
-
-WindowEntry::Factory RegisteredWindowFactory(int number) {
-    return number >= 0 && number < kWindowEntrySlots ? windowFactories[number] : nullptr;
-}
-
-WindowEntry::WindowEntry(std::string text, int number, Rect defaultRect, Factory factory)
-    : gui::MenuItem(std::move(text), factory ? 0u : static_cast<uint32_t>(gui::MenuItemDisabled)),
-      number(number),
-      defaultRect(defaultRect),
-      factory(factory) {
-    if (number >= 0 && number < kWindowEntrySlots) windowEntries[number] = this;
-}
-
-WindowEntry::~WindowEntry() {
-    if (number >= 0 && number < kWindowEntrySlots && windowEntries[number] == this) windowEntries[number] = nullptr;
-}
-
-void WindowEntry::Prepare() {
-    if (window) flags |= gui::MenuItemTicked;
-    else flags &= ~gui::MenuItemTicked;
-}
-
-void WindowEntry::Execute() {
-    if (!mainManager) return;
-    if (number >= 0 && number < kWindowEntrySlots && entryRequests[number] && entryRequests[number](number)) return;
-    if (window && mainManager->IsOpen(window)) {
-        if (mainManager->top == window) mainManager->CloseTop();
-        else mainManager->BringToTop(window);
-        return;
-    }
-    OpenAt(savedWindowRects[number]);
-}
-
-void WindowEntry::OpenAt(Rect savedRect) {
-    if (!mainManager || !factory || (window && mainManager->IsOpen(window))) return;
-    gui::Window* created = factory(*this, defaultRect);
-    if (!created) return;  // the entry stays unticked
-    window = created;
-    // The layout is saved by this number.
-    if (created->layoutNumber == 0) created->layoutNumber = static_cast<uint32_t>(number);
-    flags |= gui::MenuItemTicked;
-    OpenWindowAt(created, *mainManager, defaultRect, savedRect);
-}
-
-void WindowEntry::WindowClosed() {
-    window = nullptr;
-    flags &= ~gui::MenuItemTicked;
-}
-
-MenuControl::~MenuControl() {
-    if (number_ >= 0 && number_ < kWindowEntrySlots && windowEntries[number_]) windowEntries[number_]->WindowClosed();
-}
-
-bool IsUsableSavedRect(Rect saved, int maxX, int maxY) {
-    if (saved.x1 == -1 || saved.x1 < 0 || saved.y1 < 0) return false;
-    // A stored rectangle may be corrupt: an inverted one would make a
-    // window of negative size.
-    if (saved.x2 < saved.x1 || saved.y2 < saved.y1) return false;
-    return saved.x2 <= maxX && saved.y2 <= maxY;
-}
-
-Rect PlaceWindowRect(Rect defaultRect, Rect savedRect, bool resizableHorizontally, bool resizableVertically,
-                     int maxX, int maxY) {
-    int x1 = defaultRect.x1, y1 = defaultRect.y1;
-    int width = defaultRect.x2 - defaultRect.x1, height = defaultRect.y2 - defaultRect.y1;
-    if (IsUsableSavedRect(savedRect, maxX, maxY)) {
-        x1 = savedRect.x1;
-        y1 = savedRect.y1;
-        if (resizableHorizontally) width = savedRect.x2 - savedRect.x1;
-        if (resizableVertically) height = savedRect.y2 - savedRect.y1;
-    }
-    int x2 = x1 + width, y2 = y1 + height;
-    if (x2 > maxX) {
-        x1 -= x2 - maxX;
-        x2 = maxX;
-    }
-    if (y2 > maxY) {
-        y1 -= y2 - maxY;
-        y2 = maxY;
-    }
-    // A window larger than the screen keeps its title row and left edge on it.
-    if (x1 < 0) {
-        x2 -= x1;
-        x1 = 0;
-    }
-    if (y1 < 0) {
-        y2 -= y1;
-        y1 = 0;
-    }
-    return {x1, y1, x2, y2};
-}
-
-void OpenWindowAt(gui::Window* window, gui::WindowManager& manager, Rect defaultRect, Rect savedRect) {
-    auto* framed = dynamic_cast<gui::RealWindow*>(window);
-    bool horizontal = framed && (framed->style & gui::StyleResizeHorizontal);
-    bool vertical = framed && (framed->style & gui::StyleResizeVertical);
-    window->rect = PlaceWindowRect(defaultRect, savedRect, horizontal, vertical, gui::ScreenMaxX, gui::ScreenMaxY);
-    window->origin = window->rect.TopLeft();
-    manager.Open(window);
-}
-
-// Questions and the shell -----------------------------------------------------------
-
-bool AskSaveChanges() {
-    if (!songModified) return true;
-    int answer = gui::MessageBox("Warning", "Current song will be lost !\nSave ?", "Yes,No,Cancel");
-    if (answer == 1) return SaveSong();
-    return answer == 2;
-}
+// The shell -----------------------------------------------------------------------
 
 bool HasTerminal() { return platform::StandardInputIsTerminal() && platform::StandardOutputIsTerminal(); }
 
@@ -374,6 +234,7 @@ void RunIdleMode() {
 
 MainManager::MainManager() {
     mainManager = this;
+    entryWindowManager = this;
     gui::windowManager = this;
     menu = new gui::Menu;
     menu->Add(new gui::FunctionMenuItem("Load...", LoadModuleCommand));
@@ -382,7 +243,7 @@ MainManager::MainManager() {
     menu->Add(new gui::FunctionMenuItem("Render to WAV...", RenderToWavCommand));
     menu->AddSeparator();
     for (const WindowEntryInfo& entry : kEntries)
-        menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, windowFactories[entry.number]));
+        menu->Add(new WindowEntry(entry.text, entry.number, entry.defaultRect, RegisteredWindowFactory(entry.number)));
     menu->Add(new gui::FunctionMenuItem("Configuration...", ConfigurationCommand));
     menu->AddSeparator();
     menu->Add(new gui::FunctionMenuItem("About", AboutCommand));
@@ -398,6 +259,7 @@ MainManager::~MainManager() {
     menu = nullptr;
     // The windows go with the base class; the control bar among them.
     if (mainManager == this) mainManager = nullptr;
+    if (entryWindowManager == this) entryWindowManager = nullptr;
 }
 
 void MainManager::Redraw(Point origin, Rect rect) {

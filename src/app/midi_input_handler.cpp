@@ -2,9 +2,9 @@
 
 #include "app/control_bar.h"
 #include "editors/editor.h"
+#include "gui/config_record.h"
 #include "midi/note_routing.h"
 #include "player/play_state.h"
-#include "settings/config_record.h"
 #include "song/song.h"
 
 MIDIInputHandler midiInputHandler;

@@ -6,8 +6,8 @@
 #include "app/load_report.h"
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
-#include "gui/dialog_box.h"
 #include "gui/busy_pointer.h"
+#include "gui/dialog_box.h"
 #include "platform/dos_directory.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -17,9 +17,6 @@
 #include "song/formats/module_saver.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
-
-std::string currentSongPath;
-int currentSongFormat = FormatNone;
 
 namespace {
 

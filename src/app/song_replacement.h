@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "settings/file_commands.h"  // currentSongPath, currentSongFormat
+
 struct Song;
 
 // Stops the song when it plays and silences every track at once (the
@@ -19,12 +21,6 @@ void ReplaceCurrentSong(Song* song);
 bool NewModule();       // an empty song in place of the current one
 bool NewSong();         // no patterns and no order list; instruments kept
 bool NewInstruments();  // every instrument deleted; nothing when there is none
-
-// Where the current song was loaded from or last saved to ("" for none),
-// whole and absolute, and the ModuleFormat it is saved in (FormatNone
-// when there is none yet).
-extern std::string currentSongPath;
-extern int currentSongFormat;
 
 // A path made absolute against the current directory, kept whole.
 std::string AbsolutePath(const std::string& path);

@@ -10,12 +10,12 @@
 #include "app/headless.h"
 #include "app/headless_options.h"
 #include "app/tracker.h"
+#include "gui/settings_source.h"
 #include "platform/dos_process.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
-#include "settings/settings_source.h"
-#include "song/song.h"
 #include "render/disk_writer.h"
+#include "song/song.h"
 #include "sound/sound_device.h"
 
 namespace {

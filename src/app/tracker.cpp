@@ -6,35 +6,37 @@
 
 #include "app/command_line.h"
 #include "app/control_bar.h"
+#include "app/device_settings.h"
 #include "app/dropped_files.h"
 #include "app/main_manager.h"
+#include "app/midi_input_handler.h"
+#include "app/settings_hooks.h"
 #include "app/song_replacement.h"
 #include "app/window_registry.h"
+#include "gui/config_record.h"
 #include "gui/dialog_box.h"
 #include "gui/graphics.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "gui/loop_rest.h"
 #include "gui/mouse.h"
 #include "gui/palette.h"
 #include "gui/pointer.h"
-#include "app/midi_input_handler.h"
-#include "midi/midi_input_parser.h"
 #include "midi/gus_midi_interface.h"
+#include "midi/midi_input_parser.h"
 #include "midi/midi_output.h"
 #include "midi/mpu401_interface.h"
 #include "platform/gus_card.h"
-#include "platform/mpu401_card.h"
 #include "platform/interrupt_lock.h"
+#include "platform/mpu401_card.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_video.h"
 #include "platform/text_console.h"
 #include "player/instrument_playback.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
-#include "app/device_settings.h"
-#include "settings/config_record.h"
 #include "settings/configuration.h"
-#include "settings/key_map.h"
+#include "settings/file_commands.h"
 #include "song/song.h"
 #include "sound/mixer.h"
 #include "sound/sound_device.h"
@@ -261,6 +263,7 @@ void MainLoopRest() {
 }
 
 int StartTracker(CommandLine& commandLine, int soundError) {
+    ConnectSettingsHooks();
     RegisterTrackerWindows();
     new MainManager;
     LoadConfiguration();

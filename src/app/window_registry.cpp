@@ -1,17 +1,17 @@
 #include "app/window_registry.h"
 
 #include "app/main_manager.h"
-#include "settings/instrument_library.h"
-#include "editors/instrument_editor.h"
 #include "editors/editor.h"
+#include "editors/instrument_editor.h"
 #include "editors/list_settings.h"
 #include "editors/list_windows.h"
 #include "editors/pattern_editor_settings.h"
-#include "settings/config_record.h"
+#include "gui/config_record.h"
+#include "gui/window_layout.h"
 #include "settings/configuration.h"
 #include "settings/file_commands.h"
 #include "settings/help.h"
-#include "settings/window_layout.h"
+#include "settings/instrument_library.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "edit/change_in_place.h"
 #include "edit/song_door.h"
-#include "editors/change_in_place.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
 

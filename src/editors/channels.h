@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/main_manager.h"
 #include "gui/menu.h"
+#include "gui/menu_control.h"
 #include "gui/real_window.h"
 
 struct Instrument;

@@ -35,7 +35,7 @@
 #include "player/frequency_tables.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
-#include "settings/key_map.h"
+#include "gui/key_map.h"
 #include "sound/sound_device.h"
 
 Editor* patternEditor = nullptr;

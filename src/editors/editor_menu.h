@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "gui/key_map.h"
 #include "gui/menu.h"
-#include "settings/key_map.h"
 
 class EditorMenuItem : public gui::MenuItem {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editors/instrument_edits.h"
+#include "edit/instrument_edits.h"
 #include "editors/instrument_editor.h"
 #include "gui/draw.h"
 #include "gui/modal_loop.h"

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edit/change_in_place.h"
+#include "edit/instrument_edits.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
-#include "editors/change_in_place.h"
 #include "editors/envelope_editor.h"
-#include "editors/instrument_edits.h"
 #include "editors/instrument_fields.h"
 #include "editors/note_field.h"
 #include "editors/piano.h"
-#include "editors/property_undo.h"
 #include "editors/sample_editor.h"
 #include "editors/sample_list.h"
+#include "editors/sound_file_buttons.h"
 #include "editors/undo_keys.h"
 #include "gui/counter.h"
 #include "gui/dialog_box.h"
@@ -20,7 +21,6 @@
 #include "gui/font.h"
 #include "gui/frame.h"
 #include "gui/window_manager.h"
-#include "settings/sound_file_buttons.h"
 #include "song/song.h"
 
 InstrumentEditor* instrumentEditor = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "editors/instrument_edits.h"
+#include "edit/instrument_edits.h"
 #include "song/song.h"
 
 namespace {

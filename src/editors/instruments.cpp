@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/instrument_list_edits.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
-#include "editors/instrument_list_edits.h"
 #include "editors/list_settings.h"
-#include "editors/property_undo.h"
 #include "editors/undo_keys.h"
 #include "gui/button.h"
 #include "gui/draw.h"
@@ -259,7 +259,7 @@ void Instruments::Clear() {
 void Instruments::Edit() {
     if (kInstrumentEditorEntry >= kWindowEntrySlots) return;
     WindowEntry* entry = windowEntries[kInstrumentEditorEntry];
-    if (!entry || !mainManager) return;
-    if (entry->window && mainManager->IsOpen(entry->window)) mainManager->BringToTop(entry->window);
+    if (!entry || !entryWindowManager) return;
+    if (entry->window && entryWindowManager->IsOpen(entry->window)) entryWindowManager->BringToTop(entry->window);
     else entry->OpenAt(savedWindowRects[kInstrumentEditorEntry]);
 }

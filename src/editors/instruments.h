@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_manager.h"
 #include "gui/lift.h"
+#include "gui/menu_control.h"
 #include "gui/real_window.h"
 #include "gui/text_field.h"
 

@@ -4,8 +4,6 @@
 #include "song/song.h"
 
 uint32_t orderListShown = 0;
-uint32_t instrumentListShown = 0;
-uint32_t instrumentLayoutGeneration = 0;
 
 namespace {
 

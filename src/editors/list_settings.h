@@ -1,6 +1,6 @@
 // The settings the order list, the instrument list and the scopes read,
-// each through one function, and the counters through which other code
-// makes the two lists redraw fully. Until the configuration holds these
+// each through one function, and the counter through which other code
+// makes the order list redraw fully. Until the configuration holds these
 // settings, the functions answer with their defaults.
 #pragma once
 
@@ -20,10 +20,7 @@ int NoteNameStyle();
 // still answers 64 for a value outside 1..999.
 void SetNewPatternRowsSetting(int rows);
 
-// The song generation each list last showed; incrementing one forces that
-// list to redraw everything at its next update.
+// The song generation the order list last showed; incrementing it forces
+// the list to redraw everything at its next update (the instrument list's
+// is instrumentListShown, edit/instrument_list_edits.h).
 extern uint32_t orderListShown;
-extern uint32_t instrumentListShown;
-// Changes whenever instruments are added, removed, cleared or moved, so
-// that an open instrument or sample editor rebuilds from the new records.
-extern uint32_t instrumentLayoutGeneration;

@@ -2,7 +2,7 @@
 // list, module variables, channels and scopes.
 #pragma once
 
-#include "app/main_manager.h"
+#include "gui/menu_control.h"
 
 // The factory of the window of a main-menu entry number; null for the
 // entries of other windows.

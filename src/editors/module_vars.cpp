@@ -5,9 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
+#include "edit/instrument_list_edits.h"
 #include "edit/song_door.h"
-#include "editors/change_in_place.h"
 #include "editors/list_settings.h"
 #include "editors/optimizer.h"
 #include "editors/undo_keys.h"

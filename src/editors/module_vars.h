@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/main_manager.h"
+#include "gui/menu_control.h"
 #include "gui/real_window.h"
 
 class SongTextField;

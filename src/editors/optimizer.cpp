@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
+#include "edit/instrument_list_edits.h"
+#include "edit/instrument_swap.h"
 #include "edit/song_door.h"
-#include "editors/change_in_place.h"
-#include "editors/instrument_list_edits.h"
-#include "editors/instrument_swap.h"
 #include "editors/list_settings.h"
 #include "editors/order_edits.h"
 #include "editors/pattern_renumbering.h"

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/song_door.h"
-#include "editors/change_in_place.h"
 #include "editors/list_settings.h"
 #include "song/song.h"
 

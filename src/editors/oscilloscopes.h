@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "app/main_manager.h"
 #include "editors/scope_trace.h"
 #include "gui/menu.h"
+#include "gui/menu_control.h"
 #include "gui/real_window.h"
 
 struct VoiceSnapshot;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editors/instrument_edits.h"
+#include "edit/instrument_edits.h"
 #include "editors/instrument_editor.h"
 #include "gui/draw.h"
 #include "gui/font.h"
@@ -13,6 +13,16 @@
 #include "gui/window_manager.h"
 #include "midi/note_routing.h"
 #include "song/song.h"
+
+int PianoNoteAt(int x, int y, int firstOctave) {
+    static constexpr int kBlack[7] = {1, 3, -1, 6, 8, 10, -1};
+    static constexpr int kWhite[7] = {0, 2, 4, 5, 7, 9, 11};
+    x = std::clamp(x, 0, 6 * 70 - 1);
+    int octave = x / 70, r = x % 70;
+    int semitone = kWhite[r / 10];
+    if (y < 30 && r >= 5 && (r - 5) / 10 < 7 && kBlack[(r - 5) / 10] >= 0) semitone = kBlack[(r - 5) / 10];
+    return std::min(semitone + (firstOctave + octave) * 12, kNoteCount - 1);
+}
 
 namespace {
 

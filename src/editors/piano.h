@@ -10,6 +10,10 @@
 
 class InstrumentEditor;
 
+// The piano's note under a point (x, y) of its 420 x 50 pixels; points
+// left or right of it count as its first or last column.
+int PianoNoteAt(int x, int y, int firstOctave);
+
 class Piano : public gui::EventZone {
 public:
     static constexpr int kWidth = 420;

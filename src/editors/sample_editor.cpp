@@ -1,10 +1,5 @@
 #include "editors/sample_editor.h"
 
-#include "settings/config_record.h"
-#include "settings/key_map.h"
-#include "settings/sound_file_buttons.h"
-#include "settings/sound_file_dialog.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +18,16 @@
 #include "editors/sample_editor_dialogs.h"
 #include "editors/sample_effects_menu.h"
 #include "editors/sample_lift.h"
+#include "editors/sound_file_buttons.h"
 #include "editors/waveform_view.h"
+#include "gui/config_record.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
-#include "gui/widget_art.h"
 #include "gui/lift_button.h"
+#include "gui/widget_art.h"
 #include "gui/window_manager.h"
 #include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
@@ -125,9 +123,9 @@ void SampleEditor::Build() {
     Add(new SampleEffectsMenu(Rect(262, 0, 357, kRowHeight - 1), this));
     // Files: this sample from and to a sample file.
     Add(new SoundFileButton(Rect(330, kSecondRowTop, 377, kSecondRowTop + kRowHeight - 1), "Load",
-                            [this] { LoadSampleThroughDialog(instrumentNumber, sampleIndex); }));
+                            [this] { RequestLoadSample(instrumentNumber, sampleIndex); }));
     Add(new SoundFileButton(Rect(380, kSecondRowTop, 427, kSecondRowTop + kRowHeight - 1), "Save",
-                            [this] { SaveSampleThroughDialog(instrumentNumber, sampleIndex); }));
+                            [this] { RequestSaveSample(instrumentNumber, sampleIndex); }));
     waveform = new WaveformView(Rect(0, 0, 0, 0), this);
     Add(waveform);
     Layout(ClientWidth(), ClientHeight());

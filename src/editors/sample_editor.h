@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "edit/instrument_edits.h"
 #include "editors/sample_effects.h"
 #include "gui/real_window.h"
 #include "song/song.h"
@@ -25,13 +26,6 @@ class PlaySampleButton;
 
 // Layout number of the sample editor's windows.
 constexpr uint32_t kSampleEditorLayout = 14;
-
-// editorFlags bits of a sample.
-enum SampleEditorFlags : int32_t {
-    SampleShownInEditor = 1,   // a sample editor shows the sample
-    SampleEditorToFront = 2,   // asks that editor to come to the front
-    SampleEditorRedraw = 4,    // asks it to redraw (the sample changed)
-};
 
 // Where the last sample editor was; x1 = -1 until one has closed. Read
 // through SampleEditorDefaultRect until the configuration keeps it.

@@ -1,26 +1,17 @@
 #include "editors/undo_keys.h"
 
 #include "edit/edit_history.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
-#include "settings/key_map.h"
 #include "song/song.h"
 
-namespace {
-
-constexpr uint16_t kCtrlY = 25, kCtrlZ = 26, kCtrlBackspace = 127, kShift = 512;
-
-}  // namespace
-
 bool HandleUndoKey(uint32_t key, int scope) {
-    const uint16_t code = gui::KeyMapCode(key);
-    if (code == 0) return false;
-    const bool undo = KeyMatches(KeyUndo, code) || code == kCtrlZ;
-    const bool redo = code == kCtrlY || code == (kCtrlBackspace | kShift);
-    if (!undo && !redo) return false;
+    const UndoKey which = UndoKeyOf(gui::KeyMapCode(key));
+    if (which == UndoKey::None) return false;
     // The steps name things of the current song; without one there is
     // nothing to take back.
     if (!currentSong) return true;
-    if (undo) editHistory.Undo(scope);
+    if (which == UndoKey::Undo) editHistory.Undo(scope);
     else editHistory.Redo(scope);
     return true;
 }

@@ -1,6 +1,5 @@
-// The undo keys of the windows that edit the song: the key map's Undo
-// (Shift+Backspace) and Ctrl+Z take back the window's last edit, Ctrl+Y
-// and Shift+Ctrl+Backspace make it again.
+// The undo keys (UndoKeyOf, gui/key_map.h) of the windows that edit the
+// song, acting on the edit history.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/device_settings.h"
+#include "gui/config_record.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
 #include "gui/lift_button.h"
@@ -13,7 +13,7 @@
 #include "gui/widget_art.h"
 #include "gui/window_manager.h"
 #include "platform/sdl_video.h"
-#include "settings/config_record.h"
+#include "settings/application_hooks.h"
 #include "settings/configuration_dialog.h"
 
 bool restartNoticeFlag = false;
@@ -154,14 +154,23 @@ void ColorSlider::Changed() {
 
 // MIDI --------------------------------------------------------------------------------
 
+namespace {
+
+// The UltraSound's MIDI port follows the card's port the command line gave.
+int GusMidiPortOfCommandLine() {
+    const uint16_t devicePort = CommandLineHardwareSettings().port;
+    return devicePort == kAutomaticPort ? kGusMidiAutomaticPort : devicePort + kGusMidiPortOffset;
+}
+
+}  // namespace
+
 MIDIRadioButtonFrame::MIDIRadioButtonFrame(Rect rect)
     : gui::RadioButtonFrame(rect, "MIDI port", &config.midiInterface) {}
 
 bool MIDIRadioButtonFrame::CanSelect(int value) {
     if (value == config.midiInterface) return true;
     if (value == kMidiMpu401) config.midiPort = kMpu401Port;
-    else if (value == kMidiGus)
-        config.midiPort = devicePort == kAutomaticPort ? kGusMidiAutomaticPort : devicePort + kGusMidiPortOffset;
+    else if (value == kMidiGus) config.midiPort = GusMidiPortOfCommandLine();
     else return true;  // "None" keeps the address
     if (address) address->SetValue(config.midiPort);
     return true;

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/main_manager.h"
+#include "gui/config_record.h"
+#include "gui/menu_control.h"
+#include "gui/settings_source.h"
+#include "gui/window_layout.h"
 #include "gui/window_manager.h"
 #include "platform/dos_file.h"
 #include "platform/interrupt_lock.h"
 #include "platform/safe_file.h"
 #include "platform/settings_directory.h"
-#include "settings/config_record.h"
-#include "settings/settings_source.h"
-#include "settings/window_layout.h"
 #include "song/formats/byte_io.h"
 #include "sound/drivers/sound_blaster.h"
 #include "sound/mixer.h"

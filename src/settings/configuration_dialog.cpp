@@ -1,13 +1,13 @@
 #include "settings/configuration_dialog.h"
 
-#include "app/tracker.h"
+#include "gui/config_record.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
+#include "gui/settings_source.h"
 #include "player/sequencer.h"
-#include "settings/config_record.h"
+#include "settings/application_hooks.h"
 #include "settings/configuration.h"
-#include "settings/key_map.h"
 #include "settings/key_map_config.h"
-#include "settings/settings_source.h"
 #include "settings/sound_setup.h"
 
 namespace {
@@ -86,6 +86,6 @@ void ConfigurationDialog() {
     if (restartNoticeFlag) gui::MessageBox("Configuration", "Some changes will take\neffect at next startup", "OK");
     if (config.midiInterface != midiInterface || config.midiPort != midiPort) {
         for (int channel = 0; channel < kStoppedChannels; ++channel) StopChannel(channel);
-        InitMidi();
+        RestartMidi();
     }
 }

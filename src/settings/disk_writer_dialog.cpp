@@ -1,6 +1,6 @@
 #include "settings/disk_writer_dialog.h"
 
-#include "settings/config_record.h"
+#include "gui/config_record.h"
 
 #include <algorithm>
 #include <cctype>

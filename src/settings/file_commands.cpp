@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings/config_record.h"
-
-#include "app/main_manager.h"
-#include "app/song_replacement.h"
+#include "gui/config_record.h"
+#include "gui/dialog_box.h"
+#include "settings/application_hooks.h"
 #include "settings/disk_writer_dialog.h"
 #include "settings/load_dialog_box.h"
 #include "settings/save_dialog_box.h"
@@ -24,6 +23,9 @@ public:
 
 }  // namespace
 
+std::string currentSongPath;
+int currentSongFormat = FormatNone;
+
 std::string DefaultModuleDirectory() { return config.moduleDirectory; }
 
 std::string& ModuleDirectory() {
@@ -31,7 +33,14 @@ std::string& ModuleDirectory() {
     return directory;
 }
 
-bool LoadModuleFile(const std::string& path) { return LoadModuleByName(path); }
+bool LoadModuleFile(const std::string& path) { return LoadModuleInPlace(path); }
+
+bool AskSaveChanges() {
+    if (!songModified) return true;
+    int answer = gui::MessageBox("Warning", "Current song will be lost !\nSave ?", "Yes,No,Cancel");
+    if (answer == 1) return SaveSong();
+    return answer == 2;
+}
 
 void LoadModuleCommand() {
     if (!AskSaveChanges()) return;
@@ -70,7 +79,7 @@ void RenderToWavCommand() {
 
 bool SaveSong() {
     if (currentSongPath.empty() || !CanSaveModuleFormat(currentSongFormat)) return SaveSongAs();
-    return SaveCurrentSong();
+    return SaveCurrentSongFile();
 }
 
 void SaveCommand() { SaveSong(); }

@@ -18,6 +18,17 @@ void SaveCommand();
 bool SaveSong();
 bool SaveSongAs();
 
+// Asks whether unsaved changes may be lost: true to proceed. Without
+// changes it proceeds at once; "Yes" saves and proceeds only when that
+// worked, "No" proceeds, "Cancel" or closing the box does not.
+bool AskSaveChanges();
+
+// Where the current song was loaded from or last saved to ("" for none),
+// whole and absolute, and the ModuleFormat it is saved in (FormatNone
+// when there is none yet).
+extern std::string currentSongPath;
+extern int currentSongFormat;
+
 // Loads a module as the current song: the error box on failure ("Ignore"
 // keeps a partly loaded song), the song's name and format on success.
 bool LoadModuleFile(const std::string& path);

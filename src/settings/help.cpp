@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/main_manager.h"
+#include "gui/config_record.h"
 #include "gui/dialog_box.h"
 #include "gui/display_context.h"
 #include "gui/font.h"
@@ -13,11 +13,11 @@
 #include "gui/keyboard.h"
 #include "gui/lift.h"
 #include "gui/lift_button.h"
+#include "gui/menu_control.h"
 #include "gui/pointer.h"
 #include "gui/switch_button.h"
 #include "platform/dos_file.h"
 #include "platform/program_path.h"
-#include "settings/config_record.h"
 
 using gui::Point;
 using gui::Rect;
@@ -146,7 +146,7 @@ bool HelpEntryRequest(int) {
         openingForTopic = false;
         return false;
     }
-    const gui::Window* top = mainManager ? mainManager->top : nullptr;
+    const gui::Window* top = entryWindowManager ? entryWindowManager->top : nullptr;
     ShowHelp(top ? static_cast<int>(top->layoutNumber) : -1);
     return true;
 }

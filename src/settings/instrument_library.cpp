@@ -4,15 +4,16 @@
 #include <cctype>
 #include <cstdio>
 
-#include "editors/instrument_editor.h"
-#include "editors/instrument_list_edits.h"
-#include "editors/undo_keys.h"
+#include "edit/edit_history.h"
+#include "edit/instrument_list_edits.h"
 #include "gui/busy_pointer.h"
 #include "gui/button.h"
+#include "gui/config_record.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/frame.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "gui/lift_button.h"
 #include "gui/mouse.h"
@@ -21,12 +22,12 @@
 #include "midi/note_routing.h"
 #include "platform/dos_directory.h"
 #include "platform/file_status.h"
-#include "settings/config_record.h"
+#include "settings/application_hooks.h"
 #include "settings/library_files.h"
 #include "settings/load_dialog_box.h"
 #include "song/formats/file_name_parts.h"
-#include "song/formats/sound_file_sample.h"
 #include "song/formats/load_error.h"
+#include "song/formats/sound_file_sample.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 
@@ -94,7 +95,15 @@ Instrument* CurrentInstrumentRecord() {
     return &currentSong->instruments[currentInstrument - 1];
 }
 
-int SelectedSampleIndex() { return instrumentEditor ? std::max(0, instrumentEditor->selectedSample) : 0; }
+// The steps name things of the current song: without one there is nothing
+// to take back.
+void TakeBackOrRedo(UndoKey which, int scope) {
+    if (!currentSong) return;
+    if (which == UndoKey::Undo) editHistory.Undo(scope);
+    else editHistory.Redo(scope);
+}
+
+int SelectedSampleIndex() { return InstrumentEditorSample(); }
 
 std::string ErrorText(const char* format, const std::string& name) {
     char text[512];
@@ -360,7 +369,8 @@ void InstrumentLibrary::EntrySelected(int index) {
 
 bool InstrumentLibrary::Key(uint32_t key) {
     // The undo keys take back the last instrument or sample loaded here.
-    if (HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+    if (const UndoKey which = UndoKeyOf(gui::KeyMapCode(key)); which != UndoKey::None) {
+        TakeBackOrRedo(which, static_cast<int>(layoutNumber));
         ReleasePreview();
         NoteInstrumentsChanged();
         return true;
@@ -413,7 +423,7 @@ void InstrumentLibrary::LoadInstrument() {
     Relayout();
     NoteInstrumentsChanged();
     // An open instrument editor shows the new instrument from its start.
-    if (instrumentEditor) instrumentEditor->generationKnown = false;
+    RefreshInstrumentEditor();
 }
 
 void InstrumentLibrary::LoadSample() {

@@ -8,9 +8,9 @@
 
 #include "gui/button.h"
 #include "gui/event_zone.h"
+#include "gui/key_map.h"
 #include "gui/scroll_list.h"
 #include "gui/tick_box.h"
-#include "settings/key_map.h"
 
 class KeyMapList : public gui::VerticalScrollList {
 public:

@@ -7,10 +7,10 @@
 
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/instrument_edits.h"
+#include "edit/instrument_swap.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
-#include "editors/instrument_edits.h"
-#include "editors/instrument_swap.h"
-#include "editors/property_undo.h"
 #include "midi/note_routing.h"
 #include "platform/dos_file.h"
 #include "platform/file_status.h"

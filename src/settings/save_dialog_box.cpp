@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "app/song_replacement.h"
 #include "platform/file_status.h"
 #include "settings/file_commands.h"
 #include "song/formats/file_name_parts.h"

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/driver_settings.h"
+#include "gui/config_record.h"
 #include "gui/draw.h"
 #include "gui/frame.h"
 #include "gui/window_manager.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
-#include "settings/config_record.h"
+#include "settings/application_hooks.h"
 #include "settings/configuration.h"
 #include "song/song.h"
 #include "sound/drivers/device_resources.h"
@@ -42,7 +42,7 @@ void ConnectPlayer() {
 // another card's variable must not be carried over: each initialisation
 // starts from the command line's settings.
 int InitFromCommandLineSettings(int entry) {
-    ApplyDeviceSettingsToDrivers();
+    ApplyCommandLineHardwareSettings();
     soundHardware.dma16 = kDmaNotSet;
     return VXAInit(entry);
 }
@@ -107,7 +107,7 @@ SetSoundDevice::SetSoundDevice() : gui::DialogBox("Set sound device") {
 }
 
 void SetSoundDevice::ShowResources(int entry) {
-    const SoundHardwareSettings taken = DeviceResources(entry, CommandLineDeviceSettings());
+    const SoundHardwareSettings taken = DeviceResources(entry, CommandLineHardwareSettings());
     char text[8];
     auto show = [this, &text](gui::Text* field, bool set) {
         const std::string shown = set ? text : "-";

@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cstdio>
 
-#include "editors/instrument_editor.h"
-#include "editors/instrument_list_edits.h"
+#include "edit/instrument_list_edits.h"
 #include "gui/busy_pointer.h"
+#include "gui/config_record.h"
 #include "gui/keyboard.h"
 #include "midi/note_routing.h"
 #include "platform/file_status.h"
-#include "settings/config_record.h"
+#include "settings/application_hooks.h"
 #include "settings/library_files.h"
 #include "song/formats/file_name_parts.h"
 #include "song/formats/load_error.h"
@@ -49,7 +49,7 @@ std::string AskPath(const std::string& title, bool loading, const std::string& s
 void AfterLoad() {
     Relayout();
     NoteInstrumentsChanged();
-    if (instrumentEditor) instrumentEditor->generationKnown = false;
+    RefreshInstrumentEditor();
 }
 
 // A file name from a title: its characters that are safe in names.

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "gui/button.h"
+#include "gui/config_record.h"
 #include "gui/draw.h"
 #include "gui/frame.h"
 #include "gui/lift_button.h"
 #include "gui/numeric_field.h"
 #include "gui/widget_art.h"
 #include "platform/interrupt_lock.h"
-#include "settings/config_record.h"
 #include "settings/set_sound_device.h"
 #include "sound/mixer.h"
 #include "sound/sample_store.h"

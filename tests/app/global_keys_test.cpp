@@ -4,9 +4,9 @@
 
 #include "app/main_manager.h"
 #include "app/window_registry.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "platform/extender_version.h"
-#include "settings/key_map.h"
 #include "song/song.h"
 
 namespace {

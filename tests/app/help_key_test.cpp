@@ -8,7 +8,7 @@
 
 #include "app/main_manager.h"
 #include "app/tracker.h"
-#include "settings/config_record.h"
+#include "gui/config_record.h"
 #include "settings/help.h"
 #include "tracker_fixture.h"
 

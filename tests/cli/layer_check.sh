@@ -41,8 +41,17 @@ expect_failure "song/ including player/" "src/song/song.h:$line: includes player
 line=$(plant sound/drivers/ultrasound.cpp gui/window.h)
 expect_failure "sound/drivers/ including gui/" "src/sound/drivers/ultrasound.cpp:$line: includes gui/window.h"
 
-line=$(plant editors/editor.h settings/key_map.h)
-expect_failure "editors/ including settings/" "src/editors/editor.h:$line: includes settings/key_map.h: settings/ lies beside editors/"
+line=$(plant editors/order.h settings/configuration.h)
+expect_failure "editors/ including settings/" "src/editors/order.h:$line: includes settings/configuration.h: settings/ lies beside editors/"
+
+line=$(plant settings/help.cpp editors/instrument_editor.h)
+expect_failure "settings/ including editors/" "src/settings/help.cpp:$line: includes editors/instrument_editor.h: editors/ lies beside settings/"
+
+line=$(plant editors/order.h app/main_manager.h)
+expect_failure "editors/ including app/" "src/editors/order.h:$line: includes app/main_manager.h: app/ lies above editors/"
+
+line=$(plant gui/menu_control.h edit/song_door.h)
+expect_failure "gui/ including edit/" "src/gui/menu_control.h:$line: includes edit/song_door.h: edit/ lies beside gui/"
 
 rm -rf "$work/src"
 cp -R "$source_dir/src" "$work/src"

@@ -12,19 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "edit/instrument_edits.h"
+#include "edit/instrument_list_edits.h"
 #include "edit/song_door.h"
 #include "editors/block_operations.h"
-#include "editors/instrument_edits.h"
-#include "editors/instrument_list_edits.h"
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
 #include "editors/pattern_grid.h"
 #include "platform/interrupt_lock.h"
 #include "settings/library_files.h"
 #include "test_support.h"
-#include "player/play_state.h"
-#include "../sound/mixer_fixture.h"
 #include "../editors/sample_editor_fixture.h"
+#include "../sound/mixer_fixture.h"
+#include "player/play_state.h"
 #include "sound/mixer.h"
 
 namespace {

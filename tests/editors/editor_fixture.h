@@ -13,11 +13,11 @@
 #include "editors/editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
+#include "gui/key_map.h"
 #include "midi/note_routing.h"
 #include "player/play_state.h"
 #include "player/recording_device.h"
 #include "player/sequencer.h"
-#include "settings/key_map.h"
 
 class EditorTest : public PlayerTest {
 protected:

@@ -14,16 +14,16 @@
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
 #include "editors/track_switch_button.h"
-#include "gui/lift.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
+#include "gui/lift.h"
 #include "gui/palette.h"
+#include "gui/window_fixture.h"
 #include "midi/note_routing.h"
 #include "player/recording_device.h"
 #include "player/sequencer.h"
-#include "settings/key_map.h"
 #include "song/formats/module_loader.h"
 #include "song/song.h"
-#include "gui/window_fixture.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "edit/edit_history.h"
+#include "edit/instrument_edits.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
-#include "editors/instrument_edits.h"
-#include "editors/property_undo.h"
+#include "editors/piano.h"
 #include "editors/sample_editor.h"
 #include "player/sequencer.h"
 #include "song/song.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editors/instrument_edits.h"
+#include "edit/instrument_edits.h"
 #include "editors/instrument_editor.h"
 #include "sample_editor_fixture.h"
 #include "song/formats/module_loader.h"

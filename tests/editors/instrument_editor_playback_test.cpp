@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../sound/mixer_fixture.h"
-#include "editors/instrument_edits.h"
+#include "edit/instrument_edits.h"
 #include "editors/instrument_editor.h"
 #include "sample_editor_fixture.h"
 

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "edit/edit_history.h"
+#include "edit/instrument_edits.h"
 #include "editors/envelope_editor.h"
-#include "editors/note_field.h"
-#include "midi/note_routing.h"
-#include "settings/key_map.h"
-#include "editors/instrument_edits.h"
 #include "editors/instrument_editor.h"
 #include "editors/instrument_fields.h"
+#include "editors/note_field.h"
 #include "editors/piano.h"
 #include "editors/sample_list.h"
 #include "gui/button.h"
+#include "gui/key_map.h"
+#include "midi/note_routing.h"
 #include "sample_editor_fixture.h"
 
 namespace {

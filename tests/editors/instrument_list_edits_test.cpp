@@ -8,7 +8,7 @@
 
 #include "../player/recording_device.h"
 #include "edit/edit_history.h"
-#include "editors/instrument_list_edits.h"
+#include "edit/instrument_list_edits.h"
 #include "editors/list_settings.h"
 #include "editors/optimizer.h"
 #include "player/play_state.h"

@@ -8,8 +8,8 @@
 #include "midi/midi_input_parser.h"
 #include "midi/note_routing.h"
 #include "midi_event_log.h"
+#include "gui/config_record.h"
 #include "player/play_state.h"
-#include "settings/config_record.h"
 #include "song/song.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "midi/midi_input_parser.h"
 #include "midi/note_routing.h"
 #include "midi_event_log.h"
+#include "gui/config_record.h"
 #include "platform/interrupt_lock.h"
 #include "player/instrument_playback.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
-#include "settings/config_record.h"
 
 namespace {
 

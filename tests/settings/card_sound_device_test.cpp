@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "app/device_settings.h"
+#include "app/settings_hooks.h"
+#include "gui/config_record.h"
+#include "gui/key_map.h"
 #include "gui/mouse.h"
 #include "gui/palette.h"
 #include "gui/window_fixture.h"
@@ -25,10 +28,8 @@
 #include "platform/interrupt_lock.h"
 #include "platform/sdl_audio.h"
 #include "player/sequencer.h"
-#include "settings/config_record.h"
 #include "settings/configuration_dialog.h"
 #include "settings/file_commands.h"
-#include "settings/key_map.h"
 #include "settings/set_sound_device.h"
 #include "settings/sound_setup.h"
 #include "song/formats/byte_io.h"
@@ -190,6 +191,7 @@ class CardSoundDevice : public WindowScreen {
 protected:
     void SetUp() override {
         WindowScreen::SetUp();
+        ConnectSettingsHooks();  // as start-up does
         gui::SetColourScheme(gui::kDefaultColourScheme);
         gui::SetPointerPosition({320, 240});
         config = DefaultConfigRecord();

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "gui/config_record.h"
+#include "gui/key_map.h"
+#include "gui/settings_source.h"
 #include "platform/settings_directory.h"
-#include "settings/config_record.h"
 #include "settings/configuration.h"
 #include "settings/help.h"
-#include "settings/key_map.h"
-#include "settings/settings_source.h"
 #include "song/formats/byte_io.h"
 #include "test_support.h"
 

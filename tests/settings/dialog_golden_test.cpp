@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/settings_hooks.h"
+#include "gui/config_record.h"
+#include "gui/key_map.h"
 #include "gui/mouse.h"
 #include "gui/palette.h"
 #include "gui/window_fixture.h"
-#include "settings/config_record.h"
 #include "settings/configuration_dialog.h"
-#include "settings/key_map.h"
 #include "settings/key_map_config.h"
 #include "settings/set_sound_device.h"
 #include "sound/sound_device.h"
@@ -21,6 +22,7 @@ class DialogGoldens : public WindowScreen {
 protected:
     void SetUp() override {
         WindowScreen::SetUp();
+        ConnectSettingsHooks();  // as start-up does
         gui::SetColourScheme(gui::kDefaultColourScheme);
         config = DefaultConfigRecord();
         ResetKeyMap();

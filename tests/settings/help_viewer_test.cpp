@@ -16,16 +16,16 @@
 
 #include "app/main_manager.h"
 #include "app/window_registry.h"
+#include "gui/config_record.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "gui/lift.h"
 #include "gui/real_window.h"
 #include "gui/switch_button.h"
 #include "gui/window_fixture.h"
-#include "settings/config_record.h"
-#include "settings/help.h"
-#include "settings/key_map.h"
-#include "settings/window_layout.h"
+#include "gui/window_layout.h"
 #include "player/effect_names.h"
+#include "settings/help.h"
 
 namespace {
 

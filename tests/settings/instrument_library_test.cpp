@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "edit/edit_history.h"
+#include "gui/config_record.h"
 #include "gui/dialog_box.h"
 #include "gui/frame.h"
 #include "gui/text_field.h"
@@ -21,7 +22,6 @@
 #include "midi/note_routing.h"
 #include "platform/file_status.h"
 #include "player/sequencer.h"
-#include "settings/config_record.h"
 #include "settings/instrument_library.h"
 #include "settings/library_files.h"
 #include "settings/load_dialog_box.h"

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "app/device_settings.h"
+#include "app/settings_hooks.h"
+#include "gui/config_record.h"
 #include "gui/dialog_box.h"
+#include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "gui/window_fixture.h"
 #include "platform/bios_keyboard.h"
@@ -17,10 +20,8 @@
 #include "platform/interrupt_controller.h"
 #include "platform/mouse_driver.h"
 #include "platform/sb_dsp.h"
-#include "settings/config_record.h"
 #include "settings/configuration.h"
 #include "settings/configuration_dialog.h"
-#include "settings/key_map.h"
 #include "settings/key_map_config.h"
 #include "settings/set_sound_device.h"
 #include "settings/sound_setup.h"
@@ -52,6 +53,7 @@ class SettingsPage : public WindowScreen {
 protected:
     void SetUp() override {
         WindowScreen::SetUp();
+        ConnectSettingsHooks();  // as start-up does
         config = DefaultConfigRecord();
         ResetKeyMap();
         gui::drawingOrigin = {100, 100};

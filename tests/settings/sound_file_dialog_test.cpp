@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "editors/instrument_list_edits.h"
+#include "edit/instrument_list_edits.h"
+#include "editors/sound_file_buttons.h"
+#include "gui/config_record.h"
 #include "gui/window_fixture.h"
 #include "gui/window_manager.h"
 #include "midi/note_routing.h"
 #include "player/sequencer.h"
-#include "settings/config_record.h"
-#include "settings/sound_file_buttons.h"
 #include "settings/sound_file_dialog.h"
 #include "song/formats/load_error.h"
 #include "settings_fixture.h"

@@ -1,4 +1,4 @@
-#include "editors/property_undo.h"
+#include "edit/property_undo.h"
 
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"

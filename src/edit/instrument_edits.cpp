@@ -1,4 +1,4 @@
-#include "editors/instrument_edits.h"
+#include "edit/instrument_edits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,12 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
-#include "editors/change_in_place.h"
-#include "editors/property_undo.h"
-#include "editors/sample_editor.h"
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
@@ -194,16 +193,6 @@ void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex) 
     ChangeInPlace([&] {
         for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
     });
-}
-
-int PianoNoteAt(int x, int y, int firstOctave) {
-    static constexpr int kBlack[7] = {1, 3, -1, 6, 8, 10, -1};
-    static constexpr int kWhite[7] = {0, 2, 4, 5, 7, 9, 11};
-    x = std::clamp(x, 0, 6 * 70 - 1);
-    int octave = x / 70, r = x % 70;
-    int semitone = kWhite[r / 10];
-    if (y < 30 && r >= 5 && (r - 5) / 10 < 7 && kBlack[(r - 5) / 10] >= 0) semitone = kBlack[(r - 5) / 10];
-    return std::min(semitone + (firstOctave + octave) * 12, kNoteCount - 1);
 }
 
 int EnvelopeMinimum(bool panning) { return panning ? -64 : 0; }

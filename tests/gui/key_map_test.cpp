@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/key_map.h"
 #include "platform/scan_codes.h"
-#include "settings/key_map.h"
 #include "song/formats/byte_io.h"
 
 namespace {
@@ -202,6 +202,29 @@ TEST_F(KeyMapTest, ValidKeyCodes) {
                           {511, true},    {512, false},   {513, true},  {768, false}, {1023, true},
                           {1024, true},   {1025, false},  {0x600, false}, {0xFFFF, false}};
     for (const Case& c : cases) EXPECT_EQ(IsValidKeyCode(c.code), c.valid) << c.code;
+}
+
+// The map's Undo key and Ctrl+Z take back, Ctrl+Y and Shift+Ctrl+Backspace
+// make again; the map's Undo follows a new binding.
+TEST_F(KeyMapTest, UndoKeysFollowTheMapAndTheFixedControlKeys) {
+    constexpr uint16_t kCtrlY = 25, kCtrlZ = 26, kShiftCtrlBackspace = 127 | 512;
+    const uint16_t mapUndo = defaultKeyMap.codes[KeyUndo];
+    ASSERT_NE(mapUndo, 0);
+    struct Case {
+        uint16_t code;
+        UndoKey expected;
+    };
+    const Case cases[] = {{mapUndo, UndoKey::Undo},          {kCtrlZ, UndoKey::Undo},
+                          {kCtrlY, UndoKey::Redo},           {kShiftCtrlBackspace, UndoKey::Redo},
+                          {0, UndoKey::None},                {'z', UndoKey::None},
+                          {127, UndoKey::None}};
+    for (const Case& c : cases) EXPECT_EQ(UndoKeyOf(c.code), c.expected) << c.code;
+
+    constexpr uint16_t kF12 = 0x186;
+    BindKey(KeyUndo, kF12);
+    EXPECT_EQ(UndoKeyOf(kF12), UndoKey::Undo);
+    EXPECT_EQ(UndoKeyOf(mapUndo), UndoKey::None) << "the old key no longer undoes";
+    EXPECT_EQ(UndoKeyOf(kCtrlZ), UndoKey::Undo) << "Ctrl+Z always does";
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-#include "editors/instrument_list_edits.h"
+#include "edit/instrument_list_edits.h"
 
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/instrument_swap.h"
 #include "edit/song_door.h"
-#include "editors/instrument_swap.h"
-#include "editors/list_settings.h"
 #include "player/sequencer.h"
 #include "song/song.h"
+
+uint32_t instrumentListShown = 0;
+uint32_t instrumentLayoutGeneration = 0;
 
 namespace {
 

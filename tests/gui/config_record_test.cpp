@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/config_record.h"
+#include "gui/config_record.h"
 #include "song/formats/byte_io.h"
 
 namespace {

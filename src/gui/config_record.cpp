@@ -1,4 +1,4 @@
-#include "settings/config_record.h"
+#include "gui/config_record.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
-// What the instrument editor does to the song's records, apart from its
-// widgets: adding and removing samples, loop points in frames, the sample
-// quality, the note map, envelope points and their tables. Everything here
+// What the instrument editor (and the instrument library, adding samples)
+// does to the song's records, apart from its widgets: adding and removing
+// samples, loop points in frames, the sample quality, the note map,
+// envelope points and their tables. Everything here
 // may run while the song plays: each change goes through the song's door
 // (edit/song_door.h), and on the song's own records it leaves an undo step
 // in the instrument editor's scope (see property_undo.h).
@@ -11,6 +12,14 @@
 struct Instrument;
 struct Sample;
 struct Envelope;
+
+// editorFlags bits of a sample: how the edits and a sample editor showing
+// the sample tell each other (editors/sample_editor.h).
+enum SampleEditorFlags : int32_t {
+    SampleShownInEditor = 1,   // a sample editor shows the sample
+    SampleEditorToFront = 2,   // asks that editor to come to the front
+    SampleEditorRedraw = 4,    // asks it to redraw (the sample changed)
+};
 
 constexpr int kMaxInstrumentSamples = 100;
 constexpr int kEnvelopeLastTick = 331;
@@ -41,9 +50,6 @@ int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert);
 
 // Every note from `first` to `last` (either order) maps to `sampleIndex`.
 void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex);
-// The piano's note under a point (x, y) of its 420 x 50 pixels; points
-// left or right of it count as its first or last column.
-int PianoNoteAt(int x, int y, int firstOctave);
 
 // Envelope value ranges: 0..128 (volume) or -64..64 (panning).
 int EnvelopeMinimum(bool panning);

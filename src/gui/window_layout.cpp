@@ -1,6 +1,6 @@
-#include "settings/window_layout.h"
+#include "gui/window_layout.h"
 
-#include "settings/config_record.h"
+#include "gui/config_record.h"
 
 namespace {
 

@@ -147,6 +147,12 @@ inline bool KeyMatches(KeyFunction function, uint16_t code) {
     return alternate == code && !KeyCodeBound(code);
 }
 
+// The undo keys of the windows that edit the song: the map's Undo
+// (Shift+Backspace) and Ctrl+Z take back the window's last edit, Ctrl+Y
+// and Shift+Ctrl+Backspace make it again.
+enum class UndoKey { None, Undo, Redo };
+UndoKey UndoKeyOf(uint16_t code);
+
 // Codes of keys that have no character of their own.
 constexpr uint16_t kCtrlMinusCode = 0x01F;   // Ctrl+'-' of the main keyboard
 constexpr uint16_t kCtrlEqualsCode = 0x10D;  // Ctrl+'=' of the main keyboard

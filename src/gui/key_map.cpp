@@ -1,12 +1,12 @@
-#include "settings/key_map.h"
+#include "gui/key_map.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "gui/settings_source.h"
 #include "platform/dos_file.h"
 #include "platform/safe_file.h"
 #include "platform/settings_directory.h"
-#include "settings/settings_source.h"
 #include "song/formats/byte_io.h"
 
 const KeyMap defaultKeyMap = {{
@@ -322,4 +322,12 @@ void LoadKeyMap() {
     std::vector<uint8_t> bytes;
     if (SettingsFilesIgnored() || path.empty() || !ReadKeyMapFile(path, bytes)) return;
     activeKeyMap = DecodeKeyMap(bytes.data(), bytes.size());
+}
+
+UndoKey UndoKeyOf(uint16_t code) {
+    constexpr uint16_t kCtrlY = 25, kCtrlZ = 26, kCtrlBackspace = 127, kShift = 512;
+    if (code == 0) return UndoKey::None;
+    if (KeyMatches(KeyUndo, code) || code == kCtrlZ) return UndoKey::Undo;
+    if (code == kCtrlY || code == (kCtrlBackspace | kShift)) return UndoKey::Redo;
+    return UndoKey::None;
 }

@@ -5,7 +5,8 @@
 // A window class that wants its place kept is a gui::SavedRealWindow whose
 // slot is SavedRectSlot(its number); it is reopened after a restart when its
 // main-menu entry has a factory (see RegisterWindowFactory in
-// app/window_registry.h).
+// gui/menu_control.h; the tracker's are registered in
+// app/window_registry.cpp).
 #pragma once
 
 #include "gui/geometry.h"

@@ -1,4 +1,4 @@
-#include "settings/settings_source.h"
+#include "gui/settings_source.h"
 
 namespace {
 

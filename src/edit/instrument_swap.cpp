@@ -1,4 +1,4 @@
-#include "editors/instrument_swap.h"
+#include "edit/instrument_swap.h"
 
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"

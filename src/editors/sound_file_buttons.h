@@ -1,11 +1,31 @@
 // The "Load..." and "Save..." buttons of the instrument and sample editors,
-// which open the instrument and sample file dialog (sound_file_dialog.h).
+// which open the instrument and sample file dialog of the settings
+// (settings/sound_file_dialog.h) through SoundFileCommands.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "gui/button.h"
+
+// What the buttons ask for, acting on the current song: instrument
+// `number` is 1-based, `sampleIndex` 0-based. The application fills the
+// table with the file dialog's functions at start-up
+// (ConnectSettingsHooks, app/settings_hooks.h); until then the buttons do
+// nothing.
+struct SoundFileCommands {
+    bool (*loadInstrument)(int number) = nullptr;
+    bool (*saveInstrument)(int number) = nullptr;
+    bool (*loadSample)(int number, int sampleIndex) = nullptr;
+    bool (*saveSample)(int number, int sampleIndex) = nullptr;
+};
+extern SoundFileCommands soundFileCommands;
+
+// The calls through the table.
+void RequestLoadInstrument(int number);
+void RequestSaveInstrument(int number);
+void RequestLoadSample(int number, int sampleIndex);
+void RequestSaveSample(int number, int sampleIndex);
 
 class SoundFileButton : public gui::TextButton {
 public:

@@ -7,6 +7,8 @@
 // and "Clear" remove comes back whole, samples included.
 #pragma once
 
+#include <cstdint>
+
 struct Song;
 struct Instrument;
 
@@ -28,3 +30,10 @@ void EndVoicesOfEveryInstrument(const Song& song);
 // After instruments changed through the door: the lists and editors
 // rebuild.
 void NoteInstrumentsChanged();
+
+// The song generation the instrument list last showed; incrementing it
+// forces the list to redraw everything at its next update.
+extern uint32_t instrumentListShown;
+// Changes whenever instruments are added, removed, cleared or moved, so
+// that an open instrument or sample editor rebuilds from the new records.
+extern uint32_t instrumentLayoutGeneration;
