@@ -3,7 +3,7 @@
 #include "app/main_manager.h"
 #include "settings/instrument_library.h"
 #include "editors/instrument_editor.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/list_settings.h"
 #include "editors/list_windows.h"
 #include "editors/pattern_editor_settings.h"
@@ -32,7 +32,7 @@ private:
 };
 
 gui::Window* CreatePatternEditorEntry(WindowEntry& entry, gui::Rect rect) {
-    auto* editor = new EntryWindow<Editor, kPatternEditorEntry>(rect);
+    auto* editor = new EntryWindow<PatternEditor, kPatternEditorEntry>(rect);
     // The editor snaps its size to whole rows and tracks.
     entry.defaultRect = editor->rect;
     return editor;

@@ -9,7 +9,7 @@
 
 #include "app/control_bar.h"
 #include "app/tracker.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "gui/loop_rest.h"
 #include "midi/midi_output.h"

@@ -41,8 +41,8 @@ expect_failure "song/ including player/" "src/song/song.h:$line: includes player
 line=$(plant sound/drivers/ultrasound.cpp gui/window.h)
 expect_failure "sound/drivers/ including gui/" "src/sound/drivers/ultrasound.cpp:$line: includes gui/window.h"
 
-line=$(plant editors/editor.h settings/key_map.h)
-expect_failure "editors/ including settings/" "src/editors/editor.h:$line: includes settings/key_map.h: settings/ lies beside editors/"
+line=$(plant editors/pattern_editor.h settings/key_map.h)
+expect_failure "editors/ including settings/" "src/editors/pattern_editor.h:$line: includes settings/key_map.h: settings/ lies beside editors/"
 
 rm -rf "$work/src"
 cp -R "$source_dir/src" "$work/src"

@@ -171,8 +171,8 @@ TEST_F(BlockTest, ContractOfOddRowsAsksAndHalvesOddLengths) {
 
 TEST_F(BlockTest, MarkTrackOrPatternWidensOnASecondPressWithin332Ms) {
     static uint32_t now = 0;
-    uint32_t (*const realClock)() = Editor::markClock;
-    Editor::markClock = [] { return now; };
+    uint32_t (*const realClock)() = PatternEditor::markClock;
+    PatternEditor::markClock = [] { return now; };
     editor->SetCursorTrack(2);
     const struct {
         uint32_t at;
@@ -186,7 +186,7 @@ TEST_F(BlockTest, MarkTrackOrPatternWidensOnASecondPressWithin332Ms) {
         EXPECT_EQ(editor->blockFirstRow, 0);
         EXPECT_EQ(editor->blockLastRow, 63);
     }
-    Editor::markClock = realClock;
+    PatternEditor::markClock = realClock;
 }
 
 TEST_F(BlockTest, MarkKeysAndShiftMovesShapeTheBlock) {

@@ -265,7 +265,7 @@ TEST_F(EditorTest, TabGoesToTheNoteFieldOfTheNextOrPreviousTrack) {
 TEST_F(EditorTest, TheStepOutlivesTheWindow) {
     editor->step = 4;
     delete editor;
-    editor = new Editor({0, 0, 639, 479});
+    editor = new PatternEditor({0, 0, 639, 479});
     editor->editMode = 1;
     EXPECT_EQ(editor->step, 4);
     EXPECT_EQ(patternEditorSettings.editStep, 4);

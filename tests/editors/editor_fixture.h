@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editors/block_operations.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
 #include "midi/note_routing.h"
@@ -40,7 +40,7 @@ protected:
         PrepareSong(song);
         SetPosition(0);
         PlayFromRow(0);
-        editor = new Editor({0, 0, 639, 479});
+        editor = new PatternEditor({0, 0, 639, 479});
         editor->editMode = 1;
     }
     void TearDown() override {
@@ -84,7 +84,7 @@ protected:
         return event;
     }
 
-    Editor* editor = nullptr;
+    PatternEditor* editor = nullptr;
 };
 
 inline bool operator==(const PatternEvent& a, const PatternEvent& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "editors/command_status_line.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/editor_menu.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
@@ -65,7 +65,7 @@ protected:
         PrepareSong(song);
         SetPosition(0);
         PlayFromRow(0);
-        editor = new Editor(rect);
+        editor = new PatternEditor(rect);
         manager->Open(editor);
         gui::RefreshWindows();
     }
@@ -89,7 +89,7 @@ protected:
 
     RecordingDevice device;
     Song* song = nullptr;
-    Editor* editor = nullptr;
+    PatternEditor* editor = nullptr;
 };
 
 TEST_F(EditorWindow, LooksOverTheDemoSongInBothLayouts) {

@@ -33,17 +33,17 @@ class PatternNameField;
 class TrackNameField;
 class TrackSwitchButton;
 
-class Editor;
+class PatternEditor;
 // The one pattern editor while it is open.
-extern Editor* patternEditor;
+extern PatternEditor* patternEditor;
 
 // Where the block operations act.
 enum class OperationScope { Block, Track, Pattern };
 
-class Editor : public gui::RealWindow, public PatternNumberUser {
+class PatternEditor : public gui::RealWindow, public PatternNumberUser {
 public:
-    explicit Editor(gui::Rect rect);
-    ~Editor() override;
+    explicit PatternEditor(gui::Rect rect);
+    ~PatternEditor() override;
 
     void Activate(bool active) override;
     bool IsDirty() override { return true; }

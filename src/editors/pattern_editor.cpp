@@ -1,4 +1,4 @@
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +38,7 @@
 #include "settings/key_map.h"
 #include "sound/sound_device.h"
 
-Editor* patternEditor = nullptr;
+PatternEditor* patternEditor = nullptr;
 
 namespace {
 
@@ -174,13 +174,13 @@ constexpr int kFieldLast[9] = {2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 }  // namespace
 
-uint32_t (*Editor::markClock)() = SteadyMilliseconds;
+uint32_t (*PatternEditor::markClock)() = SteadyMilliseconds;
 
-bool Editor::Cell::operator==(const Cell& other) const {
+bool PatternEditor::Cell::operator==(const Cell& other) const {
     return std::memcmp(&event, &other.event, sizeof event) == 0 && std::memcmp(look, other.look, sizeof look) == 0;
 }
 
-Editor::Editor(Rect rect) : gui::RealWindow(rect, "Pattern editor", gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical) {
+PatternEditor::PatternEditor(Rect rect) : gui::RealWindow(rect, "Pattern editor", gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical) {
     patternEditor = this;
     layoutNumber = 8;
     std::fill(std::begin(chordNotes), std::end(chordNotes), EventNone);
@@ -201,18 +201,18 @@ Editor::Editor(Rect rect) : gui::RealWindow(rect, "Pattern editor", gui::StyleCl
     Layout();
 }
 
-Editor::~Editor() {
+PatternEditor::~PatternEditor() {
     if (patternEditor == this) patternEditor = nullptr;
     patternEditorNotes = PatternEditorNoteHooks{};
     editorReceivesNotes = 0;
     gui::SetMusicalKeyboard(true);
 }
 
-gui::Window* CreatePatternEditor(Rect rect) { return new Editor(rect); }
+gui::Window* CreatePatternEditor(Rect rect) { return new PatternEditor(rect); }
 
 // Layout -------------------------------------------------------------------------
 
-void Editor::AdjustSize(int& width, int& height) {
+void PatternEditor::AdjustSize(int& width, int& height) {
     bool wide = patternEditorSettings.wideTracks || (width - 48) / kWideTrack >= TrackCount();
     trackWidth = wide ? kWideTrack : kSmallTrack;
     halfRows = std::max(0, ((height - kStatusHeight - 119 - rowHeight - 2) / rowHeight) / 2);
@@ -223,7 +223,7 @@ void Editor::AdjustSize(int& width, int& height) {
     firstTrack = std::clamp(firstTrack, 0, TrackCount() - visibleTracks);
 }
 
-void Editor::Moved(Rect newRect) {
+void PatternEditor::Moved(Rect newRect) {
     int width = newRect.x2 - newRect.x1 + 1, height = newRect.y2 - newRect.y1 + 1;
     if (width == Width() && height == Height()) return;
     AdjustSize(width, height);
@@ -232,7 +232,7 @@ void Editor::Moved(Rect newRect) {
     Invalidate();
 }
 
-void Editor::Layout() {
+void PatternEditor::Layout() {
     DeleteAll();
     switches.clear();
     locks.clear();
@@ -352,7 +352,7 @@ void Editor::Layout() {
     shownRow = -1;
 }
 
-void Editor::SetWideTracks(bool wide) {
+void PatternEditor::SetWideTracks(bool wide) {
     patternEditorSettings.wideTracks = wide ? 1 : 0;
     if (!wide && currentSong) {
         // The small layout shows 8 characters; longer stored names are cut.
@@ -378,7 +378,7 @@ void Editor::SetWideTracks(bool wide) {
 
 // Activation, keys --------------------------------------------------------------
 
-void Editor::Activate(bool active) {
+void PatternEditor::Activate(bool active) {
     gui::RealWindow::Activate(active);
     if (active) {
         patternEditor = this;
@@ -390,7 +390,7 @@ void Editor::Activate(bool active) {
     }
 }
 
-bool Editor::Key(uint32_t key) {
+bool PatternEditor::Key(uint32_t key) {
     // A name being edited takes the keys first.
     for (gui::EventZone* zone = head; zone; zone = zone->next) {
         auto* field = dynamic_cast<gui::TextField*>(zone);
@@ -402,7 +402,7 @@ bool Editor::Key(uint32_t key) {
     return gui::RealWindow::Key(key);
 }
 
-bool Editor::KeyCode(uint16_t code) {
+bool PatternEditor::KeyCode(uint16_t code) {
     if (!currentSong || code == 0) return false;
     undo.Follow(songGeneration);
     if (KeyMatches(KeyUndo, code)) return Undo(), true;
@@ -429,7 +429,7 @@ bool Editor::KeyCode(uint16_t code) {
     return false;
 }
 
-bool Editor::HandleMovementKey(uint16_t code) {
+bool PatternEditor::HandleMovementKey(uint16_t code) {
     bool shift = code & kShift;
     uint16_t base = code & ~kShift;
     int oldTrack = cursorTrack, oldRow = GetRow(), oldPattern = GetPattern();
@@ -490,32 +490,32 @@ bool Editor::HandleMovementKey(uint16_t code) {
     return true;
 }
 
-bool Editor::HandleBlockKey(uint16_t code) {
+bool PatternEditor::HandleBlockKey(uint16_t code) {
     if (KeyMatches(KeyDeselectAll, code)) return DeselectAll(), true;
     if (KeyMatches(KeyMarkBlockBegin, code)) return MarkBlockBegin(), true;
     if (KeyMatches(KeyMarkBlockEnd, code)) return MarkBlockEnd(), true;
     if (KeyMatches(KeyMarkTrackPattern, code)) return MarkTrackOrPattern(), true;
     struct Action {
         KeyFunction function;
-        void (*run)(Editor& editor);
+        void (*run)(PatternEditor& editor);
     };
     static const Action kActions[] = {
-        {KeyCopyBlock, [](Editor& e) { e.Copy(OperationScope::Block); }},
-        {KeyPasteBlock, [](Editor& e) { e.Paste(OperationScope::Block); }},
-        {KeyCutBlock, [](Editor& e) { e.Cut(OperationScope::Block); }},
-        {KeyClearBlock, [](Editor& e) { e.Clear(OperationScope::Block); }},
-        {KeyInterpolateLeft, [](Editor& e) { e.Interpolate(OperationScope::Block, true); }},
-        {KeyInterpolateRight, [](Editor& e) { e.Interpolate(OperationScope::Block, false); }},
-        {KeyTransposeUp, [](Editor& e) { e.Transpose(1); }},
-        {KeyTransposeDown, [](Editor& e) { e.Transpose(-1); }},
-        {KeyTransposeOctaveUp, [](Editor& e) { e.Transpose(12); }},
-        {KeyTransposeOctaveDown, [](Editor& e) { e.Transpose(-12); }},
-        {KeyCutTrack, [](Editor& e) { e.Cut(OperationScope::Track); }},
-        {KeyCopyTrack, [](Editor& e) { e.Copy(OperationScope::Track); }},
-        {KeyPasteTrack, [](Editor& e) { e.Paste(OperationScope::Track); }},
-        {KeyCutPattern, [](Editor& e) { e.Cut(OperationScope::Pattern); }},
-        {KeyCopyPattern, [](Editor& e) { e.Copy(OperationScope::Pattern); }},
-        {KeyPastePattern, [](Editor& e) { e.Paste(OperationScope::Pattern); }},
+        {KeyCopyBlock, [](PatternEditor& e) { e.Copy(OperationScope::Block); }},
+        {KeyPasteBlock, [](PatternEditor& e) { e.Paste(OperationScope::Block); }},
+        {KeyCutBlock, [](PatternEditor& e) { e.Cut(OperationScope::Block); }},
+        {KeyClearBlock, [](PatternEditor& e) { e.Clear(OperationScope::Block); }},
+        {KeyInterpolateLeft, [](PatternEditor& e) { e.Interpolate(OperationScope::Block, true); }},
+        {KeyInterpolateRight, [](PatternEditor& e) { e.Interpolate(OperationScope::Block, false); }},
+        {KeyTransposeUp, [](PatternEditor& e) { e.Transpose(1); }},
+        {KeyTransposeDown, [](PatternEditor& e) { e.Transpose(-1); }},
+        {KeyTransposeOctaveUp, [](PatternEditor& e) { e.Transpose(12); }},
+        {KeyTransposeOctaveDown, [](PatternEditor& e) { e.Transpose(-12); }},
+        {KeyCutTrack, [](PatternEditor& e) { e.Cut(OperationScope::Track); }},
+        {KeyCopyTrack, [](PatternEditor& e) { e.Copy(OperationScope::Track); }},
+        {KeyPasteTrack, [](PatternEditor& e) { e.Paste(OperationScope::Track); }},
+        {KeyCutPattern, [](PatternEditor& e) { e.Cut(OperationScope::Pattern); }},
+        {KeyCopyPattern, [](PatternEditor& e) { e.Copy(OperationScope::Pattern); }},
+        {KeyPastePattern, [](PatternEditor& e) { e.Paste(OperationScope::Pattern); }},
     };
     for (const Action& action : kActions) {
         if (!KeyMatches(action.function, code)) continue;
@@ -526,7 +526,7 @@ bool Editor::HandleBlockKey(uint16_t code) {
     return false;
 }
 
-bool Editor::HandleEditingKey(uint16_t code) {
+bool PatternEditor::HandleEditingKey(uint16_t code) {
     if (KeyMatches(KeyKeyOff, code)) {
         KeyOffChannel(cursorTrack);
         if (cursorField == 0 && CanEdit() && EnsurePatternEvents(*currentSong, GetPattern())) {
@@ -543,16 +543,16 @@ bool Editor::HandleEditingKey(uint16_t code) {
     }
     struct Action {
         KeyFunction function;
-        void (*run)(Editor& editor);
+        void (*run)(PatternEditor& editor);
     };
     static const Action kActions[] = {
-        {KeyDeleteField, [](Editor& e) { e.DeleteField(); }},
-        {KeyInsertLine, [](Editor& e) { e.InsertLine(true); }},
-        {KeyDeleteLine, [](Editor& e) { e.DeleteLine(true); }},
-        {KeyDeletePreviousLine, [](Editor& e) { e.DeletePreviousLine(true); }},
-        {KeyInsertEvent, [](Editor& e) { e.InsertLine(false); }},
-        {KeyDeleteEvent, [](Editor& e) { e.DeleteLine(false); }},
-        {KeyDeletePreviousEvent, [](Editor& e) { e.DeletePreviousLine(false); }},
+        {KeyDeleteField, [](PatternEditor& e) { e.DeleteField(); }},
+        {KeyInsertLine, [](PatternEditor& e) { e.InsertLine(true); }},
+        {KeyDeleteLine, [](PatternEditor& e) { e.DeleteLine(true); }},
+        {KeyDeletePreviousLine, [](PatternEditor& e) { e.DeletePreviousLine(true); }},
+        {KeyInsertEvent, [](PatternEditor& e) { e.InsertLine(false); }},
+        {KeyDeleteEvent, [](PatternEditor& e) { e.DeleteLine(false); }},
+        {KeyDeletePreviousEvent, [](PatternEditor& e) { e.DeletePreviousLine(false); }},
     };
     for (const Action& action : kActions) {
         if (!KeyMatches(action.function, code)) continue;
@@ -563,7 +563,7 @@ bool Editor::HandleEditingKey(uint16_t code) {
     return false;
 }
 
-bool Editor::FieldEntry(uint16_t code) {
+bool PatternEditor::FieldEntry(uint16_t code) {
     bool shift = code & kShift;
     uint16_t base = code & ~kShift;
     if (base > 255) return false;
@@ -603,26 +603,26 @@ bool Editor::FieldEntry(uint16_t code) {
     return true;
 }
 
-bool Editor::CanEdit() const { return editMode && !TrackLocked(cursorTrack); }
+bool PatternEditor::CanEdit() const { return editMode && !TrackLocked(cursorTrack); }
 
-void Editor::BeginEdit(int pattern) {
+void PatternEditor::BeginEdit(int pattern) {
     undo.Follow(songGeneration);
     undo.Begin(*currentSong, pattern);
 }
 
-void Editor::EndEdit() {
+void PatternEditor::EndEdit() {
     undo.Commit(*currentSong);
     door::NoteSongChanged();
 }
 
-void Editor::AfterEntry() {
+void PatternEditor::AfterEntry() {
     door::NoteSongChanged();
     if (!Playing()) MoveCursorRows(step);
 }
 
 // Cursor -------------------------------------------------------------------------
 
-void Editor::MoveCursorRows(int delta) {
+void PatternEditor::MoveCursorRows(int delta) {
     if (!currentSong || PatternRows(*currentSong, GetPattern()) == 0) return;
     int target = GetRow() + delta;
     int guard = 0;
@@ -644,7 +644,7 @@ void Editor::MoveCursorRows(int delta) {
     PlayFromRow(static_cast<uint16_t>(std::clamp(target, 0, std::max(rows - 1, 0))));
 }
 
-void Editor::MoveCursorTo(int track, int row) {
+void PatternEditor::MoveCursorTo(int track, int row) {
     if (!currentSong) return;
     const int rows = PatternRows(*currentSong, GetPattern());
     if (rows == 0) return;
@@ -652,7 +652,7 @@ void Editor::MoveCursorTo(int track, int row) {
     MoveCursorRows(std::clamp(row, 0, rows - 1) - GetRow());
 }
 
-bool Editor::OnWheel(Point, int notches, uint8_t modifiers) {
+bool PatternEditor::OnWheel(Point, int notches, uint8_t modifiers) {
     constexpr int kRowsPerNotch = 4;
     if (modifiers & gui::ModifierShift) {
         for (int i = 0; i < std::abs(notches); ++i) MoveCursorTrack(notches > 0 ? 1 : -1);
@@ -662,13 +662,13 @@ bool Editor::OnWheel(Point, int notches, uint8_t modifiers) {
     return true;
 }
 
-void Editor::SetCursorTrack(int track) {
+void PatternEditor::SetCursorTrack(int track) {
     cursorTrack = std::clamp(track, 0, TrackCount() - 1);
     if (cursorTrack >= firstTrack + visibleTracks) firstTrack = cursorTrack - visibleTracks + 1;
     if (cursorTrack < firstTrack) firstTrack = cursorTrack;
 }
 
-void Editor::MoveCursorTrack(int direction) {
+void PatternEditor::MoveCursorTrack(int direction) {
     int count = TrackCount(), track = cursorTrack;
     for (int i = 0; i < count; ++i) {
         track = (track + (direction < 0 ? count - 1 : 1)) % count;
@@ -677,14 +677,14 @@ void Editor::MoveCursorTrack(int direction) {
     SetCursorTrack(track);
 }
 
-void Editor::SetCursorField(int field) {
+void PatternEditor::SetCursorField(int field) {
     cursorField = std::clamp(field, 0, 8);
     if (manager && manager->KeyWindow() == this) gui::SetMusicalKeyboard(cursorField == 0);
 }
 
 // Notes --------------------------------------------------------------------------
 
-bool Editor::EnterNote(int track, int note) {
+bool PatternEditor::EnterNote(int track, int note) {
     if (!currentSong || track < 0 || track >= TrackCount()) return false;
     const PatternEditorSettings& s = patternEditorSettings;
     int pattern = GetPattern(), row = GetRow();
@@ -730,7 +730,7 @@ bool Editor::EnterNote(int track, int note) {
     return event != nullptr;
 }
 
-void Editor::EditorNoteOn(int note) {
+void PatternEditor::EditorNoteOn(int note) {
     if (!currentSong || cursorField != 0) return;
     int count = TrackCount();
     switch (patternEditorSettings.noteEntryMode) {
@@ -770,7 +770,7 @@ void Editor::EditorNoteOn(int note) {
     }
 }
 
-void Editor::EditorNoteOff(int note) {
+void PatternEditor::EditorNoteOff(int note) {
     if (!currentSong) return;
     if (patternEditorSettings.noteEntryMode == EntrySingleNote) {
         if (patternEditorSettings.recordKeyOff && EnterNote(cursorTrack, EventKeyOff)) advancePending = 1;
@@ -787,7 +787,7 @@ void Editor::EditorNoteOff(int note) {
     if (freed && !held && editMode) releaseAdvance = 1;
 }
 
-void Editor::ProcessNotes() {
+void PatternEditor::ProcessNotes() {
     if (!currentSong) return;
     if (cursorField == 0) {
         bool multi = patternEditorSettings.noteEntryMode == EntryMulti;
@@ -814,12 +814,12 @@ void Editor::ProcessNotes() {
     if (bendValue != 0 || bendTicks != 0) ApplyBend();
 }
 
-void Editor::SetBend(int value) {
+void PatternEditor::SetBend(int value) {
     bendValue = static_cast<int16_t>(std::clamp(value, -8192, 8191));
     bendTicks = 10;
 }
 
-void Editor::ApplyBend() {
+void PatternEditor::ApplyBend() {
     int count = TrackCount();
     bool playing = Playing();
     Instrument* current = ValidInstrument();
@@ -886,7 +886,7 @@ void Editor::ApplyBend() {
 
 // Editing ------------------------------------------------------------------------
 
-void Editor::DeleteField() {
+void PatternEditor::DeleteField() {
     if (!CanEdit() || !EnsurePatternEvents(*currentSong, GetPattern())) return;
     BeginEdit(GetPattern());
     if (PatternEvent* event = EventAt(*currentSong, GetPattern(), GetRow(), cursorTrack)) {
@@ -905,7 +905,7 @@ void Editor::DeleteField() {
     AfterEntry();
 }
 
-void Editor::ShiftRows(int pattern, int fromRow, int track, bool down) {
+void PatternEditor::ShiftRows(int pattern, int fromRow, int track, bool down) {
     int last = PatternRows(*currentSong, pattern) - 1;
     if (down) {
         for (int row = last; row > fromRow; --row)
@@ -918,7 +918,7 @@ void Editor::ShiftRows(int pattern, int fromRow, int track, bool down) {
     }
 }
 
-void Editor::InsertLine(bool everyTrack) {
+void PatternEditor::InsertLine(bool everyTrack) {
     int pattern = GetPattern();
     if (!CanEdit() || !EnsurePatternEvents(*currentSong, pattern)) return;
     BeginEdit(pattern);
@@ -928,7 +928,7 @@ void Editor::InsertLine(bool everyTrack) {
     EndEdit();
 }
 
-void Editor::DeleteLine(bool everyTrack) {
+void PatternEditor::DeleteLine(bool everyTrack) {
     int pattern = GetPattern();
     if (!CanEdit() || !EnsurePatternEvents(*currentSong, pattern)) return;
     BeginEdit(pattern);
@@ -938,20 +938,20 @@ void Editor::DeleteLine(bool everyTrack) {
     EndEdit();
 }
 
-void Editor::DeletePreviousLine(bool everyTrack) {
+void PatternEditor::DeletePreviousLine(bool everyTrack) {
     if (!CanEdit() || GetRow() == 0) return;
     PlayFromRow(static_cast<uint16_t>(GetRow() - 1));
     DeleteLine(everyTrack);
 }
 
-void Editor::ReselectPosition() {
+void PatternEditor::ReselectPosition() {
     int row = GetRow();
     SetPosition(GetPosition());
     int rows = PatternRows(*currentSong, GetPattern());
     PlayFromRow(static_cast<uint16_t>(std::clamp(row, 0, std::max(rows - 1, 0))));
 }
 
-bool Editor::SetPatternLength(int rows) {
+bool PatternEditor::SetPatternLength(int rows) {
     int pattern = GetPattern();
     shownLength_ = -1;  // the counter shows the length that results
     if (!currentSong || rows < 1 || rows > kMaxRows || PatternRows(*currentSong, pattern) == 0) return false;
@@ -968,9 +968,9 @@ bool Editor::SetPatternLength(int rows) {
     return true;
 }
 
-void Editor::ToggleTrackSwitch(int track) { SetChannelEnabled(track, IsChannelEnabled(track) ? 0 : 1); }
+void PatternEditor::ToggleTrackSwitch(int track) { SetChannelEnabled(track, IsChannelEnabled(track) ? 0 : 1); }
 
-void Editor::SoloTrack(int track) {
+void PatternEditor::SoloTrack(int track) {
     bool alone = IsChannelEnabled(track) != 0;
     for (int t = 0; t < kMaxTracks && alone; ++t)
         if (t != track && IsChannelEnabled(t)) alone = false;
@@ -978,12 +978,12 @@ void Editor::SoloTrack(int track) {
     Refresh();
 }
 
-void Editor::ToggleLock(int track) {
+void PatternEditor::ToggleLock(int track) {
     if (track >= 0 && track < kMaxTracks) patternEditorSettings.trackLocks[track] ^= 1;
     Refresh();
 }
 
-void Editor::SoloLock(int track) {
+void PatternEditor::SoloLock(int track) {
     if (track < 0 || track >= kMaxTracks) return;
     uint8_t* locks = patternEditorSettings.trackLocks;
     bool onlyUnlocked = !locks[track];
@@ -993,7 +993,7 @@ void Editor::SoloLock(int track) {
     Refresh();
 }
 
-bool Editor::Undo() {
+bool PatternEditor::Undo() {
     if (!currentSong) return false;
     undo.Follow(songGeneration);
     int rows = PatternRows(*currentSong, GetPattern());
@@ -1003,7 +1003,7 @@ bool Editor::Undo() {
     return done;
 }
 
-bool Editor::Redo() {
+bool PatternEditor::Redo() {
     if (!currentSong) return false;
     undo.Follow(songGeneration);
     int rows = PatternRows(*currentSong, GetPattern());
@@ -1015,14 +1015,14 @@ bool Editor::Redo() {
 
 // Blocks ----------------------------------------------------------------------------
 
-bool Editor::HasBlock() const { return currentSong && blockPattern >= 0 && blockPattern < currentSong->patternCount; }
+bool PatternEditor::HasBlock() const { return currentSong && blockPattern >= 0 && blockPattern < currentSong->patternCount; }
 
-bool Editor::InBlock(int pattern, int row, int track) const {
+bool PatternEditor::InBlock(int pattern, int row, int track) const {
     return pattern == blockPattern && row >= blockFirstRow && row <= blockLastRow && track >= blockFirstTrack &&
            track <= blockLastTrack;
 }
 
-void Editor::MarkBlockBegin() {
+void PatternEditor::MarkBlockBegin() {
     if (blockPattern != GetPattern()) {
         blockPattern = GetPattern();
         blockLastTrack = static_cast<int16_t>(cursorTrack);
@@ -1034,7 +1034,7 @@ void Editor::MarkBlockBegin() {
     if (blockLastRow < blockFirstRow) std::swap(blockFirstRow, blockLastRow);
 }
 
-void Editor::MarkBlockEnd() {
+void PatternEditor::MarkBlockEnd() {
     if (blockPattern != GetPattern()) {
         blockPattern = GetPattern();
         blockFirstTrack = static_cast<int16_t>(cursorTrack);
@@ -1046,7 +1046,7 @@ void Editor::MarkBlockEnd() {
     if (blockLastRow < blockFirstRow) std::swap(blockFirstRow, blockLastRow);
 }
 
-void Editor::MarkTrackOrPattern() {
+void PatternEditor::MarkTrackOrPattern() {
     uint32_t now = markClock();
     bool second = blockPattern == GetPattern() && markTime != 0 && now - markTime <= kDoublePressMs;
     blockPattern = GetPattern();
@@ -1058,13 +1058,13 @@ void Editor::MarkTrackOrPattern() {
     markTime = now == 0 ? 1 : now;
 }
 
-void Editor::DeselectAll() { blockPattern = -1; }
+void PatternEditor::DeselectAll() { blockPattern = -1; }
 
-void Editor::PatternsRenumbered(const std::vector<int>& newNumber) {
+void PatternEditor::PatternsRenumbered(const std::vector<int>& newNumber) {
     blockPattern = RenumberedPattern(newNumber, blockPattern);
 }
 
-void Editor::GrowBlock(int oldTrack, int oldRow) {
+void PatternEditor::GrowBlock(int oldTrack, int oldRow) {
     int newTrack = cursorTrack, newRow = GetRow();
     if (blockPattern != GetPattern() || !InBlock(GetPattern(), oldRow, oldTrack)) {
         blockPattern = GetPattern();
@@ -1086,7 +1086,7 @@ void Editor::GrowBlock(int oldTrack, int oldRow) {
     grow(blockFirstTrack, blockLastTrack, oldTrack, newTrack);
 }
 
-void Editor::EventUnder(Point client, int& track, int& row) const {
+void PatternEditor::EventUnder(Point client, int& track, int& row) const {
     int x = client.x - (kTrackLeft + 2);
     track = (x < 0 ? -1 : x / trackWidth) + firstTrack;
     int y = client.y - cursorLine;
@@ -1094,7 +1094,7 @@ void Editor::EventUnder(Point client, int& track, int& row) const {
     row = GetRow() + line;
 }
 
-void Editor::MarkByMouse(Point client) {
+void PatternEditor::MarkByMouse(Point client) {
     if (!currentSong) return;
     int track = 0, row = 0;
     EventUnder(client, track, row);
@@ -1115,7 +1115,7 @@ void Editor::MarkByMouse(Point client) {
     Refresh();
 }
 
-bool Editor::ScopeRect(OperationScope scope, BlockRect& rect) const {
+bool PatternEditor::ScopeRect(OperationScope scope, BlockRect& rect) const {
     if (!currentSong) return false;
     switch (scope) {
     case OperationScope::Block:
@@ -1128,7 +1128,7 @@ bool Editor::ScopeRect(OperationScope scope, BlockRect& rect) const {
     return ClampBlockRect(*currentSong, rect);
 }
 
-PatternClipboard& Editor::ClipboardOf(OperationScope scope) {
+PatternClipboard& PatternEditor::ClipboardOf(OperationScope scope) {
     switch (scope) {
     case OperationScope::Block: return blockClipboard;
     case OperationScope::Track: return trackClipboard;
@@ -1136,12 +1136,12 @@ PatternClipboard& Editor::ClipboardOf(OperationScope scope) {
     }
 }
 
-void Editor::Copy(OperationScope scope) {
+void PatternEditor::Copy(OperationScope scope) {
     BlockRect rect;
     if (ScopeRect(scope, rect)) CopyBlock(*currentSong, rect, ClipboardOf(scope));
 }
 
-void Editor::Clear(OperationScope scope) {
+void PatternEditor::Clear(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
@@ -1150,12 +1150,12 @@ void Editor::Clear(OperationScope scope) {
     Refresh();
 }
 
-void Editor::Cut(OperationScope scope) {
+void PatternEditor::Cut(OperationScope scope) {
     Copy(scope);
     Clear(scope);
 }
 
-void Editor::Paste(OperationScope scope, const PasteOptions& options) {
+void PatternEditor::Paste(OperationScope scope, const PasteOptions& options) {
     const PatternClipboard& clipboard = ClipboardOf(scope);
     if (!currentSong || clipboard.Empty()) return;
     int pattern = GetPattern();
@@ -1171,14 +1171,14 @@ void Editor::Paste(OperationScope scope, const PasteOptions& options) {
     Refresh();
 }
 
-void Editor::AdvancedPaste(OperationScope scope) {
+void PatternEditor::AdvancedPaste(OperationScope scope) {
     if (ClipboardOf(scope).Empty()) return;
     PasteOptions options;
     if (!RunAdvancedPasteDialog(options)) return;
     Paste(scope, options);
 }
 
-void Editor::Transpose(int delta) {
+void PatternEditor::Transpose(int delta) {
     BlockRect rect;
     if (!ScopeRect(OperationScope::Block, rect)) return;
     BeginEdit(rect.pattern);
@@ -1187,7 +1187,7 @@ void Editor::Transpose(int delta) {
     Refresh();
 }
 
-void Editor::Interpolate(OperationScope scope, bool leftColumn) {
+void PatternEditor::Interpolate(OperationScope scope, bool leftColumn) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
@@ -1196,7 +1196,7 @@ void Editor::Interpolate(OperationScope scope, bool leftColumn) {
     Refresh();
 }
 
-void Editor::Reverse(OperationScope scope) {
+void PatternEditor::Reverse(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
@@ -1205,7 +1205,7 @@ void Editor::Reverse(OperationScope scope) {
     Refresh();
 }
 
-void Editor::RemapInstrumentDialog(OperationScope scope) {
+void PatternEditor::RemapInstrumentDialog(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     int oldNumber = std::clamp(currentInstrument, 0, 255), newNumber = oldNumber;
@@ -1213,7 +1213,7 @@ void Editor::RemapInstrumentDialog(OperationScope scope) {
     Remap(scope, oldNumber, newNumber);
 }
 
-void Editor::Remap(OperationScope scope, int oldNumber, int newNumber) {
+void PatternEditor::Remap(OperationScope scope, int oldNumber, int newNumber) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
@@ -1222,7 +1222,7 @@ void Editor::Remap(OperationScope scope, int oldNumber, int newNumber) {
     Refresh();
 }
 
-void Editor::Expand() {
+void PatternEditor::Expand() {
     if (!currentSong) return;
     int pattern = GetPattern();
     if (PatternRows(*currentSong, pattern) == 0) return;
@@ -1235,7 +1235,7 @@ void Editor::Expand() {
     Refresh();
 }
 
-void Editor::Contract(bool ask) {
+void PatternEditor::Contract(bool ask) {
     if (!currentSong) return;
     int pattern = GetPattern();
     if (PatternRows(*currentSong, pattern) == 0) return;
@@ -1249,14 +1249,14 @@ void Editor::Contract(bool ask) {
     Refresh();
 }
 
-void Editor::SwapTracksDialog() {
+void PatternEditor::SwapTracksDialog() {
     int first = cursorTrack + 1, second = cursorTrack + 1;
     uint8_t everyPattern = 0;
     if (!RunSwapTracksDialog(first, second, everyPattern, TrackCount())) return;
     Swap(first - 1, second - 1, everyPattern != 0);
 }
 
-void Editor::Swap(int trackA, int trackB, bool allPatterns) {
+void PatternEditor::Swap(int trackA, int trackB, bool allPatterns) {
     if (!currentSong) return;
     undo.Follow(songGeneration);
     if (allPatterns) undo.BeginAll(*currentSong);
@@ -1268,7 +1268,7 @@ void Editor::Swap(int trackA, int trackB, bool allPatterns) {
 
 // Drawing ----------------------------------------------------------------------------
 
-void Editor::Paint(Point paintOrigin, Rect localRect) {
+void PatternEditor::Paint(Point paintOrigin, Rect localRect) {
     if (Width() != laidOutWidth_ || Height() != laidOutHeight_) {
         // Placed at a size of someone else's choosing: lay out what fits.
         int width = Width(), height = Height();
@@ -1282,7 +1282,7 @@ void Editor::Paint(Point paintOrigin, Rect localRect) {
     gui::drawingOrigin = saved;
 }
 
-void Editor::Refresh() {
+void PatternEditor::Refresh() {
     if (!manager || !manager->IsOpen(this)) return;
     manager->BeginWindowDraw(this);
     UpdateWidgets();
@@ -1290,7 +1290,7 @@ void Editor::Refresh() {
     manager->EndWindowDraw();
 }
 
-void Editor::Update() {
+void PatternEditor::Update() {
     if (!currentSong) return;
     if (!generationKnown_ || shownGeneration_ != songGeneration) {
         generationKnown_ = true;
@@ -1314,7 +1314,7 @@ void Editor::Update() {
     DrawPattern(false);
 }
 
-void Editor::UpdateWidgets() {
+void PatternEditor::UpdateWidgets() {
     if (!currentSong) return;
     int rows = PatternRows(*currentSong, GetPattern());
     // Only a new row count reaches the counter, so that its buttons can
@@ -1353,7 +1353,7 @@ void Editor::UpdateWidgets() {
     }
 }
 
-void Editor::DrawRowNumber(Point origin, int y, int row, uint8_t colour) {
+void PatternEditor::DrawRowNumber(Point origin, int y, int row, uint8_t colour) {
     gui::DrawContext dc;
     dc.origin = origin;
     dc.fill = kBackground;
@@ -1366,7 +1366,7 @@ void Editor::DrawRowNumber(Point origin, int y, int row, uint8_t colour) {
     gui::DrawText(dc, row > 99 ? 0 : 2, y, gui::Font8x14, text);
 }
 
-void Editor::DrawCell(Point origin, int x, int y, const Cell& cell) {
+void PatternEditor::DrawCell(Point origin, int x, int y, const Cell& cell) {
     gui::DrawContext dc;
     dc.origin = origin;
     uint8_t kind = cell.look[2];
@@ -1397,7 +1397,7 @@ void Editor::DrawCell(Point origin, int x, int y, const Cell& cell) {
     }
 }
 
-void Editor::DrawPattern(bool everything) {
+void PatternEditor::DrawPattern(bool everything) {
     if (!gui::ScreenDC) return;
     Point origin = gui::drawingOrigin;
     int rows = RowsShown();
