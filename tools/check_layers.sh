@@ -57,6 +57,7 @@ src/settings/help.cpp:app/main_manager.h
 # Settings and editors reach the application and each other directly: these
 # go with the edit door through which windows reach the song.
 src/editors/pattern_editor.cpp:settings/key_map.h
+src/editors/pattern_keys.cpp:settings/key_map.h
 src/editors/sample_editor.cpp:settings/key_map.h
 src/editors/undo_keys.cpp:settings/key_map.h
 src/editors/editor_menu.h:settings/key_map.h

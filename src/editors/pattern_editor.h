@@ -7,6 +7,11 @@
 //
 // The editor owns no position: its row and pattern are the sequencer's,
 // and moving the cursor while the song is stopped moves the sequencer.
+//
+// One class over several files: the window (construction, layout,
+// drawing) in pattern_editor.cpp, the keys in pattern_keys.cpp, the cursor
+// and line editing in pattern_editing.cpp, note entry and recorded bends in
+// pattern_notes.cpp, blocks and their operations in pattern_blocks.cpp.
 #pragma once
 
 #include <cstdint>
