@@ -158,7 +158,7 @@ void PatternEditor::Clear(OperationScope scope) {
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
     ClearBlock(*currentSong, rect);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     Refresh();
 }
 
@@ -175,7 +175,7 @@ void PatternEditor::Paste(OperationScope scope, const PasteOptions& options) {
     int row = scope == OperationScope::Block ? GetRow() : 0;
     BeginEdit(pattern);
     PasteBlock(*currentSong, clipboard, pattern, track, row, options);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     if (scope == OperationScope::Block) {
         int last = PatternRows(*currentSong, pattern) - 1;
         PlayFromRow(static_cast<uint16_t>(std::min(row + clipboard.height, last)));
@@ -195,7 +195,7 @@ void PatternEditor::Transpose(int delta) {
     if (!ScopeRect(OperationScope::Block, rect)) return;
     BeginEdit(rect.pattern);
     TransposeBlock(*currentSong, rect, delta);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     Refresh();
 }
 
@@ -204,7 +204,7 @@ void PatternEditor::Interpolate(OperationScope scope, bool leftColumn) {
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
     InterpolateBlock(*currentSong, rect, leftColumn);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     Refresh();
 }
 
@@ -213,7 +213,7 @@ void PatternEditor::Reverse(OperationScope scope) {
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
     ReverseBlock(*currentSong, rect);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     Refresh();
 }
 
@@ -230,7 +230,7 @@ void PatternEditor::Remap(OperationScope scope, int oldNumber, int newNumber) {
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
     RemapInstrument(*currentSong, rect, oldNumber, newNumber);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     Refresh();
 }
 
@@ -240,7 +240,7 @@ void PatternEditor::Expand() {
     if (PatternRows(*currentSong, pattern) == 0) return;
     BeginEdit(pattern);
     ExpandResult result = ExpandPattern(*currentSong, pattern);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     if (result == ExpandTooLong) gui::MessageBox("Error", "Pattern too long", "OK");
     if (result == ExpandNoMemory) gui::MessageBox("Error", "Not enough memory", "OK");
     if (result == ExpandDone) ReselectPosition();
@@ -256,7 +256,7 @@ void PatternEditor::Contract(bool ask) {
         return;
     BeginEdit(pattern);
     ContractPattern(*currentSong, pattern);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     ReselectPosition();
     Refresh();
 }
@@ -270,10 +270,10 @@ void PatternEditor::SwapTracksDialog() {
 
 void PatternEditor::Swap(int trackA, int trackB, bool allPatterns) {
     if (!currentSong) return;
-    undo.Follow(songGeneration);
-    if (allPatterns) undo.BeginAll(*currentSong);
-    else undo.Begin(*currentSong, GetPattern());
+    FollowSong();
+    if (allPatterns) record_.BeginAll(*currentSong);
+    else record_.Begin(*currentSong, GetPattern());
     SwapTracks(*currentSong, allPatterns ? -1 : GetPattern(), trackA, trackB);
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     Refresh();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/edit_history.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_editor_shared.h"
@@ -19,12 +20,18 @@ using gui::Point;
 bool PatternEditor::CanEdit() const { return editMode && !TrackLocked(cursorTrack); }
 
 void PatternEditor::BeginEdit(int pattern) {
-    undo.Follow(songGeneration);
-    undo.Begin(*currentSong, pattern);
+    FollowSong();
+    record_.Begin(*currentSong, pattern);
+}
+
+void PatternEditor::FollowSong() {
+    if (historyGeneration_ == songGeneration) return;
+    historyGeneration_ = songGeneration;
+    editHistory.ClearScope(kPatternEditorScope);
 }
 
 void PatternEditor::EndEdit() {
-    undo.Commit(*currentSong);
+    record_.Commit(*currentSong);
     door::NoteSongChanged();
 }
 
@@ -204,21 +211,20 @@ void PatternEditor::SoloLock(int track) {
     Refresh();
 }
 
-bool PatternEditor::Undo() {
-    if (!currentSong) return false;
-    undo.Follow(songGeneration);
-    int rows = PatternRows(*currentSong, GetPattern());
-    bool done = undo.Undo(*currentSong);
-    if (done && rows != PatternRows(*currentSong, GetPattern())) ReselectPosition();
-    Refresh();
-    return done;
-}
+bool PatternEditor::Undo() { return TakeStep(true); }
 
-bool PatternEditor::Redo() {
+bool PatternEditor::Redo() { return TakeStep(false); }
+
+// A step that no longer fits the song goes from the history; the next one
+// is taken instead, so that one press always changes something while
+// anything can be changed.
+bool PatternEditor::TakeStep(bool back) {
     if (!currentSong) return false;
-    undo.Follow(songGeneration);
-    int rows = PatternRows(*currentSong, GetPattern());
-    bool done = undo.Redo(*currentSong);
+    FollowSong();
+    const int rows = PatternRows(*currentSong, GetPattern());
+    bool done = false;
+    while (!done && (back ? editHistory.CanUndo(kPatternEditorScope) : editHistory.CanRedo(kPatternEditorScope)))
+        done = back ? editHistory.Undo(kPatternEditorScope) : editHistory.Redo(kPatternEditorScope);
     if (done && rows != PatternRows(*currentSong, GetPattern())) ReselectPosition();
     Refresh();
     return done;

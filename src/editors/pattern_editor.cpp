@@ -133,7 +133,7 @@ bool PatternEditor::Cell::operator==(const Cell& other) const {
 
 PatternEditor::PatternEditor(Rect rect) : gui::RealWindow(rect, "Pattern editor", gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical) {
     patternEditor = this;
-    layoutNumber = 8;
+    layoutNumber = kPatternEditorScope;
     std::fill(std::begin(chordNotes), std::end(chordNotes), EventNone);
     std::fill(std::begin(patternEditorSettings.trackLocks), std::end(patternEditorSettings.trackLocks), 0);
     trackWidth = patternEditorSettings.wideTracks ? kWideTrack : kSmallTrack;
@@ -148,7 +148,7 @@ PatternEditor::PatternEditor(Rect rect) : gui::RealWindow(rect, "Pattern editor"
     patternEditorNotes.noteOff = EditorNoteOffHook;
     patternEditorNotes.armHeldKeyRepeat = ArmRepeatHook;
     editorReceivesNotes = 1;
-    undo.Follow(songGeneration);
+    historyGeneration_ = songGeneration;
     Layout();
 }
 
@@ -370,7 +370,7 @@ void PatternEditor::Update() {
     if (!generationKnown_ || shownGeneration_ != songGeneration) {
         generationKnown_ = true;
         shownGeneration_ = songGeneration;
-        undo.Follow(songGeneration);
+        FollowSong();
         std::fill(std::begin(chordNotes), std::end(chordNotes), EventNone);
         multiTrack = -1;
         cursorTrack = std::clamp(cursorTrack, 0, TrackCount() - 1);

@@ -19,7 +19,8 @@
 
 #include "editors/block_operations.h"
 #include "editors/pattern_editor_settings.h"
-#include "editors/pattern_undo.h"
+#include "editors/pattern_renumbering.h"
+#include "editors/pattern_step.h"
 #include "gui/real_window.h"
 
 namespace gui {
@@ -90,6 +91,8 @@ public:
     void SoloTrack(int track);
     void ToggleLock(int track);
     void SoloLock(int track);
+    // The window's last pattern edit in the edit history, taken back or
+    // made again.
     bool Undo();
     bool Redo();
 
@@ -157,7 +160,6 @@ public:
     uint32_t repeatDue = 0;
     uint8_t repeatArmed = 0;
 
-    PatternUndo undo;
     int lengthValue = 64;
     EditSwitchButton* editSwitch = nullptr;
     PatternLenCounter* lengthCounter = nullptr;
@@ -186,6 +188,9 @@ private:
     // Before and after an edit of the current pattern.
     void BeginEdit(int pattern);
     void EndEdit();
+    // Drops the window's steps when the song was replaced since.
+    void FollowSong();
+    bool TakeStep(bool back);
     void AfterEntry();
     void ShiftRows(int pattern, int fromRow, int track, bool down);
     void GrowBlock(int oldTrack, int oldRow);
@@ -204,6 +209,8 @@ private:
     int shownTrackCount_ = -1, laidOutWidth_ = -1, laidOutHeight_ = -1, shownLength_ = -1;
     uint32_t shownGeneration_ = 0;
     bool generationKnown_ = false;
+    PatternEditRecord record_;
+    uint32_t historyGeneration_ = 0;
 };
 
 // Opens the editor for the main menu's entry.

@@ -21,7 +21,7 @@ using gui::Point;
 constexpr uint16_t kShift = 512;
 constexpr uint16_t kUp = 0x148, kDown = 0x150, kPageUp = 0x149, kPageDown = 0x151, kLeft = 0x14B, kRight = 0x14D;
 constexpr uint16_t kTab = 9, kBackTab = 0x10F;
-constexpr uint16_t kCtrlY = 25, kCtrlBackspace = 127;
+constexpr uint16_t kCtrlY = 25, kCtrlZ = 26, kCtrlBackspace = 127;
 
 int HexDigit(int character) {
     if (character >= '0' && character <= '9') return character - '0';
@@ -56,8 +56,8 @@ bool PatternEditor::Key(uint32_t key) {
 
 bool PatternEditor::KeyCode(uint16_t code) {
     if (!currentSong || code == 0) return false;
-    undo.Follow(songGeneration);
-    if (KeyMatches(KeyUndo, code)) return Undo(), true;
+    FollowSong();
+    if (KeyMatches(KeyUndo, code) || code == kCtrlZ) return Undo(), true;
     if (code == kCtrlY || code == (kCtrlBackspace | kShift)) return Redo(), true;
     if (HandleBlockKey(code) || HandleMovementKey(code) || HandleEditingKey(code)) {
         Refresh();

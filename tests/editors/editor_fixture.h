@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "edit/edit_history.h"
 #include "editors/block_operations.h"
 #include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
@@ -37,6 +38,7 @@ protected:
         currentVelocity = -1;
         currentSong = song;
         ++songGeneration;
+        editHistory.Clear();  // as replacing the song does
         PrepareSong(song);
         SetPosition(0);
         PlayFromRow(0);
@@ -45,6 +47,7 @@ protected:
     }
     void TearDown() override {
         delete editor;
+        editHistory.Clear();
         editor = nullptr;
         currentSong = nullptr;
         currentInstrument = 0;
