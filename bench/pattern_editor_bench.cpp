@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/busy_song.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "gui/display_context.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -25,7 +25,7 @@ void BM_PatternEditorFullRedraw(benchmark::State& state) {
     PrepareSong(song);
     SetPosition(0);
     PlayFromRow(32);
-    auto* editor = new Editor({0, 0, 1279, 1023});
+    auto* editor = new PatternEditor({0, 0, 1279, 1023});
     // Opened with five tracks; widened to the whole screen as a resize would.
     editor->Moved({0, 0, 1279, 1023});
     for (auto _ : state) {

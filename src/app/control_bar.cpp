@@ -5,7 +5,7 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"

@@ -1,7 +1,7 @@
 #include "app/midi_input_handler.h"
 
 #include "app/control_bar.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "gui/config_record.h"
 #include "midi/note_routing.h"
 #include "player/play_state.h"

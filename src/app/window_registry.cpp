@@ -1,10 +1,10 @@
 #include "app/window_registry.h"
 
 #include "app/main_manager.h"
-#include "editors/editor.h"
 #include "editors/instrument_editor.h"
 #include "editors/list_settings.h"
 #include "editors/list_windows.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "gui/config_record.h"
 #include "gui/window_layout.h"
@@ -32,7 +32,7 @@ private:
 };
 
 gui::Window* CreatePatternEditorEntry(WindowEntry& entry, gui::Rect rect) {
-    auto* editor = new EntryWindow<Editor, kPatternEditorEntry>(rect);
+    auto* editor = new EntryWindow<PatternEditor, kPatternEditorEntry>(rect);
     // The editor snaps its size to whole rows and tracks.
     entry.defaultRect = editor->rect;
     return editor;

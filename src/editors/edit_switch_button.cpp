@@ -1,8 +1,8 @@
 #include "editors/edit_switch_button.h"
 
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 
-EditSwitchButton::EditSwitchButton(gui::Rect rect, Editor* editor)
+EditSwitchButton::EditSwitchButton(gui::Rect rect, PatternEditor* editor)
     : gui::TextSwitchButton(rect, "Edit", editor->editMode != 0), editor(editor) {}
 
 bool EditSwitchButton::CanSwitch(bool newState) {

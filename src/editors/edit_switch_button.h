@@ -3,11 +3,11 @@
 
 #include "gui/switch_button.h"
 
-class Editor;
+class PatternEditor;
 
 class EditSwitchButton : public gui::TextSwitchButton {
 public:
-    EditSwitchButton(gui::Rect rect, Editor* editor);
+    EditSwitchButton(gui::Rect rect, PatternEditor* editor);
     bool CanSwitch(bool newState) override;
-    Editor* editor;
+    PatternEditor* editor;
 };

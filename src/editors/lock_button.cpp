@@ -1,10 +1,10 @@
 #include "editors/lock_button.h"
 
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "gui/mouse.h"
 
-LockButton::LockButton(gui::Rect rect, Editor* editor, int track)
+LockButton::LockButton(gui::Rect rect, PatternEditor* editor, int track)
     : gui::TextSwitchButton(rect, "Lock", TrackLocked(track)), editor(editor), track(track) {
     eventMask |= gui::EventRightPressed;
 }

@@ -5,13 +5,13 @@
 
 #include "gui/switch_button.h"
 
-class Editor;
+class PatternEditor;
 
 class LockButton : public gui::TextSwitchButton {
 public:
-    LockButton(gui::Rect rect, Editor* editor, int track);
+    LockButton(gui::Rect rect, PatternEditor* editor, int track);
     bool Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
     bool CanSwitch(bool newState) override;
-    Editor* editor;
+    PatternEditor* editor;
     int track;
 };

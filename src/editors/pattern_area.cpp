@@ -1,6 +1,6 @@
 #include "editors/pattern_area.h"
 
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/editor_menu.h"
 #include "gui/modal_loop.h"
 #include "gui/mouse.h"

@@ -5,14 +5,14 @@
 #include "gui/event_zone.h"
 #include "gui/mouse.h"
 
-class Editor;
+class PatternEditor;
 
 class PatternArea : public gui::EventZone {
 public:
-    PatternArea(gui::Rect rect, Editor* editor) : gui::EventZone(rect), editor(editor) {
+    PatternArea(gui::Rect rect, PatternEditor* editor) : gui::EventZone(rect), editor(editor) {
         flags |= gui::ZoneNotDrawn;
         eventMask = gui::EventLeftPressed | gui::EventRightPressed;
     }
     bool Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
-    Editor* editor;
+    PatternEditor* editor;
 };

@@ -3,11 +3,11 @@
 
 #include "gui/text_field.h"
 
-class Editor;
+class PatternEditor;
 
 class PatternLenCounter : public gui::QuietTextFieldCounter {
 public:
-    PatternLenCounter(gui::Rect rect, Editor* editor);
+    PatternLenCounter(gui::Rect rect, PatternEditor* editor);
     void Validated() override;
-    Editor* editor;
+    PatternEditor* editor;
 };

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "edit/song_door.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "player/sequencer.h"
 #include "song/song.h"
 
-PatternNameField::PatternNameField(gui::Rect rect, Editor* editor)
+PatternNameField::PatternNameField(gui::Rect rect, PatternEditor* editor)
     : gui::QuietTextField(rect, CurrentName(), kNameSize - 1, 0, gui::Font8x14), editor(editor) {}
 
 std::string PatternNameField::CurrentName() {

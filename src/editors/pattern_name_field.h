@@ -3,13 +3,13 @@
 
 #include "gui/text_field.h"
 
-class Editor;
+class PatternEditor;
 
 class PatternNameField : public gui::QuietTextField {
 public:
-    PatternNameField(gui::Rect rect, Editor* editor);
+    PatternNameField(gui::Rect rect, PatternEditor* editor);
     void Validate() override;
     // The name of the pattern now shown.
     static std::string CurrentName();
-    Editor* editor;
+    PatternEditor* editor;
 };

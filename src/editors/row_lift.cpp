@@ -1,9 +1,9 @@
 #include "editors/row_lift.h"
 
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "player/sequencer.h"
 
-RowLift::RowLift(gui::Rect rect, Editor* editor)
+RowLift::RowLift(gui::Rect rect, PatternEditor* editor)
     : gui::VerticalLift(rect, &editor->rowLiftValue, 0, 63, 1), editor(editor) {}
 
 void RowLift::Changed() {

@@ -4,11 +4,11 @@
 
 #include "gui/lift.h"
 
-class Editor;
+class PatternEditor;
 
 class RowLift : public gui::VerticalLift {
 public:
-    RowLift(gui::Rect rect, Editor* editor);
+    RowLift(gui::Rect rect, PatternEditor* editor);
     void Changed() override;
-    Editor* editor;
+    PatternEditor* editor;
 };

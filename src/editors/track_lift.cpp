@@ -1,9 +1,9 @@
 #include "editors/track_lift.h"
 
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
 
-TrackLift::TrackLift(gui::Rect rect, Editor* editor, int maximum, int page)
+TrackLift::TrackLift(gui::Rect rect, PatternEditor* editor, int maximum, int page)
     : gui::HorizontalLift(rect, &editor->firstTrack, 0, maximum, page), editor(editor) {}
 
 void TrackLift::Changed() {

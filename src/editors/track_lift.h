@@ -3,11 +3,11 @@
 
 #include "gui/lift.h"
 
-class Editor;
+class PatternEditor;
 
 class TrackLift : public gui::HorizontalLift {
 public:
-    TrackLift(gui::Rect rect, Editor* editor, int maximum, int page);
+    TrackLift(gui::Rect rect, PatternEditor* editor, int maximum, int page);
     void Changed() override;
-    Editor* editor;
+    PatternEditor* editor;
 };

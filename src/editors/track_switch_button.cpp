@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "gui/draw.h"
 #include "gui/mouse.h"
 #include "player/sequencer.h"
 
-TrackSwitchButton::TrackSwitchButton(gui::Rect rect, Editor* editor, int track)
+TrackSwitchButton::TrackSwitchButton(gui::Rect rect, PatternEditor* editor, int track)
     : gui::SwitchButton(rect, IsChannelEnabled(track) != 0), editor(editor), track(track) {
     eventMask |= gui::EventRightPressed;
 }

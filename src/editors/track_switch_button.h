@@ -5,14 +5,14 @@
 
 #include "gui/switch_button.h"
 
-class Editor;
+class PatternEditor;
 
 class TrackSwitchButton : public gui::SwitchButton {
 public:
-    TrackSwitchButton(gui::Rect rect, Editor* editor, int track);
+    TrackSwitchButton(gui::Rect rect, PatternEditor* editor, int track);
     bool Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
     bool CanSwitch(bool newState) override;
     void PaintLabel(gui::Point origin) override;
-    Editor* editor;
+    PatternEditor* editor;
     int track;
 };

@@ -1,5 +1,5 @@
 #include "editors/undo_button.h"
 
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 
 void UndoButton::Action() { editor->Undo(); }

@@ -3,11 +3,11 @@
 
 #include "gui/button.h"
 
-class Editor;
+class PatternEditor;
 
 class UndoButton : public gui::TextButton {
 public:
-    UndoButton(gui::Rect rect, Editor* editor) : gui::TextButton(rect, "Undo"), editor(editor) {}
+    UndoButton(gui::Rect rect, PatternEditor* editor) : gui::TextButton(rect, "Undo"), editor(editor) {}
     void Action() override;
-    Editor* editor;
+    PatternEditor* editor;
 };

@@ -14,7 +14,7 @@
 
 #include "app/song_replacement.h"
 #include "app/tracker.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/frame.h"

@@ -13,7 +13,7 @@
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "gui/keyboard.h"
 #include "gui/window_manager.h"
 #include "platform/mouse_driver.h"

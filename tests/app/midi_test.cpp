@@ -9,7 +9,7 @@
 
 #include "app/control_bar.h"
 #include "app/tracker.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "gui/config_record.h"
 #include "gui/loop_rest.h"

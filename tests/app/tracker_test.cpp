@@ -10,7 +10,7 @@
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "gui/graphics.h"
 #include "gui/window.h"
 #include "platform/sdl_input.h"

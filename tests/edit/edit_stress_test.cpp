@@ -19,6 +19,7 @@
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
 #include "editors/pattern_grid.h"
+#include "editors/pattern_step.h"
 #include "platform/interrupt_lock.h"
 #include "settings/library_files.h"
 #include "test_support.h"
@@ -86,6 +87,15 @@ const std::string& LibraryWav() {
 
 Sample& FirstSample(Song& song) { return song.instruments[0].samples[0]; }
 
+// As the pattern editor makes its edits: each one a step of its history.
+void RecordedPatternEdit(Song& song, bool everyPattern, const std::function<void()>& edit) {
+    PatternEditRecord record;
+    if (everyPattern) record.BeginAll(song);
+    else record.Begin(song, 0);
+    edit();
+    record.Commit(song);
+}
+
 const std::vector<Operation>& Operations() {
     static const std::vector<Operation> operations = {
         // The sample editor.
@@ -148,15 +158,27 @@ const std::vector<Operation>& Operations() {
              else if (s.orderCount > 1) DeleteOrder(s, position);
          }},
         {"rearrange", [](SampleEditor&, Song& s, int) { RearrangePatterns(s); }},
-        // The pattern editor's grid and blocks.
-        {"pattern length", [](SampleEditor&, Song& s, int r) { ResizePatternRows(s, 0, 8 + r % 56); }},
-        {"transpose block", [](SampleEditor&, Song& s, int r) {
-             TransposeBlock(s, TrackScope(s, 0, r % kTracks), r % 2 ? 1 : -1);
+        // The pattern editor's grid and blocks, and its undo and redo.
+        {"pattern length", [](SampleEditor&, Song& s, int r) {
+             RecordedPatternEdit(s, false, [&] { ResizePatternRows(s, 0, 8 + r % 56); });
          }},
-        {"swap tracks", [](SampleEditor&, Song& s, int r) { SwapTracks(s, 0, r % kTracks, (r + 3) % kTracks); }},
+        {"transpose block", [](SampleEditor&, Song& s, int r) {
+             RecordedPatternEdit(s, false, [&] { TransposeBlock(s, TrackScope(s, 0, r % kTracks), r % 2 ? 1 : -1); });
+         }},
+        {"pattern undo", [](SampleEditor&, Song&, int) { editHistory.Undo(kPatternEditorScope); }},
+        {"pattern redo", [](SampleEditor&, Song&, int) { editHistory.Redo(kPatternEditorScope); }},
+        {"swap tracks", [](SampleEditor&, Song& s, int r) {
+             RecordedPatternEdit(s, r % 2 != 0, [&] { SwapTracks(s, r % 2 ? -1 : 0, r % kTracks, (r + 3) % kTracks); });
+         }},
         {"expand and contract", [](SampleEditor&, Song& s, int r) {
-             if (r % 2) ExpandPattern(s, 0);
-             else ContractPattern(s, 0);
+             RecordedPatternEdit(s, false, [&] {
+                 if (r % 2) ExpandPattern(s, 0);
+                 else ContractPattern(s, 0);
+             });
+         }},
+        {"pattern undo twice", [](SampleEditor&, Song&, int) {
+             editHistory.Undo(kPatternEditorScope);
+             editHistory.Undo(kPatternEditorScope);
          }},
         // The instrument library's "Load S".
         {"library sample", [](SampleEditor&, Song& s, int r) {

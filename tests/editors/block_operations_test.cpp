@@ -171,8 +171,8 @@ TEST_F(BlockTest, ContractOfOddRowsAsksAndHalvesOddLengths) {
 
 TEST_F(BlockTest, MarkTrackOrPatternWidensOnASecondPressWithin332Ms) {
     static uint32_t now = 0;
-    uint32_t (*const realClock)() = Editor::markClock;
-    Editor::markClock = [] { return now; };
+    uint32_t (*const realClock)() = PatternEditor::markClock;
+    PatternEditor::markClock = [] { return now; };
     editor->SetCursorTrack(2);
     const struct {
         uint32_t at;
@@ -186,7 +186,7 @@ TEST_F(BlockTest, MarkTrackOrPatternWidensOnASecondPressWithin332Ms) {
         EXPECT_EQ(editor->blockFirstRow, 0);
         EXPECT_EQ(editor->blockLastRow, 63);
     }
-    Editor::markClock = realClock;
+    PatternEditor::markClock = realClock;
 }
 
 TEST_F(BlockTest, MarkKeysAndShiftMovesShapeTheBlock) {
@@ -303,11 +303,12 @@ TEST_F(BlockTest, EveryOperationIsOneUndoStepBackToTheExactBytes) {
         GoTo(0, 0);
         editor->SetCursorTrack(1);
         MarkBlock(1, 3, 4, 20);
-        editor->undo.Clear();
+        editHistory.Clear();
         std::vector<uint8_t> before = Bytes(0);
         c.run();
         EXPECT_NE(Bytes(0), before) << c.name << " changed nothing";
-        EXPECT_EQ(editor->undo.UndoLevels(), 1u) << c.name;
+        EXPECT_EQ(editHistory.Levels(), 1u) << c.name;
+        EXPECT_TRUE(editHistory.CanUndo(kPatternEditorScope)) << c.name;
         ASSERT_TRUE(editor->Undo()) << c.name;
         EXPECT_EQ(Bytes(0), before) << c.name;
     }
@@ -371,10 +372,10 @@ TEST_F(BlockTest, UndoAndTheBlockMarkFollowTheirPatternsWhenTheOptimizerRenumber
     Fill(3);
     At(2, 5, 0) = Event(11);  // what a wrong undo would write into the new 2
     auto edit = [&](int pattern) {
-        editor->undo.Follow(songGeneration);
-        editor->undo.Begin(*song, pattern);
+        PatternEditRecord record;
+        record.Begin(*song, pattern);
         At(pattern, 5, 1) = Event(77);
-        editor->undo.Commit(*song);
+        record.Commit(*song);
     };
     const std::vector<uint8_t> third = Bytes(3);
     edit(2);

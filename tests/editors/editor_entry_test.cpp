@@ -265,7 +265,7 @@ TEST_F(EditorTest, TabGoesToTheNoteFieldOfTheNextOrPreviousTrack) {
 TEST_F(EditorTest, TheStepOutlivesTheWindow) {
     editor->step = 4;
     delete editor;
-    editor = new Editor({0, 0, 639, 479});
+    editor = new PatternEditor({0, 0, 639, 479});
     editor->editMode = 1;
     EXPECT_EQ(editor->step, 4);
     EXPECT_EQ(patternEditorSettings.editStep, 4);
@@ -417,9 +417,9 @@ TEST_F(EditorTest, UndoAndRedoGiveBackExactBytesAcrossMixedEdits) {
 TEST_F(EditorTest, UndoHistoryIsBoundedAndClearedWithTheSong) {
     editor->step = 0;
     for (int i = 0; i < 1100; ++i) editor->EnterNote(0, i % 2 ? 48 : 50);
-    EXPECT_GE(editor->undo.UndoLevels(), 256u);
-    EXPECT_LE(editor->undo.UndoLevels(), PatternUndo::kMaxLevels);
-    EXPECT_LT(editor->undo.Bytes(), 1u << 20) << "one changed row per level";
+    EXPECT_GE(editHistory.Levels(), 256u);
+    EXPECT_LE(editHistory.Levels(), EditHistory::kMaxLevels);
+    EXPECT_LT(editHistory.Bytes(), 1u << 20) << "one changed row per level";
     ++songGeneration;
     EXPECT_FALSE(editor->Undo());
 }

@@ -9,8 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "edit/edit_history.h"
 #include "editors/block_operations.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
 #include "gui/key_map.h"
@@ -37,14 +38,16 @@ protected:
         currentVelocity = -1;
         currentSong = song;
         ++songGeneration;
+        editHistory.Clear();  // as replacing the song does
         PrepareSong(song);
         SetPosition(0);
         PlayFromRow(0);
-        editor = new Editor({0, 0, 639, 479});
+        editor = new PatternEditor({0, 0, 639, 479});
         editor->editMode = 1;
     }
     void TearDown() override {
         delete editor;
+        editHistory.Clear();
         editor = nullptr;
         currentSong = nullptr;
         currentInstrument = 0;
@@ -84,7 +87,7 @@ protected:
         return event;
     }
 
-    Editor* editor = nullptr;
+    PatternEditor* editor = nullptr;
 };
 
 inline bool operator==(const PatternEvent& a, const PatternEvent& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

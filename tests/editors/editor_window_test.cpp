@@ -8,8 +8,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "edit/edit_history.h"
 #include "editors/command_status_line.h"
-#include "editors/editor.h"
+#include "editors/pattern_editor.h"
 #include "editors/editor_menu.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
@@ -62,10 +63,11 @@ protected:
         song = opened;
         currentSong = song;
         ++songGeneration;
+        editHistory.Clear();  // as replacing the song does
         PrepareSong(song);
         SetPosition(0);
         PlayFromRow(0);
-        editor = new Editor(rect);
+        editor = new PatternEditor(rect);
         manager->Open(editor);
         gui::RefreshWindows();
     }
@@ -89,7 +91,7 @@ protected:
 
     RecordingDevice device;
     Song* song = nullptr;
-    Editor* editor = nullptr;
+    PatternEditor* editor = nullptr;
 };
 
 TEST_F(EditorWindow, LooksOverTheDemoSongInBothLayouts) {
@@ -326,7 +328,8 @@ TEST_F(EditorWindow, HoldingTheLengthButtonStepsThenResizesOnce) {
     Idle(2);
     Pump();
     EXPECT_EQ(PatternRows(*song, 0), 68);
-    EXPECT_EQ(editor->undo.UndoLevels(), 1u);
+    EXPECT_EQ(editHistory.Levels(), 1u);
+    EXPECT_TRUE(editHistory.CanUndo(kPatternEditorScope));
     EXPECT_EQ(editor->lengthValue, 68);
 }
 

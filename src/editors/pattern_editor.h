@@ -7,6 +7,11 @@
 //
 // The editor owns no position: its row and pattern are the sequencer's,
 // and moving the cursor while the song is stopped moves the sequencer.
+//
+// One class over several files: the window (construction, layout,
+// drawing) in pattern_editor.cpp, the keys in pattern_keys.cpp, the cursor
+// and line editing in pattern_editing.cpp, note entry and recorded bends in
+// pattern_notes.cpp, blocks and their operations in pattern_blocks.cpp.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +19,8 @@
 
 #include "editors/block_operations.h"
 #include "editors/pattern_editor_settings.h"
-#include "editors/pattern_undo.h"
+#include "editors/pattern_renumbering.h"
+#include "editors/pattern_step.h"
 #include "gui/real_window.h"
 
 namespace gui {
@@ -33,17 +39,17 @@ class PatternNameField;
 class TrackNameField;
 class TrackSwitchButton;
 
-class Editor;
+class PatternEditor;
 // The one pattern editor while it is open.
-extern Editor* patternEditor;
+extern PatternEditor* patternEditor;
 
 // Where the block operations act.
 enum class OperationScope { Block, Track, Pattern };
 
-class Editor : public gui::RealWindow, public PatternNumberUser {
+class PatternEditor : public gui::RealWindow, public PatternNumberUser {
 public:
-    explicit Editor(gui::Rect rect);
-    ~Editor() override;
+    explicit PatternEditor(gui::Rect rect);
+    ~PatternEditor() override;
 
     void Activate(bool active) override;
     bool IsDirty() override { return true; }
@@ -85,6 +91,8 @@ public:
     void SoloTrack(int track);
     void ToggleLock(int track);
     void SoloLock(int track);
+    // The window's last pattern edit in the edit history, taken back or
+    // made again.
     bool Undo();
     bool Redo();
 
@@ -152,7 +160,6 @@ public:
     uint32_t repeatDue = 0;
     uint8_t repeatArmed = 0;
 
-    PatternUndo undo;
     int lengthValue = 64;
     EditSwitchButton* editSwitch = nullptr;
     PatternLenCounter* lengthCounter = nullptr;
@@ -181,6 +188,9 @@ private:
     // Before and after an edit of the current pattern.
     void BeginEdit(int pattern);
     void EndEdit();
+    // Drops the window's steps when the song was replaced since.
+    void FollowSong();
+    bool TakeStep(bool back);
     void AfterEntry();
     void ShiftRows(int pattern, int fromRow, int track, bool down);
     void GrowBlock(int oldTrack, int oldRow);
@@ -199,6 +209,8 @@ private:
     int shownTrackCount_ = -1, laidOutWidth_ = -1, laidOutHeight_ = -1, shownLength_ = -1;
     uint32_t shownGeneration_ = 0;
     bool generationKnown_ = false;
+    PatternEditRecord record_;
+    uint32_t historyGeneration_ = 0;
 };
 
 // Opens the editor for the main menu's entry.

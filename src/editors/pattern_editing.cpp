@@ -1,0 +1,231 @@
+#include "editors/pattern_editor.h"
+
+#include <algorithm>
+
+#include "edit/edit_history.h"
+#include "edit/song_door.h"
+#include "editors/pattern_editor_settings.h"
+#include "editors/pattern_editor_shared.h"
+#include "editors/pattern_grid.h"
+#include "editors/pattern_len_counter.h"
+#include "gui/dialog_box.h"
+#include "gui/keyboard.h"
+#include "gui/window_manager.h"
+#include "player/sequencer.h"
+
+using namespace pattern_editor_parts;
+
+using gui::Point;
+
+bool PatternEditor::CanEdit() const { return editMode && !TrackLocked(cursorTrack); }
+
+void PatternEditor::BeginEdit(int pattern) {
+    FollowSong();
+    record_.Begin(*currentSong, pattern);
+}
+
+void PatternEditor::FollowSong() {
+    if (historyGeneration_ == songGeneration) return;
+    historyGeneration_ = songGeneration;
+    editHistory.ClearScope(kPatternEditorScope);
+}
+
+void PatternEditor::EndEdit() {
+    record_.Commit(*currentSong);
+    door::NoteSongChanged();
+}
+
+void PatternEditor::AfterEntry() {
+    door::NoteSongChanged();
+    if (!Playing()) MoveCursorRows(step);
+}
+
+// Cursor -------------------------------------------------------------------------
+
+void PatternEditor::MoveCursorRows(int delta) {
+    if (!currentSong || PatternRows(*currentSong, GetPattern()) == 0) return;
+    int target = GetRow() + delta;
+    int guard = 0;
+    while (target > PatternRows(*currentSong, GetPattern()) - 1 && guard++ < 4096) {
+        target -= PatternRows(*currentSong, GetPattern());
+        if (!GetRepeatPattern()) {
+            int next = GetPosition() + 1;
+            SetPosition(static_cast<uint16_t>(next >= currentSong->orderCount ? 0 : next));
+        }
+    }
+    while (target < 0 && guard++ < 4096) {
+        if (!GetRepeatPattern()) {
+            int previous = GetPosition() - 1;
+            SetPosition(static_cast<uint16_t>(previous < 0 ? std::max(currentSong->orderCount - 1, 0) : previous));
+        }
+        target += PatternRows(*currentSong, GetPattern());
+    }
+    int rows = PatternRows(*currentSong, GetPattern());
+    PlayFromRow(static_cast<uint16_t>(std::clamp(target, 0, std::max(rows - 1, 0))));
+}
+
+void PatternEditor::MoveCursorTo(int track, int row) {
+    if (!currentSong) return;
+    const int rows = PatternRows(*currentSong, GetPattern());
+    if (rows == 0) return;
+    SetCursorTrack(std::clamp(track, 0, std::max(TrackCount() - 1, 0)));
+    MoveCursorRows(std::clamp(row, 0, rows - 1) - GetRow());
+}
+
+bool PatternEditor::OnWheel(Point, int notches, uint8_t modifiers) {
+    constexpr int kRowsPerNotch = 4;
+    if (modifiers & gui::ModifierShift) {
+        for (int i = 0; i < std::abs(notches); ++i) MoveCursorTrack(notches > 0 ? 1 : -1);
+    } else {
+        MoveCursorRows(notches * kRowsPerNotch);
+    }
+    return true;
+}
+
+void PatternEditor::SetCursorTrack(int track) {
+    cursorTrack = std::clamp(track, 0, TrackCount() - 1);
+    if (cursorTrack >= firstTrack + visibleTracks) firstTrack = cursorTrack - visibleTracks + 1;
+    if (cursorTrack < firstTrack) firstTrack = cursorTrack;
+}
+
+void PatternEditor::MoveCursorTrack(int direction) {
+    int count = TrackCount(), track = cursorTrack;
+    for (int i = 0; i < count; ++i) {
+        track = (track + (direction < 0 ? count - 1 : 1)) % count;
+        if (!patternEditorSettings.skipLockedTracks || !TrackLocked(track)) break;
+    }
+    SetCursorTrack(track);
+}
+
+void PatternEditor::SetCursorField(int field) {
+    cursorField = std::clamp(field, 0, 8);
+    if (manager && manager->KeyWindow() == this) gui::SetMusicalKeyboard(cursorField == 0);
+}
+
+// Editing ------------------------------------------------------------------------
+
+void PatternEditor::DeleteField() {
+    if (!CanEdit() || !EnsurePatternEvents(*currentSong, GetPattern())) return;
+    BeginEdit(GetPattern());
+    if (PatternEvent* event = EventAt(*currentSong, GetPattern(), GetRow(), cursorTrack)) {
+        switch (cursorField) {
+        case 0: event->note = EventNone; event->instrument = 0; break;
+        case 1:
+        case 2: event->instrument = 0; break;
+        case 3: event->leftCommand = event->leftParameter = 0; break;
+        case 4:
+        case 5: event->leftParameter = 0; break;
+        case 6: event->rightCommand = event->rightParameter = 0; break;
+        default: event->rightParameter = 0; break;
+        }
+    }
+    EndEdit();
+    AfterEntry();
+}
+
+void PatternEditor::ShiftRows(int pattern, int fromRow, int track, bool down) {
+    int last = PatternRows(*currentSong, pattern) - 1;
+    if (down) {
+        for (int row = last; row > fromRow; --row)
+            *EventAt(*currentSong, pattern, row, track) = *EventAt(*currentSong, pattern, row - 1, track);
+        *EventAt(*currentSong, pattern, fromRow, track) = PatternEvent{};
+    } else {
+        for (int row = fromRow; row < last; ++row)
+            *EventAt(*currentSong, pattern, row, track) = *EventAt(*currentSong, pattern, row + 1, track);
+        *EventAt(*currentSong, pattern, last, track) = PatternEvent{};
+    }
+}
+
+void PatternEditor::InsertLine(bool everyTrack) {
+    int pattern = GetPattern();
+    if (!CanEdit() || !EnsurePatternEvents(*currentSong, pattern)) return;
+    BeginEdit(pattern);
+    for (int t = 0; t < TrackCount(); ++t) {
+        if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(pattern, GetRow(), t, true);
+    }
+    EndEdit();
+}
+
+void PatternEditor::DeleteLine(bool everyTrack) {
+    int pattern = GetPattern();
+    if (!CanEdit() || !EnsurePatternEvents(*currentSong, pattern)) return;
+    BeginEdit(pattern);
+    for (int t = 0; t < TrackCount(); ++t) {
+        if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(pattern, GetRow(), t, false);
+    }
+    EndEdit();
+}
+
+void PatternEditor::DeletePreviousLine(bool everyTrack) {
+    if (!CanEdit() || GetRow() == 0) return;
+    PlayFromRow(static_cast<uint16_t>(GetRow() - 1));
+    DeleteLine(everyTrack);
+}
+
+void PatternEditor::ReselectPosition() {
+    int row = GetRow();
+    SetPosition(GetPosition());
+    int rows = PatternRows(*currentSong, GetPattern());
+    PlayFromRow(static_cast<uint16_t>(std::clamp(row, 0, std::max(rows - 1, 0))));
+}
+
+bool PatternEditor::SetPatternLength(int rows) {
+    int pattern = GetPattern();
+    shownLength_ = -1;  // the counter shows the length that results
+    if (!currentSong || rows < 1 || rows > kMaxRows || PatternRows(*currentSong, pattern) == 0) return false;
+    if (rows == PatternRows(*currentSong, pattern)) return false;
+    BeginEdit(pattern);
+    bool resized = ResizePatternRows(*currentSong, pattern, rows);
+    EndEdit();
+    if (!resized) {
+        gui::MessageBox("Error", "Not enough memory", "OK");
+        return false;
+    }
+    ReselectPosition();
+    Refresh();
+    return true;
+}
+
+void PatternEditor::ToggleTrackSwitch(int track) { SetChannelEnabled(track, IsChannelEnabled(track) ? 0 : 1); }
+
+void PatternEditor::SoloTrack(int track) {
+    bool alone = IsChannelEnabled(track) != 0;
+    for (int t = 0; t < kMaxTracks && alone; ++t)
+        if (t != track && IsChannelEnabled(t)) alone = false;
+    for (int t = 0; t < kMaxTracks; ++t) SetChannelEnabled(t, alone || t == track ? 1 : 0);
+    Refresh();
+}
+
+void PatternEditor::ToggleLock(int track) {
+    if (track >= 0 && track < kMaxTracks) patternEditorSettings.trackLocks[track] ^= 1;
+    Refresh();
+}
+
+void PatternEditor::SoloLock(int track) {
+    if (track < 0 || track >= kMaxTracks) return;
+    uint8_t* locks = patternEditorSettings.trackLocks;
+    bool onlyUnlocked = !locks[track];
+    for (int t = 0; t < kMaxTracks && onlyUnlocked; ++t)
+        if (t != track && !locks[t]) onlyUnlocked = false;
+    for (int t = 0; t < kMaxTracks; ++t) locks[t] = onlyUnlocked ? 0 : (t != track);
+    Refresh();
+}
+
+bool PatternEditor::Undo() { return TakeStep(true); }
+
+bool PatternEditor::Redo() { return TakeStep(false); }
+
+// A step that no longer fits the song goes from the history; the next one
+// is taken instead, so that one press always changes something while
+// anything can be changed.
+bool PatternEditor::TakeStep(bool back) {
+    if (!currentSong) return false;
+    FollowSong();
+    const int rows = PatternRows(*currentSong, GetPattern());
+    bool done = false;
+    while (!done && (back ? editHistory.CanUndo(kPatternEditorScope) : editHistory.CanRedo(kPatternEditorScope)))
+        done = back ? editHistory.Undo(kPatternEditorScope) : editHistory.Redo(kPatternEditorScope);
+    if (done && rows != PatternRows(*currentSong, GetPattern())) ReselectPosition();
+    Refresh();
+    return done;
+}
