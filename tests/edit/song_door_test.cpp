@@ -228,4 +228,34 @@ TEST_F(SongDoor, TheHistoryDropsTheOldestStepsBeyondItsBounds) {
     EXPECT_TRUE(editHistory.CanUndo(14));
 }
 
+// Names are written through the door: cut to fit with their terminator,
+// the rest cleared, and the song marked changed only when the name changed.
+TEST_F(SongDoor, WriteNameCutsClearsAndMarksOnlyChanges) {
+    struct Case {
+        const char* text;
+        const char* stored;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"bass", "bass", true},
+        {"bass", "bass", false},  // the same again
+        {"", "", true},
+        {"a name longer than fits", "a name ", true},
+        {"a name longer than it can hold", "a name ", false},  // cut to the same
+    };
+    char name[8];
+    std::memset(name, 'x', sizeof name);
+    name[7] = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        songModified = 0;
+        const uint32_t generation = door::editGeneration;
+        EXPECT_EQ(door::WriteName(name, sizeof name, c.text), c.changes);
+        EXPECT_STREQ(name, c.stored);
+        for (size_t i = std::strlen(c.stored); i < sizeof name; ++i) EXPECT_EQ(name[i], 0) << i;
+        EXPECT_EQ(songModified, c.changes ? 1 : 0);
+        EXPECT_EQ(door::editGeneration != generation, c.changes);
+    }
+}
+
 }  // namespace
