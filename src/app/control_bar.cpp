@@ -5,6 +5,7 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
+#include "edit/song_door.h"
 #include "editors/editor.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -37,8 +38,9 @@ Rect R(int x1, int y1, int x2, int y2) {
 }
 
 std::string SongName() {
-    if (!currentSong) return {};
-    return std::string(currentSong->name, strnlen(currentSong->name, kNameSize - 1));
+    const Song* song = door::SongForReading();
+    if (!song) return {};
+    return std::string(song->name, strnlen(song->name, kNameSize - 1));
 }
 
 void DrawLabel(Point origin, int x, int y, const char* text) {
@@ -69,7 +71,8 @@ void NewSongCommand() {
 }
 void NewInstrumentsCommand() {
     // A song without instruments has nothing to lose here: no question.
-    if (!currentSong || currentSong->instrumentCount == 0) return;
+    const Song* song = door::SongForReading();
+    if (!song || song->instrumentCount == 0) return;
     if (AskSaveChanges()) NewInstruments();
 }
 
@@ -77,15 +80,29 @@ void NewInstrumentsCommand() {
 
 // Transport ----------------------------------------------------------------
 
-bool SongHasPositions() { return currentSong && currentSong->orderCount > 0; }
+bool SongHasPositions() {
+    const Song* song = door::SongForReading();
+    return song && song->orderCount > 0;
+}
+
+namespace {
+
+// The transport's stop: the player leaves the song where it is.
+void StopPlaying() {
+    const Song* song = door::SongForReading();
+    if (song && song->playing) door::LiveSong().Stop();
+}
+
+}  // namespace
 
 void RestartCurrentPosition() { SetPosition(GetPosition()); }
 
 void StepPosition(int delta) {
-    if (!currentSong) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
     int position = GetPosition();
     if (delta < 0 && position > 0) SetPosition(static_cast<uint16_t>(position - 1));
-    if (delta > 0 && position + 1 < currentSong->orderCount) SetPosition(static_cast<uint16_t>(position + 1));
+    if (delta > 0 && position + 1 < song->orderCount) SetPosition(static_cast<uint16_t>(position + 1));
 }
 
 void ReleaseEveryTrack() {
@@ -109,7 +126,8 @@ bool PlayButton::CanSwitch(bool newState) {
     } else {
         RestartCurrentPosition();
     }
-    if (!currentSong->playing) currentSong->Play();
+    Song& song = door::LiveSong();
+    if (!song.playing) song.Play();
     return true;
 }
 
@@ -121,7 +139,7 @@ void PlayButton::PaintLabel(Point origin) {
 
 bool PauseButton::CanSwitch(bool newState) {
     if (newState) {
-        if (currentSong && currentSong->playing) currentSong->Stop();
+        StopPlaying();
         if (controlBar && controlBar->play) controlBar->play->SetOn(false);
     }
     return true;
@@ -136,7 +154,7 @@ void PauseButton::PaintLabel(Point origin) {
 }
 
 void StopButton::OnClick(uint32_t buttonsAndEvents) {
-    if (currentSong && currentSong->playing) currentSong->Stop();
+    StopPlaying();
     SwitchTransportOff();
     ReleaseEveryTrack();
     Action();
@@ -183,16 +201,13 @@ void GlobalVolumeLift::Changed() {
 NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") {
     minimum = 1;
     maximum = kMaxTracks;
-    if (currentSong) shown = currentSong->trackCount;
+    if (const Song* song = door::SongForReading()) shown = song->trackCount;
 }
 
 void NumTrackCounter::Changed() {
-    if (!currentSong || shown == currentSong->trackCount) return;
-    // The song prepares itself again, which sets the voice count under the
-    // interrupt lock.
-    currentSong->SetTrackCount(shown);
-    shown = currentSong->trackCount;
-    songModified = 1;
+    const Song* song = door::SongForReading();
+    if (!song || shown == song->trackCount) return;
+    shown = door::SetTrackCount(door::LiveSong(), shown);
 }
 
 OctaveCounter::OctaveCounter(Rect rect) : gui::Counter(rect, &gui::editingOctave, "%i") {
@@ -208,8 +223,9 @@ InstrumentCounter::InstrumentCounter(Rect rect) : gui::Counter(rect, &currentIns
 InstrNameField2::InstrNameField2(Rect rect) : gui::EventZone(rect) { eventMask = gui::EventLeftPressed; }
 
 std::string InstrNameField2::CurrentName() const {
-    if (!currentSong || currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return {};
-    const char* name = currentSong->instruments[currentInstrument - 1].name;
+    const Song* song = door::SongForReading();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return {};
+    const char* name = song->instruments[currentInstrument - 1].name;
     return std::string(name, strnlen(name, kNameSize - 1));
 }
 
@@ -224,11 +240,12 @@ void InstrNameField2::Paint(Point origin, Rect localRect) {
 }
 
 bool InstrNameField2::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
-    if (!(gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed) || !currentSong) return true;
+    const Song* song = door::SongForReading();
+    if (!(gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed) || !song) return true;
     gui::Menu menu;
     int room = (gui::ScreenMaxY + 1) / 16 - 1;
-    for (int i = 0; i < currentSong->instrumentCount && menu.Count() < room; ++i) {
-        const Instrument& instrument = currentSong->instruments[i];
+    for (int i = 0; i < song->instrumentCount && menu.Count() < room; ++i) {
+        const Instrument& instrument = song->instruments[i];
         if (!WorthListing(instrument)) continue;
         char text[64];
         std::snprintf(text, sizeof text, "%03i %.*s", i + 1, kNameSize - 1, instrument.name);
@@ -404,7 +421,8 @@ void ControlBar::Update() {
     Point saved = gui::drawingOrigin;
     gui::drawingOrigin = origin;
     status.Update(origin, ReadStatusValues());
-    if (currentSong && tracks->shown != currentSong->trackCount) tracks->SetValue(currentSong->trackCount);
+    const Song* song = door::SongForReading();
+    if (song && tracks->shown != song->trackCount) tracks->SetValue(song->trackCount);
     if (shownOctave_ != gui::editingOctave) {
         shownOctave_ = gui::editingOctave;
         octave->Redraw();

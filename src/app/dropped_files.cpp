@@ -4,6 +4,7 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
+#include "edit/song_door.h"
 #include "editors/instrument_list_edits.h"
 #include "gui/dialog_box.h"
 #include "platform/sdl_input.h"
@@ -53,8 +54,8 @@ DroppedKind DroppedKindOf(const std::string& path) {
 bool OpenDroppedFile(const std::string& path) {
     const DroppedKind kind = DroppedKindOf(path);
     if (kind == DroppedKind::Module) return AskSaveChanges() && LoadModuleByName(path);
-    if (!currentSong) return false;
-    Song& song = *currentSong;
+    if (!door::SongForReading()) return false;
+    Song& song = door::LiveSong();
     const int number = InstrumentToFill(song);
     if (number == 0) return false;
     const int result = kind == DroppedKind::Instrument

@@ -185,6 +185,15 @@ void ExchangePatternGrid(Song& song, int number, Pattern& fresh) {
     AfterChange();
 }
 
+int SetTrackCount(Song& song, int count) {
+    const int before = song.trackCount;
+    // The song stops and prepares itself again around the change, taking
+    // the lock where the tick reads what changes.
+    song.SetTrackCount(count);
+    if (song.trackCount != before) AfterChange();
+    return song.trackCount;
+}
+
 bool WriteName(char* name, int size, std::string_view text) {
     if (!name || size <= 0) return false;
     const size_t kept = std::min(text.size(), static_cast<size_t>(size - 1));

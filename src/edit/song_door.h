@@ -88,6 +88,11 @@ void ExchangePatterns(Song& song, Pattern*& patterns, int& count, void (*renumbe
 // Exchanges one pattern's grid and length with `fresh`'s.
 void ExchangePatternGrid(Song& song, int number, Pattern& fresh);
 
+// Sets the song's track count (1..kMaxTracks): the patterns widen when it
+// passes their width, the player prepares the song again, and the song is
+// marked changed when the count changed. Returns the count it has.
+int SetTrackCount(Song& song, int count);
+
 // Writes a name the tick never reads (of the song, a pattern, a track, an
 // instrument or a sample): `size` bytes with the terminator, the rest
 // cleared, `text` cut to fit. Marks the song changed when the name

@@ -1,6 +1,7 @@
 #include "editors/undo_keys.h"
 
 #include "edit/edit_history.h"
+#include "edit/song_door.h"
 #include "gui/keyboard.h"
 #include "settings/key_map.h"
 #include "song/song.h"
@@ -19,7 +20,7 @@ bool HandleUndoKey(uint32_t key, int scope) {
     if (!undo && !redo) return false;
     // The steps name things of the current song; without one there is
     // nothing to take back.
-    if (!currentSong) return true;
+    if (!door::SongForReading()) return true;
     if (undo) editHistory.Undo(scope);
     else editHistory.Redo(scope);
     return true;

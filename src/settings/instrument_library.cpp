@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "edit/song_door.h"
 #include "editors/instrument_editor.h"
 #include "editors/instrument_list_edits.h"
 #include "editors/undo_keys.h"
@@ -95,8 +96,9 @@ public:
 };
 
 Instrument* CurrentInstrumentRecord() {
-    if (!currentSong || currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return nullptr;
-    return &currentSong->instruments[currentInstrument - 1];
+    const Song* song = door::SongForReading();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
+    return &door::LiveSong().instruments[currentInstrument - 1];
 }
 
 int SelectedSampleIndex() { return instrumentEditor ? std::max(0, instrumentEditor->selectedSample) : 0; }
@@ -386,15 +388,15 @@ void InstrumentLibrary::Activate(bool active) {
 
 void InstrumentLibrary::LoadInstrument() {
     const FileListEntry* selected = SelectedEntry();
-    if (!selected || !currentSong) return;
+    if (!selected || !door::SongForReading()) return;
     const FileListEntry entry = *selected;
     if (entry.IsDirectory()) {
         EnterDirectory(entry.name == ".." ? ResolvePath(directory, "..") : LibraryPath(directory, entry.name));
         return;
     }
     if (!CurrentInstrumentRecord()) {
-        if (!AddInstrument(*currentSong)) return;
-        currentInstrument = currentSong->instrumentCount;
+        if (!AddInstrument(door::LiveSong())) return;
+        currentInstrument = door::LiveSong().instrumentCount;
     }
     Instrument* instrument = CurrentInstrumentRecord();
     if (instrument->usedInPattern && config.confirmReplace) {
@@ -407,7 +409,7 @@ void InstrumentLibrary::LoadInstrument() {
     {
         gui::BusyPointer busy;
         gui::MusicalKeyboardOff keyboardOff;
-        result = ReplaceInstrumentFromFile(*currentSong, currentInstrument, LibraryPath(directory, entry.name),
+        result = ReplaceInstrumentFromFile(door::LiveSong(), currentInstrument, LibraryPath(directory, entry.name),
                                            entry.name);
     }
     if (result != LoadOk) {

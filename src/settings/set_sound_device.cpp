@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/driver_settings.h"
+#include "edit/song_door.h"
 #include "gui/draw.h"
 #include "gui/frame.h"
 #include "gui/window_manager.h"
@@ -30,7 +31,8 @@ constexpr int kSwitchedAnswer = 1;
 
 // A newly started device knows nothing of the player yet.
 void ConnectPlayer() {
-    int voices = currentSong ? std::min(static_cast<int>(currentSong->trackCount), kPlayerVoices) : 0;
+    const Song* song = door::SongForReading();
+    int voices = song ? std::min(static_cast<int>(song->trackCount), kPlayerVoices) : 0;
     VXA.SetVoiceCount(voices);
     VXA.SetTickCallback(PlayerTick);
     VXA.SetTempo(playState.tempo);

@@ -258,4 +258,32 @@ TEST_F(SongDoor, WriteNameCutsClearsAndMarksOnlyChanges) {
     }
 }
 
+// The track counter's change: the grids widen with their events in place,
+// and only a change marks the song.
+TEST_F(SongDoor, SetTrackCountWidensAndMarksOnlyChanges) {
+    Song& song = door::LiveSong();
+    song.patterns = new Pattern[1];
+    song.patternCount = 1;
+    song.patterns[0].lastRow = 1;
+    song.patterns[0].events = AllocatePatternEvents(song.patternWidth, 2);
+    const int width = song.patternWidth;
+    song.patterns[0].events[width + 1].note = 40;  // row 1, track 1
+    struct Case {
+        int wanted, result;
+        bool changes;
+    };
+    for (Case c : {Case{width + 2, width + 2, true}, Case{width + 2, width + 2, false}, Case{2, 2, true},
+                   Case{0, 1, true}, Case{kMaxTracks + 5, kMaxTracks, true}}) {
+        SCOPED_TRACE(c.wanted);
+        songModified = 0;
+        const uint32_t generation = door::editGeneration;
+        EXPECT_EQ(door::SetTrackCount(song, c.wanted), c.result);
+        EXPECT_EQ(song.trackCount, c.result);
+        EXPECT_GE(song.patternWidth, song.trackCount);
+        EXPECT_EQ(song.patterns[0].events[song.patternWidth + 1].note, 40);
+        EXPECT_EQ(songModified, c.changes ? 1 : 0);
+        EXPECT_EQ(door::editGeneration != generation, c.changes);
+    }
+}
+
 }  // namespace
