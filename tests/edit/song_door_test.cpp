@@ -262,6 +262,9 @@ TEST_F(SongDoor, WriteNameCutsClearsAndMarksOnlyChanges) {
 // and only a change marks the song.
 TEST_F(SongDoor, SetTrackCountWidensAndMarksOnlyChanges) {
     Song& song = door::LiveSong();
+    // One pattern of two rows in place of what the player made.
+    for (int p = 0; p < song.patternCount; ++p) delete[] song.patterns[p].events;
+    delete[] song.patterns;
     song.patterns = new Pattern[1];
     song.patternCount = 1;
     song.patterns[0].lastRow = 1;
