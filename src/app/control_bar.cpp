@@ -5,6 +5,7 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
+#include "edit/song_door.h"
 #include "editors/pattern_editor.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -33,8 +34,9 @@ constexpr int kTitleBottom = 17;
 constexpr uint8_t kFace = 12;
 
 std::string SongName() {
-    if (!currentSong) return {};
-    return std::string(currentSong->name, strnlen(currentSong->name, kNameSize - 1));
+    const Song* song = door::SongForReading();
+    if (!song) return {};
+    return std::string(song->name, strnlen(song->name, kNameSize - 1));
 }
 
 void DrawLabel(Point origin, int x, int y, const char* text) {
@@ -65,7 +67,8 @@ void NewSongCommand() {
 }
 void NewInstrumentsCommand() {
     // A song without instruments has nothing to lose here: no question.
-    if (!currentSong || currentSong->instrumentCount == 0) return;
+    const Song* song = door::SongForReading();
+    if (!song || song->instrumentCount == 0) return;
     if (AskSaveChanges()) NewInstruments();
 }
 
@@ -73,15 +76,29 @@ void NewInstrumentsCommand() {
 
 // Transport ----------------------------------------------------------------
 
-bool SongHasPositions() { return currentSong && currentSong->orderCount > 0; }
+bool SongHasPositions() {
+    const Song* song = door::SongForReading();
+    return song && song->orderCount > 0;
+}
+
+namespace {
+
+// The transport's stop: the player leaves the song where it is.
+void StopPlaying() {
+    const Song* song = door::SongForReading();
+    if (song && song->playing) door::LiveSong().Stop();
+}
+
+}  // namespace
 
 void RestartCurrentPosition() { SetPosition(GetPosition()); }
 
 void StepPosition(int delta) {
-    if (!currentSong) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
     int position = GetPosition();
     if (delta < 0 && position > 0) SetPosition(static_cast<uint16_t>(position - 1));
-    if (delta > 0 && position + 1 < currentSong->orderCount) SetPosition(static_cast<uint16_t>(position + 1));
+    if (delta > 0 && position + 1 < song->orderCount) SetPosition(static_cast<uint16_t>(position + 1));
 }
 
 void ReleaseEveryTrack() {
@@ -105,7 +122,8 @@ bool PlayButton::CanSwitch(bool newState) {
     } else {
         RestartCurrentPosition();
     }
-    if (!currentSong->playing) currentSong->Play();
+    Song& song = door::LiveSong();
+    if (!song.playing) song.Play();
     return true;
 }
 
@@ -117,7 +135,7 @@ void PlayButton::PaintLabel(Point origin) {
 
 bool PauseButton::CanSwitch(bool newState) {
     if (newState) {
-        if (currentSong && currentSong->playing) currentSong->Stop();
+        StopPlaying();
         if (controlBar && controlBar->play) controlBar->play->SetOn(false);
     }
     return true;
@@ -132,7 +150,7 @@ void PauseButton::PaintLabel(Point origin) {
 }
 
 void StopButton::OnClick(uint32_t buttonsAndEvents) {
-    if (currentSong && currentSong->playing) currentSong->Stop();
+    StopPlaying();
     SwitchTransportOff();
     ReleaseEveryTrack();
     Action();
@@ -179,16 +197,13 @@ void GlobalVolumeLift::Changed() {
 NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") {
     minimum = 1;
     maximum = kMaxTracks;
-    if (currentSong) shown = currentSong->trackCount;
+    if (const Song* song = door::SongForReading()) shown = song->trackCount;
 }
 
 void NumTrackCounter::Changed() {
-    if (!currentSong || shown == currentSong->trackCount) return;
-    // The song prepares itself again, which sets the voice count under the
-    // interrupt lock.
-    currentSong->SetTrackCount(shown);
-    shown = currentSong->trackCount;
-    songModified = 1;
+    const Song* song = door::SongForReading();
+    if (!song || shown == song->trackCount) return;
+    shown = door::SetTrackCount(door::LiveSong(), shown);
 }
 
 OctaveCounter::OctaveCounter(Rect rect) : gui::Counter(rect, &gui::editingOctave, "%i") {
@@ -204,8 +219,9 @@ InstrumentCounter::InstrumentCounter(Rect rect) : gui::Counter(rect, &currentIns
 InstrNameField2::InstrNameField2(Rect rect) : gui::EventZone(rect) { eventMask = gui::EventLeftPressed; }
 
 std::string InstrNameField2::CurrentName() const {
-    if (!currentSong || currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return {};
-    const char* name = currentSong->instruments[currentInstrument - 1].name;
+    const Song* song = door::SongForReading();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return {};
+    const char* name = song->instruments[currentInstrument - 1].name;
     return std::string(name, strnlen(name, kNameSize - 1));
 }
 
@@ -220,11 +236,12 @@ void InstrNameField2::Paint(Point origin, Rect localRect) {
 }
 
 bool InstrNameField2::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
-    if (!(gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed) || !currentSong) return true;
+    const Song* song = door::SongForReading();
+    if (!(gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed) || !song) return true;
     gui::Menu menu;
     int room = (gui::ScreenMaxY + 1) / 16 - 1;
-    for (int i = 0; i < currentSong->instrumentCount && menu.Count() < room; ++i) {
-        const Instrument& instrument = currentSong->instruments[i];
+    for (int i = 0; i < song->instrumentCount && menu.Count() < room; ++i) {
+        const Instrument& instrument = song->instruments[i];
         if (!WorthListing(instrument)) continue;
         char text[64];
         std::snprintf(text, sizeof text, "%03i %.*s", i + 1, kNameSize - 1, instrument.name);
@@ -400,7 +417,8 @@ void ControlBar::Update() {
     Point saved = gui::drawingOrigin;
     gui::drawingOrigin = origin;
     status.Update(origin, ReadStatusValues());
-    if (currentSong && tracks->shown != currentSong->trackCount) tracks->SetValue(currentSong->trackCount);
+    const Song* song = door::SongForReading();
+    if (song && tracks->shown != song->trackCount) tracks->SetValue(song->trackCount);
     if (shownOctave_ != gui::editingOctave) {
         shownOctave_ = gui::editingOctave;
         octave->Redraw();

@@ -5,6 +5,7 @@
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "edit/instrument_list_edits.h"
+#include "edit/song_door.h"
 #include "gui/dialog_box.h"
 #include "platform/sdl_input.h"
 #include "settings/file_commands.h"
@@ -54,8 +55,8 @@ DroppedKind DroppedKindOf(const std::string& path) {
 bool OpenDroppedFile(const std::string& path) {
     const DroppedKind kind = DroppedKindOf(path);
     if (kind == DroppedKind::Module) return AskSaveChanges() && LoadModuleByName(path);
-    if (!currentSong) return false;
-    Song& song = *currentSong;
+    if (!door::SongForReading()) return false;
+    Song& song = door::LiveSong();
     const int number = InstrumentToFill(song);
     if (number == 0) return false;
     const int result = kind == DroppedKind::Instrument

@@ -6,6 +6,7 @@
 #include "app/control_bar.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "edit/song_door.h"
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
@@ -295,8 +296,9 @@ bool MainManager::GlobalKey(uint16_t code) {
 bool MainManager::Key(uint32_t key) {
     uint16_t code = gui::KeyMapCode(key);
     if (KeyMatches(KeyStop, code)) {
-        if (currentSong && currentSong->playing) {
-            currentSong->Stop();
+        const Song* song = door::SongForReading();
+        if (song && song->playing) {
+            door::LiveSong().Stop();
             SwitchTransportOff();
         }
         ReleaseEveryTrack();

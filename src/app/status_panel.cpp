@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "edit/song_door.h"
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/keyboard.h"
@@ -78,10 +79,10 @@ StatusValues ReadStatusValues() {
         v.tempo = GetPlayTempo();
         v.elapsedClocks = GetElapsedTime64();
     }
-    if (currentSong) {
-        v.positionCount = currentSong->orderCount;
-        v.patternCount = currentSong->patternCount;
-        if (v.pattern < currentSong->patternCount) v.rowCount = currentSong->patterns[v.pattern].lastRow + 1;
+    if (const Song* song = door::SongForReading()) {
+        v.positionCount = song->orderCount;
+        v.patternCount = song->patternCount;
+        if (v.pattern < song->patternCount) v.rowCount = song->patterns[v.pattern].lastRow + 1;
     }
     v.freeBytes = FreeMemoryBytes();
     v.octave = gui::editingOctave;

@@ -244,6 +244,35 @@ private:
     Sample other_;
 };
 
+class PatternGridEdit : public EditStep {
+public:
+    PatternGridEdit(int number, int width, Pattern& other)
+        : number_(number), width_(width), events_(other.events), lastRow_(other.lastRow) {
+        other.events = nullptr;
+    }
+    ~PatternGridEdit() override { delete[] events_; }
+    bool Exchange() override {
+        Song& song = door::LiveSong();
+        // A grid of another width would be read past its end.
+        if (number_ >= song.patternCount || song.patternWidth != width_) return false;
+        Pattern other;
+        other.events = events_;
+        other.lastRow = lastRow_;
+        door::ExchangePatternGrid(song, number_, other);
+        events_ = other.events;
+        lastRow_ = other.lastRow;
+        return true;
+    }
+    size_t Bytes() const override {
+        return sizeof *this + (events_ ? sizeof(PatternEvent) * (lastRow_ + size_t{1}) * width_ : 0);
+    }
+
+private:
+    int number_, width_;
+    PatternEvent* events_;
+    uint16_t lastRow_;
+};
+
 class EditGroup : public EditStep {
 public:
     explicit EditGroup(std::vector<std::unique_ptr<EditStep>> steps) : steps_(std::move(steps)) {}
@@ -294,6 +323,10 @@ std::unique_ptr<EditStep> InstrumentPropertiesStep(int number, const Instrument&
 
 std::unique_ptr<EditStep> SamplePropertiesStep(int number, int index, const Sample& before) {
     return std::make_unique<SamplePropertiesEdit>(number, index, before);
+}
+
+std::unique_ptr<EditStep> PatternGridStep(int number, int width, Pattern& other) {
+    return std::make_unique<PatternGridEdit>(number, width, other);
 }
 
 std::unique_ptr<EditStep> StepGroup(std::vector<std::unique_ptr<EditStep>> steps) {

@@ -10,6 +10,7 @@
 struct Sample;
 struct Instrument;
 struct OrderEntry;
+struct Pattern;
 
 // Sample `index` of instrument `number` (1-based); takes over `other`'s
 // record and data.
@@ -29,6 +30,9 @@ std::unique_ptr<EditStep> InstrumentPropertiesStep(int number, const Instrument&
 // tuning, panning, loop, quality flag) without its data, as `before` holds
 // them.
 std::unique_ptr<EditStep> SamplePropertiesStep(int number, int index, const Sample& before);
+// The grid and length of pattern `number`, `width` events a row; takes
+// over `other`'s grid.
+std::unique_ptr<EditStep> PatternGridStep(int number, int width, Pattern& other);
 // The steps of one edit, taken back together: undo exchanges them last
 // first, redo first first.
 std::unique_ptr<EditStep> StepGroup(std::vector<std::unique_ptr<EditStep>> steps);

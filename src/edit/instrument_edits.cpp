@@ -41,10 +41,10 @@ void ClampIndices(Envelope& envelope) {
 // The song's instrument holding the envelope (its properties are what an
 // envelope edit changes), or null.
 const Instrument* OwnerOf(const Envelope& envelope) {
-    if (!currentSong) return nullptr;
-    const Song& song = *currentSong;
-    for (int i = 0; i < song.instrumentCount; ++i) {
-        const Instrument& instrument = song.instruments[i];
+    const Song* song = door::SongForReading();
+    if (!song) return nullptr;
+    for (int i = 0; i < song->instrumentCount; ++i) {
+        const Instrument& instrument = song->instruments[i];
         if (&envelope == &instrument.volumeEnvelope || &envelope == &instrument.panningEnvelope) return &instrument;
     }
     return nullptr;
@@ -177,7 +177,7 @@ int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
     } else {
         Sample fresh;
         if (!ConvertedCopy(sample, fresh)) return -1;
-        door::ExchangeSampleRecord(currentSong->instruments[number - 1], index, fresh);
+        door::ExchangeSampleRecord(door::LiveSong().instruments[number - 1], index, fresh);
         step = SampleStep(number, index, fresh);
     }
     editHistory.Push(kInstrumentEditorScope, std::move(step));

@@ -14,7 +14,7 @@ namespace {
 
 // Steps name instruments of the current song: edits of another song (a
 // song being built) keep none.
-int ScopeFor(const Song& song) { return &song == currentSong ? kInstrumentListScope : 0; }
+int ScopeFor(const Song& song) { return door::IsLiveSong(song) ? kInstrumentListScope : 0; }
 
 }  // namespace
 

@@ -16,16 +16,18 @@ bool lastRunOpen = false;
 }  // namespace
 
 int InstrumentNumberOf(const Instrument& instrument) {
-    if (!currentSong) return 0;
-    const Song& song = *currentSong;
+    const Song* shown = door::SongForReading();
+    if (!shown) return 0;
+    const Song& song = *shown;
     if (!song.instruments || &instrument < song.instruments || &instrument >= song.instruments + song.instrumentCount)
         return 0;
     return static_cast<int>(&instrument - song.instruments) + 1;
 }
 
 bool FindSongSample(const Sample& sample, int& number, int& index) {
-    if (!currentSong) return false;
-    const Song& song = *currentSong;
+    const Song* shown = door::SongForReading();
+    if (!shown) return false;
+    const Song& song = *shown;
     for (int i = 0; i < song.instrumentCount; ++i) {
         const Instrument& instrument = song.instruments[i];
         if (!instrument.samples || &sample < instrument.samples || &sample >= instrument.samples + instrument.sampleCount)

@@ -53,6 +53,10 @@ Song& LiveSong() {
     return *currentSong;
 }
 
+const Song* SongForReading() { return currentSong; }
+
+bool IsLiveSong(const Song& song) { return &song == currentSong; }
+
 void NoteSongChanged() { AfterChange(); }
 
 void ReplaceSong(Song* fresh) {
@@ -179,6 +183,26 @@ void ExchangePatternGrid(Song& song, int number, Pattern& fresh) {
         std::swap(live.lastRow, fresh.lastRow);
     }
     AfterChange();
+}
+
+int SetTrackCount(Song& song, int count) {
+    const int before = song.trackCount;
+    // The song stops and prepares itself again around the change, taking
+    // the lock where the tick reads what changes.
+    song.SetTrackCount(count);
+    if (song.trackCount != before) AfterChange();
+    return song.trackCount;
+}
+
+bool WriteName(char* name, int size, std::string_view text) {
+    if (!name || size <= 0) return false;
+    const size_t kept = std::min(text.size(), static_cast<size_t>(size - 1));
+    text = text.substr(0, kept);
+    if (text == std::string_view(name, strnlen(name, static_cast<size_t>(size)))) return false;
+    std::memset(name, 0, static_cast<size_t>(size));
+    std::memcpy(name, text.data(), kept);
+    AfterChange();
+    return true;
 }
 
 void ReadTogether(void (*read)(void*), void* context) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct Song;
 struct Instrument;
@@ -29,6 +30,13 @@ namespace door {
 
 // The current song. There is always one: replacing it swaps a new one in.
 Song& LiveSong();
+// The current song for windows that only show it; null only before the
+// first song exists (windows made in tests without one show nothing).
+// Changes go through LiveSong() and the functions below.
+const Song* SongForReading();
+// Whether `song` is the current song (edits of any other one make no undo
+// steps).
+bool IsLiveSong(const Song& song);
 // Advanced by every change made through the door; windows that show song
 // data compare it with the value they last drew.
 extern uint32_t editGeneration;
@@ -79,6 +87,17 @@ void ExchangePatterns(Song& song, Pattern*& patterns, int& count, void (*renumbe
 
 // Exchanges one pattern's grid and length with `fresh`'s.
 void ExchangePatternGrid(Song& song, int number, Pattern& fresh);
+
+// Sets the song's track count (1..kMaxTracks): the patterns widen when it
+// passes their width, the player prepares the song again, and the song is
+// marked changed when the count changed. Returns the count it has.
+int SetTrackCount(Song& song, int count);
+
+// Writes a name the tick never reads (of the song, a pattern, a track, an
+// instrument or a sample): `size` bytes with the terminator, the rest
+// cleared, `text` cut to fit. Marks the song changed when the name
+// changed; returns whether it did.
+bool WriteName(char* name, int size, std::string_view text);
 
 // Runs `change` holding the lock: for several single values the tick must
 // see together (tempo and speed, a track count with its panning).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "edit/song_door.h"
 #include "editors/list_settings.h"
 #include "editors/note_names.h"
 #include "editors/panning_slider.h"
@@ -44,7 +45,7 @@ uint8_t OctavePen(int octave) { return static_cast<uint8_t>(1 + octave % 5); }
 // The texts of one column of the event of track k at the play position;
 // empty when the song is stopped or there is no such event.
 const PatternEvent* PlayedEvent(int track) {
-    const Song* song = currentSong;
+    const Song* song = door::SongForReading();
     if (!song || !song->playing || track >= song->patternWidth) return nullptr;
     const uint16_t pattern = GetPattern(), row = GetRow();
     if (pattern >= song->patternCount) return nullptr;
@@ -73,7 +74,8 @@ Channels::Channels(Rect rect, Rect* savedRect, int entryNumber)
     panningMenu.Add(new PanningItem("Left", this, PanLeft));
     panningMenu.Add(new PanningItem("Center", this, PanCenter));
     panningMenu.Add(new PanningItem("Right", this, PanRight));
-    shownTrackCount = currentSong ? static_cast<uint8_t>(currentSong->trackCount) : 0;
+    const Song* song = door::SongForReading();
+    shownTrackCount = song ? static_cast<uint8_t>(song->trackCount) : 0;
 }
 
 Channels::~Channels() = default;
@@ -99,7 +101,8 @@ void Channels::Paint(Point at, Rect localRect) {
     for (Rect frame : {Rect(0, 0, 23, e), Rect(184, 0, 187, e), Rect(212, 0, 215, e), Rect(232, 0, 235, e), Rect(316, 0, 319, e),
                        Rect(400, 0, 403, e)})
         gui::DrawFrame3D(dc, frame, false);
-    const int tracks = currentSong ? currentSong->trackCount : 0;
+    const Song* song = door::SongForReading();
+    const int tracks = song ? song->trackCount : 0;
     for (int k = 0; k < std::min<int>(rowsShown, tracks); ++k) {
         const int y = kChannelRowHeight * k;
         gui::DrawContext number = gui::ContextAt(client, 12, 7);
@@ -116,9 +119,10 @@ void Channels::Paint(Point at, Rect localRect) {
 }
 
 void Channels::Update() {
-    if (!currentSong) return;
-    if (currentSong->trackCount != shownTrackCount) {
-        shownTrackCount = static_cast<uint8_t>(currentSong->trackCount);
+    const Song* song = door::SongForReading();
+    if (!song) return;
+    if (song->trackCount != shownTrackCount) {
+        shownTrackCount = static_cast<uint8_t>(song->trackCount);
         PaintAll();
     }
     // The sliders draw relative to the drawing origin.
@@ -126,7 +130,7 @@ void Channels::Update() {
     if (rowsShown <= 0) return;
     VoiceSnapshot shots[32];
     TakeVoiceSnapshots(shots, 32);
-    const int count = std::min<int>(rowsShown, currentSong->trackCount);
+    const int count = std::min<int>(rowsShown, song->trackCount);
     for (int k = 0; k < count; ++k) UpdateRow(k, shots[k]);
 }
 

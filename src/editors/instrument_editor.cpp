@@ -176,9 +176,10 @@ void InstrumentEditor::AddOwnWidgets(InstrumentField field, AddWidget addWidget)
 }
 
 Instrument* InstrumentEditor::CurrentInstrumentRecord() const {
-    if (!currentSong || !currentSong->instruments) return nullptr;
-    if (currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return nullptr;
-    return &currentSong->instruments[currentInstrument - 1];
+    const Song* song = door::SongForReading();
+    if (!song || !song->instruments) return nullptr;
+    if (currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
+    return &door::LiveSong().instruments[currentInstrument - 1];
 }
 
 Sample* InstrumentEditor::SelectedSampleRecord() const {

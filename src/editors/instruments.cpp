@@ -1,7 +1,6 @@
 #include "editors/instruments.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "edit/instrument_list_edits.h"
@@ -40,8 +39,9 @@ public:
 };
 
 Instrument* CurrentInstrumentRecord() {
-    if (!currentSong || currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return nullptr;
-    return &currentSong->instruments[currentInstrument - 1];
+    const Song* song = door::SongForReading();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
+    return &door::LiveSong().instruments[currentInstrument - 1];
 }
 
 }  // namespace
@@ -138,7 +138,8 @@ void Instruments::Paint(Point at, Rect localRect) {
 }
 
 void Instruments::DrawLines(bool all, Point listOrigin) {
-    if (!currentSong) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
     const int count = VisibleLines();
     if (all || shownFirst_ != firstVisible) shownLines_.assign(count, std::string(1, '\x01'));
     shownLines_.resize(count, std::string(1, '\x01'));
@@ -148,8 +149,8 @@ void Instruments::DrawLines(bool all, Point listOrigin) {
         const int number = firstVisible + line + 1;
         std::string shown;
         bool used = false;
-        if (number <= currentSong->instrumentCount) {
-            const Instrument& instrument = currentSong->instruments[number - 1];
+        if (number <= song->instrumentCount) {
+            const Instrument& instrument = song->instruments[number - 1];
             used = InstrumentInUse(instrument);
             shown = std::string(used ? "u" : "e") + (number == currentInstrument ? "c" : "-") + instrument.name;
         }
@@ -164,7 +165,7 @@ void Instruments::DrawLines(bool all, Point listOrigin) {
         // The name field draws the current instrument's name itself.
         if (number == currentInstrument && fieldLine_ == line) continue;
         dc.pen = 7;
-        gui::DrawText(dc, kNameX, y, gui::Font8x14, currentSong->instruments[number - 1].name);
+        gui::DrawText(dc, kNameX, y, gui::Font8x14, song->instruments[number - 1].name);
     }
     shownFirst_ = firstVisible;
 }
@@ -198,7 +199,8 @@ void Instruments::PlaceNameField() {
 }
 
 void Instruments::Update() {
-    if (!currentSong) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
     const Point saved = gui::drawingOrigin;
     gui::drawingOrigin = ClientOrigin();
     bool all = false;
@@ -208,7 +210,7 @@ void Instruments::Update() {
         fieldLine_ = -2;
     }
     const int count = VisibleLines();
-    const int highestFirst = std::max(0, currentSong->instrumentCount - count);
+    const int highestFirst = std::max(0, song->instrumentCount - count);
     if (lift->maximum != highestFirst || lift->page != count) lift->SetRange(0, highestFirst, count);
     if (firstVisible > highestFirst) lift->SetValue(highestFirst);
     if (all) {
@@ -222,7 +224,7 @@ void Instruments::Update() {
 }
 
 void Instruments::ChooseLine(int line) {
-    if (!currentSong || line < 0 || line >= VisibleLines()) return;
+    if (!door::SongForReading() || line < 0 || line >= VisibleLines()) return;
     currentInstrument = firstVisible + line + 1;
 }
 
@@ -231,13 +233,13 @@ void Instruments::NameEdited(const std::string& text) {
     if (!instrument || text == instrument->name) return;
     // The keys typed into one name are one step.
     PropertyUndo undo(*instrument, kNameRun, kInstrumentListScope);
-    std::snprintf(instrument->name, kNameSize, "%s", text.c_str());
-    door::NoteSongChanged();
+    door::WriteName(instrument->name, kNameSize, text);
 }
 
 bool Instruments::Key(uint32_t key) {
     if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
-        if (currentSong && currentInstrument > currentSong->instrumentCount) currentInstrument = currentSong->instrumentCount;
+        const Song* song = door::SongForReading();
+        if (song && currentInstrument > song->instrumentCount) currentInstrument = song->instrumentCount;
         NoteInstrumentsChanged();
         return true;
     }
@@ -245,15 +247,15 @@ bool Instruments::Key(uint32_t key) {
 }
 
 void Instruments::Add() {
-    if (currentSong) AddInstrument(*currentSong);
+    AddInstrument(door::LiveSong());
 }
 
 void Instruments::Sub() {
-    if (currentSong) SubInstrument(*currentSong);
+    SubInstrument(door::LiveSong());
 }
 
 void Instruments::Clear() {
-    if (currentSong) ClearInstrument(*currentSong, currentInstrument);
+    ClearInstrument(door::LiveSong(), currentInstrument);
 }
 
 void Instruments::Edit() {

@@ -95,10 +95,11 @@ ChangeRun lastRun;
 class VariablesUndo {
 public:
     explicit VariablesUndo(const void* field) : field_(field) {
-        if (!currentSong) return;
+        const Song* song = door::SongForReading();
+        if (!song) return;
         const bool joins = lastRun.field == field && lastRun.generation == door::editGeneration &&
                            editHistory.CanUndo(kModuleVarsScope);
-        if (!joins) editHistory.Push(kModuleVarsScope, std::make_unique<SongVariablesEdit>(VariablesOf(*currentSong)));
+        if (!joins) editHistory.Push(kModuleVarsScope, std::make_unique<SongVariablesEdit>(VariablesOf(*song)));
     }
     ~VariablesUndo() { lastRun = {field_, door::editGeneration}; }
     VariablesUndo(const VariablesUndo&) = delete;
@@ -118,15 +119,15 @@ public:
         : gui::QuietTextField(rect, "", kNameSize - 1, 0, gui::Font8x16, gui::TextProportional), field(field) {}
     bool OnKey(uint32_t key) override {
         const bool taken = gui::QuietTextField::OnKey(key);
-        if (taken && currentSong && text != (currentSong->*field)) {
+        const Song* song = door::SongForReading();
+        if (taken && song && text != (song->*field)) {
             VariablesUndo undo(this);
-            std::snprintf(currentSong->*field, kNameSize, "%s", text.c_str());
-            door::NoteSongChanged();
+            door::WriteName(door::LiveSong().*field, kNameSize, text);
         }
         return taken;
     }
     void Show() {
-        if (currentSong) SetText(currentSong->*field);
+        if (const Song* song = door::SongForReading()) SetText(song->*field);
     }
     Field field;
 };
@@ -135,11 +136,12 @@ class SpeedCounter : public gui::QuietTextFieldCounter {
 public:
     explicit SpeedCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 1, 99, "%02i") {}
     void Changed() override {
-        if (!currentSong || currentSong->initialSpeed == GetValue()) return;
+        Song& song = door::LiveSong();
+        if (song.initialSpeed == GetValue()) return;
         VariablesUndo undo(this);
-        SongVariables wanted = VariablesOf(*currentSong);
+        SongVariables wanted = VariablesOf(song);
         wanted.initialSpeed = GetValue();  // heard from the next row
-        ApplyVariables(*currentSong, wanted);
+        ApplyVariables(song, wanted);
     }
 };
 
@@ -147,11 +149,12 @@ class TempoCounter : public gui::QuietTextFieldCounter {
 public:
     explicit TempoCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 20, 255, "%03i") {}
     void Changed() override {
-        if (!currentSong || currentSong->initialTempo == GetValue()) return;
+        Song& song = door::LiveSong();
+        if (song.initialTempo == GetValue()) return;
         VariablesUndo undo(this);
-        SongVariables wanted = VariablesOf(*currentSong);
+        SongVariables wanted = VariablesOf(song);
         wanted.initialTempo = GetValue();
-        ApplyVariables(*currentSong, wanted);
+        ApplyVariables(song, wanted);
     }
 };
 
@@ -160,13 +163,13 @@ class FrequencyTableFrame : public gui::RadioButtonFrame {
 public:
     FrequencyTableFrame(Rect rect, int* variable) : gui::RadioButtonFrame(rect, "Frequency table", variable) {}
     bool CanSelect(int value) override {
-        if (!currentSong) return false;
-        const int flags = value ? (currentSong->flags | SongLinearFrequencies) : (currentSong->flags & ~SongLinearFrequencies);
-        if (flags == currentSong->flags) return true;
+        Song& song = door::LiveSong();
+        const int flags = value ? (song.flags | SongLinearFrequencies) : (song.flags & ~SongLinearFrequencies);
+        if (flags == song.flags) return true;
         VariablesUndo undo(this);
-        SongVariables wanted = VariablesOf(*currentSong);
+        SongVariables wanted = VariablesOf(song);
         wanted.flags = flags;
-        ApplyVariables(*currentSong, wanted);
+        ApplyVariables(song, wanted);
         return true;
     }
 };
@@ -193,29 +196,30 @@ ModuleVars::ModuleVars(Rect rect, Rect* savedRect, int entryNumber)
     gui::AddNumericField(*this, tempoCounter);
     Add(new gui::TextFunctionButton(Rect(164, 94, right, 111), "Optimize...", OptimizeAction));
     shownGeneration_ = songGeneration;
-    if (currentSong) {
-        speed = currentSong->initialSpeed;
-        tempo = currentSong->initialTempo;
-        frequencyTable = currentSong->flags & SongLinearFrequencies ? 1 : 0;
-        songName->text = currentSong->name;
-        composer->text = currentSong->composer;
+    if (const Song* song = door::SongForReading()) {
+        speed = song->initialSpeed;
+        tempo = song->initialTempo;
+        frequencyTable = song->flags & SongLinearFrequencies ? 1 : 0;
+        songName->text = song->name;
+        composer->text = song->composer;
     }
 }
 
 void ModuleVars::Bind() {
-    if (!currentSong) return;
-    speed = currentSong->initialSpeed;
-    tempo = currentSong->initialTempo;
-    frequencyTable = currentSong->flags & SongLinearFrequencies ? 1 : 0;
+    const Song* song = door::SongForReading();
+    if (!song) return;
+    speed = song->initialSpeed;
+    tempo = song->initialTempo;
+    frequencyTable = song->flags & SongLinearFrequencies ? 1 : 0;
     PaintAll();
 }
 
 bool ModuleVars::Key(uint32_t key) {
     if (!songName->Editing() && !composer->Editing() && !speedCounter->Editing() && !tempoCounter->Editing() &&
         HandleUndoKey(key, static_cast<int>(layoutNumber))) {
-        if (currentSong) {
-            songName->text = currentSong->name;
-            composer->text = currentSong->composer;
+        if (const Song* song = door::SongForReading()) {
+            songName->text = song->name;
+            composer->text = song->composer;
         }
         Bind();
         ++orderListShown;
@@ -228,14 +232,15 @@ bool ModuleVars::Key(uint32_t key) {
 void ModuleVars::Update() {
     if (shownGeneration_ == songGeneration) return;
     shownGeneration_ = songGeneration;
-    if (!currentSong) return;
-    songName->text = currentSong->name;
-    composer->text = currentSong->composer;
+    const Song* song = door::SongForReading();
+    if (!song) return;
+    songName->text = song->name;
+    composer->text = song->composer;
     Bind();
 }
 
 bool RunOptimizer() {
-    if (!currentSong) return false;
+    if (!door::SongForReading()) return false;
     auto* dialog = new gui::DialogBox("Optimizer");
     dialog->Add(new gui::Frame(Rect(2, 2, 149, 56), "Patterns"));
     dialog->Add(new gui::TextTickBox(12, 16, "Clear unused", &optimizerOptions.clearUnusedPatterns));
@@ -245,8 +250,8 @@ bool RunOptimizer() {
     dialog->Add(new gui::TextTickBox(12, 94, "Rearrange list", &optimizerOptions.rearrangeInstruments));
     dialog->Add(new gui::OKButton(Rect(2, 126, 72, 145), dialog));
     dialog->Add(new gui::CancelButton(Rect(80, 126, 149, 145), dialog));
-    if (dialog->Run(152, 148) != 1 || !currentSong) return false;
-    const bool changed = ApplyOptimizer(*currentSong, optimizerOptions);
+    if (dialog->Run(152, 148) != 1) return false;
+    const bool changed = ApplyOptimizer(door::LiveSong(), optimizerOptions);
     SetPosition(GetPosition());
     return changed;
 }

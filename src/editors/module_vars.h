@@ -41,5 +41,5 @@ private:
 };
 
 // The modal "Optimizer" dialog; "OK" runs the steps its options ask for on
-// currentSong and reloads the play position. True when it ran.
+// the current song and reloads the play position. True when it ran.
 bool RunOptimizer();

@@ -1,11 +1,13 @@
 #include "editors/optimizer.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "edit/change_in_place.h"
 #include "edit/edit_history.h"
+#include "edit/edit_steps.h"
 #include "edit/instrument_list_edits.h"
 #include "edit/instrument_swap.h"
 #include "edit/song_door.h"
@@ -58,59 +60,40 @@ bool IsEmptyEvent(const PatternEvent& e) {
 
 }  // namespace
 
-bool ClearUnusedPatterns(Song& song) {
-    const std::vector<bool> marked = PatternsInOrderList(song);
-    bool changed = false;
-    for (int p = 0; p < song.patternCount; ++p) {
-        if (marked[p]) continue;
-        Pattern& pattern = song.patterns[p];
-        const size_t count = EventCount(song, pattern);
-        // Event bytes are single values: written while the tick runs.
-        for (size_t i = 0; i < count; ++i) {
-            if (IsEmptyEvent(pattern.events[i])) continue;
-            pattern.events[i] = PatternEvent{};
-            changed = true;
-        }
-    }
-    return changed;
-}
+namespace {
 
-bool RearrangePatterns(Song& song) {
-    const std::vector<bool> marked = PatternsInOrderList(song);
-    std::vector<int> newNumber(song.patternCount, -1);
-    int kept = 0;
-    for (int p = 0; p < song.patternCount; ++p)
-        if (marked[p]) newNumber[p] = kept++;
-    bool moves = kept != song.patternCount;
-    if (!moves) return false;
+using Steps = std::vector<std::unique_ptr<EditStep>>;
 
-    Pattern* patterns = kept ? new (std::nothrow) Pattern[kept] : nullptr;
+// A copy of the order list whose entries follow `newNumber` (numbers it
+// does not cover stay: entries naming missing patterns stay missing).
+OrderEntry* RenumberedOrders(const Song& song, const std::vector<int>& newNumber) {
     OrderEntry* orders = song.orderCount ? new (std::nothrow) OrderEntry[song.orderCount] : nullptr;
-    if ((kept && !patterns) || (song.orderCount && !orders)) {
-        delete[] patterns;
-        delete[] orders;
-        return false;
-    }
-    std::vector<PatternEvent*> removed;
-    for (int p = 0; p < song.patternCount; ++p) {
-        if (newNumber[p] >= 0) patterns[newNumber[p]] = song.patterns[p];
-        else removed.push_back(song.patterns[p].events);
-    }
+    if (song.orderCount && !orders) return nullptr;
     // The tick writes the times the entries were reached.
     ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
     for (int i = 0; i < song.orderCount; ++i) {
-        const int p = song.orders[i].pattern;
-        // An entry naming a missing pattern keeps its number: still missing.
-        if (p < song.patternCount) orders[i].pattern = static_cast<uint16_t>(newNumber[p]);
+        const int p = RenumberedPattern(newNumber, orders[i].pattern);
+        if (p >= 0) orders[i].pattern = static_cast<uint16_t>(p);
     }
-    // The order list and the player's pattern follow in the same turn of
-    // the lock as the patterns move.
+    return orders;
+}
+
+// Puts `patterns` (`count` records) in place of the song's array, the order
+// list renumbered by `newNumber` (old number to new) with them in the same
+// turn of the lock, and the player's pattern too. What names patterns
+// outside the song follows; order list steps name the old numbers and go.
+// False without memory (`patterns` is then freed, its records untouched).
+bool RenumberPatterns(Song& song, Pattern* patterns, int count, const std::vector<int>& newNumber) {
+    OrderEntry* orders = RenumberedOrders(song, newNumber);
+    if (song.orderCount && !orders) {
+        delete[] patterns;
+        return false;
+    }
     struct Renumbering {
         Song* song;
         OrderEntry* orders;
         const std::vector<int>* newNumber;
     } renumbering{&song, orders, &newNumber};
-    int count = kept;
     door::ExchangePatterns(
         song, patterns, count,
         [](void* context) {
@@ -120,15 +103,139 @@ bool RearrangePatterns(Song& song) {
             if (playing >= 0) playState.pattern = static_cast<uint16_t>(playing);
         },
         &renumbering);
-    // The old arrays: the kept patterns' events moved to the new one.
+    // The old arrays: the records kept moved to the new one.
     delete[] patterns;
     delete[] renumbering.orders;
-    for (PatternEvent* events : removed) delete[] events;
-    // What names patterns outside the song follows; order list steps name
-    // the old numbers and go.
     NotePatternsRenumbered(newNumber);
     editHistory.ClearScope(kOrderListScope);
     return true;
+}
+
+// The rearrangement as a step: `newNumber` maps the numbers before it to
+// those after (-1: the pattern left). While it is done the step holds the
+// patterns that left, in the order of their old numbers, as they were.
+class PatternRearrangement : public EditStep {
+public:
+    PatternRearrangement(std::vector<int> newNumber, int kept, int width, std::vector<Pattern> removed)
+        : newNumber_(std::move(newNumber)), kept_(kept), width_(width), removed_(std::move(removed)) {}
+    ~PatternRearrangement() override {
+        for (Pattern& pattern : removed_) delete[] pattern.events;
+    }
+    bool Exchange() override { return ExchangeIn(door::LiveSong()); }
+    bool ExchangeIn(Song& song) {
+        if (song.patternWidth != width_) return false;
+        return done_ ? PutBack(song) : Rearrange(song);
+    }
+    size_t Bytes() const override {
+        size_t bytes = sizeof *this + sizeof(int) * newNumber_.size();
+        for (const Pattern& pattern : removed_)
+            if (pattern.events) bytes += sizeof(PatternEvent) * (pattern.lastRow + 1) * width_;
+        return bytes;
+    }
+
+private:
+    bool PutBack(Song& song) {
+        const int count = static_cast<int>(newNumber_.size());
+        if (song.patternCount != kept_) return false;
+        auto* patterns = new (std::nothrow) Pattern[count];
+        if (!patterns) return false;
+        std::vector<int> oldNumber(kept_, -1);
+        for (int p = 0, next = 0; p < count; ++p) {
+            if (newNumber_[p] >= 0) {
+                patterns[p] = song.patterns[newNumber_[p]];
+                oldNumber[newNumber_[p]] = p;
+            } else {
+                patterns[p] = removed_[next++];
+            }
+        }
+        if (!RenumberPatterns(song, patterns, count, oldNumber)) return false;
+        removed_.clear();
+        done_ = false;
+        return true;
+    }
+    bool Rearrange(Song& song) {
+        const int count = static_cast<int>(newNumber_.size());
+        if (song.patternCount != count) return false;
+        // An entry made since names a pattern that would leave.
+        for (int i = 0; i < song.orderCount; ++i)
+            if (song.orders[i].pattern < count && newNumber_[song.orders[i].pattern] < 0) return false;
+        Pattern* patterns = kept_ ? new (std::nothrow) Pattern[kept_] : nullptr;
+        if (kept_ && !patterns) return false;
+        std::vector<Pattern> removed;
+        for (int p = 0; p < count; ++p) {
+            if (newNumber_[p] >= 0) patterns[newNumber_[p]] = song.patterns[p];
+            else removed.push_back(song.patterns[p]);
+        }
+        if (!RenumberPatterns(song, patterns, kept_, newNumber_)) return false;
+        removed_ = std::move(removed);
+        done_ = true;
+        return true;
+    }
+
+    std::vector<int> newNumber_;
+    int kept_, width_;
+    std::vector<Pattern> removed_;
+    bool done_ = false;
+};
+
+// Empties the patterns the order list never names: each gets a new empty
+// grid of its size through the door; on the current song the old grid
+// becomes a step.
+bool ClearUnusedPatternsInto(Song& song, Steps& steps) {
+    const std::vector<bool> marked = PatternsInOrderList(song);
+    bool changed = false;
+    for (int p = 0; p < song.patternCount; ++p) {
+        if (marked[p]) continue;
+        Pattern& pattern = song.patterns[p];
+        const size_t count = EventCount(song, pattern);
+        if (std::all_of(pattern.events, pattern.events + count, IsEmptyEvent)) continue;
+        Pattern fresh;
+        fresh.lastRow = pattern.lastRow;
+        fresh.events = AllocatePatternEvents(song.patternWidth, pattern.lastRow + 1);
+        if (!fresh.events) continue;
+        door::ExchangePatternGrid(song, p, fresh);
+        changed = true;
+        if (door::IsLiveSong(song)) steps.push_back(PatternGridStep(p, song.patternWidth, fresh));
+        else delete[] fresh.events;
+    }
+    return changed;
+}
+
+bool RearrangePatternsInto(Song& song, Steps& steps) {
+    const std::vector<bool> marked = PatternsInOrderList(song);
+    std::vector<int> newNumber(song.patternCount, -1);
+    int kept = 0;
+    for (int p = 0; p < song.patternCount; ++p)
+        if (marked[p]) newNumber[p] = kept++;
+    if (kept == song.patternCount) return false;
+    // The step itself moves the patterns; on a song other than the current
+    // one it goes afterwards, freeing the patterns that left.
+    auto step = std::make_unique<PatternRearrangement>(newNumber, kept, song.patternWidth, std::vector<Pattern>{});
+    if (!step->ExchangeIn(song)) return false;
+    if (door::IsLiveSong(song)) steps.push_back(std::move(step));
+    return true;
+}
+
+// What the pattern steps made becomes one step of the module variables
+// window.
+void Keep(Steps steps) {
+    if (!steps.empty()) editHistory.Push(kModuleVarsScope, StepGroup(std::move(steps)));
+}
+
+}  // namespace
+
+bool ClearUnusedPatterns(Song& song) {
+    Steps steps;
+    const bool changed = ClearUnusedPatternsInto(song, steps);
+    Keep(std::move(steps));
+    return changed;
+}
+
+bool RearrangePatterns(Song& song) {
+    Steps steps;
+    const bool changed = RearrangePatternsInto(song, steps);
+    Keep(std::move(steps));
+    return changed;
 }
 
 bool ClearUnusedInstruments(Song& song) {
@@ -139,7 +246,7 @@ bool ClearUnusedInstruments(Song& song) {
         if (named[i] || !InstrumentInUse(instrument)) continue;
         Instrument fresh;
         InitInstrument(fresh);
-        SwapInInstrument(song, i + 1, fresh, &song == currentSong ? kModuleVarsScope : 0);
+        SwapInInstrument(song, i + 1, fresh, door::IsLiveSong(song) ? kModuleVarsScope : 0);
         changed = true;
     }
     if (changed) NoteInstrumentsChanged();
@@ -203,14 +310,15 @@ bool RearrangeInstruments(Song& song) {
 bool ApplyOptimizer(Song& song, const OptimizerOptions& options) {
     bool changed = false;
     if (options.clearUnusedPatterns) {
-        changed |= ClearUnusedPatterns(song);
-        if (options.rearrangePatterns) changed |= RearrangePatterns(song);
+        // Emptying and rearranging are undone together.
+        Steps steps;
+        changed |= ClearUnusedPatternsInto(song, steps);
+        if (options.rearrangePatterns) changed |= RearrangePatternsInto(song, steps);
+        Keep(std::move(steps));
     }
     if (options.clearUnusedInstruments) changed |= ClearUnusedInstruments(song);
     if (options.rearrangeInstruments) changed |= RearrangeInstruments(song);
     if (changed) {
-        // Emptied patterns were written event by event.
-        door::NoteSongChanged();
         ++orderListShown;
         ++instrumentListShown;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "edit/song_door.h"
 #include "editors/list_settings.h"
 #include "editors/order_edits.h"
 #include "editors/undo_keys.h"
@@ -132,7 +133,8 @@ void Order::Paint(Point at, Rect localRect) {
 
 void Order::KeepPositionVisible(int position) {
     const int lines = VisibleLines();
-    const int count = currentSong ? currentSong->orderCount : 0;
+    const Song* song = door::SongForReading();
+    const int count = song ? song->orderCount : 0;
     const int highestFirst = std::max(0, count - lines);
     if (lift->maximum != highestFirst || lift->page != lines) lift->SetRange(0, highestFirst, lines);
     int first = firstVisible;
@@ -143,15 +145,16 @@ void Order::KeepPositionVisible(int position) {
 }
 
 void Order::DrawLines(bool all, Point listOrigin) {
-    if (!currentSong) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
     const int lines = VisibleLines();
     const int position = GetPosition();
-    const int count = currentSong->orderCount;
+    const int count = song->orderCount;
     if (all || shownFirst_ != firstVisible) shownPatterns_.assign(lines, -2);
     shownPatterns_.resize(lines, -2);
     for (int line = 0; line < lines; ++line) {
         const int entry = firstVisible + line;
-        const int pattern = entry < count ? currentSong->orders[entry].pattern : -1;
+        const int pattern = entry < count ? song->orders[entry].pattern : -1;
         // Encodes what the line shows: the pattern and the current bar.
         const int shown = pattern < 0 ? -1 : pattern * 2 + (entry == position ? 1 : 0);
         if (shownPatterns_[line] == shown) continue;
@@ -168,7 +171,8 @@ void Order::DrawLines(bool all, Point listOrigin) {
 }
 
 void Order::Update() {
-    if (!currentSong) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
     const Point saved = gui::drawingOrigin;
     gui::drawingOrigin = ClientOrigin();
     bool all = false;
@@ -178,7 +182,7 @@ void Order::Update() {
     }
     const int position = GetPosition();
     KeepPositionVisible(position);
-    const int pattern = position < currentSong->orderCount ? currentSong->orders[position].pattern : 0;
+    const int pattern = position < song->orderCount ? song->orders[position].pattern : 0;
     if (pattern != patternValue && !counter->Editing()) counter->SetValue(pattern);
     DrawLines(all, ClientOrigin() + list->rect.TopLeft());
     gui::drawingOrigin = saved;
@@ -186,8 +190,9 @@ void Order::Update() {
 
 bool Order::Key(uint32_t key) {
     if (!counter->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
-        if (currentSong && currentSong->orderCount > 0 && GetPosition() >= currentSong->orderCount)
-            SetPosition(static_cast<uint16_t>(currentSong->orderCount - 1));
+        const Song* song = door::SongForReading();
+        if (song && song->orderCount > 0 && GetPosition() >= song->orderCount)
+            SetPosition(static_cast<uint16_t>(song->orderCount - 1));
         ++orderListShown;
         return true;
     }
@@ -195,32 +200,31 @@ bool Order::Key(uint32_t key) {
 }
 
 void Order::Insert() {
-    if (currentSong && InsertOrder(*currentSong, GetPosition())) ++orderListShown;
+    if (InsertOrder(door::LiveSong(), GetPosition())) ++orderListShown;
 }
 
 void Order::Copy() {
-    if (currentSong && CopyOrder(*currentSong, GetPosition())) ++orderListShown;
+    if (CopyOrder(door::LiveSong(), GetPosition())) ++orderListShown;
 }
 
 void Order::Delete() {
-    if (!currentSong) return;
     int position = GetPosition();
-    if (!DeleteOrder(*currentSong, position)) return;
+    if (!DeleteOrder(door::LiveSong(), position)) return;
     SetPosition(static_cast<uint16_t>(position));
     ++orderListShown;
 }
 
 void Order::SetPatternNumber(int pattern) {
-    if (!currentSong) return;
     const int position = GetPosition();
-    if (!SetOrderPattern(*currentSong, position, pattern)) return;
+    if (!SetOrderPattern(door::LiveSong(), position, pattern)) return;
     SetPosition(static_cast<uint16_t>(position));
     ++orderListShown;
 }
 
 void Order::ChooseLine(int line) {
-    if (!currentSong) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
     const int entry = firstVisible + line;
-    if (line < 0 || line >= VisibleLines() || entry >= currentSong->orderCount) return;
+    if (line < 0 || line >= VisibleLines() || entry >= song->orderCount) return;
     SetPosition(static_cast<uint16_t>(entry));
 }

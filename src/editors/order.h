@@ -33,7 +33,7 @@ public:
     void Moved(gui::Rect newRect) override;
 
     int VisibleLines() const;
-    // The operations of the buttons and the counter, on currentSong.
+    // The operations of the buttons and the counter, on the current song.
     void Insert();
     void Delete();
     void Copy();

@@ -15,40 +15,47 @@
 
 namespace {
 
-// After an order list comes back the patterns follow it as its edits left
-// them: every pattern it names exists, and empty ones past the highest go.
-void FitPatternsToOrders(Song& song) {
+// After an order list comes back every pattern it names exists (when the
+// patterns it needs could not come back as they were).
+void EnsureNamedPatterns(Song& song) {
     int highest = -1;
     for (int i = 0; i < song.orderCount; ++i)
         if (highest < 0 || song.orders[i].pattern > song.orders[highest].pattern) highest = i;
     if (highest >= 0) EnsurePattern(song, highest);
-    TrimPatterns(song);
 }
 
-// A pattern array one longer (with `added` last) or one shorter; false
-// without memory.
-bool AppendPattern(Song& song, const Pattern& added) {
-    auto* patterns = new (std::nothrow) Pattern[song.patternCount + 1];
+// The patterns from `first` on leave the song into `taken` (in front of
+// what it holds), records and events as they are. False without memory.
+bool TakePatternsFrom(Song& song, int first, std::vector<Pattern>& taken) {
+    const int count = song.patternCount;
+    if (first >= count) return true;
+    Pattern* patterns = first > 0 ? new (std::nothrow) Pattern[first] : nullptr;
+    if (first > 0 && !patterns) return false;
+    std::copy_n(song.patterns, first, patterns);
+    taken.insert(taken.begin(), song.patterns + first, song.patterns + count);
+    int newCount = first;
+    door::ExchangePatterns(song, patterns, newCount);
+    delete[] patterns;  // the old array: its records moved
+    return true;
+}
+
+// `held` comes back at the end of the song's patterns. False without
+// memory (`held` is kept).
+bool PutBackPatterns(Song& song, std::vector<Pattern>& held) {
+    int count = song.patternCount + static_cast<int>(held.size());
+    auto* patterns = new (std::nothrow) Pattern[count];
     if (!patterns) return false;
     std::copy_n(song.patterns, song.patternCount, patterns);
-    patterns[song.patternCount] = added;
-    int count = song.patternCount + 1;
+    std::copy(held.begin(), held.end(), patterns + song.patternCount);
+    held.clear();
     door::ExchangePatterns(song, patterns, count);
     delete[] patterns;
     return true;
 }
 
-bool TakeLastPattern(Song& song, Pattern& taken) {
-    if (song.patternCount == 0) return false;
-    const int count = song.patternCount - 1;
-    Pattern* patterns = count ? new (std::nothrow) Pattern[count] : nullptr;
-    if (count && !patterns) return false;
-    std::copy_n(song.patterns, count, patterns);
-    taken = song.patterns[count];
-    int newCount = count;
-    door::ExchangePatterns(song, patterns, newCount);
-    delete[] patterns;
-    return true;
+void FreePatterns(std::vector<Pattern>& patterns) {
+    for (Pattern& pattern : patterns) delete[] pattern.events;
+    patterns.clear();
 }
 
 bool Names(const Song& song, int pattern) {
@@ -56,33 +63,70 @@ bool Names(const Song& song, int pattern) {
                        [&](const OrderEntry& entry) { return entry.pattern == pattern; });
 }
 
-// The order list before an edit; for "Copy" also the pattern it appended,
-// which leaves with the entry naming it and comes back with it.
+// Removes the empty trailing patterns above the highest one the order list
+// names into `removed`.
+bool TrimPatternsInto(Song& song, std::vector<Pattern>& removed) {
+    int highest = -1;
+    for (int i = 0; i < song.orderCount; ++i) highest = std::max<int>(highest, song.orders[i].pattern);
+    int count = song.patternCount;
+    while (count - 1 > highest && IsPatternEmpty(song, count - 1)) --count;
+    return count != song.patternCount && TakePatternsFrom(song, count, removed);
+}
+
+// The order list before an edit, and the patterns at the end of the array
+// that one side of the edit has and the other lacks: those the edit
+// trimmed, or (once it is undone) those it added. They leave and come back
+// exactly as they were (rows, name, events), so undo and redo give the
+// song back as it was, not patterns made anew.
 class OrderListEdit : public EditStep {
 public:
-    OrderListEdit(std::unique_ptr<EditStep> orders, int appended) : orders_(std::move(orders)), appended_(appended) {}
-    ~OrderListEdit() override { delete[] held_.events; }
+    OrderListEdit(OrderEntry* orders, int count, int patternsBefore, int appended, std::vector<Pattern> trimmed)
+        : orders_(OrdersStep(orders, count)),
+          before_(patternsBefore),
+          after_(door::LiveSong().patternCount),
+          appended_(appended),
+          width_(door::LiveSong().patternWidth),
+          held_(std::move(trimmed)) {}
+    ~OrderListEdit() override { FreePatterns(held_); }
     bool Exchange() override {
         Song& song = door::LiveSong();
-        if (holding_ && song.patternCount == appended_ && AppendPattern(song, held_)) {
-            holding_ = false;
-            held_ = Pattern{};
-        }
+        const int wanted = undone_ ? after_ : before_;
+        // Patterns come back before the entries naming them and leave after.
+        // Held grids are as wide as the song was when they left.
+        if (!held_.empty() &&
+            (song.patternWidth != width_ || song.patternCount + static_cast<int>(held_.size()) != wanted))
+            FreePatterns(held_);
+        if (!held_.empty()) PutBackPatterns(song, held_);
         if (!orders_->Exchange()) return false;
-        if (!holding_ && appended_ >= 0 && appended_ == song.patternCount - 1 && !Names(song, appended_) &&
-            undone_ == false && TakeLastPattern(song, held_))
-            holding_ = true;
         undone_ = !undone_;
-        FitPatternsToOrders(song);
+        if (song.patternCount > wanted && MayLeave(song, wanted)) {
+            width_ = song.patternWidth;
+            TakePatternsFrom(song, wanted, held_);
+        }
+        EnsureNamedPatterns(song);
         return true;
     }
-    size_t Bytes() const override { return orders_->Bytes() + sizeof *this; }
+    size_t Bytes() const override {
+        size_t bytes = orders_->Bytes() + sizeof *this;
+        for (const Pattern& pattern : held_)
+            if (pattern.events) bytes += sizeof(PatternEvent) * (pattern.lastRow + 1) * width_;
+        return bytes;
+    }
 
 private:
+    // The patterns from `first` on leave when no entry names them and none
+    // holds anything but the copy "Copy" appended (what was typed into a
+    // pattern the counter created stays).
+    bool MayLeave(const Song& song, int first) const {
+        for (int p = first; p < song.patternCount; ++p)
+            if (Names(song, p) || (p != appended_ && !IsPatternEmpty(song, p))) return false;
+        return true;
+    }
+
     std::unique_ptr<EditStep> orders_;
-    int appended_;
-    bool undone_ = false, holding_ = false;
-    Pattern held_;
+    int before_, after_, appended_, width_;
+    bool undone_ = false;
+    std::vector<Pattern> held_;
 };
 
 // The pattern counter's run of changes to one entry: one undo step.
@@ -92,16 +136,41 @@ struct CounterRun {
 };
 CounterRun lastCounterRun;
 
-// Puts the new order list in through the door; the old one becomes the
-// order list's undo step when the song is the current one. `appended`: the
-// pattern the edit added for the new entry, or -1.
-void ExchangeOrders(Song& song, OrderEntry* orders, int count, int appended = -1) {
-    door::ExchangeOrders(song, orders, count);
-    if (&song == currentSong)
-        editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(OrdersStep(orders, count), appended));
-    else
-        delete[] orders;
-}
+// One edit of the order list: the new list goes in through the door, then
+// the edit adds or trims patterns; on the current song the old list and
+// the trimmed patterns become the order list window's undo step, on any
+// other they are freed.
+class OrderListChange {
+public:
+    explicit OrderListChange(Song& song) : song_(song), patternsBefore_(song.patternCount) {}
+    OrderListChange(const OrderListChange&) = delete;
+    OrderListChange& operator=(const OrderListChange&) = delete;
+    ~OrderListChange() {
+        delete[] old_;
+        FreePatterns(trimmed_);
+    }
+    void PutOrders(OrderEntry* orders, int count) {
+        door::ExchangeOrders(song_, orders, count);
+        old_ = orders;
+        oldCount_ = count;
+    }
+    bool Trim() { return TrimPatternsInto(song_, trimmed_); }
+    // `appended`: the pattern the edit added for the new entry, or -1.
+    void Finish(int appended = -1) {
+        if (!door::IsLiveSong(song_)) return;
+        editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(old_, oldCount_, patternsBefore_, appended,
+                                                                          std::move(trimmed_)));
+        old_ = nullptr;
+        trimmed_.clear();
+    }
+
+private:
+    Song& song_;
+    int patternsBefore_;
+    OrderEntry* old_ = nullptr;
+    int oldCount_ = 0;
+    std::vector<Pattern> trimmed_;
+};
 
 // Swaps a new pattern array in; the records moved keep their events.
 void SwapPatterns(Song& song, Pattern* patterns, int count) {
@@ -130,8 +199,10 @@ bool CanInsertAt(const Song& song, int position) {
 bool GiveFirstEntry(Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
-    ExchangeOrders(song, orders, 1);
+    OrderListChange change(song);
+    change.PutOrders(orders, 1);
     EnsurePattern(song, 0);
+    change.Finish();
     return true;
 }
 
@@ -154,7 +225,9 @@ bool InsertOrder(Song& song, int position) {
     if (!CanInsertAt(song, position)) return false;
     OrderEntry* orders = DuplicatedOrders(song, position);
     if (!orders) return false;
-    ExchangeOrders(song, orders, song.orderCount + 1);
+    OrderListChange change(song);
+    change.PutOrders(orders, song.orderCount + 1);
+    change.Finish();
     return true;
 }
 
@@ -190,8 +263,10 @@ bool CopyOrder(Song& song, int position) {
     orders[position + 1].timeStamp = 0;
 
     // The new pattern is in place before an entry names it.
+    OrderListChange change(song);
     SwapPatterns(song, patterns, newNumber + 1);
-    ExchangeOrders(song, orders, song.orderCount + 1, newNumber);
+    change.PutOrders(orders, song.orderCount + 1);
+    change.Finish(newNumber);
     return true;
 }
 
@@ -203,32 +278,37 @@ bool DeleteOrder(Song& song, int& position) {
         for (int i = 0, j = 0; i < song.orderCount; ++i)
             if (i != position) orders[j++] = song.orders[i];
     });
-    ExchangeOrders(song, orders, song.orderCount - 1);
+    OrderListChange change(song);
+    change.PutOrders(orders, song.orderCount - 1);
     if (position >= song.orderCount) position = song.orderCount - 1;
-    TrimPatterns(song);
+    change.Trim();
+    change.Finish();
     return true;
 }
 
 bool SetOrderPattern(Song& song, int position, int pattern) {
     if (pattern < 0 || pattern > kHighestPatternNumber) return false;
     if (position < 0 || position >= song.orderCount) return false;
-    const int previous = song.orders[position].pattern;
-    if (pattern == previous) return false;
+    if (pattern == song.orders[position].pattern) return false;
     // Clicks on the counter of one entry with nothing else changing in
-    // between are one step: the entry changes in place.
-    const bool sameRun = &song == currentSong && lastCounterRun.position == position &&
+    // between are one step: the run's step is taken back and the entry
+    // changes from what it named before the run.
+    const bool sameRun = door::IsLiveSong(song) && lastCounterRun.position == position &&
                          lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderListScope);
-    if (sameRun) {
-        ChangeInPlace([&] { song.orders[position].pattern = static_cast<uint16_t>(pattern); });
-    } else {
-        auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
-        if (!orders) return false;
-        ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
-        orders[position].pattern = static_cast<uint16_t>(pattern);
-        ExchangeOrders(song, orders, song.orderCount);
-    }
-    if (pattern < previous) TrimPatterns(song);
+    lastCounterRun = {};
+    if (sameRun) editHistory.Undo(kOrderListScope);
+    const int previous = song.orders[position].pattern;
+    // The run came back to where it began: nothing is left to undo.
+    if (pattern == previous) return true;
+    auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
+    if (!orders) return false;
+    ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
+    orders[position].pattern = static_cast<uint16_t>(pattern);
+    OrderListChange change(song);
+    change.PutOrders(orders, song.orderCount);
+    if (pattern < previous) change.Trim();
     else EnsurePattern(song, position);
+    change.Finish();
     lastCounterRun = {position, door::editGeneration};
     return true;
 }
@@ -255,21 +335,8 @@ bool EnsurePattern(Song& song, int position) {
 }
 
 bool TrimPatterns(Song& song) {
-    int highest = -1;
-    for (int i = 0; i < song.orderCount; ++i) highest = std::max<int>(highest, song.orders[i].pattern);
-    int count = song.patternCount;
-    while (count - 1 > highest && IsPatternEmpty(song, count - 1)) --count;
-    if (count == song.patternCount) return false;
-
-    Pattern* patterns = nullptr;
-    if (count > 0) {
-        patterns = new (std::nothrow) Pattern[count];
-        if (!patterns) return false;
-        std::copy_n(song.patterns, count, patterns);
-    }
-    std::vector<PatternEvent*> removed;
-    for (int p = count; p < song.patternCount; ++p) removed.push_back(song.patterns[p].events);
-    SwapPatterns(song, patterns, count);
-    for (PatternEvent* events : removed) delete[] events;
-    return true;
+    std::vector<Pattern> removed;
+    const bool trimmed = TrimPatternsInto(song, removed);
+    FreePatterns(removed);
+    return trimmed;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/song_door.h"
 #include "editors/list_settings.h"
 #include "gui/display_context.h"
 #include "gui/draw.h"
@@ -67,7 +68,8 @@ Oscilloscopes::Oscilloscopes(Rect rect, Rect* savedRect, int entryNumber)
 
 void Oscilloscopes::Layout(Rect windowRect) {
     scopeHeight = kScopeHeight;
-    layoutTrackCount = currentSong ? currentSong->trackCount : 0;
+    const Song* song = door::SongForReading();
+    layoutTrackCount = song ? song->trackCount : 0;
     scopeCount = LayoutScopes(windowRect.x2 - windowRect.x1 + 1, layoutTrackCount, slots);
 }
 
@@ -124,8 +126,9 @@ void Oscilloscopes::ClearScopes() {
 }
 
 void Oscilloscopes::Update() {
-    if (!currentSong) return;
-    if (currentSong->trackCount != layoutTrackCount || scopeHeight == 0) {
+    const Song* song = door::SongForReading();
+    if (!song) return;
+    if (song->trackCount != layoutTrackCount || scopeHeight == 0) {
         Layout(rect);
         PaintAll();
     }

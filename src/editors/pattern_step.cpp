@@ -93,7 +93,7 @@ std::unique_ptr<EditStep> PatternRowsStep(int number, int width, int lastRow, in
     return std::make_unique<PatternRowsEdit>(number, width, lastRow, firstRow, std::move(rows));
 }
 
-std::unique_ptr<EditStep> PatternGridStep(int number, int width, Pattern& other) {
+std::unique_ptr<EditStep> PatternEditorGridStep(int number, int width, Pattern& other) {
     return std::make_unique<PatternGridEdit>(number, width, other);
 }
 
@@ -133,7 +133,7 @@ std::unique_ptr<EditStep> PatternEditRecord::StepOf(const Song& song, Before& be
             if (!other.events) return nullptr;
             std::copy(before.events.begin(), before.events.end(), other.events);
         }
-        return PatternGridStep(before.number, before.width, other);
+        return PatternEditorGridStep(before.number, before.width, other);
     }
     if (!before.hadEvents || before.width <= 0) return nullptr;
     const size_t width = static_cast<size_t>(before.width);

@@ -26,9 +26,10 @@ constexpr int kPatternEditorScope = 8;
 // them, as they were in a grid of `width` tracks and lastRow + 1 rows.
 std::unique_ptr<EditStep> PatternRowsStep(int number, int width, int lastRow, int firstRow,
                                           std::vector<PatternEvent> rows);
-// The whole grid of pattern `number` with its length; takes over
+// The whole grid of pattern `number` with its length, following the
+// pattern when it is renumbered later; takes over
 // `other.events` (which may be null: a pattern with rows but no events).
-std::unique_ptr<EditStep> PatternGridStep(int number, int width, Pattern& other);
+std::unique_ptr<EditStep> PatternEditorGridStep(int number, int width, Pattern& other);
 
 // One edit's record: Begin before the edit, Commit after it.
 class PatternEditRecord {

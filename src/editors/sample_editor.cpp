@@ -383,7 +383,7 @@ int SampleEditor::InsertGapInto(Sample& sample, uint32_t at, uint32_t count) {
     uint32_t frames = sample.data ? sample.length / frameBytes : 0;
     at = std::min(at, frames);
     uint64_t newLength = (uint64_t{frames} + count) * frameBytes;
-    if (newLength > kLargestLength || ResizeSampleBuffer(&sample, static_cast<uint32_t>(newLength), &previewSample_) != 0) {
+    if (newLength > kLargestLength || ResizeSampleBuffer(&sample, static_cast<uint32_t>(newLength)) != 0) {
         if (newLength != 0) NotEnoughMemory();
         return 1;
     }
@@ -413,7 +413,7 @@ void SampleEditor::DeleteSelection() {
                      size_t{frames - start - length} * frameBytes);
         uint32_t newLength = (frames - length) * frameBytes;
         // When the smaller buffer cannot be had the data stays in the old one.
-        ResizeSampleBuffer(&sample, newLength, &previewSample_);
+        ResizeSampleBuffer(&sample, newLength);
         sample.length = newLength;
         return true;
     });
@@ -428,7 +428,7 @@ void SampleEditor::TrimToSelection() {
         uint32_t frameBytes = FrameBytes(SixteenBit());
         std::memmove(sample.data, sample.data + size_t{start} * frameBytes, size_t{length} * frameBytes);
         uint32_t newLength = length * frameBytes;
-        ResizeSampleBuffer(&sample, newLength, &previewSample_);
+        ResizeSampleBuffer(&sample, newLength);
         sample.length = newLength;
         return true;
     });
@@ -690,9 +690,10 @@ bool SampleEditor::Key(uint32_t key) {
 // Opening -------------------------------------------------------------------------------------------
 
 SampleEditor* OpenSampleEditor(int instrumentNumber, int sampleIndex) {
-    if (!currentSong || !gui::windowManager) return nullptr;
-    if (instrumentNumber < 1 || instrumentNumber > currentSong->instrumentCount) return nullptr;
-    Instrument& instrument = currentSong->instruments[instrumentNumber - 1];
+    const Song* song = door::SongForReading();
+    if (!song || !gui::windowManager) return nullptr;
+    if (instrumentNumber < 1 || instrumentNumber > song->instrumentCount) return nullptr;
+    Instrument& instrument = door::LiveSong().instruments[instrumentNumber - 1];
     if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
     Sample& sample = instrument.samples[sampleIndex];
     if (sample.editorFlags & SampleShownInEditor) {

@@ -1,6 +1,7 @@
 #include "editors/undo_keys.h"
 
 #include "edit/edit_history.h"
+#include "edit/song_door.h"
 #include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "song/song.h"
@@ -10,7 +11,7 @@ bool HandleUndoKey(uint32_t key, int scope) {
     if (which == UndoKey::None) return false;
     // The steps name things of the current song; without one there is
     // nothing to take back.
-    if (!currentSong) return true;
+    if (!door::SongForReading()) return true;
     if (which == UndoKey::Undo) editHistory.Undo(scope);
     else editHistory.Redo(scope);
     return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "edit/song_door.h"
 #include "gui/dialog_box.h"
 #include "gui/frame.h"
 #include "gui/lift.h"
@@ -22,7 +23,10 @@
 
 namespace {
 
-int LastPosition() { return currentSong && currentSong->orderCount > 0 ? currentSong->orderCount - 1 : 0; }
+int LastPosition() {
+    const Song* song = door::SongForReading();
+    return song && song->orderCount > 0 ? song->orderCount - 1 : 0;
+}
 
 // The formats in the order the dialog shows them, two rows of three.
 constexpr struct {
@@ -169,7 +173,8 @@ int AskRenderSettings(RenderSettings& settings) {
 }
 
 bool WriteSongAsSound(const std::string& path) {
-    if (!currentSong) return false;
+    const Song* song = door::SongForReading();
+    if (!song) return false;
     RenderSettings settings = DefaultRenderSettings();
     RenderContainerOf(path, settings.container);
     if (AskRenderSettings(settings) != 1) return false;
@@ -185,8 +190,8 @@ bool WriteSongAsSound(const std::string& path) {
     if (settings.channels == 1)
         gui::MessageBox("Warning", "Interpolation and volume ramping\nare disabled in mono", "OK");
     const std::string target = WithExtensionOf(path, settings.container);
-    RenderProgressHooks hooks = DiskWriterProgressHooks(MeasureRendering(currentSong, settings) *
-                                                        RenderFrameBytes(CheckedRenderSettings(settings, currentSong)));
+    RenderProgressHooks hooks = DiskWriterProgressHooks(MeasureRendering(&door::LiveSong(), settings) *
+                                                        RenderFrameBytes(CheckedRenderSettings(settings, song)));
     hooks.showError = ShowRenderError;
     SetRenderProgressHooks(hooks);
     const int result = WriteSoundFile(target.c_str(), settings);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edit/song_door.h"
 #include "gui/config_record.h"
 #include "gui/dialog_box.h"
 #include "settings/application_hooks.h"
@@ -55,7 +56,8 @@ bool SaveSongAs() {
         const size_t slash = currentSongPath.rfind('/');
         if (slash != std::string::npos) ModuleDirectory() = currentSongPath.substr(0, std::max<size_t>(1, slash));
     }
-    const std::string title = currentSong ? std::string(currentSong->name, strnlen(currentSong->name, kNameSize)) : "";
+    const Song* song = door::SongForReading();
+    const std::string title = song ? std::string(song->name, strnlen(song->name, kNameSize)) : "";
     const int answer = (new SaveDialogBox("Save Module", &ModuleDirectory(), kSaveModuleFilter, format, &wavPath,
                                           SuggestedSaveName(currentSongPath, title, format)))
                            ->RunDialog();
@@ -68,7 +70,7 @@ bool SaveSongAs() {
 void SaveAsCommand() { SaveSongAs(); }
 
 void RenderToWavCommand() {
-    if (!currentSong) return;
+    if (!door::SongForReading()) return;
     std::string wavPath;
     const int answer =
         (new SaveDialogBox("Render to WAV", &ModuleDirectory(), kRenderFilter, kFormatWav, &wavPath))->RunDialog();

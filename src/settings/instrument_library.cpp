@@ -6,6 +6,7 @@
 
 #include "edit/edit_history.h"
 #include "edit/instrument_list_edits.h"
+#include "edit/song_door.h"
 #include "gui/busy_pointer.h"
 #include "gui/button.h"
 #include "gui/config_record.h"
@@ -91,8 +92,9 @@ public:
 };
 
 Instrument* CurrentInstrumentRecord() {
-    if (!currentSong || currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return nullptr;
-    return &currentSong->instruments[currentInstrument - 1];
+    const Song* song = door::SongForReading();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
+    return &door::LiveSong().instruments[currentInstrument - 1];
 }
 
 // The steps name things of the current song: without one there is nothing
@@ -391,15 +393,15 @@ void InstrumentLibrary::Activate(bool active) {
 
 void InstrumentLibrary::LoadInstrument() {
     const FileListEntry* selected = SelectedEntry();
-    if (!selected || !currentSong) return;
+    if (!selected || !door::SongForReading()) return;
     const FileListEntry entry = *selected;
     if (entry.IsDirectory()) {
         EnterDirectory(entry.name == ".." ? ResolvePath(directory, "..") : LibraryPath(directory, entry.name));
         return;
     }
     if (!CurrentInstrumentRecord()) {
-        if (!AddInstrument(*currentSong)) return;
-        currentInstrument = currentSong->instrumentCount;
+        if (!AddInstrument(door::LiveSong())) return;
+        currentInstrument = door::LiveSong().instrumentCount;
     }
     Instrument* instrument = CurrentInstrumentRecord();
     if (instrument->usedInPattern && config.confirmReplace) {
@@ -412,7 +414,7 @@ void InstrumentLibrary::LoadInstrument() {
     {
         gui::BusyPointer busy;
         gui::MusicalKeyboardOff keyboardOff;
-        result = ReplaceInstrumentFromFile(*currentSong, currentInstrument, LibraryPath(directory, entry.name),
+        result = ReplaceInstrumentFromFile(door::LiveSong(), currentInstrument, LibraryPath(directory, entry.name),
                                            entry.name);
     }
     if (result != LoadOk) {

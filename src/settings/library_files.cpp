@@ -170,7 +170,7 @@ int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, c
     }
     fresh.usedInPattern = 0;
     // The instrument replaced comes back with the library's undo key.
-    SwapInInstrument(song, number, fresh, &song == currentSong ? kLibraryLayoutNumber : 0);
+    SwapInInstrument(song, number, fresh, door::IsLiveSong(song) ? kLibraryLayoutNumber : 0);
     return Finish(LoadOk);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "edit/song_door.h"
 #include "gui/config_record.h"
 #include "gui/draw.h"
 #include "gui/frame.h"
@@ -30,7 +31,8 @@ constexpr int kSwitchedAnswer = 1;
 
 // A newly started device knows nothing of the player yet.
 void ConnectPlayer() {
-    int voices = currentSong ? std::min(static_cast<int>(currentSong->trackCount), kPlayerVoices) : 0;
+    const Song* song = door::SongForReading();
+    int voices = song ? std::min(static_cast<int>(song->trackCount), kPlayerVoices) : 0;
     VXA.SetVoiceCount(voices);
     VXA.SetTickCallback(PlayerTick);
     VXA.SetTempo(playState.tempo);

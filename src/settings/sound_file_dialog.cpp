@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "edit/instrument_list_edits.h"
+#include "edit/song_door.h"
 #include "gui/busy_pointer.h"
 #include "gui/config_record.h"
 #include "gui/keyboard.h"
@@ -32,8 +33,9 @@ void ShowError(const char* format, const std::string& path) {
 }
 
 Instrument* InstrumentOf(int number) {
-    if (!currentSong || number < 1 || number > currentSong->instrumentCount) return nullptr;
-    return &currentSong->instruments[number - 1];
+    const Song* song = door::SongForReading();
+    if (!song || number < 1 || number > song->instrumentCount) return nullptr;
+    return &door::LiveSong().instruments[number - 1];
 }
 
 // Runs the dialog; the accepted path, or "" when cancelled.
@@ -116,7 +118,7 @@ bool SoundFileDialog::Accept(const std::string& path, bool foundAsDirectory) {
 }
 
 bool LoadInstrumentThroughDialog(int number) {
-    if (!currentSong || number < 1) return false;
+    if (!door::SongForReading() || number < 1) return false;
     const std::string path = AskPath("Load instrument", true);
     if (path.empty()) return false;
     const Instrument* instrument = InstrumentOf(number);
@@ -129,7 +131,7 @@ bool LoadInstrumentThroughDialog(int number) {
     {
         gui::BusyPointer busy;
         gui::MusicalKeyboardOff keyboardOff;
-        result = ReplaceInstrumentFromFile(*currentSong, number, path, FileName(path));
+        result = ReplaceInstrumentFromFile(door::LiveSong(), number, path, FileName(path));
     }
     if (result != LoadOk) {
         ShowError("Error while loading %s :\n%s.", path);

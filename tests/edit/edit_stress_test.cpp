@@ -14,6 +14,7 @@
 
 #include "edit/instrument_edits.h"
 #include "edit/instrument_list_edits.h"
+#include "edit/edit_history.h"
 #include "edit/song_door.h"
 #include "editors/block_operations.h"
 #include "editors/optimizer.h"
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRoundsPerVariant = 100;  // every operation four times a variant
+constexpr int kRoundsPerVariant = 132;  // every operation four times a variant
 
 // A pattern of rapid notes of instrument 1 on every track, looping.
 void GiveBusyPattern(Song& song) {
@@ -158,6 +159,26 @@ const std::vector<Operation>& Operations() {
              else if (s.orderCount > 1) DeleteOrder(s, position);
          }},
         {"rearrange", [](SampleEditor&, Song& s, int) { RearrangePatterns(s); }},
+        // (The round number is the same modulo 3 each time an operation
+        // comes: these count their own turns.)
+        {"pattern counter and copy", [](SampleEditor&, Song& s, int r) {
+             static int turn = 0;
+             if (turn % 3 == 0) SetOrderPattern(s, 0, 1 + r % 4);
+             else if (turn % 3 == 1) CopyOrder(s, 0);
+             else SetOrderPattern(s, 0, 0);
+             ++turn;
+         }},
+        {"order list undo and redo", [](SampleEditor&, Song&, int) {
+             static int turn = 0;
+             if (turn++ % 3) editHistory.Undo(kOrderListScope);
+             else editHistory.Redo(kOrderListScope);
+         }},
+        {"optimizer and its undo", [](SampleEditor&, Song& s, int r) {
+             OptimizerOptions patternsOnly;
+             patternsOnly.clearUnusedInstruments = patternsOnly.rearrangeInstruments = 0;
+             if (r % 2) ApplyOptimizer(s, patternsOnly);
+             else editHistory.Undo(kModuleVarsScope);
+         }},
         // The pattern editor's grid and blocks, and its undo and redo.
         {"pattern length", [](SampleEditor&, Song& s, int r) {
              RecordedPatternEdit(s, false, [&] { ResizePatternRows(s, 0, 8 + r % 56); });

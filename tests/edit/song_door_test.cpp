@@ -228,4 +228,65 @@ TEST_F(SongDoor, TheHistoryDropsTheOldestStepsBeyondItsBounds) {
     EXPECT_TRUE(editHistory.CanUndo(14));
 }
 
+// Names are written through the door: cut to fit with their terminator,
+// the rest cleared, and the song marked changed only when the name changed.
+TEST_F(SongDoor, WriteNameCutsClearsAndMarksOnlyChanges) {
+    struct Case {
+        const char* text;
+        const char* stored;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"bass", "bass", true},
+        {"bass", "bass", false},  // the same again
+        {"", "", true},
+        {"a name longer than fits", "a name ", true},
+        {"a name longer than it can hold", "a name ", false},  // cut to the same
+    };
+    char name[8];
+    std::memset(name, 'x', sizeof name);
+    name[7] = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        songModified = 0;
+        const uint32_t generation = door::editGeneration;
+        EXPECT_EQ(door::WriteName(name, sizeof name, c.text), c.changes);
+        EXPECT_STREQ(name, c.stored);
+        for (size_t i = std::strlen(c.stored); i < sizeof name; ++i) EXPECT_EQ(name[i], 0) << i;
+        EXPECT_EQ(songModified, c.changes ? 1 : 0);
+        EXPECT_EQ(door::editGeneration != generation, c.changes);
+    }
+}
+
+// The track counter's change: the grids widen with their events in place,
+// and only a change marks the song.
+TEST_F(SongDoor, SetTrackCountWidensAndMarksOnlyChanges) {
+    Song& song = door::LiveSong();
+    // One pattern of two rows in place of what the player made.
+    for (int p = 0; p < song.patternCount; ++p) delete[] song.patterns[p].events;
+    delete[] song.patterns;
+    song.patterns = new Pattern[1];
+    song.patternCount = 1;
+    song.patterns[0].lastRow = 1;
+    song.patterns[0].events = AllocatePatternEvents(song.patternWidth, 2);
+    const int width = song.patternWidth;
+    song.patterns[0].events[width + 1].note = 40;  // row 1, track 1
+    struct Case {
+        int wanted, result;
+        bool changes;
+    };
+    for (Case c : {Case{width + 2, width + 2, true}, Case{width + 2, width + 2, false}, Case{2, 2, true},
+                   Case{0, 1, true}, Case{kMaxTracks + 5, kMaxTracks, true}}) {
+        SCOPED_TRACE(c.wanted);
+        songModified = 0;
+        const uint32_t generation = door::editGeneration;
+        EXPECT_EQ(door::SetTrackCount(song, c.wanted), c.result);
+        EXPECT_EQ(song.trackCount, c.result);
+        EXPECT_GE(song.patternWidth, song.trackCount);
+        EXPECT_EQ(song.patterns[0].events[song.patternWidth + 1].note, 40);
+        EXPECT_EQ(songModified, c.changes ? 1 : 0);
+        EXPECT_EQ(door::editGeneration != generation, c.changes);
+    }
+}
+
 }  // namespace

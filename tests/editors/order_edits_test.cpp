@@ -260,4 +260,67 @@ TEST_F(OrderUndo, EveryEditIsOneStepThatComesBackExactly) {
     }
 }
 
+// Edits that trim empty patterns keep them in their step: undo gives them
+// back with their own rows, name and grid, not as new patterns of the
+// default length; redo takes them out again.
+TEST_F(OrderUndo, TrimmedPatternsComeBackAsTheyWere) {
+    struct Case {
+        const char* name;
+        void (*edit)(Song&);
+    };
+    const Case cases[] = {
+        {"Del of the entry naming them", [](Song& s) {
+             int position = 4;
+             DeleteOrder(s, position);
+         }},
+        {"Counter down", [](Song& s) { SetOrderPattern(s, 4, 1); }},
+        {"Counter down in a run", [](Song& s) {
+             SetOrderPattern(s, 4, 4);
+             SetOrderPattern(s, 4, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // Two empty patterns of lengths no new pattern gets, one without a
+        // grid; the order list names the last.
+        AddPattern(17);
+        std::copy_n("kept", 5, song->patterns[4].name);
+        AddPattern(33);
+        delete[] song->patterns[5].events;
+        song->patterns[5].events = nullptr;
+        SetOrders({0, 1, 2, 3, 5});
+        const State before = Now();
+        c.edit(*song);
+        const State after = Now();
+        ASSERT_EQ(song->patternCount, 4);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(editHistory.Undo(kOrderListScope));
+            EXPECT_EQ(Now(), before);
+            ASSERT_EQ(song->patternCount, 6);
+            EXPECT_STREQ(song->patterns[4].name, "kept");
+            EXPECT_NE(song->patterns[4].events, nullptr);
+            EXPECT_EQ(song->patterns[5].events, nullptr);
+            ASSERT_TRUE(editHistory.Redo(kOrderListScope));
+            EXPECT_EQ(Now(), after);
+        }
+    }
+}
+
+// A pattern the counter created and the user then wrote into stays when
+// the counter's change is undone.
+TEST_F(OrderUndo, UndoKeepsACreatedPatternWrittenInto) {
+    ASSERT_TRUE(SetOrderPattern(*song, 3, 5));
+    ASSERT_EQ(song->patternCount, 6);
+    song->patterns[5].events[0] = Note(40);
+    ASSERT_TRUE(editHistory.Undo(kOrderListScope));
+    EXPECT_EQ(Orders(), (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_EQ(song->patternCount, 6);
+    EXPECT_EQ(song->patterns[5].events[0].note, 40);
+    ASSERT_TRUE(editHistory.Redo(kOrderListScope));
+    EXPECT_EQ(Orders(), (std::vector<int>{0, 1, 2, 5}));
+    EXPECT_EQ(song->patterns[5].events[0].note, 40);
+}
+
 }  // namespace
