@@ -15,9 +15,9 @@
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "render/disk_writer.h"
+#include "render/song_loop_watch.h"
 #include "sound/drivers/hardware_settings.h"
 #include "sound/mixer.h"
-#include "sound/song_loop_watch.h"
 #include "sound/sound_device.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include "platform/safe_file.h"
 #include "render/render_format.h"
+#include "render/song_loop_watch.h"
 #include "render/sound_file_output.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/formats/byte_io.h"
 #include "song/song.h"
 #include "sound/mixer.h"
-#include "sound/song_loop_watch.h"
 #include "sound/sound_device.h"
 
 namespace {
