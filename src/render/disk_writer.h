@@ -10,7 +10,10 @@
 //
 // A rendering always ends: when the song leaves the end position, when it
 // comes back to a row it has already played (it loops), at a length limit,
-// when the progress window closes ("Stop") or when the disk is full.
+// when the progress window closes ("Stop") or when the disk is full. The
+// song's end is looked for at every tick, so a rendering ends on the frame
+// where the tick that would leave or repeat begins, with nothing of what
+// that tick starts.
 #pragma once
 
 #include <cstdint>
@@ -77,14 +80,16 @@ int WriteSoundFile(const char* fileName, const RenderSettings& settings);
 RenderSettings CheckedRenderSettings(RenderSettings settings, const Song* song);
 
 // Frames per block: 8192 bytes of 8- or 16-bit output. Wider output mixes
-// as many frames per block as 16-bit output, so it ends on the same frame.
+// as many frames per block as 16-bit output, so "Stop" ends every width on
+// the same frame.
 uint32_t RenderBlockFrames(const RenderSettings& settings);
 // Bytes a frame of 8- or 16-bit output takes (what the progress counts).
 uint32_t RenderFrameBytes(const RenderSettings& settings);
 
 // Where a rendering's frames go. take mixes `frames` frames (through the
-// mixer) and stores them, false when storing failed; finish stores what is
-// still held. `stored` counts the frames kept so far.
+// mixer; at most a block, never across a tick) and stores them, false when
+// storing failed; finish stores what is still held. `stored` counts the
+// frames kept so far.
 struct RenderSink {
     void* context = nullptr;
     bool (*take)(void* context, uint32_t frames) = nullptr;

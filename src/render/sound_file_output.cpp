@@ -60,7 +60,10 @@ bool EncodedTake(void* context, uint32_t frames) {
     auto& encoded = *static_cast<EncodedSink*>(context);
     const uint32_t perFrame = (MixerOutputOptions() & OutputStereo) ? 2u : 1u;
     const uint32_t used = frames * perFrame;
-    std::fill(encoded.sums.begin(), encoded.sums.end(), 0);
+    // Pieces end at the song's ticks: only the part of each sum a piece
+    // uses starts again from 0.
+    for (size_t i = 0; i <= encoded.files.size(); ++i)
+        std::fill_n(encoded.sums.begin() + static_cast<ptrdiff_t>(i * encoded.valuesPerBlock), used, 0);
     MixVoicesInto(encoded.voiceOuts, frames);
     bool ok = true;
     for (size_t i = 0; i < encoded.files.size(); ++i)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Headless rendering of the demo song and of a native file converted from it:
 # valid WAV files, identical bytes on every run, a length that matches
-# --info's duration within one block, and errors on stderr with exit code 1.
+# --info's duration to the millisecond, and errors on stderr with exit code 1.
 #   sh render.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -34,12 +34,12 @@ check_render() {
     [ "$data" -gt 0 ] || fail "$out: no sound data"
     duration=$("$vexo" --info "$song" | sed -n 's/^duration: //p')
     [ -n "$duration" ] || { fail "--info of $song gives no duration"; return; }
-    # Seconds x 176400 bytes a second, against the data length, within one
-    # 8192-byte block.
+    # Seconds x 176400 bytes a second, against the data length, within the
+    # millisecond --info rounds to: both end on the tick where the song does.
     expected=$(awk -v d="$duration" 'BEGIN { printf "%d", d * 176400 + 0.5 }')
     difference=$((data - expected))
     [ "$difference" -lt 0 ] && difference=$((-difference))
-    [ "$difference" -le 8192 ] || fail "$out: $data data bytes, --info says $duration s ($expected bytes)"
+    [ "$difference" -le 176 ] || fail "$out: $data data bytes, --info says $duration s ($expected bytes)"
 }
 
 check_render "$demo" "$work/demo1.wav"

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +218,77 @@ TEST_F(SoundFileOutputTest, OnlyTracksThatSoundGetAStem) {
     EXPECT_NE(access((directory + "/song-02.flac").c_str(), F_OK), 0);
     EXPECT_EQ(access((directory + "/song-03-Lead_Solo.flac").c_str(), F_OK), 0);
     EXPECT_NE(access((directory + "/song.flac").c_str(), F_OK), 0);
+}
+
+// A song of 8 rows at speed 6 and tempo 125 on one position: a loud note
+// on track 0 at row 0 (volume 0 from row 4), a quiet one (volume 4) on
+// track 1 at the last row.
+// It plays 48 ticks, then comes back to row 0: a rendering holds exactly
+// 48 ticks of 882 frames at 44100 Hz (42336 frames, not a whole number of
+// blocks), and its last tick is the quiet note alone, never the loud note
+// of the restart.
+Song* MakeLoopEndSong() {
+    Song* song = MakeRenderSong(1, 1, 8);
+    AddSawInstrument(song);
+    PatternEvent& loud = EventAt(song, 0, 0, 0);
+    loud.note = 48;
+    loud.instrument = 1;
+    EventAt(song, 0, 4, 0).leftCommand = 12;  // silenced before the end
+    PatternEvent& quiet = EventAt(song, 0, 7, 1);
+    quiet.note = 60;
+    quiet.instrument = 1;
+    quiet.leftCommand = 12;  // set volume
+    quiet.leftParameter = 4;
+    return song;
+}
+
+constexpr uint64_t kLoopEndTicks = 8 * 6;
+constexpr uint64_t kFramesPerTick = 44100 * 60 / 125 / 24;
+
+float PeakOf(const std::vector<float>& values, size_t from, size_t to) {
+    float peak = 0;
+    for (size_t i = from; i < to && i < values.size(); ++i) peak = std::max(peak, std::fabs(values[i]));
+    return peak;
+}
+
+// Every width and container, whole or in stems, and the measuring that
+// --info and the progress bar use, end on the tick where the song loops.
+TEST_F(SoundFileOutputTest, EveryFormatEndsOnTheTickWhereTheSongLoops) {
+    struct Case {
+        const char* name;
+        int bits, channels;
+        bool stems;
+    } cases[] = {{"own16.wav", 16, 2, false}, {"own8.wav", 8, 1, false}, {"w24.wav", 24, 2, false},
+                 {"wf.wav", 32, 2, false},    {"s.flac", 16, 2, false}, {"s.aiff", 16, 1, false},
+                 {"stem.flac", 16, 2, true}};
+    delete currentSong;
+    currentSong = MakeLoopEndSong();
+    const uint64_t frames = kLoopEndTicks * kFramesPerTick;
+    for (const Case& c : cases) {
+        RenderSettings settings;
+        settings.bits = c.bits;
+        settings.channels = c.channels;
+        settings.stems = c.stems;
+        EXPECT_EQ(MeasureRendering(currentSong, settings), frames) << c.name;
+        const std::string path = Render(c.name, settings);
+        // The stems: track 0 holds the loud note, track 1 the quiet one.
+        const std::string loudFile = c.stems ? StemFileName(path, 0, "") : path;
+        const std::string quietFile = c.stems ? StemFileName(path, 1, "") : path;
+        const Decoded loud = Decode(loudFile, true);
+        const Decoded quiet = Decode(quietFile, true);
+        ASSERT_TRUE(loud.ok && quiet.ok) << c.name;
+        const size_t values = static_cast<size_t>(frames) * static_cast<size_t>(c.channels);
+        ASSERT_EQ(loud.floats.size(), values) << c.name;
+        ASSERT_EQ(quiet.floats.size(), values) << c.name;
+        const size_t lastTick = values - static_cast<size_t>(kFramesPerTick) * static_cast<size_t>(c.channels);
+        const float loudPeak = PeakOf(loud.floats, 0, static_cast<size_t>(kFramesPerTick) * c.channels);
+        const float quietPeak = PeakOf(quiet.floats, lastTick, values);
+        EXPECT_GT(quietPeak, 0.0f) << c.name << ": the last row's note is missing";
+        EXPECT_LT(quietPeak, loudPeak / 4) << c.name << ": the restart's note sounds at the end";
+        if (c.stems) {
+            EXPECT_EQ(PeakOf(loud.floats, lastTick, values), 0.0f) << c.name;
+        }
+    }
 }
 
 int blocksLeft = 0;
