@@ -41,22 +41,22 @@ bool SetNothing(const char*, HeadlessSettings&, std::string&) { return true; }
 // (CheckModeRanges).
 bool SetRate(const char* value, HeadlessSettings& settings, std::string& error) {
     settings.rateGiven = true;
-    return ParseWholeNumber(value, 4000, 192000, settings.rate) || Fail(error, "--rate takes 4000 to 192000 Hz");
+    return ParseWholeNumber(value, 4000, 192000, settings.render.rate) || Fail(error, "--rate takes 4000 to 192000 Hz");
 }
 bool SetBits(const char* value, HeadlessSettings& settings, std::string& error) {
     if (std::strcmp(value, "32f") == 0) {
-        settings.bits = 32;
+        settings.render.bits = 32;
         return true;
     }
-    return (ParseWholeNumber(value, 8, 24, settings.bits) &&
-            (settings.bits == 8 || settings.bits == 16 || settings.bits == 24)) ||
+    return (ParseWholeNumber(value, 8, 24, settings.render.bits) &&
+            (settings.render.bits == 8 || settings.render.bits == 16 || settings.render.bits == 24)) ||
            Fail(error, "--bits takes 8, 16, 24 or 32f");
 }
 bool SetQuality(const char* value, HeadlessSettings& settings, std::string& error) {
-    return ParseWholeNumber(value, 0, 10, settings.quality) || Fail(error, "--quality takes 0 to 10");
+    return ParseWholeNumber(value, 0, 10, settings.render.quality) || Fail(error, "--quality takes 0 to 10");
 }
 bool SetStems(const char*, HeadlessSettings& settings, std::string&) {
-    settings.stems = true;
+    settings.render.stems = true;
     return true;
 }
 bool SetJobs(const char* value, HeadlessSettings& settings, std::string& error) {
@@ -72,10 +72,10 @@ bool SetJson(const char*, HeadlessSettings& settings, std::string&) {
     return true;
 }
 bool SetVolume(const char* value, HeadlessSettings& settings, std::string& error) {
-    return ParseWholeNumber(value, 1, 64, settings.volume) || Fail(error, "--volume takes 1 to 64");
+    return ParseWholeNumber(value, 1, 64, settings.render.volume) || Fail(error, "--volume takes 1 to 64");
 }
 bool SetMono(const char*, HeadlessSettings& settings, std::string&) {
-    settings.channels = 1;
+    settings.render.channels = 1;
     return true;
 }
 bool SetLoop(const char*, HeadlessSettings& settings, std::string&) {
@@ -97,7 +97,7 @@ bool SetInterpolation(const char* value, HeadlessSettings& settings, std::string
     } kModes[] = {{"none", InterpolationNone}, {"linear", InterpolationLinear}, {"ramp", InterpolationRamping}};
     for (const auto& mode : kModes) {
         if (std::strcmp(value, mode.name) == 0) {
-            settings.interpolation = mode.mode;
+            settings.render.interpolation = mode.mode;
             return true;
         }
     }
@@ -214,8 +214,9 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std
     const bool several = settings.mode == HeadlessInfo || RendersIntoDirectory(settings);
     if (files == 0 && several) return Fail(error, "name one module file or more");
     if (files != 1 && !several) return Fail(error, "name one module file");
-    if (settings.mode == HeadlessPlay && settings.rate > 48000) return Fail(error, "--play takes 4000 to 48000 Hz");
-    if (settings.mode == HeadlessPlay && settings.bits > 16) return Fail(error, "--play takes --bits=8 or 16");
+    const bool play = settings.mode == HeadlessPlay;
+    if (play && settings.render.rate > 48000) return Fail(error, "--play takes 4000 to 48000 Hz");
+    if (play && settings.render.bits > 16) return Fail(error, "--play takes --bits=8 or 16");
     return true;
 }
 

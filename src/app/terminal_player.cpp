@@ -134,7 +134,7 @@ int OpenDevice(int argc, char** argv) {
 }  // namespace
 
 void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
-    const uint32_t options = (settings.channels == 2 ? OutputStereo : 0u) | (settings.bits == 16 ? Output16Bit : 0u);
+    const uint32_t options = MixOutputOptions(settings);
     VXA.Stop();
     SetOutputOptions(options);
     VXA.SetStereo(settings.channels == 2 ? 1 : 0);
@@ -172,11 +172,7 @@ void StopRealTimePlayback(Song* song) {
 
 int RunTerminalPlayer(Song* song, const HeadlessSettings& options, int argc, char** argv) {
     PlaybackSettings settings;
-    settings.rate = options.rate;
-    settings.bits = options.bits;
-    settings.channels = options.channels;
-    settings.volume = options.volume;
-    settings.interpolation = options.interpolation;
+    static_cast<MixSettings&>(settings) = options.render;
     settings.loop = options.loop;
     if (OpenDevice(argc, argv) != kExitOk) return kExitError;
     currentSong = song;

@@ -29,11 +29,7 @@ void RenderSetTickCallback(TickCallback callback) {
     mixer.tickCallback = callback ? WatchedTick : nullptr;
 }
 
-uint32_t OutputOptionsOf(const RenderSettings& settings) {
-    return (settings.channels == 2 ? OutputStereo : 0u) | (settings.bits == 8 ? 0u : Output16Bit);
-}
-
-uint32_t BytesPerFrame(const RenderSettings& settings) { return OutputFrameBytes(OutputOptionsOf(settings)); }
+uint32_t BytesPerFrame(const RenderSettings& settings) { return OutputFrameBytes(MixOutputOptions(settings)); }
 
 }  // namespace
 
@@ -63,7 +59,7 @@ void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings) {
     VXA.Stop = DoNothing;
     VXA.SetTickCallback = RenderSetTickCallback;
     MixerInit();
-    OverrideMixerOutputOptions(static_cast<int32_t>(OutputOptionsOf(settings)));
+    OverrideMixerOutputOptions(static_cast<int32_t>(MixOutputOptions(settings)));
     SetMixingFrequency(settings.rate);
     VXA.SetAmplification(settings.volume * 8);
     // Mono renderings use neither interpolation nor ramping, whatever the

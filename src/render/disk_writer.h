@@ -20,6 +20,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/sound_file.h"
+#include "render/mix_settings.h"
 #include "sound/mixer.h"
 
 struct Song;
@@ -35,18 +36,15 @@ constexpr uint32_t kDefaultRenderLimitSeconds = 2 * 60 * 60;
 constexpr int32_t kLowestRenderRate = 4000;
 constexpr int32_t kHighestRenderRate = 192000;
 
-struct RenderSettings {
+// How the song is mixed (rate, width, channels, volume, interpolation), and
+// what only a rendering has: the part of the song, the file's container
+// and encoding.
+struct RenderSettings : MixSettings {
     int32_t startPosition = 0;
     int32_t endPosition = -1;  // -1: the song's last order position
-    int32_t bits = 16;         // 8, 16, 24 or 32 (32-bit float)
-    int32_t channels = 2;      // 1 or 2
-    int32_t rate = 44100;      // 4000..192000
     platform::SoundContainer container = platform::SoundContainer::Wav;
     int32_t quality = 7;       // 0..10, the lossy containers' encoding quality
     bool stems = false;        // one file per sounding track instead of one
-    int32_t volume = 16;       // 1..64; amplification = volume x 8
-    // For stereo renderings; mono ones use neither interpolation nor ramping.
-    int32_t interpolation = InterpolationRamping;
     uint32_t limitSeconds = kDefaultRenderLimitSeconds;
 };
 
