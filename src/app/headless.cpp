@@ -269,9 +269,13 @@ int RunHeadlessMode(int argc, char** argv) {
     if (settings.mode == HeadlessRender) {
         // Refused before any song is loaded or file written.
         const bool batch = RendersIntoDirectory(settings);
-        const std::string named = batch ? "x" + settings.format : settings.output;
+        // A device or a pipe (/dev/stdout) has no extension: --format names
+        // what goes into it. A name's own extension always counts.
+        platform::SoundContainer ownContainer;
+        const bool formatNamed = batch || (settings.formatGiven && !RenderContainerOf(settings.output, ownContainer));
+        const std::string named = formatNamed ? "x" + settings.format : settings.output;
         if (!ChooseRenderFormat(settings, named, container, error)) {
-            if (batch && !RenderContainerOf(named, container)) error = "--format takes " + RenderExtensionList();
+            if (formatNamed && !RenderContainerOf(named, container)) error = "--format takes " + RenderExtensionList();
             return UsageError(error);
         }
         if (batch) return RunBatch(settings, argc, argv);

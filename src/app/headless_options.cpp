@@ -65,6 +65,7 @@ bool SetJobs(const char* value, HeadlessSettings& settings, std::string& error) 
 bool SetFormat(const char* value, HeadlessSettings& settings, std::string& error) {
     if (!*value || std::strchr(value, '/')) return Fail(error, "--format takes an extension, as in --format=flac");
     settings.format = value[0] == '.' ? value : std::string(".") + value;
+    settings.formatGiven = true;
     return true;
 }
 bool SetJson(const char*, HeadlessSettings& settings, std::string&) {
@@ -238,7 +239,8 @@ const char* LongOptionsHelp() {
            "--render=OUT.wav      Render FILE; the extension chooses wav, flac, ogg, opus, aiff or mp3\n"
            "                      (Ctrl+C stops, leaving a complete file)\n"
            "--render=DIR/         Render each FILE into DIR, on --jobs workers at once\n"
-           "--format=EXT          With --render=DIR/: the files' extension (wav)\n"
+           "--format=EXT          With --render=DIR/: the files' extension (wav); with an OUT\n"
+           "                      whose name has none (/dev/stdout): its format\n"
            "--jobs=N              With --render=DIR/: songs rendered at once (one per processor)\n"
            "--rate=HZ             Output rate, 4000 to 192000 (44100; 48000 for opus)\n"
            "--bits=8|16|24|32f    Output sample width; 32f is 32-bit float (16)\n"

@@ -6,6 +6,7 @@
 //        [--start=POS] [--end=POS] [--volume=1..64]
 //        [--interpolation=none|linear|ramp] FILE
 //   vexo --render=DIR/ [--format=EXT] [--jobs=N] [the options above] FILE...
+//   vexo --render=/dev/stdout --format=EXT [the options above] FILE
 //   vexo --play [--loop] [--rate=HZ] [--bits=8|16] [--mono] [--volume=1..64]
 //        [--interpolation=none|linear|ramp] [-Sx -Axxx ...] FILE
 //   vexo --info [--json] FILE...
@@ -42,7 +43,10 @@ struct HeadlessSettings {
     RenderSettings render;
     bool rateGiven = false;
     int32_t jobs = 0;  // 0: one per processor
-    std::string format = ".wav";  // the extension a rendering into a directory writes
+    // The extension a rendering into a directory writes, or, given, the
+    // container of an output whose name has no extension (/dev/stdout).
+    std::string format = ".wav";
+    bool formatGiven = false;
     bool json = false;
     bool loop = false;
     // Order positions as given; they are checked against the song once it

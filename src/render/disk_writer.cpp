@@ -307,16 +307,10 @@ uint64_t MeasureRendering(Song* song, const RenderSettings& requested) {
 
 namespace {
 
-// The rendering into a newly created file; RenderOk, or why it failed.
-int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& settings) {
-    platform::DosFile file;
-    if (!platform::DosCreate(file, fileName)) return RenderCannotOpen;
-    const bool wasPlaying = song->playing != 0;
-    if (wasPlaying) song->Stop();
-    BorrowedDevice saved;
-    BorrowMixer(saved, settings);
-
-    platform::DosSeek(file, kSoundFileHeaderBytes, platform::SeekFrom::Start);
+// A file: the sound goes after room for the header, the LIST chunk after
+// the sound, and the header, with the sizes then known, at the start.
+// False when a write failed.
+bool WriteWaveFile(platform::DosFile& file, Song* song, const RenderSettings& settings) {
     bool diskFull = false;
     const uint32_t dataBytes = RenderSong(file, song, settings, &diskFull);
 
@@ -332,11 +326,39 @@ int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& setti
     BuildSoundFileHeader(header, settings, dataBytes, static_cast<uint32_t>(length > 8 ? length - 8 : 0));
     platform::DosSeek(file, 0, platform::SeekFrom::Start);
     if (platform::DosWrite(file, header, sizeof header) != sizeof header) diskFull = true;
-    platform::DosClose(file);
+    return !diskFull;
+}
 
+// A pipe or a FIFO cannot go back to the header once the sizes are known:
+// it gets the header first, with both sizes 0xFFFFFFFF (unknown, as
+// streamed WAV has them, read to the end of the stream), then the sound,
+// and no LIST chunk after it that a reader would play as sound. False when
+// a write failed.
+bool StreamWave(platform::DosFile& file, Song* song, const RenderSettings& settings) {
+    uint8_t header[kSoundFileHeaderBytes];
+    BuildSoundFileHeader(header, settings, kStreamedSize, kStreamedSize);
+    bool failed = platform::DosWrite(file, header, sizeof header) != sizeof header;
+    if (failed) ShowError("Disk full.");
+    if (!failed) RenderSong(file, song, settings, &failed);
+    return !failed;
+}
+
+// The rendering into a newly created file (or a pipe); RenderOk, or why it
+// failed.
+int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& settings) {
+    platform::DosFile file;
+    if (!platform::DosCreate(file, fileName)) return RenderCannotOpen;
+    const bool wasPlaying = song->playing != 0;
+    if (wasPlaying) song->Stop();
+    BorrowedDevice saved;
+    BorrowMixer(saved, settings);
+    const bool seekable =
+        platform::DosSeek(file, kSoundFileHeaderBytes, platform::SeekFrom::Start) == kSoundFileHeaderBytes;
+    const bool written = seekable ? WriteWaveFile(file, song, settings) : StreamWave(file, song, settings);
+    platform::DosClose(file);
     ReturnMixer(saved);
     if (wasPlaying) song->Play();
-    return diskFull ? RenderDiskFull : RenderOk;
+    return written ? RenderOk : RenderDiskFull;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ static_assert((sizeof kSoundFileTitle - 1) % 2 == 0, "the ISFT text must have an
 
 constexpr uint32_t kRenderBlockBytes = 8192;
 constexpr uint32_t kSoundFileHeaderBytes = 44;
+// The RIFF and data sizes of a WAV file written into a pipe: unknown.
+constexpr uint32_t kStreamedSize = 0xFFFFFFFF;
 constexpr uint32_t kDefaultRenderLimitSeconds = 2 * 60 * 60;
 constexpr int32_t kLowestRenderRate = 4000;
 constexpr int32_t kHighestRenderRate = 192000;

@@ -56,6 +56,21 @@ cmp -s "$work/demo1.wav" "$work/copy.wav" || fail "the converted song renders di
 [ "$(u32 "$work/small.wav" 24)" = 8000 ] || fail "8-bit mono: rate $(u32 "$work/small.wav" 24)"
 [ "$(u32 "$work/small.wav" 28)" = 8000 ] || fail "8-bit mono: bytes per second"
 
+# Into a pipe (--render=/dev/stdout, --format naming the format): the WAV
+# header first, its sizes unknown, then the sound of a rendering into a
+# file, and nothing after it. AIFF, whose header is completed last, is
+# refused with the reason.
+"$vexo" --render="$work/piped.wav" --end=0 "$demo" 2>/dev/null || fail "render of position 0"
+"$vexo" --render=/dev/stdout --format=wav --end=0 "$demo" 2>"$work/err" | cat >"$work/stream.wav"
+[ "$(u32 "$work/stream.wav" 4)" = 4294967295 ] || fail "a WAV stream's RIFF size is not 0xFFFFFFFF"
+[ "$(u32 "$work/stream.wav" 40)" = 4294967295 ] || fail "a WAV stream's data size is not 0xFFFFFFFF"
+data=$(u32 "$work/piped.wav" 40)
+[ "$(wc -c <"$work/stream.wav" | tr -d ' ')" -eq $((44 + data)) ] || fail "a WAV stream is not header and sound alone"
+cmp -s -i 44:44 -n "$data" "$work/piped.wav" "$work/stream.wav" || fail "a WAV stream's sound differs from the file's"
+"$vexo" --render=/dev/stdout --format=aiff --end=0 "$demo" 2>"$work/err" | cat >"$work/stream.aiff"
+[ ! -s "$work/stream.aiff" ] || fail "AIFF went into a pipe"
+grep -q "A pipe cannot take this format" "$work/err" || fail "AIFF into a pipe: no reason given"
+
 # Errors: stderr and exit code 1.
 "$vexo" --info "$work/missing.qzm" >/dev/null 2>"$work/err"
 [ $? -eq 1 ] && [ -s "$work/err" ] || fail "--info of a missing file"

@@ -4,6 +4,8 @@
 // decodes, and unwritable settings are refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_file.h"
@@ -287,6 +290,106 @@ TEST_F(SoundFileOutputTest, EveryFormatEndsOnTheTickWhereTheSongLoops) {
         EXPECT_LT(quietPeak, loudPeak / 4) << c.name << ": the restart's note sounds at the end";
         if (c.stems) {
             EXPECT_EQ(PeakOf(loud.floats, lastTick, values), 0.0f) << c.name;
+        }
+    }
+}
+
+// A FIFO with a reader that collects whatever is written into it. The
+// test holds a writer of its own open, so the reader sees the end only
+// once the rendering has closed the FIFO and Collected() closes that one.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path) {
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        writer_ = open(path.c_str(), O_WRONLY);
+        if (reader_ < 0 || writer_ < 0) return;
+        fcntl(reader_, F_SETFL, fcntl(reader_, F_GETFL) & ~O_NONBLOCK);
+        thread_ = std::thread([this] {
+            uint8_t buffer[65536];
+            ssize_t got;
+            while ((got = read(reader_, buffer, sizeof buffer)) > 0) bytes_.insert(bytes_.end(), buffer, buffer + got);
+        });
+    }
+    ~FifoReader() { Collected(); }
+    bool Ready() const { return thread_.joinable(); }
+    const std::vector<uint8_t>& Collected() {
+        if (writer_ >= 0) close(writer_);
+        writer_ = -1;
+        if (thread_.joinable()) thread_.join();
+        if (reader_ >= 0) close(reader_);
+        reader_ = -1;
+        return bytes_;
+    }
+
+private:
+    int reader_ = -1, writer_ = -1;
+    std::thread thread_;
+    std::vector<uint8_t> bytes_;
+};
+
+std::string lastRenderError;
+void KeepRenderError(const char* message) { lastRenderError = message; }
+
+// Into a pipe (vexo --render=/dev/stdout | player): 8- and 16-bit WAV
+// streams, with a header whose sizes are unknown before the sound and
+// nothing after it; FLAC, Ogg, Opus and MP3 need no seek; WAV of 24 or 32
+// bits and AIFF, whose header is completed last, are refused before
+// anything is written, saying why.
+TEST_F(SoundFileOutputTest, PipesTakeTheFormatsThatNeedNoSeek) {
+    delete currentSong;
+    currentSong = MakeLoopEndSong();
+    RenderProgressHooks hooks;
+    hooks.showError = KeepRenderError;
+    SetRenderProgressHooks(hooks);
+    const uint64_t frames = kLoopEndTicks * kFramesPerTick;
+    RenderSettings settings;
+    const std::vector<int32_t> whole = WaveValues(Render("whole.wav", settings));
+    ASSERT_EQ(whole.size(), frames * 2);
+
+    struct Case {
+        const char* name;
+        int bits;
+        bool taken;
+    } cases[] = {{"pipe.wav", 16, true},   {"pipe8.wav", 8, true},  {"pipe.flac", 16, true},
+                 {"pipe24.wav", 24, false}, {"pipef.wav", 32, false}, {"pipe.aiff", 16, false}};
+    for (const Case& c : cases) {
+        const std::string path = directory + "/" + c.name;
+        FifoReader fifo(path);
+        ASSERT_TRUE(fifo.Ready()) << c.name;
+        settings.bits = c.bits;
+        ASSERT_TRUE(RenderContainerOf(path, settings.container));
+        lastRenderError.clear();
+        EXPECT_EQ(WriteSoundFile(path.c_str(), settings), c.taken ? RenderOk : RenderCannotOpen) << c.name;
+        const std::vector<uint8_t> bytes = fifo.Collected();
+        if (!c.taken) {
+            EXPECT_TRUE(bytes.empty()) << c.name;
+            EXPECT_NE(lastRenderError.find("pipe"), std::string::npos) << c.name << ": " << lastRenderError;
+            continue;
+        }
+        EXPECT_EQ(lastRenderError, "") << c.name;
+        if (settings.container != platform::SoundContainer::Wav) {
+            const std::string copy = directory + "/copy.flac";
+            std::FILE* out = std::fopen(copy.c_str(), "wb");
+            ASSERT_TRUE(out);
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+            const Decoded decoded = Decode(copy);
+            ASSERT_TRUE(decoded.ok) << c.name;
+            ASSERT_EQ(decoded.values.size(), whole.size()) << c.name;
+            for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(decoded.values[i] >> 16, whole[i]) << c.name;
+            continue;
+        }
+        const uint32_t frameBytes = c.bits == 8 ? 2 : 4;
+        ASSERT_EQ(bytes.size(), kSoundFileHeaderBytes + frames * frameBytes) << c.name;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+        EXPECT_EQ(GetLE32(bytes.data() + 4), kStreamedSize);
+        EXPECT_EQ(GetLE16(bytes.data() + 34), c.bits);
+        EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+        EXPECT_EQ(GetLE32(bytes.data() + 40), kStreamedSize);
+        if (c.bits == 16) {
+            for (size_t i = 0; i < whole.size(); ++i)
+                ASSERT_EQ(static_cast<int16_t>(GetLE16(bytes.data() + kSoundFileHeaderBytes + 2 * i)), whole[i]);
         }
     }
 }
