@@ -148,16 +148,7 @@ void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
     watch.reachedEnd = false;
     watch.ended.store(false);
     SetPlayerTickWatcher(EndWatchingTick);
-    // Everything the player keeps starts afresh, so the same song and
-    // settings sound the same every time.
-    ResetPlayerTables();
-    for (VoiceSettings& voice : voiceSettings) voice = VoiceSettings{};
-    MixerInit();
-    mixer.samplesUntilTick = 0;
-    PrepareSong(song);
-    ResetSongLoopWatch(*song);
-    SetPosition(0);
-    song->Play();
+    StartSongAfresh(song, 0);
 }
 
 bool RealTimePlaybackEnded() { return watch.ended.load(); }

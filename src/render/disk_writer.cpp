@@ -82,13 +82,8 @@ void ReturnMixer(const BorrowedDevice& saved) {
     VXA.Start();
 }
 
-namespace {
-
-// The same song and settings always give the same bytes: everything the
-// previous playback left behind (voices, effect memories, the tick phase)
-// starts afresh. The channel switches and the repeat switch are the user's
-// and stay.
-void StartFromScratch(Song* song, const RenderSettings& settings) {
+// The channel switches and the repeat switch are the user's and stay.
+void StartSongAfresh(Song* song, int32_t position) {
     uint8_t enabled[kPlayerChannels];
     for (int channel = 0; channel < kPlayerChannels; ++channel) enabled[channel] = channels[channel].enabled;
     const uint8_t repeat = playState.repeatPattern;
@@ -100,9 +95,11 @@ void StartFromScratch(Song* song, const RenderSettings& settings) {
     mixer.samplesUntilTick = 0;
     PrepareSong(song);
     ResetSongLoopWatch(*song);
-    SetPosition(static_cast<uint16_t>(settings.startPosition));
+    SetPosition(static_cast<uint16_t>(position));
     song->Play();
 }
+
+namespace {
 
 // Where a rendering stands, tick by tick.
 struct RenderRun {
@@ -150,7 +147,7 @@ void RenderBlock(RenderRun& run, uint32_t frames) {
 // progress are looked at. Returns the frames the sink stored (or,
 // measuring without a sink, would have).
 uint64_t RunRendering(Song* song, const RenderSettings& settings, RenderSink* sink, bool* failed) {
-    StartFromScratch(song, settings);
+    StartSongAfresh(song, settings.startPosition);
     const uint32_t blockFrames = RenderBlockFrames(settings);
     const uint64_t frameBytes = BytesPerFrame(settings);
     const uint64_t limitFrames = uint64_t{settings.limitSeconds} * static_cast<uint32_t>(settings.rate);

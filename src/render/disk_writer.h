@@ -107,6 +107,13 @@ struct BorrowedDevice {
 void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings);
 void ReturnMixer(const BorrowedDevice& saved);
 
+// Starts the song at an order position with everything the previous
+// playback left behind (voices, effect memories, the tick phase, the rows
+// the loop watch noted) starting afresh, so that the same song and
+// settings always give the same bytes: a rendering, and the command line's
+// real-time playback, which ends where a rendering would.
+void StartSongAfresh(Song* song, int32_t position);
+
 // The rendering loop with the mixer borrowed: runs the song from scratch
 // into the sink through the progress hooks until it ends. Returns the
 // frames stored; failed is set when the sink failed ("Disk full." shown).

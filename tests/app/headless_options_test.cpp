@@ -68,6 +68,14 @@ TEST(HeadlessOptions, SettingsOfEachMode) {
     EXPECT_EQ(batch.settings.jobs, 3);
     EXPECT_EQ(batch.settings.format, ".flac");
     EXPECT_EQ(batch.settings.files, (std::vector<std::string>{"a.xm", "b.mod"}));
+    EXPECT_TRUE(batch.settings.formatGiven);
+    EXPECT_FALSE(wide.settings.formatGiven);
+
+    Parsed piped = Parse({"--render=/dev/stdout", "--format=wav", "a.xm"});
+    ASSERT_TRUE(piped.ok) << piped.error;
+    EXPECT_FALSE(RendersIntoDirectory(piped.settings));
+    EXPECT_EQ(piped.settings.format, ".wav");
+    EXPECT_TRUE(piped.settings.formatGiven);
 
     Parsed several = Parse({"--info", "--json", "a.xm", "b.s3m"});
     ASSERT_TRUE(several.ok) << several.error;
