@@ -38,9 +38,6 @@ src/song/formats/it_instrument.cpp:sound/sound_device.h
 src/song/formats/it_module.cpp:sound/sound_device.h
 src/song/formats/it_sample.cpp:sound/sound_device.h
 src/song/formats/sound_file_sample.cpp:sound/sound_device.h
-# The song-loop watch follows the player from inside sound/: it goes when
-# it joins the rendering in src/render/.
-src/sound/song_loop_watch.cpp:player/play_state.h
 '
 
 # Ranks of the folders of src/.

@@ -70,18 +70,6 @@ const char* FormatName(int format) {
     }
 }
 
-RenderSettings RenderSettingsOf(const HeadlessSettings& settings) {
-    RenderSettings render;
-    render.rate = settings.rate;
-    render.bits = settings.bits;
-    render.channels = settings.channels;
-    render.volume = settings.volume;
-    render.interpolation = settings.interpolation;
-    render.quality = settings.quality;
-    render.stems = settings.stems;
-    return render;
-}
-
 // The container --render's extension names, and the settings checked
 // against it; false with a usage error's text. Opus takes 48000 Hz unless
 // told otherwise.
@@ -91,8 +79,8 @@ bool ChooseRenderFormat(HeadlessSettings& settings, const std::string& output, p
         error = "no sound file is written with the extension of " + output + " (" + RenderExtensionList() + ")";
         return false;
     }
-    if (container == platform::SoundContainer::Opus && !settings.rateGiven) settings.rate = 48000;
-    RenderSettings render = RenderSettingsOf(settings);
+    if (container == platform::SoundContainer::Opus && !settings.rateGiven) settings.render.rate = 48000;
+    RenderSettings render = settings.render;
     render.container = container;
     return CheckRenderFormat(render, error);
 }
@@ -193,7 +181,7 @@ bool ReportStalledWrite(int) {
 }
 
 int RunRender(Song* song, const HeadlessSettings& options, platform::SoundContainer container) {
-    RenderSettings settings = RenderSettingsOf(options);
+    RenderSettings settings = options.render;
     settings.container = container;
     std::string error;
     if (!CheckOrderRange(options, *song, settings.startPosition, settings.endPosition, error))
@@ -281,9 +269,13 @@ int RunHeadlessMode(int argc, char** argv) {
     if (settings.mode == HeadlessRender) {
         // Refused before any song is loaded or file written.
         const bool batch = RendersIntoDirectory(settings);
-        const std::string named = batch ? "x" + settings.format : settings.output;
+        // A device or a pipe (/dev/stdout) has no extension: --format names
+        // what goes into it. A name's own extension always counts.
+        platform::SoundContainer ownContainer;
+        const bool formatNamed = batch || (settings.formatGiven && !RenderContainerOf(settings.output, ownContainer));
+        const std::string named = formatNamed ? "x" + settings.format : settings.output;
         if (!ChooseRenderFormat(settings, named, container, error)) {
-            if (batch && !RenderContainerOf(named, container)) error = "--format takes " + RenderExtensionList();
+            if (formatNamed && !RenderContainerOf(named, container)) error = "--format takes " + RenderExtensionList();
             return UsageError(error);
         }
         if (batch) return RunBatch(settings, argc, argv);

@@ -41,22 +41,22 @@ bool SetNothing(const char*, HeadlessSettings&, std::string&) { return true; }
 // (CheckModeRanges).
 bool SetRate(const char* value, HeadlessSettings& settings, std::string& error) {
     settings.rateGiven = true;
-    return ParseWholeNumber(value, 4000, 192000, settings.rate) || Fail(error, "--rate takes 4000 to 192000 Hz");
+    return ParseWholeNumber(value, 4000, 192000, settings.render.rate) || Fail(error, "--rate takes 4000 to 192000 Hz");
 }
 bool SetBits(const char* value, HeadlessSettings& settings, std::string& error) {
     if (std::strcmp(value, "32f") == 0) {
-        settings.bits = 32;
+        settings.render.bits = 32;
         return true;
     }
-    return (ParseWholeNumber(value, 8, 24, settings.bits) &&
-            (settings.bits == 8 || settings.bits == 16 || settings.bits == 24)) ||
+    return (ParseWholeNumber(value, 8, 24, settings.render.bits) &&
+            (settings.render.bits == 8 || settings.render.bits == 16 || settings.render.bits == 24)) ||
            Fail(error, "--bits takes 8, 16, 24 or 32f");
 }
 bool SetQuality(const char* value, HeadlessSettings& settings, std::string& error) {
-    return ParseWholeNumber(value, 0, 10, settings.quality) || Fail(error, "--quality takes 0 to 10");
+    return ParseWholeNumber(value, 0, 10, settings.render.quality) || Fail(error, "--quality takes 0 to 10");
 }
 bool SetStems(const char*, HeadlessSettings& settings, std::string&) {
-    settings.stems = true;
+    settings.render.stems = true;
     return true;
 }
 bool SetJobs(const char* value, HeadlessSettings& settings, std::string& error) {
@@ -65,6 +65,7 @@ bool SetJobs(const char* value, HeadlessSettings& settings, std::string& error) 
 bool SetFormat(const char* value, HeadlessSettings& settings, std::string& error) {
     if (!*value || std::strchr(value, '/')) return Fail(error, "--format takes an extension, as in --format=flac");
     settings.format = value[0] == '.' ? value : std::string(".") + value;
+    settings.formatGiven = true;
     return true;
 }
 bool SetJson(const char*, HeadlessSettings& settings, std::string&) {
@@ -72,10 +73,10 @@ bool SetJson(const char*, HeadlessSettings& settings, std::string&) {
     return true;
 }
 bool SetVolume(const char* value, HeadlessSettings& settings, std::string& error) {
-    return ParseWholeNumber(value, 1, 64, settings.volume) || Fail(error, "--volume takes 1 to 64");
+    return ParseWholeNumber(value, 1, 64, settings.render.volume) || Fail(error, "--volume takes 1 to 64");
 }
 bool SetMono(const char*, HeadlessSettings& settings, std::string&) {
-    settings.channels = 1;
+    settings.render.channels = 1;
     return true;
 }
 bool SetLoop(const char*, HeadlessSettings& settings, std::string&) {
@@ -97,7 +98,7 @@ bool SetInterpolation(const char* value, HeadlessSettings& settings, std::string
     } kModes[] = {{"none", InterpolationNone}, {"linear", InterpolationLinear}, {"ramp", InterpolationRamping}};
     for (const auto& mode : kModes) {
         if (std::strcmp(value, mode.name) == 0) {
-            settings.interpolation = mode.mode;
+            settings.render.interpolation = mode.mode;
             return true;
         }
     }
@@ -214,8 +215,9 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std
     const bool several = settings.mode == HeadlessInfo || RendersIntoDirectory(settings);
     if (files == 0 && several) return Fail(error, "name one module file or more");
     if (files != 1 && !several) return Fail(error, "name one module file");
-    if (settings.mode == HeadlessPlay && settings.rate > 48000) return Fail(error, "--play takes 4000 to 48000 Hz");
-    if (settings.mode == HeadlessPlay && settings.bits > 16) return Fail(error, "--play takes --bits=8 or 16");
+    const bool play = settings.mode == HeadlessPlay;
+    if (play && settings.render.rate > 48000) return Fail(error, "--play takes 4000 to 48000 Hz");
+    if (play && settings.render.bits > 16) return Fail(error, "--play takes --bits=8 or 16");
     return true;
 }
 
@@ -237,7 +239,8 @@ const char* LongOptionsHelp() {
            "--render=OUT.wav      Render FILE; the extension chooses wav, flac, ogg, opus, aiff or mp3\n"
            "                      (Ctrl+C stops, leaving a complete file)\n"
            "--render=DIR/         Render each FILE into DIR, on --jobs workers at once\n"
-           "--format=EXT          With --render=DIR/: the files' extension (wav)\n"
+           "--format=EXT          With --render=DIR/: the files' extension (wav); with an OUT\n"
+           "                      whose name has none (/dev/stdout): its format\n"
            "--jobs=N              With --render=DIR/: songs rendered at once (one per processor)\n"
            "--rate=HZ             Output rate, 4000 to 192000 (44100; 48000 for opus)\n"
            "--bits=8|16|24|32f    Output sample width; 32f is 32-bit float (16)\n"

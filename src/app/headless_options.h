@@ -6,6 +6,7 @@
 //        [--start=POS] [--end=POS] [--volume=1..64]
 //        [--interpolation=none|linear|ramp] FILE
 //   vexo --render=DIR/ [--format=EXT] [--jobs=N] [the options above] FILE...
+//   vexo --render=/dev/stdout --format=EXT [the options above] FILE
 //   vexo --play [--loop] [--rate=HZ] [--bits=8|16] [--mono] [--volume=1..64]
 //        [--interpolation=none|linear|ramp] [-Sx -Axxx ...] FILE
 //   vexo --info [--json] FILE...
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/mixer.h"
+#include "render/disk_writer.h"
 
 struct Song;
 
@@ -36,17 +37,17 @@ struct HeadlessSettings {
     std::string file;                // the module (the first, where several are named)
     std::vector<std::string> files;  // every module named, in order
     std::string output;  // --render=OUT, --convert=OUT; a directory when it ends in '/'
-    int32_t rate = 44100;
+    // --rate, --bits, --mono, --volume, --interpolation (the mixing, which
+    // --play takes too), --quality and --stems. Its positions and container
+    // are settled once the song is loaded and the output's extension read.
+    RenderSettings render;
     bool rateGiven = false;
-    int32_t bits = 16;  // 8, 16, 24, or 32 for 32-bit float ("32f")
-    int32_t quality = 7;
-    bool stems = false;
     int32_t jobs = 0;  // 0: one per processor
-    std::string format = ".wav";  // the extension a rendering into a directory writes
+    // The extension a rendering into a directory writes, or, given, the
+    // container of an output whose name has no extension (/dev/stdout).
+    std::string format = ".wav";
+    bool formatGiven = false;
     bool json = false;
-    int32_t channels = 2;
-    int32_t volume = 16;             // amplification = volume x 8
-    int32_t interpolation = InterpolationRamping;
     bool loop = false;
     // Order positions as given; they are checked against the song once it
     // is loaded (CheckOrderRange).

@@ -15,9 +15,9 @@
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "render/disk_writer.h"
+#include "render/song_loop_watch.h"
 #include "sound/drivers/hardware_settings.h"
 #include "sound/mixer.h"
-#include "sound/song_loop_watch.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -30,17 +30,9 @@ constexpr uint64_t kElapsedUnitsPerSecond = 1193181;
 // ---- End of the song, seen from the tick ----
 
 struct EndWatch {
-    uint32_t rate = 44100;  // of the rendering the watch follows
     int32_t endPosition = 0;
     bool loop = false;
-    uint64_t blockFrames = 1;  // a rendering's block, in frames
-    // Output frames mixed before the tick now running, and before the next.
-    uint64_t tickFrame = 0;
-    uint64_t nextTickFrame = 0;
-    uint64_t lastTickFrame = 0;
-    bool firstTick = true;
     bool reachedEnd = false;
-    uint64_t endFrame = UINT64_MAX;  // where a rendering would stop
     std::atomic<bool> ended{false};
 };
 EndWatch watch;
@@ -51,60 +43,21 @@ void SilenceAllVoices() {
     for (int voice = 0; voice < kMixerVoices; ++voice) VXA.SetVoiceActive(voice, 0);
 }
 
-// A card that mixes itself keeps no tick length in the software mixer: the
-// rendering's is worked out from the player's tempo.
-uint64_t FramesPerTick() {
-    if (GetCapabilities() & CapSoftwareMixing) return mixer.samplesPerTick;
-    const uint32_t tempo = GetPlayTempo() > 0 ? GetPlayTempo() : 125;
-    const uint64_t frames = uint64_t{watch.rate} * 60u / tempo / 24u;
-    return frames == 0 ? 1 : frames;
-}
-
-// A card that mixes itself can only stop on a tick: it stops on the one
-// nearest the rendering's end instead of the first after it, so it plays
-// at most half a tick more or less than the rendering (and no tick of the
-// song's restart that the rendering cut short).
-bool PastTheEnd(uint64_t frame) {
-    if (watch.endFrame == UINT64_MAX) return false;
-    if (GetCapabilities() & CapSoftwareMixing) return frame >= watch.endFrame;
-    return frame + FramesPerTick() / 2 >= watch.endFrame;
-}
-
-void EndNow() {
-    watch.ended.store(true);
-    SilenceAllVoices();
-}
-
-uint64_t EndOfBlockAfter(uint64_t frame) { return (frame / watch.blockFrames + 1) * watch.blockFrames; }
-
-// A rendering writes whole blocks and looks at the song between two: it
-// stops after the block in which the song came back to a row it had played,
-// or left the last order position that it was found at between blocks. The
-// same tests are made here, tick by tick, at the frames where the rendering
-// would make them, so the output matches the rendering's up to its last
-// byte; from the first tick after that the voices are silenced.
+// The tests a rendering makes, at every tick: the song ends on the tick
+// where it comes back to a row it had played or leaves the last order
+// position. That tick has started its row, but the voices are silenced
+// before any frame of it sounds, so the output matches the rendering's up
+// to its last byte; from then on the player no longer runs.
 void EndWatchingTick(PlayerTickWork tick) {
     if (watch.ended.load()) return;
-    watch.tickFrame = watch.nextTickFrame;
-    if (PastTheEnd(watch.tickFrame)) {
-        EndNow();
-        return;
-    }
-    // A block began between the previous tick and this one (or this is the
-    // first): the rendering looked at the song as the previous tick left it.
-    const bool blockBegan = watch.firstTick || watch.tickFrame / watch.blockFrames > watch.lastTickFrame / watch.blockFrames;
-    if (!watch.loop && blockBegan && GetPosition() == watch.endPosition) watch.reachedEnd = true;
-    watch.firstTick = false;
-    watch.lastTickFrame = watch.tickFrame;
+    if (!watch.loop && GetPosition() == watch.endPosition) watch.reachedEnd = true;
     // The song loop watch runs the tick and notes the rows it starts.
     SetWatchedTickCallback(tick);
     WatchedTick();
-    watch.nextTickFrame = watch.tickFrame + FramesPerTick();
-    if (watch.loop || watch.endFrame != UINT64_MAX) return;
+    if (watch.loop) return;
     if (SongHasLooped() || (watch.reachedEnd && GetPosition() != watch.endPosition)) {
-        watch.endFrame = EndOfBlockAfter(watch.tickFrame);
-        // The notes of this tick have not started yet on such a card.
-        if (PastTheEnd(watch.tickFrame)) EndNow();
+        watch.ended.store(true);
+        SilenceAllVoices();
     }
 }
 
@@ -181,7 +134,7 @@ int OpenDevice(int argc, char** argv) {
 }  // namespace
 
 void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
-    const uint32_t options = (settings.channels == 2 ? OutputStereo : 0u) | (settings.bits == 16 ? Output16Bit : 0u);
+    const uint32_t options = MixOutputOptions(settings);
     VXA.Stop();
     SetOutputOptions(options);
     VXA.SetStereo(settings.channels == 2 ? 1 : 0);
@@ -190,26 +143,12 @@ void StartRealTimePlayback(Song* song, const PlaybackSettings& settings) {
     SetInterpolationMode(settings.interpolation);
 
     platform::InterruptGuard guard;
-    watch.rate = static_cast<uint32_t>(settings.rate);
     watch.endPosition = song->orderCount > 0 ? song->orderCount - 1 : 0;
     watch.loop = settings.loop;
     watch.reachedEnd = false;
-    watch.blockFrames = kRenderBlockBytes / OutputFrameBytes(options);
-    watch.tickFrame = watch.nextTickFrame = watch.lastTickFrame = 0;
-    watch.firstTick = true;
-    watch.endFrame = UINT64_MAX;
     watch.ended.store(false);
     SetPlayerTickWatcher(EndWatchingTick);
-    // Everything the player keeps starts afresh, so the same song and
-    // settings sound the same every time.
-    ResetPlayerTables();
-    for (VoiceSettings& voice : voiceSettings) voice = VoiceSettings{};
-    MixerInit();
-    mixer.samplesUntilTick = 0;
-    PrepareSong(song);
-    ResetSongLoopWatch(*song);
-    SetPosition(0);
-    song->Play();
+    StartSongAfresh(song, 0);
 }
 
 bool RealTimePlaybackEnded() { return watch.ended.load(); }
@@ -224,11 +163,7 @@ void StopRealTimePlayback(Song* song) {
 
 int RunTerminalPlayer(Song* song, const HeadlessSettings& options, int argc, char** argv) {
     PlaybackSettings settings;
-    settings.rate = options.rate;
-    settings.bits = options.bits;
-    settings.channels = options.channels;
-    settings.volume = options.volume;
-    settings.interpolation = options.interpolation;
+    static_cast<MixSettings&>(settings) = options.render;
     settings.loop = options.loop;
     if (OpenDevice(argc, argv) != kExitOk) return kExitError;
     currentSong = song;

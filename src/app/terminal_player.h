@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "sound/mixer.h"
+#include "render/mix_settings.h"
 
 struct Song;
 struct HeadlessSettings;
@@ -18,12 +18,9 @@ struct HeadlessSettings;
 // audio device.
 int RunTerminalPlayer(Song* song, const HeadlessSettings& settings, int argc, char** argv);
 
-struct PlaybackSettings {
-    int32_t rate = 44100;
-    int32_t bits = 16;
-    int32_t channels = 2;
-    int32_t volume = 16;         // amplification = volume x 8
-    int32_t interpolation = InterpolationRamping;
+// Mixed as a rendering is (bits 8 or 16, rate up to 48000); with loop the
+// song plays on where a rendering would end.
+struct PlaybackSettings : MixSettings {
     bool loop = false;
 };
 

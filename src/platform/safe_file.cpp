@@ -66,13 +66,18 @@ bool BeginSafeSave(const std::string& path, PendingSave& save) {
     if (path.empty()) return false;
     save.target = ResolveSaveTarget(path);
     struct stat existing;
-    if (::stat(save.target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    // What the name leads to, through any links: /dev/stdout leads to a
+    // descriptor's link whose text ("pipe:[...]") names no file.
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         // A directory is never replaced. A device or a FIFO (/dev/null, a
         // pipe to a player) holds nothing to lose and must stay what it is:
-        // renaming a file over it would replace the device itself.
+        // renaming a file over it would replace the device itself. It is
+        // opened by the name given, which the system resolves.
         if (S_ISDIR(existing.st_mode)) return false;
-        save.writePath = save.target;
+        save.target = path;
+        save.writePath = path;
         save.direct = true;
+        save.stream = S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode);
         return true;
     }
     std::string pattern = DirectoryOf(save.target) + "/." + BaseNameOf(save.target) + ".saving-XXXXXX";

@@ -28,6 +28,8 @@ struct PendingSave {
     std::string writePath;
     uint32_t mode = 0;
     bool direct = false;
+    // A FIFO or a socket: written from start to end, never sought.
+    bool stream = false;
 };
 bool BeginSafeSave(const std::string& path, PendingSave& save);
 bool FinishSafeSave(const PendingSave& save, bool written);

@@ -7,13 +7,13 @@
 
 #include "platform/safe_file.h"
 #include "render/render_format.h"
+#include "render/song_loop_watch.h"
 #include "render/sound_file_output.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/formats/byte_io.h"
 #include "song/song.h"
 #include "sound/mixer.h"
-#include "sound/song_loop_watch.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -29,11 +29,7 @@ void RenderSetTickCallback(TickCallback callback) {
     mixer.tickCallback = callback ? WatchedTick : nullptr;
 }
 
-uint32_t OutputOptionsOf(const RenderSettings& settings) {
-    return (settings.channels == 2 ? OutputStereo : 0u) | (settings.bits == 8 ? 0u : Output16Bit);
-}
-
-uint32_t BytesPerFrame(const RenderSettings& settings) { return OutputFrameBytes(OutputOptionsOf(settings)); }
+uint32_t BytesPerFrame(const RenderSettings& settings) { return OutputFrameBytes(MixOutputOptions(settings)); }
 
 }  // namespace
 
@@ -63,7 +59,7 @@ void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings) {
     VXA.Stop = DoNothing;
     VXA.SetTickCallback = RenderSetTickCallback;
     MixerInit();
-    OverrideMixerOutputOptions(static_cast<int32_t>(OutputOptionsOf(settings)));
+    OverrideMixerOutputOptions(static_cast<int32_t>(MixOutputOptions(settings)));
     SetMixingFrequency(settings.rate);
     VXA.SetAmplification(settings.volume * 8);
     // Mono renderings use neither interpolation nor ramping, whatever the
@@ -86,13 +82,8 @@ void ReturnMixer(const BorrowedDevice& saved) {
     VXA.Start();
 }
 
-namespace {
-
-// The same song and settings always give the same bytes: everything the
-// previous playback left behind (voices, effect memories, the tick phase)
-// starts afresh. The channel switches and the repeat switch are the user's
-// and stay.
-void StartFromScratch(Song* song, const RenderSettings& settings) {
+// The channel switches and the repeat switch are the user's and stay.
+void StartSongAfresh(Song* song, int32_t position) {
     uint8_t enabled[kPlayerChannels];
     for (int channel = 0; channel < kPlayerChannels; ++channel) enabled[channel] = channels[channel].enabled;
     const uint8_t repeat = playState.repeatPattern;
@@ -104,91 +95,121 @@ void StartFromScratch(Song* song, const RenderSettings& settings) {
     mixer.samplesUntilTick = 0;
     PrepareSong(song);
     ResetSongLoopWatch(*song);
-    SetPosition(static_cast<uint16_t>(settings.startPosition));
+    SetPosition(static_cast<uint16_t>(position));
     song->Play();
 }
 
+namespace {
+
+// Where a rendering stands, tick by tick.
+struct RenderRun {
+    RenderSink* sink = nullptr;  // none: measuring
+    int32_t endPosition = 0;
+    uint64_t total = 0;  // frames stored (or, measuring, that would be)
+    bool reachedEnd = false;
+    bool ended = false;  // the song ended at a tick
+    bool full = false;   // the sink failed
+};
+
+// Runs the tick due before the next frame and tells whether the song ends
+// there: it comes back to a row it has played (it loops) or leaves the end
+// position, which it had reached. The player has then started the row, but
+// none of its frames is mixed, so the rendering holds nothing of it.
+bool SongEndsAtDueTick(RenderRun& run) {
+    if (GetPosition() == run.endPosition) run.reachedEnd = true;
+    RunTickIfDue();
+    return SongHasLooped() || (run.reachedEnd && GetPosition() != run.endPosition);
+}
+
+// Renders up to `frames` frames in pieces that never cross a tick, looking
+// at the song at every tick: the rendering ends on the tick where the song
+// does, to the frame.
+void RenderBlock(RenderRun& run, uint32_t frames) {
+    while (frames > 0 && !run.ended && !run.full) {
+        if (mixer.samplesUntilTick == 0 && SongEndsAtDueTick(run)) {
+            run.ended = true;
+            break;
+        }
+        const uint32_t piece = std::min(frames, mixer.samplesUntilTick);
+        if (run.sink) {
+            run.full = !run.sink->take(run.sink->context, piece);
+            run.total = run.sink->stored;
+        } else {
+            AdvanceWithoutMixing(piece);
+            run.total += piece;
+        }
+        frames -= piece;
+    }
+}
+
 // The rendering loop shared by writing and measuring: blocks of the same
-// number of frames at 16 bits and wider, so that those widths end on the
-// same frame. Returns the frames the sink stored (or, measuring
-// without a sink, would have).
+// number of frames at 16 bits and wider, between which "Stop" and the
+// progress are looked at. Returns the frames the sink stored (or,
+// measuring without a sink, would have).
 uint64_t RunRendering(Song* song, const RenderSettings& settings, RenderSink* sink, bool* failed) {
-    StartFromScratch(song, settings);
+    StartSongAfresh(song, settings.startPosition);
     const uint32_t blockFrames = RenderBlockFrames(settings);
     const uint64_t frameBytes = BytesPerFrame(settings);
     const uint64_t limitFrames = uint64_t{settings.limitSeconds} * static_cast<uint32_t>(settings.rate);
-    bool reached = false;
-    bool full = false;
-    uint64_t total = 0;
+    RenderRun run;
+    run.sink = sink;
+    run.endPosition = settings.endPosition;
     while (!progressHooks.stillOpen || progressHooks.stillOpen()) {
-        if (reached && GetPosition() != settings.endPosition) break;
-        if (full) break;
-        if (SongHasLooped() || total >= limitFrames) break;
-        if (GetPosition() == settings.endPosition) reached = true;
-        if (sink) {
-            full = !sink->take(sink->context, blockFrames);
-            total = sink->stored;
-        } else {
-            AdvanceWithoutMixing(blockFrames);
-            total += blockFrames;
-        }
-        if (progressHooks.handlePendingInput) progressHooks.handlePendingInput(total * frameBytes);
+        if (run.ended || run.full || run.total >= limitFrames) break;
+        RenderBlock(run, static_cast<uint32_t>(std::min<uint64_t>(blockFrames, limitFrames - run.total)));
+        if (progressHooks.handlePendingInput) progressHooks.handlePendingInput(run.total * frameBytes);
     }
     // Whatever ended the rendering (its end, "Stop", Ctrl+C), what was
     // mixed goes to the file.
     if (sink) {
-        if (!sink->finish(sink->context)) full = true;
-        total = sink->stored;
+        if (!sink->finish(sink->context)) run.full = true;
+        run.total = sink->stored;
     }
     song->Stop();
-    if (failed) *failed = full;
-    return total;
+    if (failed) *failed = run.full;
+    return run.total;
 }
 
-// The WAV file's own sink: blocks are mixed one by one, as the end-of-song
-// tests need, but written many at a time: one system call per 64 blocks.
+// The WAV file's own sink: pieces are mixed one by one, as the end-of-song
+// tests need, but written many blocks at a time: one system call per 64
+// blocks.
 constexpr uint32_t kBlocksPerWrite = 64;
+constexpr uint32_t kGatherBytes = kBlocksPerWrite * kRenderBlockBytes;
 
 struct WaveSink {
     RenderSink sink;
     platform::DosFile* file = nullptr;
-    uint8_t* blocks = nullptr;  // kBlocksPerWrite blocks
+    uint8_t* blocks = nullptr;  // kGatherBytes
     uint32_t gathered = 0;      // bytes
+    uint64_t written = 0;       // frames
     uint32_t frameBytes = 0;
 };
 
-// Writes the blocks gathered so far. A short write keeps whole frames only;
-// false then.
+// Writes the bytes gathered so far. A short write keeps whole frames only;
+// false then. Gathered frames count as stored until a write says otherwise.
 bool WriteGathered(WaveSink& wave) {
     if (wave.gathered == 0) return true;
     const size_t written = platform::DosWrite(*wave.file, wave.blocks, wave.gathered);
     const uint32_t kept = static_cast<uint32_t>(std::min<size_t>(written, wave.gathered));
     const uint32_t whole = kept - kept % wave.frameBytes;
     const bool complete = whole == wave.gathered;
-    wave.sink.stored += whole / wave.frameBytes;
+    wave.written += whole / wave.frameBytes;
     wave.gathered = 0;
+    wave.sink.stored = wave.written;
     return complete;
 }
 
 bool WaveTake(void* context, uint32_t frames) {
     auto& wave = *static_cast<WaveSink*>(context);
     const uint32_t bytes = frames * wave.frameBytes;
+    if (wave.gathered + bytes > kGatherBytes && !WriteGathered(wave)) return false;
     MixBuffer(wave.blocks + wave.gathered, bytes);
     wave.gathered += bytes;
-    if (wave.gathered < kBlocksPerWrite * kRenderBlockBytes) {
-        // Counted as stored until a write says otherwise.
-        wave.sink.stored += frames;
-        return true;
-    }
-    wave.sink.stored -= (wave.gathered - bytes) / wave.frameBytes;
-    return WriteGathered(wave);
+    wave.sink.stored = wave.written + wave.gathered / wave.frameBytes;
+    return wave.gathered < kGatherBytes || WriteGathered(wave);
 }
 
-bool WaveFinish(void* context) {
-    auto& wave = *static_cast<WaveSink*>(context);
-    wave.sink.stored -= wave.gathered / wave.frameBytes;
-    return WriteGathered(wave);
-}
+bool WaveFinish(void* context) { return WriteGathered(*static_cast<WaveSink*>(context)); }
 
 void ShowError(const char* message) {
     if (progressHooks.showError) progressHooks.showError(message);
@@ -249,7 +270,7 @@ void ReportRenderError(const char* message) { ShowError(message); }
 
 uint32_t RenderSong(platform::DosFile& file, Song* song, const RenderSettings& settings, bool* diskFull) {
     if (diskFull) *diskFull = false;
-    uint8_t* blocks = new (std::nothrow) uint8_t[kBlocksPerWrite * kRenderBlockBytes];
+    uint8_t* blocks = new (std::nothrow) uint8_t[kGatherBytes];
     if (!blocks || !song) {
         delete[] blocks;
         if (progressHooks.open) progressHooks.open();
@@ -283,16 +304,10 @@ uint64_t MeasureRendering(Song* song, const RenderSettings& requested) {
 
 namespace {
 
-// The rendering into a newly created file; RenderOk, or why it failed.
-int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& settings) {
-    platform::DosFile file;
-    if (!platform::DosCreate(file, fileName)) return RenderCannotOpen;
-    const bool wasPlaying = song->playing != 0;
-    if (wasPlaying) song->Stop();
-    BorrowedDevice saved;
-    BorrowMixer(saved, settings);
-
-    platform::DosSeek(file, kSoundFileHeaderBytes, platform::SeekFrom::Start);
+// A file: the sound goes after room for the header, the LIST chunk after
+// the sound, and the header, with the sizes then known, at the start.
+// False when a write failed.
+bool WriteWaveFile(platform::DosFile& file, Song* song, const RenderSettings& settings) {
     bool diskFull = false;
     const uint32_t dataBytes = RenderSong(file, song, settings, &diskFull);
 
@@ -308,11 +323,39 @@ int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& setti
     BuildSoundFileHeader(header, settings, dataBytes, static_cast<uint32_t>(length > 8 ? length - 8 : 0));
     platform::DosSeek(file, 0, platform::SeekFrom::Start);
     if (platform::DosWrite(file, header, sizeof header) != sizeof header) diskFull = true;
-    platform::DosClose(file);
+    return !diskFull;
+}
 
+// A pipe or a FIFO cannot go back to the header once the sizes are known:
+// it gets the header first, with both sizes 0xFFFFFFFF (unknown, as
+// streamed WAV has them, read to the end of the stream), then the sound,
+// and no LIST chunk after it that a reader would play as sound. False when
+// a write failed.
+bool StreamWave(platform::DosFile& file, Song* song, const RenderSettings& settings) {
+    uint8_t header[kSoundFileHeaderBytes];
+    BuildSoundFileHeader(header, settings, kStreamedSize, kStreamedSize);
+    bool failed = platform::DosWrite(file, header, sizeof header) != sizeof header;
+    if (failed) ShowError("Disk full.");
+    if (!failed) RenderSong(file, song, settings, &failed);
+    return !failed;
+}
+
+// The rendering into a newly created file (or a pipe); RenderOk, or why it
+// failed.
+int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& settings) {
+    platform::DosFile file;
+    if (!platform::DosCreate(file, fileName)) return RenderCannotOpen;
+    const bool wasPlaying = song->playing != 0;
+    if (wasPlaying) song->Stop();
+    BorrowedDevice saved;
+    BorrowMixer(saved, settings);
+    const bool seekable =
+        platform::DosSeek(file, kSoundFileHeaderBytes, platform::SeekFrom::Start) == kSoundFileHeaderBytes;
+    const bool written = seekable ? WriteWaveFile(file, song, settings) : StreamWave(file, song, settings);
+    platform::DosClose(file);
     ReturnMixer(saved);
     if (wasPlaying) song->Play();
-    return diskFull ? RenderDiskFull : RenderOk;
+    return written ? RenderOk : RenderDiskFull;
 }
 
 }  // namespace

@@ -10,13 +10,17 @@
 //
 // A rendering always ends: when the song leaves the end position, when it
 // comes back to a row it has already played (it loops), at a length limit,
-// when the progress window closes ("Stop") or when the disk is full.
+// when the progress window closes ("Stop") or when the disk is full. The
+// song's end is looked for at every tick, so a rendering ends on the frame
+// where the tick that would leave or repeat begins, with nothing of what
+// that tick starts.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/dos_file.h"
 #include "platform/sound_file.h"
+#include "render/mix_settings.h"
 #include "sound/mixer.h"
 
 struct Song;
@@ -28,22 +32,21 @@ static_assert((sizeof kSoundFileTitle - 1) % 2 == 0, "the ISFT text must have an
 
 constexpr uint32_t kRenderBlockBytes = 8192;
 constexpr uint32_t kSoundFileHeaderBytes = 44;
+// The RIFF and data sizes of a WAV file written into a pipe: unknown.
+constexpr uint32_t kStreamedSize = 0xFFFFFFFF;
 constexpr uint32_t kDefaultRenderLimitSeconds = 2 * 60 * 60;
 constexpr int32_t kLowestRenderRate = 4000;
 constexpr int32_t kHighestRenderRate = 192000;
 
-struct RenderSettings {
+// How the song is mixed (rate, width, channels, volume, interpolation), and
+// what only a rendering has: the part of the song, the file's container
+// and encoding.
+struct RenderSettings : MixSettings {
     int32_t startPosition = 0;
     int32_t endPosition = -1;  // -1: the song's last order position
-    int32_t bits = 16;         // 8, 16, 24 or 32 (32-bit float)
-    int32_t channels = 2;      // 1 or 2
-    int32_t rate = 44100;      // 4000..192000
     platform::SoundContainer container = platform::SoundContainer::Wav;
     int32_t quality = 7;       // 0..10, the lossy containers' encoding quality
     bool stems = false;        // one file per sounding track instead of one
-    int32_t volume = 16;       // 1..64; amplification = volume x 8
-    // For stereo renderings; mono ones use neither interpolation nor ramping.
-    int32_t interpolation = InterpolationRamping;
     uint32_t limitSeconds = kDefaultRenderLimitSeconds;
 };
 
@@ -77,14 +80,16 @@ int WriteSoundFile(const char* fileName, const RenderSettings& settings);
 RenderSettings CheckedRenderSettings(RenderSettings settings, const Song* song);
 
 // Frames per block: 8192 bytes of 8- or 16-bit output. Wider output mixes
-// as many frames per block as 16-bit output, so it ends on the same frame.
+// as many frames per block as 16-bit output, so "Stop" ends every width on
+// the same frame.
 uint32_t RenderBlockFrames(const RenderSettings& settings);
 // Bytes a frame of 8- or 16-bit output takes (what the progress counts).
 uint32_t RenderFrameBytes(const RenderSettings& settings);
 
 // Where a rendering's frames go. take mixes `frames` frames (through the
-// mixer) and stores them, false when storing failed; finish stores what is
-// still held. `stored` counts the frames kept so far.
+// mixer; at most a block, never across a tick) and stores them, false when
+// storing failed; finish stores what is still held. `stored` counts the
+// frames kept so far.
 struct RenderSink {
     void* context = nullptr;
     bool (*take)(void* context, uint32_t frames) = nullptr;
@@ -101,6 +106,13 @@ struct BorrowedDevice {
 };
 void BorrowMixer(BorrowedDevice& saved, const RenderSettings& settings);
 void ReturnMixer(const BorrowedDevice& saved);
+
+// Starts the song at an order position with everything the previous
+// playback left behind (voices, effect memories, the tick phase, the rows
+// the loop watch noted) starting afresh, so that the same song and
+// settings always give the same bytes: a rendering, and the command line's
+// real-time playback, which ends where a rendering would.
+void StartSongAfresh(Song* song, int32_t position);
 
 // The rendering loop with the mixer borrowed: runs the song from scratch
 // into the sink through the progress hooks until it ends. Returns the

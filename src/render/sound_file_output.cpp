@@ -60,7 +60,10 @@ bool EncodedTake(void* context, uint32_t frames) {
     auto& encoded = *static_cast<EncodedSink*>(context);
     const uint32_t perFrame = (MixerOutputOptions() & OutputStereo) ? 2u : 1u;
     const uint32_t used = frames * perFrame;
-    std::fill(encoded.sums.begin(), encoded.sums.end(), 0);
+    // Pieces end at the song's ticks: only the part of each sum a piece
+    // uses starts again from 0.
+    for (size_t i = 0; i <= encoded.files.size(); ++i)
+        std::fill_n(encoded.sums.begin() + static_cast<ptrdiff_t>(i * encoded.valuesPerBlock), used, 0);
     MixVoicesInto(encoded.voiceOuts, frames);
     bool ok = true;
     for (size_t i = 0; i < encoded.files.size(); ++i)
@@ -71,16 +74,29 @@ bool EncodedTake(void* context, uint32_t frames) {
 
 bool EncodedFinish(void*) { return true; }
 
-// Opens every file; false when one cannot be created.
-bool OpenFiles(EncodedSink& encoded, const RenderSettings& settings) {
+constexpr char kCannotOpen[] = "Unable to open the file.";
+constexpr char kCannotStream[] =
+    "A pipe cannot take this format, whose header is completed last: write 8- or 16-bit WAV, FLAC, Ogg, Opus or MP3 "
+    "into it.";
+
+// WAV (of 24 or 32 bits, here) and AIFF files get their sizes once the
+// sound is written, by going back to their header.
+bool NeedsSeeking(const RenderSettings& settings) {
+    return settings.container == platform::SoundContainer::Wav || settings.container == platform::SoundContainer::Aiff;
+}
+
+// Opens every file; nullptr, or why one cannot be written. A pipe that
+// cannot take the format is refused before anything goes into it.
+const char* OpenFiles(EncodedSink& encoded, const RenderSettings& settings) {
     const platform::SoundFileFormat format = SoundFileFormatOf(settings);
     for (EncodedFile& file : encoded.files) {
-        if (!platform::BeginSafeSave(file.name, file.save)) return false;
+        if (!platform::BeginSafeSave(file.name, file.save)) return kCannotOpen;
         file.begun = true;
+        if (file.save.stream && NeedsSeeking(settings)) return kCannotStream;
         file.writer = platform::OpenSoundFileForWrite(file.save.writePath.c_str(), format, nullptr);
-        if (!file.writer) return false;
+        if (!file.writer) return kCannotOpen;
     }
-    return true;
+    return nullptr;
 }
 
 // Completes the files that are kept and drops the others. False when a
@@ -146,9 +162,9 @@ int WriteEncodedRendering(const char* fileName, Song* song, const RenderSettings
     encoded.floats.resize(encoded.valuesPerBlock);
     RouteVoices(encoded, settings.stems);
 
-    if (!OpenFiles(encoded, settings)) {
+    if (const char* error = OpenFiles(encoded, settings)) {
         CloseFiles(encoded, false, settings.stems);
-        ReportRenderError("Unable to open the file.");
+        ReportRenderError(error);
         return RenderCannotOpen;
     }
     const bool wasPlaying = song->playing != 0;

@@ -236,11 +236,7 @@ void ConvertTo16Bit(uint8_t* out, uint32_t values) {
 // Calls the tick when it is due and returns how many frames may be mixed
 // before the next one.
 uint32_t NextChunk(uint32_t frames) {
-    if (mixer.samplesUntilTick == 0) {
-        if (mixer.tickCallback) mixer.tickCallback();
-        mixer.samplesUntilTick = AtLeastOne(mixer.samplesPerTick);
-    }
-    const uint32_t chunk = std::min(frames, mixer.samplesUntilTick);
+    const uint32_t chunk = std::min(frames, RunTickIfDue());
     mixer.samplesUntilTick -= chunk;
     return chunk;
 }
@@ -429,6 +425,14 @@ int MixerFullScaleShift() { return mixer.shift + 7; }
 
 void AdvanceWithoutMixing(uint32_t frames) {
     while (frames > 0) frames -= NextChunk(frames);
+}
+
+uint32_t RunTickIfDue() {
+    if (mixer.samplesUntilTick == 0) {
+        if (mixer.tickCallback) mixer.tickCallback();
+        mixer.samplesUntilTick = AtLeastOne(mixer.samplesPerTick);
+    }
+    return mixer.samplesUntilTick;
 }
 
 void RefillRing() {

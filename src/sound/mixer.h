@@ -130,6 +130,12 @@ int MixerFullScaleShift();
 // Runs the tick callback exactly as MixBuffer would for that many output
 // frames, without mixing: where a rendering would end, measured quickly.
 void AdvanceWithoutMixing(uint32_t frames);
+// Runs the tick callback when one is due before the next output frame (as
+// the next MixBuffer would first) and returns the frames until the tick
+// after it. Mixing at most that many frames runs no tick: a rendering looks
+// at the song between a tick and the frames that tick governs, and so ends
+// exactly where the song does.
+uint32_t RunTickIfDue();
 
 // The output format the mixer produces. Normally the device's output
 // options; the disk writer overrides them for a rendering, whatever the

@@ -32,11 +32,11 @@ TEST(HeadlessOptions, SettingsOfEachMode) {
     EXPECT_EQ(render.settings.mode, HeadlessRender);
     EXPECT_EQ(render.settings.output, "out.wav");
     EXPECT_EQ(render.settings.file, "song-1.xm");
-    EXPECT_EQ(render.settings.rate, 22050);
-    EXPECT_EQ(render.settings.bits, 8);
-    EXPECT_EQ(render.settings.channels, 1);
-    EXPECT_EQ(render.settings.volume, 32);
-    EXPECT_EQ(render.settings.interpolation, InterpolationLinear);
+    EXPECT_EQ(render.settings.render.rate, 22050);
+    EXPECT_EQ(render.settings.render.bits, 8);
+    EXPECT_EQ(render.settings.render.channels, 1);
+    EXPECT_EQ(render.settings.render.volume, 32);
+    EXPECT_EQ(render.settings.render.interpolation, InterpolationLinear);
     EXPECT_EQ(render.settings.start, "1");
     EXPECT_EQ(render.settings.end, "2");
 
@@ -44,22 +44,22 @@ TEST(HeadlessOptions, SettingsOfEachMode) {
     ASSERT_TRUE(play.ok) << play.error;
     EXPECT_EQ(play.settings.mode, HeadlessPlay);
     EXPECT_TRUE(play.settings.loop);
-    EXPECT_EQ(play.settings.interpolation, InterpolationNone);
-    EXPECT_EQ(play.settings.rate, 44100);
-    EXPECT_EQ(play.settings.channels, 2);
+    EXPECT_EQ(play.settings.render.interpolation, InterpolationNone);
+    EXPECT_EQ(play.settings.render.rate, 44100);
+    EXPECT_EQ(play.settings.render.channels, 2);
 
     Parsed info = Parse({"a.s3m", "--info"});
     ASSERT_TRUE(info.ok) << info.error;
     EXPECT_EQ(info.settings.mode, HeadlessInfo);
-    EXPECT_EQ(info.settings.interpolation, InterpolationRamping);
+    EXPECT_EQ(info.settings.render.interpolation, InterpolationRamping);
 
     Parsed wide = Parse({"--render=out.flac", "--rate=192000", "--bits=32f", "--quality=3", "--stems", "a.xm"});
     ASSERT_TRUE(wide.ok) << wide.error;
-    EXPECT_EQ(wide.settings.rate, 192000);
+    EXPECT_EQ(wide.settings.render.rate, 192000);
     EXPECT_TRUE(wide.settings.rateGiven);
-    EXPECT_EQ(wide.settings.bits, 32);
-    EXPECT_EQ(wide.settings.quality, 3);
-    EXPECT_TRUE(wide.settings.stems);
+    EXPECT_EQ(wide.settings.render.bits, 32);
+    EXPECT_EQ(wide.settings.render.quality, 3);
+    EXPECT_TRUE(wide.settings.render.stems);
     EXPECT_FALSE(RendersIntoDirectory(wide.settings));
 
     Parsed batch = Parse({"--render=out/", "--jobs=3", "--format=flac", "a.xm", "b.mod"});
@@ -68,6 +68,14 @@ TEST(HeadlessOptions, SettingsOfEachMode) {
     EXPECT_EQ(batch.settings.jobs, 3);
     EXPECT_EQ(batch.settings.format, ".flac");
     EXPECT_EQ(batch.settings.files, (std::vector<std::string>{"a.xm", "b.mod"}));
+    EXPECT_TRUE(batch.settings.formatGiven);
+    EXPECT_FALSE(wide.settings.formatGiven);
+
+    Parsed piped = Parse({"--render=/dev/stdout", "--format=wav", "a.xm"});
+    ASSERT_TRUE(piped.ok) << piped.error;
+    EXPECT_FALSE(RendersIntoDirectory(piped.settings));
+    EXPECT_EQ(piped.settings.format, ".wav");
+    EXPECT_TRUE(piped.settings.formatGiven);
 
     Parsed several = Parse({"--info", "--json", "a.xm", "b.s3m"});
     ASSERT_TRUE(several.ok) << several.error;

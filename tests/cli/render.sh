@@ -1,7 +1,7 @@
 #!/bin/sh
 # Headless rendering of the demo song and of a native file converted from it:
 # valid WAV files, identical bytes on every run, a length that matches
-# --info's duration within one block, and errors on stderr with exit code 1.
+# --info's duration to the millisecond, and errors on stderr with exit code 1.
 #   sh render.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -34,12 +34,12 @@ check_render() {
     [ "$data" -gt 0 ] || fail "$out: no sound data"
     duration=$("$vexo" --info "$song" | sed -n 's/^duration: //p')
     [ -n "$duration" ] || { fail "--info of $song gives no duration"; return; }
-    # Seconds x 176400 bytes a second, against the data length, within one
-    # 8192-byte block.
+    # Seconds x 176400 bytes a second, against the data length, within the
+    # millisecond --info rounds to: both end on the tick where the song does.
     expected=$(awk -v d="$duration" 'BEGIN { printf "%d", d * 176400 + 0.5 }')
     difference=$((data - expected))
     [ "$difference" -lt 0 ] && difference=$((-difference))
-    [ "$difference" -le 8192 ] || fail "$out: $data data bytes, --info says $duration s ($expected bytes)"
+    [ "$difference" -le 176 ] || fail "$out: $data data bytes, --info says $duration s ($expected bytes)"
 }
 
 check_render "$demo" "$work/demo1.wav"
@@ -55,6 +55,21 @@ cmp -s "$work/demo1.wav" "$work/copy.wav" || fail "the converted song renders di
 "$vexo" --render="$work/small.wav" --rate=8000 --bits=8 --mono --volume=32 "$demo" 2>/dev/null || fail "8-bit mono render"
 [ "$(u32 "$work/small.wav" 24)" = 8000 ] || fail "8-bit mono: rate $(u32 "$work/small.wav" 24)"
 [ "$(u32 "$work/small.wav" 28)" = 8000 ] || fail "8-bit mono: bytes per second"
+
+# Into a pipe (--render=/dev/stdout, --format naming the format): the WAV
+# header first, its sizes unknown, then the sound of a rendering into a
+# file, and nothing after it. AIFF, whose header is completed last, is
+# refused with the reason.
+"$vexo" --render="$work/piped.wav" --end=0 "$demo" 2>/dev/null || fail "render of position 0"
+"$vexo" --render=/dev/stdout --format=wav --end=0 "$demo" 2>"$work/err" | cat >"$work/stream.wav"
+[ "$(u32 "$work/stream.wav" 4)" = 4294967295 ] || fail "a WAV stream's RIFF size is not 0xFFFFFFFF"
+[ "$(u32 "$work/stream.wav" 40)" = 4294967295 ] || fail "a WAV stream's data size is not 0xFFFFFFFF"
+data=$(u32 "$work/piped.wav" 40)
+[ "$(wc -c <"$work/stream.wav" | tr -d ' ')" -eq $((44 + data)) ] || fail "a WAV stream is not header and sound alone"
+cmp -s -i 44:44 -n "$data" "$work/piped.wav" "$work/stream.wav" || fail "a WAV stream's sound differs from the file's"
+"$vexo" --render=/dev/stdout --format=aiff --end=0 "$demo" 2>"$work/err" | cat >"$work/stream.aiff"
+[ ! -s "$work/stream.aiff" ] || fail "AIFF went into a pipe"
+grep -q "A pipe cannot take this format" "$work/err" || fail "AIFF into a pipe: no reason given"
 
 # Errors: stderr and exit code 1.
 "$vexo" --info "$work/missing.qzm" >/dev/null 2>"$work/err"

@@ -6,6 +6,9 @@
 # samples). The checksums are POSIX cksum values of the whole WAV file. A
 # deliberate change to what the player or mixer plays changes them: record
 # the new values with the new program then, after listening to the result.
+# They were last recorded when renderings began to end on the tick where
+# the song ends instead of after the block holding that tick: the same
+# sound, 960 to 2048 frames shorter (7936 for the 8-bit mono rendering).
 #   sh render_unchanged.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -28,23 +31,23 @@ check() {
 }
 
 [ -f "$demo" ] || { echo "FAIL: no demo song at $demo" >&2; exit 1; }
-check 1274592612 "$demo"
-check 3297662318 "$demo" --mono --bits=8 --rate=22050
+check 803912554 "$demo"
+check 3651214184 "$demo" --mono --bits=8 --rate=22050
 
 if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
     while read -r sum file; do
         check "$sum" "$VEXO_CORPUS/$file"
     done <<'LIST'
-3144431635 mod/ironseed-data__AARD.MOD
-1161038843 mod/bomberclone-data__cinderella_clown.mod
-151605567 mod15/libxmp-testdata__dragonf.mod
-455586357 s3m/pathogen__music.s3m
-925211997 s3m/gl-117-data__stars.s3m
-3630989432 s3m/bb__bb3.s3m
-1819037011 xm/ri-li-data__jeu2.xm
-2987366888 xm/flobopuyo__strange_fear.xm
-4097207940 xm/vor__mph.xm
-851771953 xm/powermanga-data__music_game.zik.xm
+2459973980 mod/ironseed-data__AARD.MOD
+2783120091 mod/bomberclone-data__cinderella_clown.mod
+3637548814 mod15/libxmp-testdata__dragonf.mod
+2403142384 s3m/pathogen__music.s3m
+2693116267 s3m/gl-117-data__stars.s3m
+4233349205 s3m/bb__bb3.s3m
+3626447895 xm/ri-li-data__jeu2.xm
+1160979597 xm/flobopuyo__strange_fear.xm
+3001292707 xm/vor__mph.xm
+668843658 xm/powermanga-data__music_game.zik.xm
 LIST
 else
     echo "render_unchanged: VEXO_CORPUS unset, corpus songs skipped"

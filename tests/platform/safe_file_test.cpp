@@ -213,4 +213,26 @@ TEST_F(SafeFileTest, DevicesAndFifosAreWrittenInPlaceAndDirectoriesRefused) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "pipe.wav"}));
 }
 
+// /dev/stdout of a program whose output goes into a pipe: a link to a
+// descriptor's link, whose text ("pipe:[...]") names no file. The pipe is
+// written by the name given, and known to be a stream.
+TEST_F(SafeFileTest, APipeReachedThroughDescriptorLinksIsWrittenInPlace) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(ends[1]);
+    ASSERT_EQ(::symlink(descriptor.c_str(), PathOf("stdout").c_str()), 0);
+    platform::PendingSave save;
+    ASSERT_TRUE(platform::BeginSafeSave(PathOf("stdout"), save));
+    EXPECT_TRUE(save.direct);
+    EXPECT_TRUE(save.stream);
+    EXPECT_EQ(save.writePath, PathOf("stdout"));
+    EXPECT_TRUE(platform::FinishSafeSave(save, WriteText(save.writePath, "sound")));
+    ::close(ends[1]);
+    char got[16] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 5);
+    EXPECT_STREQ(got, "sound");
+    ::close(ends[0]);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"stdout"}));
+}
+
 }  // namespace

@@ -95,33 +95,32 @@ protected:
     }
 };
 
-// speed 6 x 64 rows x 882 frames per tick = 338688 frames a position; blocks
-// of 2048 frames. The song leaves the last position (back to 0) at frame
-// 677376, inside block 330: the file ends with that block.
-TEST_F(DiskWriterTest, TwoPositionsAtSpeedSixTempo125) {
-    EXPECT_EQ(Render(MakeRenderSong(2)), 331u * kRenderBlockBytes);
-}
+// speed 6 x 64 rows x 882 frames per tick = 338688 frames a position, of
+// 4 bytes. The song leaves the last position (back to 0) at frame 677376,
+// inside a block of 2048 frames: the file ends on that frame.
+constexpr uint32_t kPositionBytes = 338688u * 4;
+
+TEST_F(DiskWriterTest, TwoPositionsAtSpeedSixTempo125) { EXPECT_EQ(Render(MakeRenderSong(2)), 2 * kPositionBytes); }
 
 TEST_F(DiskWriterTest, StartAndEndAtTheLastPosition) {
     RenderSettings settings;
     settings.startPosition = 1;
     settings.endPosition = 1;
-    // One position's 338688 frames end inside block 165.
-    EXPECT_EQ(Render(MakeRenderSong(3), settings), 166u * kRenderBlockBytes);
+    EXPECT_EQ(Render(MakeRenderSong(3), settings), kPositionBytes);
 }
 
 // Songs that never leave their end position still end: once they come back
 // to a row already played.
 TEST_F(DiskWriterTest, LoopingSongsEnd) {
     // One position, end 0: the wrap to position 0 is a loop.
-    EXPECT_EQ(Render(MakeRenderSong(1)), 166u * kRenderBlockBytes);
+    EXPECT_EQ(Render(MakeRenderSong(1)), kPositionBytes);
 
     // Position 1 jumps back to 0 (command 11, position jump); the end
     // position 2 is never reached.
     Song* song = MakeRenderSong(3, 3);
     EventAt(song, 1, 63, 0).leftCommand = 11;
     EventAt(song, 1, 63, 0).leftParameter = 0;
-    EXPECT_EQ(Render(song), 331u * kRenderBlockBytes);
+    EXPECT_EQ(Render(song), 2 * kPositionBytes);
 }
 
 // A pattern loop plays rows again without the song looping.
@@ -132,8 +131,8 @@ TEST_F(DiskWriterTest, PatternLoopsAreNotSongLoops) {
     EventAt(song, 0, 0, 0).leftParameter = 0x60;
     EventAt(song, 0, 31, 0).leftCommand = 14;
     EventAt(song, 0, 31, 0).leftParameter = 0x61;
-    // 96 x 6 x 882 = 508032 frames end inside block 248.
-    EXPECT_EQ(Render(song), 249u * kRenderBlockBytes);
+    // 96 x 6 x 882 = 508032 frames.
+    EXPECT_EQ(Render(song), 508032u * 4);
 }
 
 bool stopAtOnce() { return false; }
@@ -152,6 +151,9 @@ TEST_F(DiskWriterTest, LimitEndsASongThatNeverRepeatsARow) {
     settings.bits = 8;
     settings.channels = 1;
     EXPECT_EQ(Render(MakeRenderSong(40), settings), kRenderBlockBytes);
+    // A limit within a block ends on its frame.
+    settings.rate = 8000;
+    EXPECT_EQ(Render(MakeRenderSong(40), settings), 8000u);
 }
 
 TEST_F(DiskWriterTest, UnwritableFileIsReported) {

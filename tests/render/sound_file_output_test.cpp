@@ -4,12 +4,16 @@
 // decodes, and unwritable settings are refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_file.h"
@@ -217,6 +221,177 @@ TEST_F(SoundFileOutputTest, OnlyTracksThatSoundGetAStem) {
     EXPECT_NE(access((directory + "/song-02.flac").c_str(), F_OK), 0);
     EXPECT_EQ(access((directory + "/song-03-Lead_Solo.flac").c_str(), F_OK), 0);
     EXPECT_NE(access((directory + "/song.flac").c_str(), F_OK), 0);
+}
+
+// A song of 8 rows at speed 6 and tempo 125 on one position: a loud note
+// on track 0 at row 0 (volume 0 from row 4), a quiet one (volume 4) on
+// track 1 at the last row.
+// It plays 48 ticks, then comes back to row 0: a rendering holds exactly
+// 48 ticks of 882 frames at 44100 Hz (42336 frames, not a whole number of
+// blocks), and its last tick is the quiet note alone, never the loud note
+// of the restart.
+Song* MakeLoopEndSong() {
+    Song* song = MakeRenderSong(1, 1, 8);
+    AddSawInstrument(song);
+    PatternEvent& loud = EventAt(song, 0, 0, 0);
+    loud.note = 48;
+    loud.instrument = 1;
+    EventAt(song, 0, 4, 0).leftCommand = 12;  // silenced before the end
+    PatternEvent& quiet = EventAt(song, 0, 7, 1);
+    quiet.note = 60;
+    quiet.instrument = 1;
+    quiet.leftCommand = 12;  // set volume
+    quiet.leftParameter = 4;
+    return song;
+}
+
+constexpr uint64_t kLoopEndTicks = 8 * 6;
+constexpr uint64_t kFramesPerTick = 44100 * 60 / 125 / 24;
+
+float PeakOf(const std::vector<float>& values, size_t from, size_t to) {
+    float peak = 0;
+    for (size_t i = from; i < to && i < values.size(); ++i) peak = std::max(peak, std::fabs(values[i]));
+    return peak;
+}
+
+// Every width and container, whole or in stems, and the measuring that
+// --info and the progress bar use, end on the tick where the song loops.
+TEST_F(SoundFileOutputTest, EveryFormatEndsOnTheTickWhereTheSongLoops) {
+    struct Case {
+        const char* name;
+        int bits, channels;
+        bool stems;
+    } cases[] = {{"own16.wav", 16, 2, false}, {"own8.wav", 8, 1, false}, {"w24.wav", 24, 2, false},
+                 {"wf.wav", 32, 2, false},    {"s.flac", 16, 2, false}, {"s.aiff", 16, 1, false},
+                 {"stem.flac", 16, 2, true}};
+    delete currentSong;
+    currentSong = MakeLoopEndSong();
+    const uint64_t frames = kLoopEndTicks * kFramesPerTick;
+    for (const Case& c : cases) {
+        RenderSettings settings;
+        settings.bits = c.bits;
+        settings.channels = c.channels;
+        settings.stems = c.stems;
+        EXPECT_EQ(MeasureRendering(currentSong, settings), frames) << c.name;
+        const std::string path = Render(c.name, settings);
+        // The stems: track 0 holds the loud note, track 1 the quiet one.
+        const std::string loudFile = c.stems ? StemFileName(path, 0, "") : path;
+        const std::string quietFile = c.stems ? StemFileName(path, 1, "") : path;
+        const Decoded loud = Decode(loudFile, true);
+        const Decoded quiet = Decode(quietFile, true);
+        ASSERT_TRUE(loud.ok && quiet.ok) << c.name;
+        const size_t values = static_cast<size_t>(frames) * static_cast<size_t>(c.channels);
+        ASSERT_EQ(loud.floats.size(), values) << c.name;
+        ASSERT_EQ(quiet.floats.size(), values) << c.name;
+        const size_t lastTick = values - static_cast<size_t>(kFramesPerTick) * static_cast<size_t>(c.channels);
+        const float loudPeak = PeakOf(loud.floats, 0, static_cast<size_t>(kFramesPerTick) * c.channels);
+        const float quietPeak = PeakOf(quiet.floats, lastTick, values);
+        EXPECT_GT(quietPeak, 0.0f) << c.name << ": the last row's note is missing";
+        EXPECT_LT(quietPeak, loudPeak / 4) << c.name << ": the restart's note sounds at the end";
+        if (c.stems) {
+            EXPECT_EQ(PeakOf(loud.floats, lastTick, values), 0.0f) << c.name;
+        }
+    }
+}
+
+// A FIFO with a reader that collects whatever is written into it. The
+// test holds a writer of its own open, so the reader sees the end only
+// once the rendering has closed the FIFO and Collected() closes that one.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path) {
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        writer_ = open(path.c_str(), O_WRONLY);
+        if (reader_ < 0 || writer_ < 0) return;
+        fcntl(reader_, F_SETFL, fcntl(reader_, F_GETFL) & ~O_NONBLOCK);
+        thread_ = std::thread([this] {
+            uint8_t buffer[65536];
+            ssize_t got;
+            while ((got = read(reader_, buffer, sizeof buffer)) > 0) bytes_.insert(bytes_.end(), buffer, buffer + got);
+        });
+    }
+    ~FifoReader() { Collected(); }
+    bool Ready() const { return thread_.joinable(); }
+    const std::vector<uint8_t>& Collected() {
+        if (writer_ >= 0) close(writer_);
+        writer_ = -1;
+        if (thread_.joinable()) thread_.join();
+        if (reader_ >= 0) close(reader_);
+        reader_ = -1;
+        return bytes_;
+    }
+
+private:
+    int reader_ = -1, writer_ = -1;
+    std::thread thread_;
+    std::vector<uint8_t> bytes_;
+};
+
+std::string lastRenderError;
+void KeepRenderError(const char* message) { lastRenderError = message; }
+
+// Into a pipe (vexo --render=/dev/stdout | player): 8- and 16-bit WAV
+// streams, with a header whose sizes are unknown before the sound and
+// nothing after it; FLAC, Ogg, Opus and MP3 need no seek; WAV of 24 or 32
+// bits and AIFF, whose header is completed last, are refused before
+// anything is written, saying why.
+TEST_F(SoundFileOutputTest, PipesTakeTheFormatsThatNeedNoSeek) {
+    delete currentSong;
+    currentSong = MakeLoopEndSong();
+    RenderProgressHooks hooks;
+    hooks.showError = KeepRenderError;
+    SetRenderProgressHooks(hooks);
+    const uint64_t frames = kLoopEndTicks * kFramesPerTick;
+    RenderSettings settings;
+    const std::vector<int32_t> whole = WaveValues(Render("whole.wav", settings));
+    ASSERT_EQ(whole.size(), frames * 2);
+
+    struct Case {
+        const char* name;
+        int bits;
+        bool taken;
+    } cases[] = {{"pipe.wav", 16, true},   {"pipe8.wav", 8, true},  {"pipe.flac", 16, true},
+                 {"pipe24.wav", 24, false}, {"pipef.wav", 32, false}, {"pipe.aiff", 16, false}};
+    for (const Case& c : cases) {
+        const std::string path = directory + "/" + c.name;
+        FifoReader fifo(path);
+        ASSERT_TRUE(fifo.Ready()) << c.name;
+        settings.bits = c.bits;
+        ASSERT_TRUE(RenderContainerOf(path, settings.container));
+        lastRenderError.clear();
+        EXPECT_EQ(WriteSoundFile(path.c_str(), settings), c.taken ? RenderOk : RenderCannotOpen) << c.name;
+        const std::vector<uint8_t> bytes = fifo.Collected();
+        if (!c.taken) {
+            EXPECT_TRUE(bytes.empty()) << c.name;
+            EXPECT_NE(lastRenderError.find("pipe"), std::string::npos) << c.name << ": " << lastRenderError;
+            continue;
+        }
+        EXPECT_EQ(lastRenderError, "") << c.name;
+        if (settings.container != platform::SoundContainer::Wav) {
+            const std::string copy = directory + "/copy.flac";
+            std::FILE* out = std::fopen(copy.c_str(), "wb");
+            ASSERT_TRUE(out);
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+            const Decoded decoded = Decode(copy);
+            ASSERT_TRUE(decoded.ok) << c.name;
+            ASSERT_EQ(decoded.values.size(), whole.size()) << c.name;
+            for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(decoded.values[i] >> 16, whole[i]) << c.name;
+            continue;
+        }
+        const uint32_t frameBytes = c.bits == 8 ? 2 : 4;
+        ASSERT_EQ(bytes.size(), kSoundFileHeaderBytes + frames * frameBytes) << c.name;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+        EXPECT_EQ(GetLE32(bytes.data() + 4), kStreamedSize);
+        EXPECT_EQ(GetLE16(bytes.data() + 34), c.bits);
+        EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+        EXPECT_EQ(GetLE32(bytes.data() + 40), kStreamedSize);
+        if (c.bits == 16) {
+            for (size_t i = 0; i < whole.size(); ++i)
+                ASSERT_EQ(static_cast<int16_t>(GetLE16(bytes.data() + kSoundFileHeaderBytes + 2 * i)), whole[i]);
+        }
+    }
 }
 
 int blocksLeft = 0;

@@ -97,6 +97,38 @@ void TakeLoop(platform::SoundFileReader* reader, Sample& sample, uint32_t frames
     sample.loopEnd = end * 2;
 }
 
+// Whether an AIFF file's INST chunk plays its sustain loop forward and
+// backward (play mode 2): the library reports every AIFF loop as a forward
+// one. The chunks are walked within the FORM chunk and the file; the
+// reader is left where it was.
+bool AiffSustainLoopAlternates(ByteReader& file, uint64_t start) {
+    const uint64_t saved = file.Tell();
+    bool alternates = false;
+    char id[4];
+    file.Seek(start);
+    file.Bytes(id, 4);
+    const uint64_t formEnd = std::min<uint64_t>(start + 8 + file.U32BE(), file.Size());
+    char type[4];
+    file.Bytes(type, 4);
+    const bool aiff = file.Ok() && std::equal(id, id + 4, "FORM") &&
+                      (std::equal(type, type + 4, "AIFF") || std::equal(type, type + 4, "AIFC"));
+    for (uint64_t chunk = start + 12; aiff && chunk + 8 <= formEnd;) {
+        file.Seek(chunk);
+        file.Bytes(id, 4);
+        const uint32_t size = file.U32BE();
+        if (!file.Ok()) break;
+        if (std::equal(id, id + 4, "INST") && size >= 20 && chunk + 8 + 20 <= formEnd) {
+            file.Skip(8);  // the note and velocity ranges and the gain
+            alternates = file.U16BE() == 2 && file.Ok();
+            break;
+        }
+        chunk += 8 + uint64_t{size} + (size & 1);
+    }
+    file.ClearError();
+    file.Seek(saved);
+    return alternates;
+}
+
 int Fail(Sample& sample, uint8_t code) {
     FreeSample(sample);
     sample.length = 0;
@@ -137,6 +169,8 @@ int ReadSoundFileSample(Sample& sample, ByteReader& file) {
     sample.loopType = LoopOff;
     sample.loopStart = sample.loopEnd = 0;
     TakeLoop(reader, sample, frames);
+    if (sample.loopType == LoopForward && AiffSustainLoopAlternates(file, context.start))
+        sample.loopType = LoopPingPong;
     platform::CloseSoundFileReader(reader);
     // A stream that breaks off fails as a short WAV file does: nothing kept.
     if (decoded != LoadOk) return Fail(sample, static_cast<uint8_t>(decoded));

@@ -1,7 +1,8 @@
 // Sample files read through the sound file library: 24-bit and float WAV
 // (the program's own reader keeps 8 and 16 bits), FLAC, AIFF; rounding to
 // 16 bits, clipping counted, stereo kept for the reduction, loops from the
-// smpl chunk, and damaged files failing with the reader's error.
+// smpl chunk and from AIFF's INST and MARK chunks, and damaged files
+// failing with the reader's error.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -128,6 +129,76 @@ TEST(SoundFileSample, FloatsBeyondFullScaleAreClippedAndCounted) {
     EXPECT_EQ(sample.length, 3u * 2);
     EXPECT_EQ(ValueAt(sample, 1), 32767);
     FreeSample(sample);
+}
+
+// An AIFF file of 16-bit mono frames (a ramp) whose INST chunk's sustain
+// loop runs between two markers of its MARK chunk: playMode 1 forward, 2
+// forward and backward. Marker positions lie between frames: the loop
+// holds frames begin..end-1.
+std::vector<uint8_t> MakeLoopedAiff(uint32_t frames, uint16_t playMode, uint32_t begin, uint32_t end) {
+    ByteWriter chunks;
+    chunks.Bytes("COMM", 4);
+    chunks.U32BE(18);
+    chunks.U16BE(1);
+    chunks.U32BE(frames);
+    chunks.U16BE(16);
+    const uint8_t rate44100[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};  // 80-bit extended
+    chunks.Bytes(rate44100, sizeof rate44100);
+    chunks.Bytes("MARK", 4);
+    chunks.U32BE(2 + 2 * 8);
+    chunks.U16BE(2);
+    const struct {
+        uint16_t id;
+        uint32_t position;
+        char name;
+    } markers[] = {{1, begin, 'b'}, {2, end, 'e'}};
+    for (const auto& marker : markers) {
+        chunks.U16BE(marker.id);
+        chunks.U32BE(marker.position);
+        chunks.U8(1);  // a name of one character: even with its count
+        chunks.Bytes(&marker.name, 1);
+    }
+    chunks.Bytes("INST", 4);
+    chunks.U32BE(20);
+    const uint8_t notes[6] = {60, 0, 0, 127, 1, 127};  // base note, detune, note and velocity ranges
+    chunks.Bytes(notes, sizeof notes);
+    chunks.U16BE(0);  // gain
+    chunks.U16BE(playMode);
+    chunks.U16BE(1);
+    chunks.U16BE(2);
+    chunks.Zeros(6);  // no release loop
+    chunks.Bytes("SSND", 4);
+    chunks.U32BE(8 + frames * 2);
+    chunks.Zeros(8);
+    for (uint32_t i = 0; i < frames; ++i) chunks.U16BE(static_cast<uint16_t>(i * 100));
+    ByteWriter out;
+    out.Bytes("FORM", 4);
+    out.U32BE(static_cast<uint32_t>(4 + chunks.Data().size()));
+    out.Bytes("AIFF", 4);
+    out.Bytes(chunks.Data().data(), chunks.Data().size());
+    return out.Data();
+}
+
+// AIFF loops come through the library as WAV ones do: the sustain loop
+// of the INST chunk between its MARK positions, forward or ping-pong.
+TEST(SoundFileSample, AiffSustainLoopsAreKept) {
+    const struct {
+        uint16_t playMode;
+        uint32_t begin, end;
+        uint8_t loopType;
+    } cases[] = {{1, 4, 40, LoopForward}, {2, 0, 64, LoopPingPong}, {0, 4, 40, LoopOff}};
+    for (const auto& c : cases) {
+        Sample sample;
+        ASSERT_EQ(Read(MakeLoopedAiff(64, c.playMode, c.begin, c.end), sample), LoadOk) << c.playMode;
+        EXPECT_EQ(sample.length, 64u * 2);
+        EXPECT_EQ(ValueAt(sample, 3), 300);
+        EXPECT_EQ(sample.loopType, c.loopType) << c.playMode;
+        if (c.loopType != LoopOff) {
+            EXPECT_EQ(sample.loopStart, c.begin * 2) << c.playMode;
+            EXPECT_EQ(sample.loopEnd, c.end * 2) << c.playMode;
+        }
+        FreeSample(sample);
+    }
 }
 
 class SoundFileSamples : public TempFileTest {

@@ -1,4 +1,4 @@
-#include "sound/song_loop_watch.h"
+#include "render/song_loop_watch.h"
 
 #include <algorithm>
 #include <cstdint>
