@@ -265,35 +265,41 @@ bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out)
 
 }  // namespace
 
-ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
-                                  std::vector<uint8_t>& out) {
+ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames, uint8_t* out,
+                                  uint32_t& decoded) {
     const uint32_t blockValues = sixteenBit ? kBlockValues16 : kBlockValues8;
     const size_t valueBytes = sixteenBit ? 2 : 1;
-    out.resize(static_cast<size_t>(frames) * valueBytes);
     std::vector<uint8_t> block;
-    uint32_t done = 0;
-    while (done < frames) {
-        const uint32_t count = std::min(frames - done, blockValues);
+    decoded = 0;
+    while (decoded < frames) {
+        const uint32_t count = std::min(frames - decoded, blockValues);
         const uint16_t size = file.U16();
-        if (!file.Ok() || size > file.Remaining()) {
-            out.resize(done * valueBytes);
-            return ItDecodeResult::Truncated;
-        }
+        if (!file.Ok() || size > file.Remaining()) return ItDecodeResult::Truncated;
         // Eight bytes of slack after the block's own let the decoder load
         // 64 bits at any position within it.
         block.resize(size + kBlockSlack);
         file.Bytes(block.data(), size);
         std::fill(block.begin() + size, block.end(), uint8_t{0});
-        uint8_t* at = out.data() + done * valueBytes;
+        uint8_t* at = out + decoded * valueBytes;
         const uint8_t* bytes = block.data();
         const bool whole = sixteenBit ? (doubleDelta ? DecodeBlock<true, true>(bytes, size, count, at)
                                                      : DecodeBlock<true, false>(bytes, size, count, at))
                                       : (doubleDelta ? DecodeBlock<false, true>(bytes, size, count, at)
                                                      : DecodeBlock<false, false>(bytes, size, count, at));
         if (!whole) return ItDecodeResult::Damaged;
-        done += count;
+        decoded += count;
     }
     return ItDecodeResult::Decoded;
+}
+
+ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
+                                  std::vector<uint8_t>& out) {
+    const size_t valueBytes = sixteenBit ? 2 : 1;
+    out.resize(static_cast<size_t>(frames) * valueBytes);
+    uint32_t decoded = 0;
+    const ItDecodeResult result = DecodeItCompressed(file, sixteenBit, doubleDelta, frames, out.data(), decoded);
+    if (result == ItDecodeResult::Truncated) out.resize(decoded * valueBytes);
+    return result;
 }
 
 namespace {
