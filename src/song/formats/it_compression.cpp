@@ -64,9 +64,9 @@ struct BlockDecoder {
     using W = Width<Sixteen>;
     using Value = std::conditional_t<Sixteen, uint16_t, uint8_t>;
 
-    // Where the decoding stands. A run copies it into locals and back, so
-    // that the stores of values (bytes, which may alias anything) do not
-    // make the compiler reload it after each one.
+    // Where the decoding stands. Decode keeps it in a local for the whole
+    // block, so that the stores of values (bytes, which may alias anything)
+    // do not make the compiler reload it from memory after each one.
     struct Cursor {
         uint8_t* out;
         uint64_t position = 0;

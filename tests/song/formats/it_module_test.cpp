@@ -16,6 +16,8 @@
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_module.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
+#include "sound/sound_device.h"
 
 namespace {
 
@@ -338,11 +340,17 @@ TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
     }
 }
 
-// Compressed data is decoded into the first instrument sample made from it:
+// A device table whose load is not the store's own.
+int LoadThroughTheStore(ByteReader& file, Sample* sample, int formatFlags) {
+    return LoadSampleData(file, sample, formatFlags);
+}
+
+// Compressed data is decoded into the first instrument sample made from it
+// (or, with a device table of another load, into a buffer the load reads):
 // every other one made from it (here by a keyboard shift) gets the same
 // values, not the first one's loop tail, and a file that ends in the second
 // block leaves the values of the first.
-TEST(ItSamples, CompressedDataReachesEverySampleMadeFromItAndIsCutWhereTheFileEnds) {
+void CheckCompressedDataOfTwoSamples() {
     std::vector<int> values;
     for (int i = 0; i < 0x8000 + 300; ++i) values.push_back((i * 7919 + i / 50) & 0xFF);
     ItFile file;
@@ -380,6 +388,20 @@ TEST(ItSamples, CompressedDataReachesEverySampleMadeFromItAndIsCutWhereTheFileEn
         const Sample& loaded = song->instruments[0].samples[s];
         EXPECT_EQ(StoredSampleData(loaded), std::vector<uint8_t>(want.begin(), want.begin() + 0x8000)) << s;
     }
+}
+
+TEST(ItSamples, CompressedDataReachesEverySampleMadeFromItAndIsCutWhereTheFileEnds) {
+    {
+        SCOPED_TRACE("the store's load");
+        CheckCompressedDataOfTwoSamples();
+    }
+    const SoundDeviceAPI saved = VXA;
+    VXA.LoadSampleData = LoadThroughTheStore;
+    {
+        SCOPED_TRACE("a device table with its own load");
+        CheckCompressedDataOfTwoSamples();
+    }
+    VXA = saved;
 }
 
 TEST(ItInstruments, KeyboardShiftsBecomeSamplesOfTheirOwnBaseNote) {
