@@ -127,6 +127,11 @@ int LoadSampleData(ByteReader& file, Sample* sample, int formatFlags) {
     // A length the file cannot supply is a short read, found before reading.
     if (!sample->data || length > DataCapacity(sample) || length > file.Remaining()) return 2;
     if (!file.Bytes(sample->data, length)) return 2;
+    return FinishSampleData(sample, formatFlags);
+}
+
+int FinishSampleData(Sample* sample, int formatFlags) {
+    if (!sample->data || sample->length > DataCapacity(sample)) return 2;
     ConvertSampleData(sample, formatFlags);
     DiscardSavedTail(sample);
     PrepareLoopTail(sample);

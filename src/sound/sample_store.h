@@ -16,6 +16,9 @@ constexpr int kResidentListCapacity = 4096;
 // Defaults of VXA slots 24 to 26.
 int AllocateSampleData(Sample* sample, uint32_t bytes);
 int LoadSampleData(ByteReader& file, Sample* sample, int formatFlags);
+// What LoadSampleData does after its read, for data a reader wrote straight
+// into sample->data (sample->length bytes, within the allocation).
+int FinishSampleData(Sample* sample, int formatFlags);
 // Ends every voice that reads the buffer (see EndVoicesReading of the
 // device table), unregisters the sample and frees its data.
 void FreeSampleData(Sample* sample);

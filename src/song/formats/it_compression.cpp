@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "song/formats/byte_io.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr uint32_t kBlockValues8 = 0x8000;
 constexpr uint32_t kBlockValues16 = 0x4000;
+constexpr size_t kBlockSlack = 8;
 
 // The format's constants for one sample width: the starting and widest
 // width (9 or 17), the bits of a value (8 or 16), the bits of a new width
@@ -29,149 +31,275 @@ struct Width {
 // use are shifted up by one, since that one needs no code.
 int NextWidth(int code, int width) { return code < width ? code : code + 1; }
 
-// The bits of a block, lowest bit of each byte first, through a 64-bit
-// reservoir. Bits above `held` are the stream's next ones (a refill ORs
-// them in again unchanged), so only the low `held` bits are trusted.
-struct BlockBits {
-    const uint8_t* next;
-    const uint8_t* end;
-    uint64_t reservoir = 0;
-    int held = 0;
+// What the decoder needs of one width, all known when the width is a
+// template argument: its mask and sign bit, the mode it belongs to (narrow:
+// a single value announces a change and the new width follows in
+// kChangeBits bits; middle: a band of 2 * kBorderSlack values around the
+// border names the new width; widest: values with the top bit set name it),
+// and how many values one 64-bit load holds whatever the bit offset of the
+// first (at most 7 bits into its byte).
+template <bool Sixteen, int Bits>
+struct FixedWidth {
+    using W = Width<Sixteen>;
+    static constexpr uint32_t kMask = (1u << Bits) - 1;
+    static constexpr uint32_t kSign = 1u << (Bits - 1);
+    static constexpr bool kNarrow = Bits < 7;
+    static constexpr bool kWidest = Bits == W::kTop;
+    static constexpr uint32_t kEscapeLow =
+        kNarrow ? kSign : kWidest ? (1u << W::kValueBits) : (W::kMask >> (W::kTop - Bits)) - W::kBorderSlack + 1;
+    static constexpr uint32_t kEscapeSpan = kNarrow ? 1 : kWidest ? (1u << W::kValueBits) : 2 * W::kBorderSlack;
+    static constexpr int kPerLoad = std::min(8, 57 / Bits);
 
-    // Brings `held` to at least 56 bits while eight bytes remain, with one
-    // bounds check; byte by byte at the block's end.
-    void Refill() {
-        if (end - next >= 8) {
-            uint64_t word;
-            std::memcpy(&word, next, sizeof word);
-            reservoir |= word << held;
-            next += (63 - held) >> 3;
-            held |= 56;
-        } else {
-            while (held <= 56 && next != end) {
-                reservoir |= static_cast<uint64_t>(*next++) << held;
-                held += 8;
-            }
-        }
-    }
-    uint32_t Take(int bits) {
-        const uint32_t value = static_cast<uint32_t>(reservoir) & ((1u << bits) - 1);
-        reservoir >>= bits;
-        held -= bits;
-        return value;
-    }
+    static bool Escapes(uint32_t value) { return value - kEscapeLow < kEscapeSpan; }
 };
 
-// What the hot loop needs of a width: its sign bit, and the band of values
-// that announce a width change instead of a delta (value - escapeLow <
-// escapeSpan): one value in the narrow mode, 2 * kBorderSlack values around
-// the border in the middle mode, every value with the top bit at the widest
-// width. Each width the stream names lies in 1 to kTop by construction.
-template <bool Sixteen>
-struct WidthState {
-    using W = Width<Sixteen>;
-    int width = W::kTop;
-    uint32_t signBit = 1u << (W::kTop - 1);
-    uint32_t escapeLow = 1u << W::kValueBits;
-    uint32_t escapeSpan = 1u << W::kValueBits;
+constexpr int kBlockDone = 0;
+constexpr int kBlockDamaged = -1;
 
-    void Set(int newWidth) {
-        width = newWidth;
-        signBit = 1u << (width - 1);
-        if (width < 7) {
-            escapeLow = 1u << (width - 1);
-            escapeSpan = 1;
-        } else if (width < W::kTop) {
-            escapeLow = (W::kMask >> (W::kTop - width)) - W::kBorderSlack + 1;
-            escapeSpan = 2 * W::kBorderSlack;
+// One block's decoding. The block's bytes are followed by at least eight
+// readable bytes, so a 64-bit load at any bit before the block's end stays
+// in bounds; which of the loaded bits count is decided by bit counts alone.
+template <bool Sixteen, bool DoubleDelta>
+struct BlockDecoder {
+    using W = Width<Sixteen>;
+    using Value = std::conditional_t<Sixteen, uint16_t, uint8_t>;
+
+    // Where the decoding stands. Decode keeps it in a local for the whole
+    // block, so that the stores of values (bytes, which may alias anything)
+    // do not make the compiler reload it from memory after each one.
+    struct Cursor {
+        uint8_t* out;
+        uint64_t position = 0;
+        uint32_t first = 0;   // the running sum (its low bits are the value)
+        uint32_t second = 0;  // the sum of the sums, for the double-delta variant
+    };
+
+    const uint8_t* bytes;
+    uint64_t bitCount;
+    uint8_t* end;
+    Cursor cursor;
+
+    // The stream's bits from `bit` on, the first in bit 0: at least 57 of
+    // them are the stream's (or the slack's).
+    uint64_t BitsAt(uint64_t bit) const {
+        const uint8_t* at = bytes + (bit >> 3);
+        uint64_t word;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, at, sizeof word);
         } else {
-            escapeLow = 1u << W::kValueBits;
-            escapeSpan = 1u << W::kValueBits;
+            word = 0;
+            for (int i = 7; i >= 0; --i) word = (word << 8) | at[i];
         }
+        return word >> (bit & 7);
+    }
+
+    // Adds a delta to the sums and stores the value it gives at `at`.
+    static void Put(Cursor& c, uint32_t delta, uint8_t* at) {
+        c.first += delta;
+        if constexpr (DoubleDelta) c.second += c.first;
+        const Value sample = static_cast<Value>(DoubleDelta ? c.second : c.first);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &sample, sizeof sample);
+        } else {
+            at[0] = static_cast<uint8_t>(sample);
+            if constexpr (Sixteen) at[1] = static_cast<uint8_t>(sample >> 8);
+        }
+    }
+
+    // The width an escape value names; the narrow mode's code follows the
+    // value in the stream.
+    template <int Bits>
+    int NewWidth(Cursor& c, uint32_t value) const {
+        using F = FixedWidth<Sixteen, Bits>;
+        if constexpr (F::kNarrow) {
+            if (bitCount - c.position < W::kChangeBits) return kBlockDamaged;
+            const int code = static_cast<int>(BitsAt(c.position) & ((1u << W::kChangeBits) - 1)) + 1;
+            c.position += W::kChangeBits;
+            return NextWidth(code, Bits);
+        } else if constexpr (!F::kWidest) {
+            return NextWidth(static_cast<int>(value - (F::kEscapeLow - 1)), Bits);
+        } else {
+            const int width = static_cast<int>((value + 1) & 0xFF);
+            return width >= 1 && width <= W::kTop ? width : kBlockDamaged;
+        }
+    }
+
+    // The values that fit both the output and the bits left at this width.
+    template <int Bits>
+    uint64_t ValuesLeft(const Cursor& c) const {
+        const uint64_t outLeft = static_cast<uint64_t>(end - c.out) / sizeof(Value);
+        return std::min<uint64_t>(outLeft, (bitCount - c.position) / Bits);
+    }
+
+    // What a run returns when it has no more values of its width: the block
+    // is done when the output is full, and damaged when the bits ran out.
+    int Finished(const Cursor& c) const { return c.out == end ? kBlockDone : kBlockDamaged; }
+
+    // Width 1 (without the double delta): a 0 repeats the value, a 1
+    // changes the width, so a run is the count of zeros before the first 1.
+    // Repeats are stored eight at a time where the output has room for the
+    // eight; the surplus is overwritten by the values that follow.
+    [[gnu::always_inline]] int RunOfRepeats(Cursor& c) const {
+        constexpr uint64_t kWindow = 56;
+        constexpr uint64_t kStore = 8;
+        uint64_t left = ValuesLeft<1>(c);
+        const Value repeated = static_cast<Value>(c.first);
+        Value copies[kStore];
+        std::fill(copies, copies + kStore, repeated);
+        while (left > 0) {
+            const uint64_t zeros = static_cast<uint64_t>(std::countr_zero(BitsAt(c.position) | (uint64_t{1} << kWindow)));
+            const uint64_t repeats = std::min(zeros, left);
+            const uint64_t room = static_cast<uint64_t>(end - c.out) / sizeof(Value);
+            if (room >= kWindow) {
+                for (uint64_t i = 0; i < repeats; i += kStore) std::memcpy(c.out + i * sizeof(Value), copies, sizeof copies);
+            } else {
+                for (uint64_t i = 0; i < repeats; ++i) std::memcpy(c.out + i * sizeof(Value), copies, sizeof(Value));
+            }
+            c.out += repeats * sizeof(Value);
+            c.position += repeats;
+            left -= repeats;
+            if (repeats < zeros || zeros == kWindow) continue;
+            if (left == 0) break;
+            c.position += 1;
+            return NewWidth<1>(c, 1);
+        }
+        return Finished(c);
+    }
+
+    // Decodes values of `Bits` bits until the stream changes the width (the
+    // new one is returned), the block's values are all out (kBlockDone) or
+    // its bits run out first (kBlockDamaged). The values that fit are
+    // counted first, so the loop itself tests neither; values come kPerLoad
+    // to a load.
+    template <int Bits>
+    [[gnu::always_inline]] int RunOfValues(Cursor& c) const {
+        using F = FixedWidth<Sixteen, Bits>;
+        uint64_t left = ValuesLeft<Bits>(c);
+        while (left >= F::kPerLoad) {
+            const uint64_t word = BitsAt(c.position);
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+            for (int i = 0; i < F::kPerLoad; ++i) {
+                const uint32_t value = static_cast<uint32_t>(word >> (i * Bits)) & F::kMask;
+                if (F::Escapes(value)) [[unlikely]] {
+                    c.position += static_cast<uint64_t>(i + 1) * Bits;
+                    c.out += static_cast<size_t>(i) * sizeof(Value);
+                    return NewWidth<Bits>(c, value);
+                }
+                // Sign extension from the width's top bit.
+                Put(c, (value ^ F::kSign) - F::kSign, c.out + static_cast<size_t>(i) * sizeof(Value));
+            }
+            c.position += F::kPerLoad * Bits;
+            c.out += F::kPerLoad * sizeof(Value);
+            left -= F::kPerLoad;
+        }
+        for (; left > 0; --left) {
+            const uint32_t value = static_cast<uint32_t>(BitsAt(c.position)) & F::kMask;
+            c.position += Bits;
+            if (F::Escapes(value)) return NewWidth<Bits>(c, value);
+            Put(c, (value ^ F::kSign) - F::kSign, c.out);
+            c.out += sizeof(Value);
+        }
+        return Finished(c);
+    }
+
+    // One run at the width in use, the cursor in locals (the switch is
+    // a jump table; every run is inlined into it).
+    template <int Bits>
+    [[gnu::always_inline]] int Run(Cursor& c) const {
+        if constexpr (Bits == 1 && !DoubleDelta) {
+            return RunOfRepeats(c);
+        } else {
+            return RunOfValues<Bits>(c);
+        }
+    }
+
+    bool Decode() {
+        Cursor c = cursor;
+        int width = W::kTop;
+        do {
+            switch (width) {
+            case 1: width = Run<1>(c); break;
+            case 2: width = Run<2>(c); break;
+            case 3: width = Run<3>(c); break;
+            case 4: width = Run<4>(c); break;
+            case 5: width = Run<5>(c); break;
+            case 6: width = Run<6>(c); break;
+            case 7: width = Run<7>(c); break;
+            case 8: width = Run<8>(c); break;
+            case 9: width = Run<9>(c); break;
+            default:
+                if constexpr (Sixteen) {
+                    switch (width) {
+                    case 10: width = Run<10>(c); break;
+                    case 11: width = Run<11>(c); break;
+                    case 12: width = Run<12>(c); break;
+                    case 13: width = Run<13>(c); break;
+                    case 14: width = Run<14>(c); break;
+                    case 15: width = Run<15>(c); break;
+                    case 16: width = Run<16>(c); break;
+                    default: width = Run<17>(c); break;
+                    }
+                } else {
+                    width = kBlockDamaged;  // never: every width named is 1 to 9
+                }
+                break;
+            }
+        } while (width > 0);
+        cursor = c;
+        return width == kBlockDone;
     }
 };
 
 // Decodes one block of `count` values into out (count values of 1 or 2
-// bytes). False when the block is damaged: it runs out of bits or names an
-// impossible width.
+// bytes) from `size` bytes followed by eight more readable ones. False when
+// the block is damaged: it runs out of bits or names an impossible width.
 template <bool Sixteen, bool DoubleDelta>
 bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out) {
-    using W = Width<Sixteen>;
     using Value = std::conditional_t<Sixteen, uint16_t, uint8_t>;
-    BlockBits bits{data, data + size};
-    WidthState<Sixteen> state;
-    Value first = 0;   // the running sum
-    Value second = 0;  // the sum of the sums, for the double-delta variant
-    uint8_t* const end = out + static_cast<size_t>(count) * sizeof(Value);
-    while (out != end) {
-        // A full reservoir holds a value of any width and the width code
-        // after it; only at the block's end can it fall short.
-        if (bits.held < W::kTop) {
-            bits.Refill();
-            if (bits.held < state.width) return false;
-        }
-        const uint32_t value = bits.Take(state.width);
-        if (value - state.escapeLow < state.escapeSpan) {
-            int width;
-            if (state.width < 7) {
-                if (bits.held < W::kChangeBits) {
-                    bits.Refill();
-                    if (bits.held < W::kChangeBits) return false;
-                }
-                width = NextWidth(static_cast<int>(bits.Take(W::kChangeBits)) + 1, state.width);
-            } else if (state.width < W::kTop) {
-                width = NextWidth(static_cast<int>(value - (state.escapeLow - 1)), state.width);
-            } else {
-                width = static_cast<int>((value + 1) & 0xFF);
-                if (width < 1 || width > W::kTop) return false;
-            }
-            state.Set(width);
-            continue;
-        }
-        // Sign extension from the width's top bit, without a shift by it.
-        const uint32_t delta = (value ^ state.signBit) - state.signBit;
-        first = static_cast<Value>(first + delta);
-        second = static_cast<Value>(second + first);
-        const Value sample = DoubleDelta ? second : first;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out, &sample, sizeof sample);
-        } else {
-            out[0] = static_cast<uint8_t>(sample);
-            if constexpr (Sixteen) out[1] = static_cast<uint8_t>(sample >> 8);
-        }
-        out += sizeof(Value);
-    }
-    return true;
+    BlockDecoder<Sixteen, DoubleDelta> decoder{data, static_cast<uint64_t>(size) * 8,
+                                               out + static_cast<size_t>(count) * sizeof(Value), {out}};
+    return decoder.Decode();
 }
 
 }  // namespace
 
-ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
-                                  std::vector<uint8_t>& out) {
+ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames, uint8_t* out,
+                                  uint32_t& decoded) {
     const uint32_t blockValues = sixteenBit ? kBlockValues16 : kBlockValues8;
     const size_t valueBytes = sixteenBit ? 2 : 1;
-    out.resize(static_cast<size_t>(frames) * valueBytes);
     std::vector<uint8_t> block;
-    uint32_t done = 0;
-    while (done < frames) {
-        const uint32_t count = std::min(frames - done, blockValues);
+    decoded = 0;
+    while (decoded < frames) {
+        const uint32_t count = std::min(frames - decoded, blockValues);
         const uint16_t size = file.U16();
-        if (!file.Ok() || size > file.Remaining()) {
-            out.resize(done * valueBytes);
-            return ItDecodeResult::Truncated;
-        }
-        block.resize(size);
+        if (!file.Ok() || size > file.Remaining()) return ItDecodeResult::Truncated;
+        // Eight bytes of slack after the block's own let the decoder load
+        // 64 bits at any position within it.
+        block.resize(size + kBlockSlack);
         file.Bytes(block.data(), size);
-        uint8_t* at = out.data() + done * valueBytes;
+        std::fill(block.begin() + size, block.end(), uint8_t{0});
+        uint8_t* at = out + decoded * valueBytes;
         const uint8_t* bytes = block.data();
         const bool whole = sixteenBit ? (doubleDelta ? DecodeBlock<true, true>(bytes, size, count, at)
                                                      : DecodeBlock<true, false>(bytes, size, count, at))
                                       : (doubleDelta ? DecodeBlock<false, true>(bytes, size, count, at)
                                                      : DecodeBlock<false, false>(bytes, size, count, at));
         if (!whole) return ItDecodeResult::Damaged;
-        done += count;
+        decoded += count;
     }
     return ItDecodeResult::Decoded;
+}
+
+ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
+                                  std::vector<uint8_t>& out) {
+    const size_t valueBytes = sixteenBit ? 2 : 1;
+    out.resize(static_cast<size_t>(frames) * valueBytes);
+    uint32_t decoded = 0;
+    const ItDecodeResult result = DecodeItCompressed(file, sixteenBit, doubleDelta, frames, out.data(), decoded);
+    if (result == ItDecodeResult::Truncated) out.resize(decoded * valueBytes);
+    return result;
 }
 
 namespace {

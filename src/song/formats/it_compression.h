@@ -20,6 +20,11 @@ enum class ItDecodeResult {
 // bounds `frames` (every value takes at least one bit of the file).
 ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
                                   std::vector<uint8_t>& out);
+// The same into out[frames * (1 or 2)], which the caller provides (a sample's
+// own buffer, with no copy in between); `decoded` counts the values written:
+// all of them, or those before the file ended.
+ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames, uint8_t* out,
+                                  uint32_t& decoded);
 
 // Encodes values the way the decoder reads them, at a fixed width of 9 or 17
 // bits with no width changes: for tests and fuzz seeds.

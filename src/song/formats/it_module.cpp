@@ -15,6 +15,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/formats/stored_sample_data.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
@@ -530,14 +531,43 @@ bool LoadDecoded(ItLoad& load, const ItSampleHeader& header, const std::vector<S
     return true;
 }
 
+// Compressed data is decoded into the first instrument sample made from it;
+// the others copy its bytes.
+bool LoadInPlace(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
+    load.file->ClearError();
+    Sample& first = *copies.front();
+    ItSampleDataResult read = ItSampleDataResult::Truncated;
+    SampleDataResult stored = SampleDataResult::Loaded;
+    if (load.file->Seek(load.start + header.dataOffset)) {
+        read = DecodeItSampleInPlace(*load.file, header, first, stored);
+    } else {
+        first.length = 0;
+        NormaliseLoop(first);
+    }
+    if (read == ItSampleDataResult::Damaged) {
+        FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
+        return false;
+    }
+    if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+    if (!Loaded(stored)) return false;
+    if (copies.size() == 1) return true;
+    const std::vector<uint8_t> bytes = StoredSampleData(first);
+    for (size_t i = 1; i < copies.size(); ++i) {
+        const int flags = SampleDataSigned | ((copies[i]->flags & Sample16Bit) ? SampleData16Bit : 0);
+        if (!Loaded(LoadSampleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), *copies[i], flags))) return false;
+    }
+    return true;
+}
+
 bool LoadSampleData(ItLoad& load) {
     std::vector<uint8_t> data;
     for (size_t s = 0; s < load.samples.size(); ++s) {
         const std::vector<Sample*> copies = CopiesOf(load, static_cast<int>(s));
         if (copies.empty()) continue;
         const ItSampleHeader& header = load.samples[s];
-        const bool loaded = ItSampleLoadsDirectly(header) ? LoadDirectly(load, header, copies)
-                                                          : LoadDecoded(load, header, copies, data);
+        const bool loaded = ItSampleLoadsDirectly(header)    ? LoadDirectly(load, header, copies)
+                            : ItSampleDecodesInPlace(header) ? LoadInPlace(load, header, copies)
+                                                             : LoadDecoded(load, header, copies, data);
         if (!loaded) return false;
     }
     return true;

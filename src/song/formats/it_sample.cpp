@@ -9,6 +9,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
 namespace {
@@ -162,6 +163,53 @@ ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& head
     if (result == ItDecodeResult::Damaged) return ItSampleDataResult::Damaged;
     if (result == ItDecodeResult::Truncated || decoded < frames) return ItSampleDataResult::Truncated;
     return ItSampleDataResult::Loaded;
+}
+
+bool ItSampleDecodesInPlace(const ItSampleHeader& header) {
+    return (header.flags & ItSampleCompressed) && VXA.AllocateSampleData == AllocateSampleData &&
+           VXA.LoadSampleData == LoadSampleData;
+}
+
+ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader& header, Sample& sample,
+                                         SampleDataResult& stored) {
+    stored = SampleDataResult::Loaded;
+    const uint32_t valueBytes = ValueBytes(header);
+    const uint32_t frames = ItSampleHasData(header) ? std::min(header.length, kMaxFrames) : 0;
+    // Every value takes at least one bit: no buffer is made for a length
+    // beyond that.
+    const uint32_t decodable = static_cast<uint32_t>(std::min<uint64_t>(frames, file.Remaining() * 8));
+    const ItSampleDataResult cut = decodable < frames ? ItSampleDataResult::Truncated : ItSampleDataResult::Loaded;
+    sample.length = decodable * valueBytes;
+    NormaliseLoop(sample);
+    if (sample.length == 0) return cut;
+    if (VXA.AllocateSampleData(&sample, sample.length) != 0 || !sample.data) {
+        sample.data = nullptr;
+        sample.length = 0;
+        NormaliseLoop(sample);
+        stored = SampleDataResult::NoMemory;
+        return cut;
+    }
+    uint32_t decoded = 0;
+    const ItDecodeResult result = DecodeItCompressed(file, header.flags & ItSample16Bit, header.convert & ItConvertDelta,
+                                                     decodable, reinterpret_cast<uint8_t*>(sample.data), decoded);
+    if (result != ItDecodeResult::Decoded) {
+        if (result == ItDecodeResult::Damaged) decoded = 0;
+        sample.length = decoded * valueBytes;
+        NormaliseLoop(sample);
+        if (decoded == 0) {
+            FreeSample(sample);
+            return result == ItDecodeResult::Damaged ? ItSampleDataResult::Damaged : ItSampleDataResult::Truncated;
+        }
+    }
+    const int flags = SampleDataSigned | ((header.flags & ItSample16Bit) ? SampleData16Bit : 0);
+    const int finished = FinishSampleData(&sample, flags);
+    if (finished != 0) {
+        FreeSample(sample);
+        sample.length = 0;
+        NormaliseLoop(sample);
+        stored = finished == 1 ? SampleDataResult::DeviceError : SampleDataResult::Truncated;
+    }
+    return result == ItDecodeResult::Decoded ? cut : ItSampleDataResult::Truncated;
 }
 
 int ReadItsSample(Sample& sample, ByteReader& file) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "song/formats/sample_data_reader.h"
+
 class ByteReader;
 struct Sample;
 
@@ -69,6 +71,17 @@ int ItSampleStoreFormat(const ItSampleHeader& header);
 // stereo data the left channel. On Truncated, data holds the whole frames
 // the file still had.
 ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& header, std::vector<uint8_t>& data);
+
+// Whether the header's data is compressed and can be decoded straight into
+// a sample's store buffer, with no buffer in between: only through the
+// store's own load (a device table with another keeps to ReadItSampleData).
+bool ItSampleDecodesInPlace(const ItSampleHeader& header);
+// Decodes the header's compressed data from the reader's position into the
+// sample's own buffer and finishes it there as a load from a file does. The
+// sample is cut to the values the file holds (Truncated) and holds no data
+// when Damaged or when the store failed; `stored` tells how the store fared.
+ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader& header, Sample& sample,
+                                         SampleDataResult& stored);
 
 // The ".ITS" reader: (sample, file) -> LoadError code. On failure the sample
 // holds no data.

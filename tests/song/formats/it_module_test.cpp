@@ -13,8 +13,11 @@
 #include "song/formats/load_error.h"
 #include "song/formats/mod_module.h"
 #include "song/formats/native_module.h"
+#include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_module.h"
 #include "song/song.h"
+#include "sound/sample_store.h"
+#include "sound/sound_device.h"
 
 namespace {
 
@@ -335,6 +338,70 @@ TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
         EXPECT_EQ(song, nullptr);
         EXPECT_EQ(LoadError, LoadCorrupted);
     }
+}
+
+// A device table whose load is not the store's own.
+int LoadThroughTheStore(ByteReader& file, Sample* sample, int formatFlags) {
+    return LoadSampleData(file, sample, formatFlags);
+}
+
+// Compressed data is decoded into the first instrument sample made from it
+// (or, with a device table of another load, into a buffer the load reads):
+// every other one made from it (here by a keyboard shift) gets the same
+// values, not the first one's loop tail, and a file that ends in the second
+// block leaves the values of the first.
+void CheckCompressedDataOfTwoSamples() {
+    std::vector<int> values;
+    for (int i = 0; i < 0x8000 + 300; ++i) values.push_back((i * 7919 + i / 50) & 0xFF);
+    ItFile file;
+    file.flags |= 4;  // instruments
+    SampleRecipe sample;
+    sample.flags = ItSampleAssociated | ItSampleCompressed | ItSampleLoop;
+    sample.convert = ItConvertSigned;
+    sample.length = static_cast<uint32_t>(values.size());
+    sample.loopBegin = 100;
+    sample.loopEnd = 200;
+    sample.data = EncodeItCompressedPlain(values, false, false);
+    file.samples.push_back(sample);
+    InstrumentRecipe instrument;
+    for (int key = 72; key < 120; ++key) instrument.keyboard[key][0] = static_cast<uint8_t>(key - 12);
+    file.instruments.push_back(instrument);
+    std::unique_ptr<Song> song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_EQ(LoadError, LoadOk);
+    const std::vector<uint8_t> want(values.begin(), values.end());
+    ASSERT_EQ(song->instruments[0].sampleCount, 2);
+    for (int s = 0; s < 2; ++s) {
+        const Sample& loaded = song->instruments[0].samples[s];
+        EXPECT_EQ(loaded.loopStart, 100u) << s;
+        EXPECT_EQ(StoredSampleData(loaded), want) << s;
+    }
+
+    ItFile cut = file;
+    // The first block whole, and a few bytes of the second.
+    const size_t firstBlock = 2 + (cut.samples[0].data[0] | (cut.samples[0].data[1] << 8));
+    cut.samples[0].data.resize(firstBlock + 10);
+    song = Load(cut.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_EQ(LoadError, LoadSamplesTruncated);
+    for (int s = 0; s < 2; ++s) {
+        const Sample& loaded = song->instruments[0].samples[s];
+        EXPECT_EQ(StoredSampleData(loaded), std::vector<uint8_t>(want.begin(), want.begin() + 0x8000)) << s;
+    }
+}
+
+TEST(ItSamples, CompressedDataReachesEverySampleMadeFromItAndIsCutWhereTheFileEnds) {
+    {
+        SCOPED_TRACE("the store's load");
+        CheckCompressedDataOfTwoSamples();
+    }
+    const SoundDeviceAPI saved = VXA;
+    VXA.LoadSampleData = LoadThroughTheStore;
+    {
+        SCOPED_TRACE("a device table with its own load");
+        CheckCompressedDataOfTwoSamples();
+    }
+    VXA = saved;
 }
 
 TEST(ItInstruments, KeyboardShiftsBecomeSamplesOfTheirOwnBaseNote) {
