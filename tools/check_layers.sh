@@ -37,6 +37,7 @@ src/song/formats/xm_instrument.cpp:sound/sound_device.h
 src/song/formats/it_instrument.cpp:sound/sound_device.h
 src/song/formats/it_module.cpp:sound/sound_device.h
 src/song/formats/it_sample.cpp:sound/sound_device.h
+src/song/formats/it_sample.cpp:sound/sample_store.h
 src/song/formats/sound_file_sample.cpp:sound/sound_device.h
 '
 
