@@ -12,12 +12,6 @@ constexpr uint16_t kDown = 0x150, kRight = 0x14D;
 
 class BlockTest : public EditorTest {
 protected:
-    // Every event of a pattern gets a distinct note, instrument and parameters.
-    void Fill(int pattern) {
-        for (int row = 0; row < PatternRows(*song, pattern); ++row)
-            for (int track = 0; track < song->patternWidth; ++track)
-                At(pattern, row, track) = Event((row + track) % 120, track + 1, 3, row, 4, (row * row) & 0xFF);
-    }
     void MarkBlock(int firstTrack, int firstRow, int lastTrack, int lastRow) {
         editor->blockPattern = GetPattern();
         editor->blockFirstTrack = static_cast<int16_t>(firstTrack);

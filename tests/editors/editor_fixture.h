@@ -87,6 +87,14 @@ protected:
         return event;
     }
 
+    // Every event of a pattern gets distinct values, so a row or event put
+    // back at the wrong place shows.
+    void Fill(int pattern) {
+        for (int row = 0; row < PatternRows(*song, pattern); ++row)
+            for (int track = 0; track < song->patternWidth; ++track)
+                At(pattern, row, track) = Event((row + track) % 120, track + 1, 3, row, 4, (row * row) & 0xFF);
+    }
+
     PatternEditor* editor = nullptr;
 };
 

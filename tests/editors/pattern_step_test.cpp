@@ -15,13 +15,6 @@ namespace {
 
 class PatternStepTest : public EditorTest {
 protected:
-    // Every event of a pattern gets distinct values, so a row put back at
-    // the wrong place shows.
-    void Fill(int pattern) {
-        for (int row = 0; row < PatternRows(*song, pattern); ++row)
-            for (int track = 0; track < song->patternWidth; ++track)
-                At(pattern, row, track) = Event((row + track) % 120, track + 1, 3, row, 4, (row * row) & 0xFF);
-    }
     std::vector<std::vector<uint8_t>> AllPatterns() const {
         std::vector<std::vector<uint8_t>> all;
         for (int p = 0; p < song->patternCount; ++p) all.push_back(Bytes(p));
