@@ -5,12 +5,12 @@
 
 #include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 
 int ResizeSampleBuffer(Sample* sample, uint32_t bytes, const Sample* alsoStopped) {
     Sample fresh;
-    if (VXA.AllocateSampleData(&fresh, bytes) != 0 || !fresh.data) return -1;
+    if (AllocateSampleData(&fresh, bytes) != 0 || !fresh.data) return -1;
     if (sample->data) std::memcpy(fresh.data, sample->data, std::min(sample->length, bytes));
     Sample old;
     {
@@ -26,6 +26,6 @@ int ResizeSampleBuffer(Sample* sample, uint32_t bytes, const Sample* alsoStopped
     fresh.data = nullptr;
     // `old` is registered nowhere and keeps no loop tail: freeing it
     // releases only the buffer.
-    if (old.data) VXA.FreeSampleData(&old);
+    if (old.data) FreeSampleData(&old);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
+#include "song/sample_memory.h"
 
 namespace {
 

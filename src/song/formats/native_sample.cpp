@@ -10,7 +10,7 @@
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
+#include "song/sample_memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
+#include "song/sample_memory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "song/song.h"
-#include "sound/sample_store.h"
+#include "song/sample_memory.h"
 
 uint32_t StoredSampleLength(const Sample& sample) { return sample.data ? sample.length : 0; }
 
