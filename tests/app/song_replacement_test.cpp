@@ -8,6 +8,7 @@
 
 #include "../player/recording_device.h"
 #include "song/formats/module_saver.h"
+#include "song/sample_memory.h"
 #include "sound/sound_device.h"
 #include "test_support.h"
 #include "player/play_state.h"
