@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "song/song.h"
 #include "song/sample_memory.h"
+#include "song/song.h"
 #include "write_song_file.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
-#include "song/song.h"
 #include "song/sample_memory.h"
+#include "song/song.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "song/formats/sample_data_reader.h"
 
 #include "song/formats/byte_io.h"
-#include "song/song.h"
 #include "song/sample_memory.h"
+#include "song/song.h"
 
 namespace {
 

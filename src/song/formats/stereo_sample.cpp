@@ -6,8 +6,8 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
-#include "song/song.h"
 #include "song/sample_memory.h"
+#include "song/song.h"
 
 int (*askStereoChannel)() = nullptr;
 
