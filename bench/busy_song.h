@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "song/formats/byte_io.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
@@ -35,9 +36,9 @@ inline void AddSample(Instrument& instrument, bool sixteen, int seed) {
     sample.loopStart = sample.length / 4 & ~3u;
     sample.loopEnd = sample.length;
     ComputeSampleTuning(sample);
-    VXA.AllocateSampleData(&sample, sample.length);
+    AllocateSampleData(&sample, sample.length);
     ByteReader reader(bytes.data(), bytes.size());
-    VXA.LoadSampleData(reader, &sample, SampleDataSigned | (sixteen ? SampleData16Bit : 0));
+    LoadSampleData(reader, &sample, SampleDataSigned | (sixteen ? SampleData16Bit : 0));
 }
 
 inline Song* MakeBusySong() {

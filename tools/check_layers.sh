@@ -18,27 +18,6 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
 # Known upward includes, "file:header", grouped by the work that removes them.
 TOLERATED='
-# The song allocates, registers and frees sample data through the device
-# table and the sample store: these go when the song owns its sample memory
-# and the sample store observes it.
-src/song/song.cpp:sound/sound_device.h
-src/song/formats/iff_sample.cpp:sound/sound_device.h
-src/song/formats/mod_module.cpp:sound/sound_device.h
-src/song/formats/native_sample.cpp:sound/sound_device.h
-src/song/formats/raw_sample.cpp:sound/sample_store.h
-src/song/formats/s3i_sample.cpp:sound/sound_device.h
-src/song/formats/sample_data_reader.cpp:sound/sound_device.h
-src/song/formats/stereo_sample.cpp:sound/sample_store.h
-src/song/formats/stereo_sample.cpp:sound/sound_device.h
-src/song/formats/stored_sample_data.cpp:sound/sample_store.h
-src/song/formats/wav_sample.cpp:sound/sound_device.h
-src/song/formats/xm_instrument.cpp:sound/sample_store.h
-src/song/formats/xm_instrument.cpp:sound/sound_device.h
-src/song/formats/it_instrument.cpp:sound/sound_device.h
-src/song/formats/it_module.cpp:sound/sound_device.h
-src/song/formats/it_sample.cpp:sound/sound_device.h
-src/song/formats/it_sample.cpp:sound/sample_store.h
-src/song/formats/sound_file_sample.cpp:sound/sound_device.h
 '
 
 # Ranks of the folders of src/.

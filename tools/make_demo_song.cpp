@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 #include "write_song_file.h"
 
 namespace {
@@ -126,9 +126,9 @@ bool AddInstrument(Song& song, int number, const char* name, const std::vector<i
     ComputeSampleTuning(sample);
     std::vector<uint8_t> bytes(sample.length);
     for (size_t i = 0; i < frames.size(); ++i) PutLE16(&bytes[2 * i], static_cast<uint16_t>(frames[i]));
-    if (VXA.AllocateSampleData(&sample, sample.length) != 0) return false;
+    if (AllocateSampleData(&sample, sample.length) != 0) return false;
     ByteReader reader(bytes.data(), bytes.size());
-    return VXA.LoadSampleData(reader, &sample, SampleDataSigned | SampleData16Bit) == 0;
+    return LoadSampleData(reader, &sample, SampleDataSigned | SampleData16Bit) == 0;
 }
 
 // ---- The score ----

@@ -14,7 +14,6 @@
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
-#include "sound/sound_device.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ bool ConvertedCopy(const Sample& live, Sample& fresh) {
     fresh.onDevice = 0;
     fresh.savedLoopTail = nullptr;
     fresh.savedTailPosition = 0;
-    if (VXA.AllocateSampleData(&fresh, static_cast<uint32_t>(newLength)) != 0 || !fresh.data) {
+    if (AllocateSampleData(&fresh, static_cast<uint32_t>(newLength)) != 0 || !fresh.data) {
         fresh.data = nullptr;
         return false;
     }

@@ -11,7 +11,6 @@
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
-#include "sound/sound_device.h"
 
 namespace door {
 
@@ -315,7 +314,7 @@ bool CopySampleForEdit(const Sample& live, Sample& copy) {
     copy.savedLoopTail = nullptr;
     copy.savedTailPosition = 0;
     if (!live.data) return true;
-    if (VXA.AllocateSampleData(&copy, live.length) != 0 || !copy.data) {
+    if (AllocateSampleData(&copy, live.length) != 0 || !copy.data) {
         copy.data = nullptr;
         return false;
     }

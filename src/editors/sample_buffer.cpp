@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 
 int ResizeSampleBuffer(Sample* sample, uint32_t bytes) {
     Sample fresh;
-    if (VXA.AllocateSampleData(&fresh, bytes) != 0 || !fresh.data) return -1;
+    if (AllocateSampleData(&fresh, bytes) != 0 || !fresh.data) return -1;
     if (sample->data) std::memcpy(fresh.data, sample->data, std::min(sample->length, bytes));
     Sample old;
     old.data = sample->data;
@@ -17,6 +17,6 @@ int ResizeSampleBuffer(Sample* sample, uint32_t bytes) {
     fresh.data = nullptr;
     // `old` is registered nowhere and keeps no loop tail: freeing it
     // releases only the buffer.
-    if (old.data) VXA.FreeSampleData(&old);
+    if (old.data) FreeSampleData(&old);
     return 0;
 }

@@ -8,7 +8,7 @@
 
 #include "platform/interrupt_lock.h"
 #include "platform/unlocked_access.h"
-#include "sound/sound_device.h"
+#include "song/sample_memory.h"
 
 Song* currentSong = nullptr;
 uint8_t songModified = 0;
@@ -184,7 +184,7 @@ void InitSample(Sample& sample) {
 
 void FreeSample(Sample& sample) {
     if (!sample.data) return;
-    VXA.FreeSampleData(&sample);
+    FreeSampleData(&sample);
     sample.data = nullptr;
 }
 

@@ -1,7 +1,8 @@
 // The in-memory song: order list, patterns of events, instruments with their
 // samples and envelopes. Plain records owned through raw pointers and counts;
 // the arrays are single blocks reallocated when their counts change. Sample
-// data belongs to the sample store and is only released through it.
+// data is the song's sample memory (sample_memory.h), allocated, finished and
+// freed only through it.
 // Every array the song owns (instruments, samples, orders, patterns, events,
 // envelope tables) is allocated with new[] and freed with delete[].
 #pragma once
@@ -81,7 +82,7 @@ enum LoopType : int32_t {
 };
 
 struct Sample {
-    int8_t* data = nullptr;  // owned by the sample store
+    int8_t* data = nullptr;  // the song's sample memory (sample_memory.h)
     int32_t onDevice = 0;
     int32_t registryIndex = 0;
     int32_t roughness = 0;

@@ -1,43 +1,21 @@
 #include "sound/sample_store.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <new>
+#include <iterator>
 
 #include "platform/interrupt_lock.h"
-#include "song/formats/byte_io.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
 namespace {
 
-constexpr size_t kLoopTail = kSampleGuard;  // bytes the mixer may read past an end
 // A card copy keeps every 2^reduction-th byte; 16 or more would shift a
 // 32-bit length away entirely.
 constexpr int kMaxReduction = 15;
 constexpr uint64_t kRoughnessLimit = (1u << 24) - 1;
 
-// The allocation records its data capacity in its first bytes, far before
-// the data, where no reader of the sample ever looks.
-struct AllocationHeader {
-    size_t capacity;
-};
-static_assert(sizeof(AllocationHeader) <= kSampleGuard);
-
-uint8_t* AllocationOf(const Sample* sample) {
-    return reinterpret_cast<uint8_t*>(sample->data) - kSampleGuard;
-}
-
-// Bytes of data the buffer holds; the loop tail lies after them.
-size_t DataCapacity(const Sample* sample) {
-    AllocationHeader header;
-    std::memcpy(&header, AllocationOf(sample), sizeof header);
-    return header.capacity;
-}
-
 size_t UsableLength(const Sample* sample) {
-    return std::min<size_t>(sample->length, DataCapacity(sample));
+    return std::min<size_t>(sample->length, SampleDataCapacity(sample));
 }
 
 int Reduction(const Sample* sample) { return std::clamp<int32_t>(sample->reduction, 0, kMaxReduction); }
@@ -46,55 +24,29 @@ int64_t ReducedLength(const Sample* sample, int reduction) {
     return static_cast<int64_t>(sample->length >> reduction);
 }
 
-void FlipTopBits(uint8_t* data, size_t length, bool sixteenBit) {
-    if (sixteenBit) {
-        for (size_t i = 1; i < length; i += 2) data[i] ^= 0x80;
-    } else {
-        for (size_t i = 0; i < length; ++i) data[i] ^= 0x80;
+// The song's sample memory, observed: filled data is registered for the
+// device, a moved record keeps its entry, and a buffer about to be freed is
+// read by no voice (not a fade of an older note, not a preview of part of
+// it) and listed no more.
+void EndReadersAndUnregister(Sample* sample, const void* begin, const void* end) {
+    if (begin) {
+        platform::InterruptGuard guard;
+        VXA.EndVoicesReading(begin, end);
     }
+    UnregisterSample(sample->registryIndex);
 }
 
-void IntegrateDeltas(uint8_t* data, size_t length, bool sixteenBit) {
-    if (sixteenBit) {
-        uint16_t sum = 0;
-        for (size_t i = 0; i + 1 < length; i += 2) {
-            sum = static_cast<uint16_t>(sum + GetLE16(data + i));
-            PutLE16(data + i, sum);
-        }
-    } else {
-        uint8_t sum = 0;
-        for (size_t i = 0; i < length; ++i) {
-            sum = static_cast<uint8_t>(sum + data[i]);
-            data[i] = sum;
-        }
-    }
-}
-
-// The tail of a ping-pong loop continues the path the mixer plays: back
-// from the frame before the last, turning again at the first. Frame by
-// frame (a frame is 1 or 2 bytes); a loop of one frame repeats.
-void FillPingPongTail(uint8_t* data, size_t loopStart, size_t loopEnd, size_t frameBytes) {
-    const size_t first = loopStart / frameBytes;
-    const size_t last = loopEnd / frameBytes - 1;
-    const size_t half = last - first;
-    for (size_t k = 0; k < kLoopTail; ++k) {
-        const size_t frame = k / frameBytes;
-        size_t source = first;
-        if (half > 0) {
-            const size_t travelled = (half + 1 + frame) % (2 * half);
-            source = travelled < half ? first + travelled : first + 2 * half - travelled;
-        }
-        data[loopEnd + k] = data[source * frameBytes + k % frameBytes];
-    }
-}
-
-void DiscardSavedTail(Sample* sample) {
-    delete[] sample->savedLoopTail;
-    sample->savedLoopTail = nullptr;
-    sample->savedTailPosition = 0;
-}
+// Installed before main runs, so that every program with the sample store
+// sees the song's sample memory from its first load.
+[[maybe_unused]] const bool hooksInstalled = (InstallSampleStoreHooks(), true);
 
 }  // namespace
+
+void InstallSampleStoreHooks() {
+    sampleMemoryHooks.filled = RegisterSample;
+    sampleMemoryHooks.moved = UpdateSampleAddress;
+    sampleMemoryHooks.freeing = EndReadersAndUnregister;
+}
 
 ResidentSampleList residentSamples = {{}, 0, 0, 0, 0, -1, -1};
 
@@ -108,131 +60,12 @@ void ResetResidentSampleList() {
     residentSamples.largestSample = -1;
 }
 
-int AllocateSampleData(Sample* sample, uint32_t bytes) {
-    sample->data = nullptr;
-    size_t capacity = bytes & ~static_cast<size_t>(3);
-    auto* allocation = static_cast<uint8_t*>(std::calloc(capacity + kSampleAllocationExtra, 1));
-    if (!allocation) return -1;
-    // The rounding down is made up by the 8 extra bytes: the data and its
-    // 12288-byte tail always fit.
-    AllocationHeader header{bytes};
-    std::memcpy(allocation, &header, sizeof header);
-    sample->data = reinterpret_cast<int8_t*>(allocation + kSampleGuard);
-    sample->onDevice = 0;
-    return 0;
-}
-
-int LoadSampleData(ByteReader& file, Sample* sample, int formatFlags) {
-    size_t length = sample->length;
-    // A length the file cannot supply is a short read, found before reading.
-    if (!sample->data || length > DataCapacity(sample) || length > file.Remaining()) return 2;
-    if (!file.Bytes(sample->data, length)) return 2;
-    return FinishSampleData(sample, formatFlags);
-}
-
-int FinishSampleData(Sample* sample, int formatFlags) {
-    if (!sample->data || sample->length > DataCapacity(sample)) return 2;
-    ConvertSampleData(sample, formatFlags);
-    DiscardSavedTail(sample);
-    PrepareLoopTail(sample);
-    RegisterSample(sample);
-    return 0;
-}
-
-void ConvertSampleData(Sample* sample, int formatFlags) {
-    if (!sample->data) return;
-    auto* data = reinterpret_cast<uint8_t*>(sample->data);
-    size_t length = UsableLength(sample);
-    if (!(formatFlags & (SampleDataSigned | SampleDataDelta)))
-        FlipTopBits(data, length, (formatFlags & SampleData16Bit) != 0);
-    if (formatFlags & SampleDataDelta) IntegrateDeltas(data, length, (sample->flags & Sample16Bit) != 0);
-}
-
-// Computed from the record alone: a preview's record points into the middle
-// of another sample's buffer, and a record may name a buffer already gone,
-// so nothing is read through the data pointer.
-SampleMemory SampleMemoryOf(const Sample* sample) {
-    if (!sample || !sample->data) return {};
-    const int8_t* data = sample->data;
-    return {data - kSampleGuard, data + size_t{sample->length} + kSampleGuard};
-}
-
 void EndVoicesReadingSample(const Sample* sample) {
     if (!sample) return;
     platform::InterruptGuard guard;
     VXA.EndVoicesReading(sample, sample + 1);
     const SampleMemory memory = SampleMemoryOf(sample);
     if (memory.begin) VXA.EndVoicesReading(memory.begin, memory.end);
-}
-
-void FreeSampleData(Sample* sample) {
-    // Whatever started them, no voice reads the buffer once it is gone: not
-    // a fade of an older note, not a preview of part of it. The buffer owns
-    // its whole allocation, which may be larger than the length says.
-    if (sample->data) {
-        const uint8_t* allocation = AllocationOf(sample);
-        platform::InterruptGuard guard;
-        VXA.EndVoicesReading(allocation, allocation + DataCapacity(sample) + kSampleAllocationExtra);
-    }
-    UnregisterSample(sample->registryIndex);
-    if (sample->data) std::free(AllocationOf(sample));
-    sample->data = nullptr;
-    DiscardSavedTail(sample);
-}
-
-uint8_t* AllocateLoopTailStore() { return new (std::nothrow) uint8_t[kLoopTail]; }
-
-void FreeLoopTailStore(uint8_t* store) { delete[] store; }
-
-uint8_t* PutBackLoopTail(Sample* sample) {
-    uint8_t* saved = sample->savedLoopTail;
-    if (!saved) return nullptr;
-    if (sample->data && sample->savedTailPosition <= DataCapacity(sample))
-        std::memcpy(sample->data + sample->savedTailPosition, saved, kLoopTail);
-    sample->savedLoopTail = nullptr;
-    sample->savedTailPosition = 0;
-    return saved;
-}
-
-void RestoreLoopTail(Sample* sample) { FreeLoopTailStore(PutBackLoopTail(sample)); }
-
-uint8_t* MakeLoopTail(Sample* sample, uint8_t* store) {
-    if (!sample->data) return store;
-    // Loop points beyond the data would make the tail start past the buffer.
-    sample->loopStart = std::min(sample->loopStart, sample->length);
-    sample->loopEnd = std::min(sample->loopEnd, sample->length);
-    auto* data = reinterpret_cast<uint8_t*>(sample->data);
-    size_t length = UsableLength(sample);
-    size_t loopStart = std::min<size_t>(sample->loopStart, length);
-    size_t loopEnd = std::min<size_t>(sample->loopEnd, length);
-    bool looped = sample->loopType != LoopOff && loopEnd > loopStart;
-    if (!looped) {
-        std::memset(data + length, 0, kLoopTail);
-        return store;
-    }
-    if (sample->savedLoopTail || !store) return store;
-    std::memcpy(store, data + loopEnd, kLoopTail);
-    sample->savedLoopTail = store;
-    sample->savedTailPosition = static_cast<uint32_t>(loopEnd);
-    const size_t frameBytes = (sample->flags & Sample16Bit) ? 2 : 1;
-    if (sample->loopType == LoopPingPong && loopEnd / frameBytes > loopStart / frameBytes) {
-        FillPingPongTail(data, loopStart, loopEnd, frameBytes);
-        return nullptr;
-    }
-    // Byte by byte, ascending: a loop shorter than the tail repeats.
-    for (size_t k = 0; k < kLoopTail; ++k) data[loopEnd + k] = data[loopStart + k];
-    return nullptr;
-}
-
-void PrepareLoopTail(Sample* sample) {
-    if (!sample->data) return;
-    uint8_t* store = sample->savedLoopTail || sample->loopType == LoopOff ? nullptr : AllocateLoopTailStore();
-    FreeLoopTailStore(MakeLoopTail(sample, store));
-}
-
-void RefreshLoopTail(Sample* sample) {
-    RestoreLoopTail(sample);
-    if (sample->data) PrepareLoopTail(sample);
 }
 
 int32_t ComputeRoughness(const Sample* sample) {

@@ -63,9 +63,9 @@ constexpr SoundDeviceAPI MakeDefaultTable() {
     table.SetVoiceActive = IgnoreVoiceSwitch;
     table.reserved22 = nullptr;
     table.StartVoice = IgnoreStartVoice;
-    table.AllocateSampleData = AllocateSampleData;
-    table.LoadSampleData = LoadSampleData;
-    table.FreeSampleData = FreeSampleData;
+    table.reserved24 = nullptr;
+    table.reserved25 = nullptr;
+    table.reserved26 = nullptr;
     table.GetVoiceVolume = NoVoiceValue;
     table.ReleaseDeviceSample = nullptr;
     table.UploadDeviceSample = nullptr;

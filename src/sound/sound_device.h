@@ -7,7 +7,6 @@
 #include <cstdint>
 
 struct Sample;
-class ByteReader;
 
 using TickCallback = void (*)();
 
@@ -36,9 +35,12 @@ struct SoundDeviceAPI {
     void (*SetVoiceActive)(int voice, int on);             // 21
     void (*reserved22)();                                  // 22: never set, never called
     void (*StartVoice)(int voice, Sample* sample);         // 23
-    int (*AllocateSampleData)(Sample* sample, uint32_t bytes);                // 24
-    int (*LoadSampleData)(ByteReader& file, Sample* sample, int formatFlags); // 25
-    void (*FreeSampleData)(Sample* sample);                // 26
+    // 24 to 26: never set, never called. Sample memory belongs to the song
+    // (song/sample_memory.h); the device observes it through the sample
+    // store (sound/sample_store.h) and slots 28 to 31.
+    void (*reserved24)();                                  // 24
+    void (*reserved25)();                                  // 25
+    void (*reserved26)();                                  // 26
     int32_t (*GetVoiceVolume)(int voice);                  // 27: 0..64
     void (*ReleaseDeviceSample)(Sample* sample);           // 28: may be empty
     int (*UploadDeviceSample)(Sample* sample);             // 29: may be empty
@@ -90,13 +92,6 @@ enum OutputOptionFlags : uint32_t {
 constexpr uint32_t OutputFrameBytes(uint32_t options) {
     return ((options & OutputStereo) ? 2u : 1u) * ((options & Output16Bit) ? 2u : 1u);
 }
-
-// Format flags of LoadSampleData.
-enum SampleFormatFlags : int {
-    SampleDataSigned = 1,
-    SampleData16Bit = 2,
-    SampleDataDelta = 4,
-};
 
 // What a device's detection function fills in.
 struct DeviceInfo {

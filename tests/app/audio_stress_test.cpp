@@ -31,7 +31,7 @@ constexpr int kRounds = 600;
 
 bool FillSample(Sample& sample, uint32_t frames, int seed) {
     InitSample(sample);
-    if (VXA.AllocateSampleData(&sample, frames) != 0) return false;
+    if (AllocateSampleData(&sample, frames) != 0) return false;
     sample.length = frames;
     for (uint32_t i = 0; i < frames; ++i) sample.data[i] = static_cast<int8_t>((i * (seed + 3)) & 0x7f);
     sample.loopType = LoopForward;

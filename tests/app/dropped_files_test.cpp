@@ -60,16 +60,6 @@ protected:
         TrackerTest::SetUp();
         directory_ = MakeTempDirectory();
         ASSERT_EQ(Start(), kTrackerRunning);
-        // Sample data goes to the real sample store.
-        const SoundDeviceAPI recording = VXA;
-        InstallDefaultDeviceTable();
-        const auto allocate = VXA.AllocateSampleData;
-        const auto load = VXA.LoadSampleData;
-        const auto release = VXA.FreeSampleData;
-        VXA = recording;
-        VXA.AllocateSampleData = allocate;
-        VXA.LoadSampleData = load;
-        VXA.FreeSampleData = release;
     }
     std::string Put(const std::string& name, const std::string& bytes) {
         const std::string path = directory_ + "/" + name;

@@ -407,15 +407,6 @@ TEST_F(FileDialogs, DeleteAsksAndReportsWhatCannotBeDeleted) {
 
 TEST_F(FileDialogs, ADamagedSampleOffersIgnoreWhichKeepsThePatterns) {
     Put("damaged.mod", DamagedMod());
-    // Sample data goes to the real sample store here, so that the reader
-    // comes as far as the cut.
-    const SoundDeviceAPI recording = VXA;
-    InstallDefaultDeviceTable();
-    const auto allocate = VXA.AllocateSampleData;
-    const auto release = VXA.FreeSampleData;
-    VXA = recording;
-    VXA.AllocateSampleData = allocate;
-    VXA.FreeSampleData = release;
     struct Case {
         const char* answer;
         bool keepsPatterns;

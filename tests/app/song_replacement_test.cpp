@@ -8,6 +8,7 @@
 
 #include "../player/recording_device.h"
 #include "song/formats/module_saver.h"
+#include "song/sample_memory.h"
 #include "sound/sound_device.h"
 #include "test_support.h"
 #include "player/play_state.h"
@@ -117,7 +118,7 @@ TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
         for (int i = 1; i < 3; ++i) {
             ASSERT_TRUE(SetSampleCount(tune.instruments[i], 1));
             Sample& sample = tune.instruments[i].samples[0];
-            ASSERT_EQ(VXA.AllocateSampleData(&sample, 64), 0);
+            ASSERT_EQ(AllocateSampleData(&sample, 64), 0);
             sample.length = 64;
         }
         ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);

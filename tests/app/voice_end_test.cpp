@@ -32,7 +32,7 @@ Song* LoudSong() {
     EXPECT_TRUE(SetSampleCount(instrument, 1));
     Sample& sample = instrument.samples[0];
     InitSample(sample);
-    EXPECT_EQ(VXA.AllocateSampleData(&sample, kFrames), 0);
+    EXPECT_EQ(AllocateSampleData(&sample, kFrames), 0);
     sample.length = kFrames;
     for (uint32_t i = 0; i < kFrames; ++i) sample.data[i] = static_cast<int8_t>((i * 7) & 0x7f);
     sample.loopType = LoopForward;
@@ -89,18 +89,18 @@ TEST_F(VoiceEnd, StoppingAnInstrumentOrASampleEndsItsVoicesWithoutAFade) {
     currentSong->Stop();
     StopSample(&sample);
     for (int voice = 0; voice < kTracks; ++voice) EXPECT_FALSE(VXA.IsVoiceActive(voice)) << voice;
-    VXA.FreeSampleData(&sample);
+    FreeSampleData(&sample);
     Mix(8192);
 
     // The same for a whole instrument, on a note still fading in.
-    ASSERT_EQ(VXA.AllocateSampleData(&sample, kFrames), 0);
+    ASSERT_EQ(AllocateSampleData(&sample, kFrames), 0);
     std::memset(sample.data, 1, kFrames);
     PlayNote(0, &currentSong->instruments[0], 48);
     Mix(64);
     ASSERT_TRUE(VXA.IsVoiceActive(0));
     StopInstrument(&currentSong->instruments[0]);
     EXPECT_FALSE(VXA.IsVoiceActive(0));
-    VXA.FreeSampleData(&sample);
+    FreeSampleData(&sample);
     Mix(8192);
 }
 

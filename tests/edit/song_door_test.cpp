@@ -23,7 +23,7 @@ bool ReadsMemory(const Voice& voice, const SampleMemory& memory) {
 
 void FillTone(Sample& sample, uint32_t frames, int seed, int32_t loopType = LoopForward) {
     InitSample(sample);
-    ASSERT_EQ(VXA.AllocateSampleData(&sample, frames), 0);
+    ASSERT_EQ(AllocateSampleData(&sample, frames), 0);
     sample.length = frames;
     for (uint32_t i = 0; i < frames; ++i) sample.data[i] = static_cast<int8_t>((i * (seed + 3)) & 0x7f);
     sample.loopType = loopType;
@@ -218,7 +218,7 @@ TEST_F(SongDoor, TheHistoryDropsTheOldestStepsBeyondItsBounds) {
         // Silence: the pages of a large buffer are never touched.
         Sample fresh;
         InitSample(fresh);
-        ASSERT_EQ(VXA.AllocateSampleData(&fresh, frames), 0);
+        ASSERT_EQ(AllocateSampleData(&fresh, frames), 0);
         fresh.length = frames;
         door::ExchangeSampleRecord(song.instruments[0], 0, fresh);
         editHistory.Push(14, SampleStep(1, 0, fresh));

@@ -47,7 +47,7 @@ protected:
     Sample& WithSample(const std::vector<int8_t>& bytes, bool sixteenBit) {
         EXPECT_EQ(AddInstrumentSample(instrument), 0);
         Sample& sample = instrument.samples[instrument.sampleCount - 1];
-        EXPECT_EQ(VXA.AllocateSampleData(&sample, static_cast<uint32_t>(bytes.size())), 0);
+        EXPECT_EQ(AllocateSampleData(&sample, static_cast<uint32_t>(bytes.size())), 0);
         if (!bytes.empty()) std::memcpy(sample.data, bytes.data(), bytes.size());
         sample.length = static_cast<uint32_t>(bytes.size());
         sample.flags = sixteenBit ? Sample16Bit : 0;
@@ -154,10 +154,7 @@ TEST_F(InstrumentEdits, QualityConversionBothWays) {
     EXPECT_TRUE(sample.flags & Sample16Bit);
 }
 
-int NoMemory(Sample* sample, uint32_t) {
-    sample->data = nullptr;
-    return -1;
-}
+void* NoMemory(size_t) { return nullptr; }
 
 TEST_F(InstrumentEdits, FailedConversionLeavesTheSampleAsItWas) {
     Sample& sample = WithSample({1, 2, 3, 4}, false);
@@ -167,9 +164,9 @@ TEST_F(InstrumentEdits, FailedConversionLeavesTheSampleAsItWas) {
     PrepareLoopTail(&sample);
     sample.editorFlags = SampleShownInEditor;
     const int8_t* data = sample.data;
-    VXA.AllocateSampleData = NoMemory;
+    sampleMemoryHooks.allocate = NoMemory;
     EXPECT_EQ(SetSampleQuality(sample, true, true), -1);
-    InstallDefaultDeviceTable();
+    sampleMemoryHooks.allocate = nullptr;
     EXPECT_EQ(sample.flags, 0) << "the flag stays with the data";
     EXPECT_EQ(sample.length, 4u);
     EXPECT_EQ(sample.loopStart, 1u);

@@ -42,7 +42,7 @@ protected:
         Instrument& instrument = currentSong->instruments[0];
         ASSERT_EQ(AddInstrumentSample(instrument), 0);
         Sample& second = instrument.samples[1];
-        ASSERT_EQ(VXA.AllocateSampleData(&second, 8000), 0);
+        ASSERT_EQ(AllocateSampleData(&second, 8000), 0);
         second.length = 8000;
         for (uint32_t i = 0; i < 8000; ++i) second.data[i] = static_cast<int8_t>((i * 3) & 0x7f);
         second.loopType = LoopForward;

@@ -65,18 +65,14 @@ protected:
         ASSERT_NE(song, nullptr) << "the demo song is missing: build the demo_song target";
         UseSong(song);
     }
-    // Takes ownership of a song built in code (samples from the default table).
+    // Takes ownership of a song built in code (samples in the song's sample
+    // memory, which the sample store observes: its list of samples keeps in
+    // step as instruments are cleared and removed).
     void UseSong(Song* song) {
         ownedSong_ = song;
         currentSong = song;
         ++songGeneration;
-        // Sample data stays with the sample store, which keeps its list of
-        // samples in step as instruments are cleared and removed.
-        const SoundDeviceAPI defaults = VXA;
         device = std::make_unique<RecordingDevice>();
-        VXA.AllocateSampleData = defaults.AllocateSampleData;
-        VXA.LoadSampleData = defaults.LoadSampleData;
-        VXA.FreeSampleData = defaults.FreeSampleData;
         PrepareSong(song);
     }
     void PlayTicks(int ticks) {

@@ -21,6 +21,7 @@
 #include "render/disk_writer.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/module_loader.h"
+#include "song/sample_memory.h"
 #include "sound/mixer.h"
 #include "sound/sound_device.h"
 #include "test_support.h"
@@ -54,9 +55,9 @@ void AppendSampledInstrument(Song& song, const char* name) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
     sample.length = static_cast<uint32_t>(bytes.size());
     ComputeSampleTuning(sample);
-    ASSERT_EQ(VXA.AllocateSampleData(&sample, sample.length), 0);
+    ASSERT_EQ(AllocateSampleData(&sample, sample.length), 0);
     ByteReader reader(bytes.data(), bytes.size());
-    VXA.LoadSampleData(reader, &sample, SampleDataSigned);
+    LoadSampleData(reader, &sample, SampleDataSigned);
 }
 
 void AppendEmptyInstrument(Song& song, const char* name) {

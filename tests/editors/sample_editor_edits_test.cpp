@@ -343,12 +343,9 @@ TEST_F(SampleEditorEdits, DraggingSelectsAndMovesTheLoopEnd) {
     EXPECT_FALSE(editor->draggingLoopEnd);
 }
 
-// Resizes fail when the device has no memory: the message, and the sample
+// Resizes fail when there is no memory: the message, and the sample
 // and selection as they were.
-int NoMemory(Sample* sample, uint32_t) {
-    sample->data = nullptr;
-    return -1;
-}
+void* NoMemory(size_t) { return nullptr; }
 
 TEST_F(SampleEditorEdits, FailedResizesLeaveSampleAndSelectionAsTheyWere) {
     std::vector<int32_t> frames = {1, 2, 3, 4};
@@ -357,7 +354,7 @@ TEST_F(SampleEditorEdits, FailedResizesLeaveSampleAndSelectionAsTheyWere) {
     editor->CopySelection();
     editor->SetSelection(1, 2);
     const int8_t* data = sample.data;
-    VXA.AllocateSampleData = NoMemory;
+    sampleMemoryHooks.allocate = NoMemory;
     std::vector<std::string> messages;
     auto expectMessage = [&] {
         Then([&] {
@@ -381,7 +378,7 @@ TEST_F(SampleEditorEdits, FailedResizesLeaveSampleAndSelectionAsTheyWere) {
     EXPECT_EQ(Frames(), frames);
     EXPECT_EQ(sample.data, data);
     EXPECT_EQ(messages, (std::vector<std::string>{"Error", "Error", "Error"}));
-    InstallDefaultDeviceTable();
+    sampleMemoryHooks.allocate = nullptr;
 }
 
 TEST_F(SampleEditorEdits, ZoomKeysAndButtons) {

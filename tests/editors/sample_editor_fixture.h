@@ -72,7 +72,7 @@ protected:
         InitSample(sample);
         std::strcpy(sample.name, "Test");
         uint32_t bytes = static_cast<uint32_t>(frames.size()) * FrameBytes(sixteenBit);
-        EXPECT_EQ(VXA.AllocateSampleData(&sample, bytes), 0);
+        EXPECT_EQ(AllocateSampleData(&sample, bytes), 0);
         sample.length = bytes;
         sample.flags = sixteenBit ? Sample16Bit : 0;
         for (size_t i = 0; i < frames.size(); ++i) WriteFrame(sample.data, sixteenBit, static_cast<uint32_t>(i), frames[i]);

@@ -71,12 +71,6 @@ void RecStartVoice(int voice, Sample* sample) {
     if (ValidVoice(voice)) Device().voiceActive[voice] = true;
     Device().Log(SlotStartVoice, voice, 0, sample);
 }
-// Test samples point at a static buffer: the device never owns it.
-int RecAllocateSampleData(Sample* sample, uint32_t) {
-    sample->data = nullptr;
-    return -1;
-}
-void RecFreeSampleData(Sample* sample) { sample->data = nullptr; }
 int32_t RecGetVoiceVolume(int) { return 0; }
 
 }  // namespace
@@ -107,8 +101,9 @@ RecordingDevice::RecordingDevice() {
     VXA.SetVoiceActive = RecSetVoiceActive;
     VXA.reserved22 = nullptr;
     VXA.StartVoice = RecStartVoice;
-    VXA.AllocateSampleData = RecAllocateSampleData;
-    VXA.FreeSampleData = RecFreeSampleData;
+    VXA.reserved24 = nullptr;
+    VXA.reserved25 = nullptr;
+    VXA.reserved26 = nullptr;
     VXA.GetVoiceVolume = RecGetVoiceVolume;
     VXA.ReleaseDeviceSample = nullptr;
     VXA.UploadDeviceSample = nullptr;
@@ -173,15 +168,21 @@ PatternEvent Command(int command, int parameter) {
 
 namespace {
 
-// What test samples point at: never freed, never read by the recorder.
-// One buffer of the sample store, made once and kept, so that whatever asks
-// the store about the memory behind a sample (ending the voices that read
-// it) finds the store's layout around it.
+// What test samples point at: one silent buffer of the song's sample
+// memory, made once and shared by every test record (tests copy records
+// freely), so that whatever asks about the memory behind a sample (ending
+// the voices that read it) finds the memory's layout around it. Freeing a
+// record gives every buffer back but this one.
 constexpr uint32_t kSilentBytes = 64;
+int8_t* SilentSampleData();
+void ReleaseAllButSilence(void* allocation) {
+    if (static_cast<int8_t*>(allocation) + kSampleGuard != SilentSampleData()) std::free(allocation);
+}
 int8_t* SilentSampleData() {
     static int8_t* const data = [] {
         Sample sample;
         AllocateSampleData(&sample, kSilentBytes);
+        sampleMemoryHooks.release = ReleaseAllButSilence;
         return sample.data;
     }();
     return data;

@@ -109,9 +109,9 @@ Song* SongWithLargeSamples() {
         sample.loopEnd = kSampleBytes;
         sample.frequency = 8363;
         ComputeSampleTuning(sample);
-        EXPECT_EQ(VXA.AllocateSampleData(&sample, kSampleBytes), 0);
+        EXPECT_EQ(AllocateSampleData(&sample, kSampleBytes), 0);
         ByteReader reader(bytes.data(), bytes.size());
-        EXPECT_EQ(VXA.LoadSampleData(reader, &sample, SampleDataSigned), 0);
+        EXPECT_EQ(LoadSampleData(reader, &sample, SampleDataSigned), 0);
     }
     for (int row = 0; row < 32; row += 2) {
         PatternEvent& event = EventAt(song, 0, row, 0);

@@ -41,9 +41,9 @@ Song* MakeSongWithPatterns(const std::vector<int>& rowCounts) {
 
 void LoadBytes(Sample& sample, const std::vector<uint8_t>& bytes) {
     sample.length = static_cast<uint32_t>(bytes.size());
-    ASSERT_EQ(VXA.AllocateSampleData(&sample, sample.length), 0);
+    ASSERT_EQ(AllocateSampleData(&sample, sample.length), 0);
     ByteReader reader(bytes.data(), bytes.size());
-    ASSERT_EQ(VXA.LoadSampleData(reader, &sample, SampleDataSigned), 0);
+    ASSERT_EQ(LoadSampleData(reader, &sample, SampleDataSigned), 0);
 }
 
 }  // namespace

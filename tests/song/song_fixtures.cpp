@@ -176,9 +176,9 @@ bool LoadFixtureSampleData(Sample& sample, const std::vector<uint8_t>& bytes, in
     sample.length = static_cast<uint32_t>(bytes.size());
     NormaliseLoop(sample);
     if (bytes.empty()) return true;
-    if (VXA.AllocateSampleData(&sample, sample.length) != 0) return false;
+    if (AllocateSampleData(&sample, sample.length) != 0) return false;
     ByteReader reader(bytes.data(), bytes.size());
-    return VXA.LoadSampleData(reader, &sample, formatFlags | ((sample.flags & Sample16Bit) ? SampleData16Bit : 0)) == 0;
+    return LoadSampleData(reader, &sample, formatFlags | ((sample.flags & Sample16Bit) ? SampleData16Bit : 0)) == 0;
 }
 
 Song* MakeFixtureSong(uint32_t seed, const SongFixtureOptions& options) {

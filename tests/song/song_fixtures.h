@@ -51,9 +51,9 @@ struct SongFixtureOptions {
 Song* MakeFixtureSong(uint32_t seed, const SongFixtureOptions& options = {});
 
 // Gives the sample `bytes` of data: sets length (the sample's flags decide
-// 8 or 16 bits), clamps the loop and loads the data through VXA slots 24 and
-// 25 from memory. formatFlags as LoadSampleData's (SampleDataSigned by default).
-// Returns false when the store refused.
+// 8 or 16 bits), clamps the loop and loads the data from memory into the
+// song's sample memory. formatFlags as LoadSampleData's (SampleDataSigned by
+// default). Returns false when there was no memory.
 bool LoadFixtureSampleData(Sample& sample, const std::vector<uint8_t>& bytes,
                            int formatFlags = 1 /* SampleDataSigned */);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "song/formats/byte_io.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
@@ -47,9 +48,9 @@ inline void AddSawInstrument(Song* song) {
     sample.loopType = LoopForward;
     sample.loopStart = 0;
     sample.loopEnd = 64;
-    VXA.AllocateSampleData(&sample, 64);
+    AllocateSampleData(&sample, 64);
     ByteReader reader(bytes.data(), bytes.size());
-    VXA.LoadSampleData(reader, &sample, SampleDataSigned);
+    LoadSampleData(reader, &sample, SampleDataSigned);
 }
 
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {

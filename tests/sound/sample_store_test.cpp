@@ -315,6 +315,50 @@ TEST_F(SampleStore, ClosingTheDeviceGivesEveryCardCopyBackWithTheOutputStopped) 
     EXPECT_EQ(fakeCard.releases.size(), 3u);
 }
 
+// What the device was asked to end as a buffer went: the range, whether the
+// lock was held, and whether the buffer was still there.
+struct EndedReads {
+    const void* begin = nullptr;
+    const void* end = nullptr;
+    bool underLock = false;
+    int8_t firstByte = 0;
+    const Sample* sample = nullptr;
+};
+EndedReads endedReads;
+void RecordEndedReads(const void* begin, const void* end) {
+    endedReads.begin = begin;
+    endedReads.end = end;
+    endedReads.underLock = platform::InterruptsDisabledHere();
+    if (endedReads.sample && endedReads.sample->data) endedReads.firstByte = endedReads.sample->data[0];
+}
+
+// The store observes the song's sample memory from start-up: a finished
+// load is registered, and freeing ends every voice reading the buffer under
+// the lock while it is still there, gives the card copy back and leaves no
+// dead record in the resident list.
+TEST_F(SampleStore, ObservesTheSongsSampleMemory) {
+    Sample& kept = NewSample(std::vector<uint8_t>(100, 1));
+    Sample& freed = NewSample(std::vector<uint8_t>(200, 7));
+    EXPECT_EQ(kept.registryIndex, 1);
+    EXPECT_EQ(freed.registryIndex, 2);
+    UseCard(1 << 20);
+    MarkAndRelayout();
+    ASSERT_NE(freed.onDevice, 0);
+    endedReads = {};
+    endedReads.sample = &freed;
+    VXA.EndVoicesReading = RecordEndedReads;
+    const int8_t* data = freed.data;
+    FreeSampleData(&freed);
+    EXPECT_TRUE(endedReads.underLock);
+    EXPECT_EQ(endedReads.firstByte, 7) << "the readers end before the buffer goes";
+    EXPECT_EQ(endedReads.begin, data - kSampleGuard);
+    EXPECT_GE(static_cast<const int8_t*>(endedReads.end), data + 200 + kSampleGuard);
+    EXPECT_EQ(fakeCard.releases, std::vector<const Sample*>{&freed});
+    EXPECT_EQ(freed.registryIndex, 0);
+    ASSERT_EQ(residentSamples.count, 1);
+    EXPECT_EQ(residentSamples.entries[1], &kept);
+}
+
 // Starting a song on a device with memory of its own uploads the samples
 // before the player takes the interrupt lock: the audio thread would wait
 // for the uploads otherwise.

@@ -60,7 +60,7 @@ bool EverySlotFilled() {
     constexpr int kSlots = sizeof(SoundDeviceAPI) / sizeof(void (*)());
     static_assert(kSlots == 32);
     for (int i = 0; i < kSlots; ++i) {
-        if (i == 2 || i == 22 || i == 28 || i == 29) continue;
+        if (i == 2 || i == 22 || (i >= 24 && i <= 26) || i == 28 || i == 29) continue;
         if (!slots[i]) return false;
     }
     return true;
@@ -92,6 +92,10 @@ TEST_F(SoundDevice, DefaultTableLeavesNoCalledSlotEmpty) {
     EXPECT_TRUE(EverySlotFilled());
     EXPECT_EQ(VXA.reserved2, nullptr);
     EXPECT_EQ(VXA.reserved22, nullptr);
+    // Sample memory is the song's: the device only observes it.
+    EXPECT_EQ(VXA.reserved24, nullptr);
+    EXPECT_EQ(VXA.reserved25, nullptr);
+    EXPECT_EQ(VXA.reserved26, nullptr);
     EXPECT_EQ(VXA.ReleaseDeviceSample, nullptr);
     EXPECT_EQ(VXA.UploadDeviceSample, nullptr);
     EXPECT_EQ(VXA.GetMixingFrequency(), 0);

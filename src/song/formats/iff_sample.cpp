@@ -7,8 +7,8 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 
 namespace {
 

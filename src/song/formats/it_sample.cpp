@@ -8,9 +8,8 @@
 #include "song/formats/it_compression.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sample_store.h"
-#include "sound/sound_device.h"
 
 namespace {
 
@@ -166,8 +165,7 @@ ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& head
 }
 
 bool ItSampleDecodesInPlace(const ItSampleHeader& header) {
-    return (header.flags & ItSampleCompressed) && VXA.AllocateSampleData == AllocateSampleData &&
-           VXA.LoadSampleData == LoadSampleData;
+    return (header.flags & ItSampleCompressed) != 0;
 }
 
 ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader& header, Sample& sample,
@@ -182,7 +180,7 @@ ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader&
     sample.length = decodable * valueBytes;
     NormaliseLoop(sample);
     if (sample.length == 0) return cut;
-    if (VXA.AllocateSampleData(&sample, sample.length) != 0 || !sample.data) {
+    if (AllocateSampleData(&sample, sample.length) != 0 || !sample.data) {
         sample.data = nullptr;
         sample.length = 0;
         NormaliseLoop(sample);
@@ -202,13 +200,8 @@ ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader&
         }
     }
     const int flags = SampleDataSigned | ((header.flags & ItSample16Bit) ? SampleData16Bit : 0);
-    const int finished = FinishSampleData(&sample, flags);
-    if (finished != 0) {
-        FreeSample(sample);
-        sample.length = 0;
-        NormaliseLoop(sample);
-        stored = finished == 1 ? SampleDataResult::DeviceError : SampleDataResult::Truncated;
-    }
+    ConvertSampleData(&sample, flags);
+    FinishSampleData(&sample);
     return result == ItDecodeResult::Decoded ? cut : ItSampleDataResult::Truncated;
 }
 

@@ -60,7 +60,7 @@ void ApplyItSampleHeader(const ItSampleHeader& header, int transpose, Sample& sa
 
 enum class ItSampleDataResult { Loaded, Truncated, Damaged };
 
-// Whether the sample store can load the header's data straight from the
+// Whether LoadSampleData can load the header's data straight from the
 // file (one channel of little-endian values, plain or as deltas), and with
 // which of its format flags.
 bool ItSampleLoadsDirectly(const ItSampleHeader& header);

@@ -15,8 +15,8 @@
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_effects.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 
 const uint16_t PeriodTable[36] = {
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,

@@ -7,8 +7,8 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sample_store.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ int ReadRawSample(Sample& sample, ByteReader& file) {
     if (LooksUnsigned(sample.data, sample.length)) {
         for (uint32_t i = 0; i < sample.length; ++i) sample.data[i] = static_cast<int8_t>(sample.data[i] ^ 0x80);
     }
-    PrepareLoopTail(&sample);
-    RegisterSample(&sample);
+    FinishSampleData(&sample);
     return LoadError = LoadOk;
 }
 

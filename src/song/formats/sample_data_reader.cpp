@@ -1,8 +1,8 @@
 #include "song/formats/sample_data_reader.h"
 
 #include "song/formats/byte_io.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sound_device.h"
 
 namespace {
 
@@ -19,16 +19,16 @@ void DropLength(Sample& sample) {
 
 SampleDataResult LoadWhole(ByteReader& file, Sample& sample, int formatFlags) {
     if (sample.length == 0) return SampleDataResult::Loaded;
-    if (VXA.AllocateSampleData(&sample, sample.length) != 0 || !sample.data) {
+    if (AllocateSampleData(&sample, sample.length) != 0 || !sample.data) {
         sample.data = nullptr;
         DropLength(sample);
         return SampleDataResult::NoMemory;
     }
-    int result = VXA.LoadSampleData(file, &sample, formatFlags);
+    int result = LoadSampleData(file, &sample, formatFlags);
     if (result == 0) return SampleDataResult::Loaded;
     FreeSample(sample);
     DropLength(sample);
-    // The length was checked against the file, so only the store can fail here.
+    // The length was checked against the file, so only the memory can fail here.
     return result == 1 ? SampleDataResult::DeviceError : SampleDataResult::Truncated;
 }
 

@@ -6,9 +6,8 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sample_store.h"
-#include "sound/sound_device.h"
 
 int (*askStereoChannel)() = nullptr;
 
@@ -79,5 +78,5 @@ void ReduceStereoSample(Sample& sample, StereoChannel channel) {
         return;
     FreeSample(sample);
     sample = reduced;
-    UpdateSampleAddress(&sample);
+    SampleRecordMoved(&sample);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sample_store.h"
 
 uint32_t StoredSampleLength(const Sample& sample) { return sample.data ? sample.length : 0; }
 

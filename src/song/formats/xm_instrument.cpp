@@ -9,9 +9,8 @@
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
-#include "sound/sample_store.h"
-#include "sound/sound_device.h"
 
 const uint16_t FinetuneFrequency[256] = {
     7893, 7897, 7900, 7904, 7907, 7911, 7915, 7918,

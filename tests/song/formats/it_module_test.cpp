@@ -340,13 +340,7 @@ TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
     }
 }
 
-// A device table whose load is not the store's own.
-int LoadThroughTheStore(ByteReader& file, Sample* sample, int formatFlags) {
-    return LoadSampleData(file, sample, formatFlags);
-}
-
-// Compressed data is decoded into the first instrument sample made from it
-// (or, with a device table of another load, into a buffer the load reads):
+// Compressed data is decoded into the first instrument sample made from it:
 // every other one made from it (here by a keyboard shift) gets the same
 // values, not the first one's loop tail, and a file that ends in the second
 // block leaves the values of the first.
@@ -391,17 +385,7 @@ void CheckCompressedDataOfTwoSamples() {
 }
 
 TEST(ItSamples, CompressedDataReachesEverySampleMadeFromItAndIsCutWhereTheFileEnds) {
-    {
-        SCOPED_TRACE("the store's load");
-        CheckCompressedDataOfTwoSamples();
-    }
-    const SoundDeviceAPI saved = VXA;
-    VXA.LoadSampleData = LoadThroughTheStore;
-    {
-        SCOPED_TRACE("a device table with its own load");
-        CheckCompressedDataOfTwoSamples();
-    }
-    VXA = saved;
+    CheckCompressedDataOfTwoSamples();
 }
 
 TEST(ItInstruments, KeyboardShiftsBecomeSamplesOfTheirOwnBaseNote) {
