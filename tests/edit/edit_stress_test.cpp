@@ -19,6 +19,7 @@
 #include "editors/block_operations.h"
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_grid.h"
 #include "editors/pattern_step.h"
 #include "platform/interrupt_lock.h"
@@ -32,7 +33,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRoundsPerVariant = 132;  // every operation four times a variant
+constexpr int kRoundsPerVariant = 148;  // every operation four times a variant
 
 // A pattern of rapid notes of instrument 1 on every track, looping.
 void GiveBusyPattern(Song& song) {
@@ -196,6 +197,13 @@ const std::vector<Operation>& Operations() {
                  if (r % 2) ExpandPattern(s, 0);
                  else ContractPattern(s, 0);
              });
+         }},
+        // A note typed into the pattern editor while the song plays: its
+        // real entry writes the event and records the step.
+        {"note entry", [](SampleEditor&, Song&, int r) {
+             PatternEditor editor({0, 0, 639, 479});
+             editor.editMode = 1;
+             editor.EnterNote(r % kTracks, r % 4 ? 36 + r % 48 : EventKeyOff);
          }},
         {"pattern undo twice", [](SampleEditor&, Song&, int) {
              editHistory.Undo(kPatternEditorScope);
