@@ -15,30 +15,32 @@ PatternClipboard patternClipboard;
 
 namespace {
 
-bool SameEvent(const PatternEvent& a, const PatternEvent& b) {
-    return a.note == b.note && a.instrument == b.instrument && a.leftCommand == b.leftCommand &&
-           a.leftParameter == b.leftParameter && a.rightCommand == b.rightCommand && a.rightParameter == b.rightParameter;
-}
-
-// Writes the event and tells whether it changed.
-bool Store(PatternEvent& target, const PatternEvent& value) {
-    if (SameEvent(target, value)) return false;
-    target = value;
-    return true;
-}
-
-// Calls visit(event&) for every event of the rectangle on an unlocked track.
+// Calls visit(event, row, track) for every event of the (clamped) rectangle
+// on an unlocked track.
 template <typename Visit>
-bool ForUnlocked(Song& song, BlockRect rect, Visit visit) {
+void EachUnlocked(Song& song, const BlockRect& rect, Visit visit) {
+    for (int row = rect.firstRow; row <= rect.lastRow; ++row)
+        for (int track = rect.firstTrack; track <= rect.lastTrack; ++track)
+            if (!TrackLocked(track)) visit(*EventAt(song, rect.pattern, row, track), row, track);
+}
+
+// Gives every event of the rectangle on an unlocked track the value
+// rewrite(event, row, track), which depends on nothing the writes change.
+// Only this thread writes the grid, so it is read without the lock to find
+// whether anything changes; the writes then happen in one turn of the lock,
+// so the tick never plays half an edit.
+template <typename Rewrite>
+bool RewriteUnlocked(Song& song, BlockRect rect, Rewrite rewrite) {
     if (!ClampBlockRect(song, rect) || !EnsurePatternEvents(song, rect.pattern)) return false;
     bool changed = false;
-    for (int row = rect.firstRow; row <= rect.lastRow; ++row)
-        for (int track = rect.firstTrack; track <= rect.lastTrack; ++track) {
-            if (TrackLocked(track)) continue;
-            changed |= visit(*EventAt(song, rect.pattern, row, track));
-        }
-    if (changed) door::NoteSongChanged();
-    return changed;
+    EachUnlocked(song, rect, [&](const PatternEvent& event, int row, int track) {
+        changed = changed || !SameEvent(event, rewrite(event, row, track));
+    });
+    if (!changed) return false;
+    ChangeInPlace([&] {
+        EachUnlocked(song, rect, [&](PatternEvent& event, int row, int track) { event = rewrite(event, row, track); });
+    });
+    return true;
 }
 
 void MergeField(uint8_t& target, uint8_t value, bool ticked, bool transparent, uint8_t empty) {
@@ -95,79 +97,66 @@ void CopyBlock(const Song& song, BlockRect rect, PatternClipboard& clipboard) {
 }
 
 bool ClearBlock(Song& song, BlockRect rect) {
-    return ForUnlocked(song, rect, [](PatternEvent& event) { return Store(event, PatternEvent{}); });
+    return RewriteUnlocked(song, rect, [](const PatternEvent&, int, int) { return PatternEvent{}; });
 }
 
 bool PasteBlock(Song& song, const PatternClipboard& clipboard, int pattern, int track, int row,
                 const PasteOptions& options) {
-    int rows = PatternRows(song, pattern);
-    if (clipboard.Empty() || rows <= 0 || row < 0 || track < 0) return false;
-    if (!EnsurePatternEvents(song, pattern)) return false;
-    int tracks = std::min<int>(song.trackCount, song.patternWidth);
-    bool changed = false;
-    for (int i = 0; i < clipboard.height && row + i < rows; ++i)
-        for (int j = 0; j < clipboard.width && track + j < tracks; ++j) {
-            if (TrackLocked(track + j)) continue;
-            PatternEvent& target = *EventAt(song, pattern, row + i, track + j);
-            changed |= Store(target, Merged(target, clipboard.events[static_cast<size_t>(i) * clipboard.width + j], options));
-        }
-    if (changed) door::NoteSongChanged();
-    return changed;
+    if (clipboard.Empty() || row < 0 || track < 0) return false;
+    // Rows past the pattern and tracks past the track count are clamped off.
+    BlockRect rect{pattern, track, row, track + clipboard.width - 1, row + clipboard.height - 1};
+    return RewriteUnlocked(song, rect, [&](const PatternEvent& target, int r, int t) {
+        return Merged(target, clipboard.events[static_cast<size_t>(r - row) * clipboard.width + (t - track)], options);
+    });
 }
 
 bool TransposeBlock(Song& song, BlockRect rect, int delta) {
-    return ForUnlocked(song, rect, [delta](PatternEvent& event) {
-        if (event.note >= EventKeyOff) return false;
-        uint8_t note = static_cast<uint8_t>(std::clamp(event.note + delta, 0, kNoteCount - 1));
-        if (note == event.note) return false;
-        event.note = note;
-        return true;
+    return RewriteUnlocked(song, rect, [delta](PatternEvent event, int, int) {
+        if (event.note < EventKeyOff) event.note = static_cast<uint8_t>(std::clamp(event.note + delta, 0, kNoteCount - 1));
+        return event;
     });
 }
 
 bool InterpolateBlock(Song& song, BlockRect rect, bool leftColumn) {
     if (!ClampBlockRect(song, rect) || rect.firstRow == rect.lastRow) return false;
     if (!EnsurePatternEvents(song, rect.pattern)) return false;
-    bool changed = false;
-    int span = rect.lastRow - rect.firstRow;
-    for (int track = rect.firstTrack; track <= rect.lastTrack; ++track) {
-        if (TrackLocked(track)) continue;
-        int a = Parameter(*EventAt(song, rect.pattern, rect.firstRow, track), leftColumn);
-        int b = Parameter(*EventAt(song, rect.pattern, rect.lastRow, track), leftColumn);
-        for (int row = rect.firstRow; row <= rect.lastRow; ++row) {
-            uint8_t& parameter = Parameter(*EventAt(song, rect.pattern, row, track), leftColumn);
-            auto value = static_cast<uint8_t>(a + (row - rect.firstRow) * (b - a) / span);
-            changed |= parameter != value;
-            parameter = value;
-        }
+    // Each track's ends, read before anything is written.
+    int first[kMaxTracks] = {}, last[kMaxTracks] = {};
+    for (int track = rect.firstTrack; track <= rect.lastTrack && track < kMaxTracks; ++track) {
+        first[track] = Parameter(*EventAt(song, rect.pattern, rect.firstRow, track), leftColumn);
+        last[track] = Parameter(*EventAt(song, rect.pattern, rect.lastRow, track), leftColumn);
     }
-    if (changed) door::NoteSongChanged();
-    return changed;
+    const int span = rect.lastRow - rect.firstRow;
+    return RewriteUnlocked(song, rect, [&](PatternEvent event, int row, int track) {
+        if (track >= kMaxTracks) return event;
+        const int a = first[track], b = last[track];
+        Parameter(event, leftColumn) = static_cast<uint8_t>(a + (row - rect.firstRow) * (b - a) / span);
+        return event;
+    });
 }
 
 bool ReverseBlock(Song& song, BlockRect rect) {
     if (!ClampBlockRect(song, rect) || !EnsurePatternEvents(song, rect.pattern)) return false;
-    bool changed = false;
-    for (int track = rect.firstTrack; track <= rect.lastTrack; ++track) {
-        if (TrackLocked(track)) continue;
-        for (int top = rect.firstRow, bottom = rect.lastRow; top < bottom; ++top, --bottom) {
-            PatternEvent& a = *EventAt(song, rect.pattern, top, track);
-            PatternEvent& b = *EventAt(song, rect.pattern, bottom, track);
-            changed |= !SameEvent(a, b);
-            std::swap(a, b);
+    auto eachPair = [&](auto visit) {
+        for (int track = rect.firstTrack; track <= rect.lastTrack; ++track) {
+            if (TrackLocked(track)) continue;
+            for (int top = rect.firstRow, bottom = rect.lastRow; top < bottom; ++top, --bottom)
+                visit(*EventAt(song, rect.pattern, top, track), *EventAt(song, rect.pattern, bottom, track));
         }
-    }
-    if (changed) door::NoteSongChanged();
-    return changed;
+    };
+    bool changed = false;
+    eachPair([&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
+    if (!changed) return false;
+    ChangeInPlace([&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
+    return true;
 }
 
 bool RemapInstrument(Song& song, BlockRect rect, int oldNumber, int newNumber) {
     oldNumber = std::clamp(oldNumber, 0, 255);
     newNumber = std::clamp(newNumber, 0, 255);
-    return ForUnlocked(song, rect, [&](PatternEvent& event) {
-        if (event.instrument != oldNumber || oldNumber == newNumber) return false;
-        event.instrument = static_cast<uint8_t>(newNumber);
-        return true;
+    return RewriteUnlocked(song, rect, [&](PatternEvent event, int, int) {
+        if (event.instrument == oldNumber) event.instrument = static_cast<uint8_t>(newNumber);
+        return event;
     });
 }
 
@@ -215,19 +204,19 @@ bool SwapTracks(Song& song, int pattern, int trackA, int trackB) {
     int tracks = std::min<int>(song.trackCount, song.patternWidth);
     if (trackA < 0 || trackB < 0 || trackA >= tracks || trackB >= tracks || trackA == trackB) return false;
     if (TrackLocked(trackA) || TrackLocked(trackB)) return false;
-    bool changed = false;
-    for (int p = 0; p < song.patternCount; ++p) {
-        if (pattern >= 0 && p != pattern) continue;
-        if (!song.patterns[p].events) continue;
-        for (int row = 0; row < PatternRows(song, p); ++row) {
-            PatternEvent& a = *EventAt(song, p, row, trackA);
-            PatternEvent& b = *EventAt(song, p, row, trackB);
-            changed |= !SameEvent(a, b);
-            std::swap(a, b);
+    auto eachPair = [&](auto visit) {
+        for (int p = 0; p < song.patternCount; ++p) {
+            if ((pattern >= 0 && p != pattern) || !song.patterns[p].events) continue;
+            for (int row = 0; row < PatternRows(song, p); ++row)
+                visit(*EventAt(song, p, row, trackA), *EventAt(song, p, row, trackB));
         }
-    }
-    if (changed) door::NoteSongChanged();
-    return changed;
+    };
+    bool changed = false;
+    eachPair([&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
+    if (!changed) return false;
+    // Every pattern's tracks change in one turn of the lock.
+    ChangeInPlace([&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
+    return true;
 }
 
 BlockRect TrackScope(const Song& song, int pattern, int track) {

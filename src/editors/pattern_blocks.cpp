@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/song_door.h"
 #include "editors/advanced_paste_dialog.h"
 #include "editors/pattern_editor_shared.h"
 #include "editors/pattern_grid.h"
@@ -27,7 +28,10 @@ uint32_t (*PatternEditor::markClock)() = SteadyMilliseconds;
 
 // Blocks ----------------------------------------------------------------------------
 
-bool PatternEditor::HasBlock() const { return currentSong && blockPattern >= 0 && blockPattern < currentSong->patternCount; }
+bool PatternEditor::HasBlock() const {
+    const Song* song = ShownSong();
+    return song && blockPattern >= 0 && blockPattern < song->patternCount;
+}
 
 bool PatternEditor::InBlock(int pattern, int row, int track) const {
     return pattern == blockPattern && row >= blockFirstRow && row <= blockLastRow && track >= blockFirstTrack &&
@@ -63,7 +67,7 @@ void PatternEditor::MarkTrackOrPattern() {
     bool second = blockPattern == GetPattern() && markTime != 0 && now - markTime <= kDoublePressMs;
     blockPattern = GetPattern();
     blockFirstRow = 0;
-    blockLastRow = static_cast<int16_t>(PatternRows(*currentSong, GetPattern()) - 1);
+    blockLastRow = static_cast<int16_t>(PatternRows(*ShownSong(), GetPattern()) - 1);
     blockFirstTrack = static_cast<int16_t>(second ? 0 : cursorTrack);
     blockLastTrack = static_cast<int16_t>(second ? TrackCount() - 1 : cursorTrack);
     // 0 stands for "no press yet".
@@ -107,11 +111,11 @@ void PatternEditor::EventUnder(Point client, int& track, int& row) const {
 }
 
 void PatternEditor::MarkByMouse(Point client) {
-    if (!currentSong) return;
+    if (!ShownSong()) return;
     int track = 0, row = 0;
     EventUnder(client, track, row);
     // Both corners stay inside the pattern and the shown tracks.
-    int last = std::max(PatternRows(*currentSong, GetPattern()) - 1, 0);
+    int last = std::max(PatternRows(*ShownSong(), GetPattern()) - 1, 0);
     int lastShown = std::min(firstTrack + visibleTracks, TrackCount()) - 1;
     track = std::clamp(track, firstTrack, lastShown);
     row = std::clamp(row, 0, last);
@@ -128,16 +132,16 @@ void PatternEditor::MarkByMouse(Point client) {
 }
 
 bool PatternEditor::ScopeRect(OperationScope scope, BlockRect& rect) const {
-    if (!currentSong) return false;
+    if (!ShownSong()) return false;
     switch (scope) {
     case OperationScope::Block:
         if (!HasBlock()) return false;
         rect = {blockPattern, blockFirstTrack, blockFirstRow, blockLastTrack, blockLastRow};
         break;
-    case OperationScope::Track: rect = TrackScope(*currentSong, GetPattern(), cursorTrack); break;
-    case OperationScope::Pattern: rect = PatternScope(*currentSong, GetPattern()); break;
+    case OperationScope::Track: rect = TrackScope(*ShownSong(), GetPattern(), cursorTrack); break;
+    case OperationScope::Pattern: rect = PatternScope(*ShownSong(), GetPattern()); break;
     }
-    return ClampBlockRect(*currentSong, rect);
+    return ClampBlockRect(*ShownSong(), rect);
 }
 
 PatternClipboard& PatternEditor::ClipboardOf(OperationScope scope) {
@@ -150,15 +154,15 @@ PatternClipboard& PatternEditor::ClipboardOf(OperationScope scope) {
 
 void PatternEditor::Copy(OperationScope scope) {
     BlockRect rect;
-    if (ScopeRect(scope, rect)) CopyBlock(*currentSong, rect, ClipboardOf(scope));
+    if (ScopeRect(scope, rect)) CopyBlock(*ShownSong(), rect, ClipboardOf(scope));
 }
 
 void PatternEditor::Clear(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
-    ClearBlock(*currentSong, rect);
-    record_.Commit(*currentSong);
+    ClearBlock(door::LiveSong(), rect);
+    record_.Commit(door::LiveSong());
     Refresh();
 }
 
@@ -169,15 +173,15 @@ void PatternEditor::Cut(OperationScope scope) {
 
 void PatternEditor::Paste(OperationScope scope, const PasteOptions& options) {
     const PatternClipboard& clipboard = ClipboardOf(scope);
-    if (!currentSong || clipboard.Empty()) return;
+    if (!ShownSong() || clipboard.Empty()) return;
     int pattern = GetPattern();
     int track = scope == OperationScope::Pattern ? 0 : cursorTrack;
     int row = scope == OperationScope::Block ? GetRow() : 0;
     BeginEdit(pattern);
-    PasteBlock(*currentSong, clipboard, pattern, track, row, options);
-    record_.Commit(*currentSong);
+    PasteBlock(door::LiveSong(), clipboard, pattern, track, row, options);
+    record_.Commit(door::LiveSong());
     if (scope == OperationScope::Block) {
-        int last = PatternRows(*currentSong, pattern) - 1;
+        int last = PatternRows(*ShownSong(), pattern) - 1;
         PlayFromRow(static_cast<uint16_t>(std::min(row + clipboard.height, last)));
     }
     Refresh();
@@ -194,8 +198,8 @@ void PatternEditor::Transpose(int delta) {
     BlockRect rect;
     if (!ScopeRect(OperationScope::Block, rect)) return;
     BeginEdit(rect.pattern);
-    TransposeBlock(*currentSong, rect, delta);
-    record_.Commit(*currentSong);
+    TransposeBlock(door::LiveSong(), rect, delta);
+    record_.Commit(door::LiveSong());
     Refresh();
 }
 
@@ -203,8 +207,8 @@ void PatternEditor::Interpolate(OperationScope scope, bool leftColumn) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
-    InterpolateBlock(*currentSong, rect, leftColumn);
-    record_.Commit(*currentSong);
+    InterpolateBlock(door::LiveSong(), rect, leftColumn);
+    record_.Commit(door::LiveSong());
     Refresh();
 }
 
@@ -212,8 +216,8 @@ void PatternEditor::Reverse(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
-    ReverseBlock(*currentSong, rect);
-    record_.Commit(*currentSong);
+    ReverseBlock(door::LiveSong(), rect);
+    record_.Commit(door::LiveSong());
     Refresh();
 }
 
@@ -229,18 +233,18 @@ void PatternEditor::Remap(OperationScope scope, int oldNumber, int newNumber) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern);
-    RemapInstrument(*currentSong, rect, oldNumber, newNumber);
-    record_.Commit(*currentSong);
+    RemapInstrument(door::LiveSong(), rect, oldNumber, newNumber);
+    record_.Commit(door::LiveSong());
     Refresh();
 }
 
 void PatternEditor::Expand() {
-    if (!currentSong) return;
+    if (!ShownSong()) return;
     int pattern = GetPattern();
-    if (PatternRows(*currentSong, pattern) == 0) return;
+    if (PatternRows(*ShownSong(), pattern) == 0) return;
     BeginEdit(pattern);
-    ExpandResult result = ExpandPattern(*currentSong, pattern);
-    record_.Commit(*currentSong);
+    ExpandResult result = ExpandPattern(door::LiveSong(), pattern);
+    record_.Commit(door::LiveSong());
     if (result == ExpandTooLong) gui::MessageBox("Error", "Pattern too long", "OK");
     if (result == ExpandNoMemory) gui::MessageBox("Error", "Not enough memory", "OK");
     if (result == ExpandDone) ReselectPosition();
@@ -248,15 +252,15 @@ void PatternEditor::Expand() {
 }
 
 void PatternEditor::Contract(bool ask) {
-    if (!currentSong) return;
+    if (!ShownSong()) return;
     int pattern = GetPattern();
-    if (PatternRows(*currentSong, pattern) == 0) return;
-    if (ask && ContractLosesData(*currentSong, pattern) &&
+    if (PatternRows(*ShownSong(), pattern) == 0) return;
+    if (ask && ContractLosesData(*ShownSong(), pattern) &&
         gui::MessageBox("Warning", "Some data will be lost\nContract ?", "Yes,No") != 1)
         return;
     BeginEdit(pattern);
-    ContractPattern(*currentSong, pattern);
-    record_.Commit(*currentSong);
+    ContractPattern(door::LiveSong(), pattern);
+    record_.Commit(door::LiveSong());
     ReselectPosition();
     Refresh();
 }
@@ -269,11 +273,11 @@ void PatternEditor::SwapTracksDialog() {
 }
 
 void PatternEditor::Swap(int trackA, int trackB, bool allPatterns) {
-    if (!currentSong) return;
+    if (!ShownSong()) return;
     FollowSong();
-    if (allPatterns) record_.BeginAll(*currentSong);
-    else record_.Begin(*currentSong, GetPattern());
-    SwapTracks(*currentSong, allPatterns ? -1 : GetPattern(), trackA, trackB);
-    record_.Commit(*currentSong);
+    if (allPatterns) record_.BeginAll(door::LiveSong());
+    else record_.Begin(door::LiveSong(), GetPattern());
+    SwapTracks(door::LiveSong(), allPatterns ? -1 : GetPattern(), trackA, trackB);
+    record_.Commit(door::LiveSong());
     Refresh();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor_settings.h"
@@ -21,7 +22,7 @@ bool PatternEditor::CanEdit() const { return editMode && !TrackLocked(cursorTrac
 
 void PatternEditor::BeginEdit(int pattern) {
     FollowSong();
-    record_.Begin(*currentSong, pattern);
+    record_.Begin(door::LiveSong(), pattern);
 }
 
 void PatternEditor::FollowSong() {
@@ -30,43 +31,42 @@ void PatternEditor::FollowSong() {
     editHistory.ClearScope(kPatternEditorScope);
 }
 
-void PatternEditor::EndEdit() {
-    record_.Commit(*currentSong);
-    door::NoteSongChanged();
-}
+// The edit's writes went through the door, which marked the song changed.
+void PatternEditor::EndEdit() { record_.Commit(door::LiveSong()); }
 
 void PatternEditor::AfterEntry() {
-    door::NoteSongChanged();
     if (!Playing()) MoveCursorRows(step);
 }
 
 // Cursor -------------------------------------------------------------------------
 
 void PatternEditor::MoveCursorRows(int delta) {
-    if (!currentSong || PatternRows(*currentSong, GetPattern()) == 0) return;
+    const Song* song = ShownSong();
+    if (!song || PatternRows(*song, GetPattern()) == 0) return;
     int target = GetRow() + delta;
     int guard = 0;
-    while (target > PatternRows(*currentSong, GetPattern()) - 1 && guard++ < 4096) {
-        target -= PatternRows(*currentSong, GetPattern());
+    while (target > PatternRows(*song, GetPattern()) - 1 && guard++ < 4096) {
+        target -= PatternRows(*song, GetPattern());
         if (!GetRepeatPattern()) {
             int next = GetPosition() + 1;
-            SetPosition(static_cast<uint16_t>(next >= currentSong->orderCount ? 0 : next));
+            SetPosition(static_cast<uint16_t>(next >= song->orderCount ? 0 : next));
         }
     }
     while (target < 0 && guard++ < 4096) {
         if (!GetRepeatPattern()) {
             int previous = GetPosition() - 1;
-            SetPosition(static_cast<uint16_t>(previous < 0 ? std::max(currentSong->orderCount - 1, 0) : previous));
+            SetPosition(static_cast<uint16_t>(previous < 0 ? std::max(song->orderCount - 1, 0) : previous));
         }
-        target += PatternRows(*currentSong, GetPattern());
+        target += PatternRows(*song, GetPattern());
     }
-    int rows = PatternRows(*currentSong, GetPattern());
+    int rows = PatternRows(*song, GetPattern());
     PlayFromRow(static_cast<uint16_t>(std::clamp(target, 0, std::max(rows - 1, 0))));
 }
 
 void PatternEditor::MoveCursorTo(int track, int row) {
-    if (!currentSong) return;
-    const int rows = PatternRows(*currentSong, GetPattern());
+    const Song* song = ShownSong();
+    if (!song) return;
+    const int rows = PatternRows(*song, GetPattern());
     if (rows == 0) return;
     SetCursorTrack(std::clamp(track, 0, std::max(TrackCount() - 1, 0)));
     MoveCursorRows(std::clamp(row, 0, rows - 1) - GetRow());
@@ -105,54 +105,55 @@ void PatternEditor::SetCursorField(int field) {
 // Editing ------------------------------------------------------------------------
 
 void PatternEditor::DeleteField() {
-    if (!CanEdit() || !EnsurePatternEvents(*currentSong, GetPattern())) return;
+    Song& song = door::LiveSong();
+    if (!CanEdit() || !EnsurePatternEvents(song, GetPattern())) return;
     BeginEdit(GetPattern());
-    if (PatternEvent* event = EventAt(*currentSong, GetPattern(), GetRow(), cursorTrack)) {
-        switch (cursorField) {
-        case 0: event->note = EventNone; event->instrument = 0; break;
-        case 1:
-        case 2: event->instrument = 0; break;
-        case 3: event->leftCommand = event->leftParameter = 0; break;
-        case 4:
-        case 5: event->leftParameter = 0; break;
-        case 6: event->rightCommand = event->rightParameter = 0; break;
-        default: event->rightParameter = 0; break;
-        }
+    PatternEvent event = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
+    switch (cursorField) {
+    case 0: event.note = EventNone; event.instrument = 0; break;
+    case 1:
+    case 2: event.instrument = 0; break;
+    case 3: event.leftCommand = event.leftParameter = 0; break;
+    case 4:
+    case 5: event.leftParameter = 0; break;
+    case 6: event.rightCommand = event.rightParameter = 0; break;
+    default: event.rightParameter = 0; break;
     }
+    StoreEvent(song, GetPattern(), GetRow(), cursorTrack, event);
     EndEdit();
     AfterEntry();
 }
 
-void PatternEditor::ShiftRows(int pattern, int fromRow, int track, bool down) {
-    int last = PatternRows(*currentSong, pattern) - 1;
+// Called holding the lock: plain moves within the grid.
+void PatternEditor::ShiftRows(Song& song, int pattern, int fromRow, int track, bool down) {
+    int last = PatternRows(song, pattern) - 1;
     if (down) {
         for (int row = last; row > fromRow; --row)
-            *EventAt(*currentSong, pattern, row, track) = *EventAt(*currentSong, pattern, row - 1, track);
-        *EventAt(*currentSong, pattern, fromRow, track) = PatternEvent{};
+            *EventAt(song, pattern, row, track) = *EventAt(song, pattern, row - 1, track);
+        *EventAt(song, pattern, fromRow, track) = PatternEvent{};
     } else {
         for (int row = fromRow; row < last; ++row)
-            *EventAt(*currentSong, pattern, row, track) = *EventAt(*currentSong, pattern, row + 1, track);
-        *EventAt(*currentSong, pattern, last, track) = PatternEvent{};
+            *EventAt(song, pattern, row, track) = *EventAt(song, pattern, row + 1, track);
+        *EventAt(song, pattern, last, track) = PatternEvent{};
     }
 }
 
-void PatternEditor::InsertLine(bool everyTrack) {
-    int pattern = GetPattern();
-    if (!CanEdit() || !EnsurePatternEvents(*currentSong, pattern)) return;
-    BeginEdit(pattern);
-    for (int t = 0; t < TrackCount(); ++t) {
-        if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(pattern, GetRow(), t, true);
-    }
-    EndEdit();
-}
+void PatternEditor::InsertLine(bool everyTrack) { ShiftLine(everyTrack, true); }
 
-void PatternEditor::DeleteLine(bool everyTrack) {
+void PatternEditor::DeleteLine(bool everyTrack) { ShiftLine(everyTrack, false); }
+
+// Every track's rows move in one turn of the lock: the tick never plays a
+// half-moved line.
+void PatternEditor::ShiftLine(bool everyTrack, bool down) {
     int pattern = GetPattern();
-    if (!CanEdit() || !EnsurePatternEvents(*currentSong, pattern)) return;
+    Song& song = door::LiveSong();
+    if (!CanEdit() || !EnsurePatternEvents(song, pattern)) return;
     BeginEdit(pattern);
-    for (int t = 0; t < TrackCount(); ++t) {
-        if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(pattern, GetRow(), t, false);
-    }
+    const int row = GetRow(), tracks = TrackCount();
+    ChangeInPlace([&] {
+        for (int t = 0; t < tracks; ++t)
+            if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(song, pattern, row, t, down);
+    });
     EndEdit();
 }
 
@@ -165,17 +166,19 @@ void PatternEditor::DeletePreviousLine(bool everyTrack) {
 void PatternEditor::ReselectPosition() {
     int row = GetRow();
     SetPosition(GetPosition());
-    int rows = PatternRows(*currentSong, GetPattern());
+    const Song* song = ShownSong();
+    int rows = song ? PatternRows(*song, GetPattern()) : 0;
     PlayFromRow(static_cast<uint16_t>(std::clamp(row, 0, std::max(rows - 1, 0))));
 }
 
 bool PatternEditor::SetPatternLength(int rows) {
     int pattern = GetPattern();
     shownLength_ = -1;  // the counter shows the length that results
-    if (!currentSong || rows < 1 || rows > kMaxRows || PatternRows(*currentSong, pattern) == 0) return false;
-    if (rows == PatternRows(*currentSong, pattern)) return false;
+    const Song* song = ShownSong();
+    if (!song || rows < 1 || rows > kMaxRows || PatternRows(*song, pattern) == 0) return false;
+    if (rows == PatternRows(*song, pattern)) return false;
     BeginEdit(pattern);
-    bool resized = ResizePatternRows(*currentSong, pattern, rows);
+    bool resized = ResizePatternRows(door::LiveSong(), pattern, rows);
     EndEdit();
     if (!resized) {
         gui::MessageBox("Error", "Not enough memory", "OK");
@@ -219,13 +222,14 @@ bool PatternEditor::Redo() { return TakeStep(false); }
 // is taken instead, so that one press always changes something while
 // anything can be changed.
 bool PatternEditor::TakeStep(bool back) {
-    if (!currentSong) return false;
+    const Song* song = ShownSong();
+    if (!song) return false;
     FollowSong();
-    const int rows = PatternRows(*currentSong, GetPattern());
+    const int rows = PatternRows(*song, GetPattern());
     bool done = false;
     while (!done && (back ? editHistory.CanUndo(kPatternEditorScope) : editHistory.CanRedo(kPatternEditorScope)))
         done = back ? editHistory.Undo(kPatternEditorScope) : editHistory.Redo(kPatternEditorScope);
-    if (done && rows != PatternRows(*currentSong, GetPattern())) ReselectPosition();
+    if (done && rows != PatternRows(*ShownSong(), GetPattern())) ReselectPosition();
     Refresh();
     return done;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "edit/song_door.h"
 #include "editors/command_status_line.h"
 #include "editors/edit_switch_button.h"
 #include "editors/editor_menu.h"
@@ -304,9 +306,12 @@ void PatternEditor::Layout() {
 
 void PatternEditor::SetWideTracks(bool wide) {
     patternEditorSettings.wideTracks = wide ? 1 : 0;
-    if (!wide && currentSong) {
+    if (!wide && ShownSong()) {
         // The small layout shows 8 characters; longer stored names are cut.
-        for (auto& name : currentSong->trackNames) std::memset(name + 8, 0, kTrackNameSize - 8);
+        for (auto& name : door::LiveSong().trackNames) {
+            const std::string kept(name, strnlen(name, 8));
+            door::WriteName(name, kTrackNameSize, kept);
+        }
     }
     int width = visibleTracks * (wide ? kWideTrack : kSmallTrack) + 48, height = Height();
     width = std::min(width, gui::ScreenMaxX - rect.x1 + 1);
@@ -365,7 +370,7 @@ void PatternEditor::Refresh() {
 }
 
 void PatternEditor::Update() {
-    if (!currentSong) return;
+    if (!ShownSong()) return;
     if (!generationKnown_ || shownGeneration_ != songGeneration) {
         generationKnown_ = true;
         shownGeneration_ = songGeneration;
@@ -389,8 +394,9 @@ void PatternEditor::Update() {
 }
 
 void PatternEditor::UpdateWidgets() {
-    if (!currentSong) return;
-    int rows = PatternRows(*currentSong, GetPattern());
+    const Song* song = ShownSong();
+    if (!song) return;
+    int rows = PatternRows(*song, GetPattern());
     // Only a new row count reaches the counter, so that its buttons can
     // step it for a while before the length is applied.
     if (lengthCounter && !lengthCounter->Editing() && shownLength_ != rows && rows > 0) {
@@ -398,7 +404,7 @@ void PatternEditor::UpdateWidgets() {
         lengthCounter->SetValue(rows);
     }
     if (commandStatus) {
-        const PatternEvent* event = EventAt(*currentSong, GetPattern(), GetRow(), cursorTrack);
+        const PatternEvent* event = EventAt(*song, GetPattern(), GetRow(), cursorTrack);
         commandStatus->Show(event ? CommandStatusText(*event, cursorField) : std::string());
     }
     if (nameField && !nameField->Editing() && nameField->text != PatternNameField::CurrentName())
@@ -480,7 +486,7 @@ void PatternEditor::DrawPattern(bool everything) {
         std::fill(shownRowNumbers_.begin(), shownRowNumbers_.end(), -2);
         for (Cell& cell : cells_) cell.look[2] = 0xFF;
     }
-    Song* song = currentSong;
+    const Song* song = ShownSong();
     int pattern = GetPattern(), row = GetRow();
     int patternRows = song ? PatternRows(*song, pattern) : 0;
     bool repeat = GetRepeatPattern() != 0;

@@ -192,7 +192,8 @@ private:
     void FollowSong();
     bool TakeStep(bool back);
     void AfterEntry();
-    void ShiftRows(int pattern, int fromRow, int track, bool down);
+    static void ShiftRows(Song& song, int pattern, int fromRow, int track, bool down);
+    void ShiftLine(bool everyTrack, bool down);
     void GrowBlock(int oldTrack, int oldRow);
     void Layout();
     void ReselectPosition();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "edit/song_door.h"
 #include "player/play_state.h"
 #include "song/song.h"
 
@@ -17,12 +18,20 @@ constexpr int kCommandCount = 41;
 
 inline bool Playing() { return playState.playing != 0; }
 
-inline int TrackCount() { return currentSong ? std::clamp<int>(currentSong->trackCount, 1, kMaxTracks) : 1; }
+// The song the editor shows, null before any song exists (a window made
+// without one shows nothing). Changes go through door::LiveSong().
+inline const Song* ShownSong() { return door::SongForReading(); }
+
+inline int TrackCount() {
+    const Song* song = ShownSong();
+    return song ? std::clamp<int>(song->trackCount, 1, kMaxTracks) : 1;
+}
 
 // The current instrument when it is one of the song's.
 inline Instrument* ValidInstrument() {
-    if (!currentSong || currentInstrument < 1 || currentInstrument > currentSong->instrumentCount) return nullptr;
-    return &currentSong->instruments[currentInstrument - 1];
+    const Song* song = ShownSong();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
+    return &door::LiveSong().instruments[currentInstrument - 1];
 }
 
 }  // namespace pattern_editor_parts

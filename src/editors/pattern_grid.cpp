@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/change_in_place.h"
 #include "edit/song_door.h"
 
 namespace {
@@ -23,14 +24,30 @@ PatternEvent* EventAt(Song& song, int pattern, int row, int track) {
     return &p.events[row * song.patternWidth + track];
 }
 
+const PatternEvent* EventAt(const Song& song, int pattern, int row, int track) {
+    return EventAt(const_cast<Song&>(song), pattern, row, track);
+}
+
 PatternEvent ReadEvent(const Song& song, int pattern, int row, int track) {
-    const PatternEvent* event = EventAt(const_cast<Song&>(song), pattern, row, track);
+    const PatternEvent* event = EventAt(song, pattern, row, track);
     return event ? *event : PatternEvent{};
 }
 
 bool IsEmptyEvent(const PatternEvent& event) {
     return event.note == EventNone && event.instrument == 0 && event.leftCommand == 0 && event.leftParameter == 0 &&
            event.rightCommand == 0 && event.rightParameter == 0;
+}
+
+bool SameEvent(const PatternEvent& a, const PatternEvent& b) {
+    return a.note == b.note && a.instrument == b.instrument && a.leftCommand == b.leftCommand &&
+           a.leftParameter == b.leftParameter && a.rightCommand == b.rightCommand && a.rightParameter == b.rightParameter;
+}
+
+bool StoreEvent(Song& song, int pattern, int row, int track, const PatternEvent& value) {
+    PatternEvent* event = EventAt(song, pattern, row, track);
+    if (!event || SameEvent(*event, value)) return false;
+    ChangeInPlace([&] { *event = value; });
+    return true;
 }
 
 bool EnsurePatternEvents(Song& song, int pattern) {

@@ -12,9 +12,16 @@ int PatternRows(const Song& song, int pattern);
 // The event, or null outside the pattern, the song's tracks or when the
 // pattern has no events.
 PatternEvent* EventAt(Song& song, int pattern, int row, int track);
+const PatternEvent* EventAt(const Song& song, int pattern, int row, int track);
 // The empty event stands in for what a pattern without events holds.
 PatternEvent ReadEvent(const Song& song, int pattern, int row, int track);
 bool IsEmptyEvent(const PatternEvent& event);
+bool SameEvent(const PatternEvent& a, const PatternEvent& b);
+
+// Writes `value` into the event holding the interrupt lock (the tick may be
+// reading the grid) and marks the song changed. Nothing happens, and false
+// comes back, when the event is missing or already holds `value`.
+bool StoreEvent(Song& song, int pattern, int row, int track, const PatternEvent& value);
 // Gives a pattern with rows but no events an empty grid; false when the
 // index is outside the song or memory is exhausted.
 bool EnsurePatternEvents(Song& song, int pattern);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/song_door.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_editor_shared.h"
 #include "editors/pattern_grid.h"
@@ -55,7 +56,7 @@ bool PatternEditor::Key(uint32_t key) {
 }
 
 bool PatternEditor::KeyCode(uint16_t code) {
-    if (!currentSong || code == 0) return false;
+    if (!ShownSong() || code == 0) return false;
     FollowSong();
     if (KeyMatches(KeyUndo, code) || code == kCtrlZ) return Undo(), true;
     if (code == kCtrlY || code == (kCtrlBackspace | kShift)) return Redo(), true;
@@ -85,7 +86,7 @@ bool PatternEditor::HandleMovementKey(uint16_t code) {
     bool shift = code & kShift;
     uint16_t base = code & ~kShift;
     int oldTrack = cursorTrack, oldRow = GetRow(), oldPattern = GetPattern();
-    int last = PatternRows(*currentSong, GetPattern()) - 1;
+    int last = PatternRows(*ShownSong(), GetPattern()) - 1;
     bool grows = true;
     int jump = activeKeyMap.codes[KeyJumpToTrack];
     if (base == kUp) MoveCursorRows(-1);
@@ -181,13 +182,13 @@ bool PatternEditor::HandleBlockKey(uint16_t code) {
 bool PatternEditor::HandleEditingKey(uint16_t code) {
     if (KeyMatches(KeyKeyOff, code)) {
         KeyOffChannel(cursorTrack);
-        if (cursorField == 0 && CanEdit() && EnsurePatternEvents(*currentSong, GetPattern())) {
+        Song& song = door::LiveSong();
+        if (cursorField == 0 && CanEdit() && EnsurePatternEvents(song, GetPattern())) {
             BeginEdit(GetPattern());
-            PatternEvent* event = EventAt(*currentSong, GetPattern(), GetRow(), cursorTrack);
-            if (event) {
-                event->note = EventKeyOff;
-                event->instrument = 0;
-            }
+            PatternEvent event = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
+            event.note = EventKeyOff;
+            event.instrument = 0;
+            StoreEvent(song, GetPattern(), GetRow(), cursorTrack, event);
             EndEdit();
             AfterEntry();
         }
@@ -220,7 +221,8 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     uint16_t base = code & ~kShift;
     if (base > 255) return false;
     int character = base;
-    PatternEvent before = ReadEvent(*currentSong, GetPattern(), GetRow(), cursorTrack);
+    Song& song = door::LiveSong();
+    PatternEvent before = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
     PatternEvent after = before;
     switch (cursorField) {
     case 1:
@@ -247,9 +249,9 @@ bool PatternEditor::FieldEntry(uint16_t code) {
         break;
     }
     }
-    if (!EnsurePatternEvents(*currentSong, GetPattern())) return true;
+    if (!EnsurePatternEvents(song, GetPattern())) return true;
     BeginEdit(GetPattern());
-    if (PatternEvent* event = EventAt(*currentSong, GetPattern(), GetRow(), cursorTrack)) *event = after;
+    StoreEvent(song, GetPattern(), GetRow(), cursorTrack, after);
     EndEdit();
     AfterEntry();
     return true;

@@ -26,10 +26,11 @@ bool IsBendCommand(uint8_t command, uint8_t parameter) {
 // Notes --------------------------------------------------------------------------
 
 bool PatternEditor::EnterNote(int track, int note) {
-    if (!currentSong || track < 0 || track >= TrackCount()) return false;
+    if (!ShownSong() || track < 0 || track >= TrackCount()) return false;
+    Song& song = door::LiveSong();
     const PatternEditorSettings& s = patternEditorSettings;
     int pattern = GetPattern(), row = GetRow();
-    int last = PatternRows(*currentSong, pattern) - 1;
+    int last = PatternRows(song, pattern) - 1;
     bool playing = Playing();
     int speed = playState.speed;
     int elapsed = speed - playState.tickCountdown - 1;
@@ -47,32 +48,32 @@ bool PatternEditor::EnterNote(int track, int note) {
     }
     if (!editMode || TrackLocked(track)) return false;
     if (note == EventKeyOff && !playing) return false;
-    if (!EnsurePatternEvents(*currentSong, pattern)) return false;
+    if (!EnsurePatternEvents(song, pattern)) return false;
+    if (!EventAt(song, pattern, row, track)) return false;
     BeginEdit(pattern);
-    PatternEvent* event = EventAt(*currentSong, pattern, row, track);
-    if (event) {
-        if (note == EventKeyOff) {
-            event->note = EventKeyOff;
-            event->instrument = 0;
-        } else {
-            event->note = static_cast<uint8_t>(note);
-            if (currentInstrument > 0 && currentInstrument <= 255) event->instrument = static_cast<uint8_t>(currentInstrument);
-            if (velocity) {
-                event->leftCommand = 12;
-                event->leftParameter = static_cast<uint8_t>(currentVelocity);
-            }
-        }
-        if (playing && s.tickQuantize && elapsed > 0) {
-            event->rightCommand = 14;
-            event->rightParameter = static_cast<uint8_t>(0xD0 + std::min(elapsed, 15));
+    PatternEvent event = ReadEvent(song, pattern, row, track);
+    if (note == EventKeyOff) {
+        event.note = EventKeyOff;
+        event.instrument = 0;
+    } else {
+        event.note = static_cast<uint8_t>(note);
+        if (currentInstrument > 0 && currentInstrument <= 255) event.instrument = static_cast<uint8_t>(currentInstrument);
+        if (velocity) {
+            event.leftCommand = 12;
+            event.leftParameter = static_cast<uint8_t>(currentVelocity);
         }
     }
+    if (playing && s.tickQuantize && elapsed > 0) {
+        event.rightCommand = 14;
+        event.rightParameter = static_cast<uint8_t>(0xD0 + std::min(elapsed, 15));
+    }
+    StoreEvent(song, pattern, row, track, event);
     EndEdit();
-    return event != nullptr;
+    return true;
 }
 
 void PatternEditor::EditorNoteOn(int note) {
-    if (!currentSong || cursorField != 0) return;
+    if (!ShownSong() || cursorField != 0) return;
     int count = TrackCount();
     switch (patternEditorSettings.noteEntryMode) {
     case EntryChords:
@@ -105,14 +106,13 @@ void PatternEditor::EditorNoteOn(int note) {
         if (EnterNote(cursorTrack, note)) advancePending = 1;
         break;
     }
-    if (editMode) {
-        door::NoteSongChanged();
+    // The entered notes marked the song changed as they were written.
+    if (editMode)
         if (Instrument* instrument = ValidInstrument()) instrument->usedInPattern = 1;
-    }
 }
 
 void PatternEditor::EditorNoteOff(int note) {
-    if (!currentSong) return;
+    if (!ShownSong()) return;
     if (patternEditorSettings.noteEntryMode == EntrySingleNote) {
         if (patternEditorSettings.recordKeyOff && EnterNote(cursorTrack, EventKeyOff)) advancePending = 1;
         return;
@@ -129,7 +129,7 @@ void PatternEditor::EditorNoteOff(int note) {
 }
 
 void PatternEditor::ProcessNotes() {
-    if (!currentSong) return;
+    if (!ShownSong()) return;
     if (cursorField == 0) {
         bool multi = patternEditorSettings.noteEntryMode == EntryMulti;
         if (advancePending) {
@@ -200,9 +200,9 @@ void PatternEditor::ApplyBend() {
         // At speed 1 there are no later ticks for a slide: no command, the
         // period is set at once.
         if (editMode && command != 0) {
-            PatternEvent* event = EnsurePatternEvents(*currentSong, GetPattern())
-                                      ? EventAt(*currentSong, GetPattern(), GetRow(), t)
-                                      : nullptr;
+            Song& song = door::LiveSong();
+            const PatternEvent* event =
+                EnsurePatternEvents(song, GetPattern()) ? EventAt(song, GetPattern(), GetRow(), t) : nullptr;
             if (!event) continue;
             PatternEvent cleaned = *event;
             if (IsBendCommand(cleaned.rightCommand, cleaned.rightParameter)) cleaned.rightCommand = cleaned.rightParameter = 0;
@@ -217,7 +217,7 @@ void PatternEditor::ApplyBend() {
                 continue;  // both columns busy: nothing written or applied
             }
             BeginEdit(GetPattern());
-            *event = cleaned;
+            StoreEvent(song, GetPattern(), GetRow(), t, cleaned);
             EndEdit();
         }
         SetChannelPeriod(t, base + move);

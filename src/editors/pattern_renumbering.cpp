@@ -4,9 +4,11 @@
 
 namespace {
 
+// Never destroyed: pattern steps kept in the global edit history leave it
+// as the program ends, which may be after this file's statics have gone.
 std::vector<PatternNumberUser*>& Users() {
-    static std::vector<PatternNumberUser*> users;
-    return users;
+    static auto* users = new std::vector<PatternNumberUser*>;
+    return *users;
 }
 
 }  // namespace

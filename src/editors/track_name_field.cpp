@@ -10,15 +10,13 @@ TrackNameField::TrackNameField(gui::Rect rect, int track, int maximumLength)
     : gui::QuietTextField(rect, NameOf(track), maximumLength, 0, gui::Font8x8, gui::TextOpaque), track(track) {}
 
 std::string TrackNameField::NameOf(int track) {
-    if (!currentSong || track < 0 || track >= kMaxTracks) return "";
-    const char* name = currentSong->trackNames[track];
+    const Song* song = door::SongForReading();
+    if (!song || track < 0 || track >= kMaxTracks) return "";
+    const char* name = song->trackNames[track];
     return std::string(name, strnlen(name, kTrackNameSize - 1));
 }
 
 void TrackNameField::Validate() {
-    if (!currentSong || track < 0 || track >= kMaxTracks || text == NameOf(track)) return;
-    char* name = currentSong->trackNames[track];
-    std::memset(name, 0, kTrackNameSize);
-    std::memcpy(name, text.data(), std::min<size_t>(text.size(), kTrackNameSize - 1));
-    door::NoteSongChanged();
+    if (!door::SongForReading() || track < 0 || track >= kMaxTracks) return;
+    door::WriteName(door::LiveSong().trackNames[track], kTrackNameSize, text);
 }

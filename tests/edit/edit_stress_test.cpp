@@ -19,6 +19,7 @@
 #include "editors/block_operations.h"
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
+#include "editors/pattern_editor.h"
 #include "editors/pattern_grid.h"
 #include "editors/pattern_step.h"
 #include "platform/interrupt_lock.h"
@@ -32,7 +33,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRoundsPerVariant = 132;  // every operation four times a variant
+constexpr int kRoundsPerVariant = 152;  // every operation four times a variant
 
 // A pattern of rapid notes of instrument 1 on every track, looping.
 void GiveBusyPattern(Song& song) {
@@ -196,6 +197,35 @@ const std::vector<Operation>& Operations() {
                  if (r % 2) ExpandPattern(s, 0);
                  else ContractPattern(s, 0);
              });
+         }},
+        // A note typed into the pattern editor while the song plays: its
+        // real entry writes the event and records the step.
+        {"note entry", [](SampleEditor&, Song&, int r) {
+             PatternEditor editor({0, 0, 639, 479});
+             editor.editMode = 1;
+             editor.EnterNote(r % kTracks, r % 4 ? 36 + r % 48 : EventKeyOff);
+         }},
+        // Its line, field and block edits, each one step of its history
+        // (the turns cycle through them across the variants).
+        {"pattern editor edits", [](SampleEditor&, Song&, int r) {
+             static int turn = 0;
+             PatternEditor editor({0, 0, 639, 479});
+             editor.editMode = 1;
+             editor.SetCursorTrack(r % kTracks);
+             switch (turn++ % 8) {
+             case 0: editor.InsertLine(r % 2 != 0); break;
+             case 1: editor.DeleteLine(r % 2 != 0); break;
+             case 2: editor.DeleteField(); break;
+             case 3:
+                 editor.Copy(OperationScope::Track);
+                 editor.SetCursorTrack((r + 1) % kTracks);
+                 editor.Paste(OperationScope::Track);
+                 break;
+             case 4: editor.Interpolate(OperationScope::Track, r % 2 != 0); break;
+             case 5: editor.Reverse(OperationScope::Pattern); break;
+             case 6: editor.Remap(OperationScope::Pattern, r % 2 ? 1 : 2, r % 2 ? 2 : 1); break;
+             default: editor.Clear(OperationScope::Track); break;
+             }
          }},
         {"pattern undo twice", [](SampleEditor&, Song&, int) {
              editHistory.Undo(kPatternEditorScope);
