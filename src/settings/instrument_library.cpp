@@ -100,7 +100,7 @@ Instrument* CurrentInstrumentRecord() {
 // The steps name things of the current song: without one there is nothing
 // to take back.
 void TakeBackOrRedo(UndoKey which, int scope) {
-    if (!currentSong) return;
+    if (!door::SongForReading()) return;
     if (which == UndoKey::Undo) editHistory.Undo(scope);
     else editHistory.Redo(scope);
 }
