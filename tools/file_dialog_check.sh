@@ -105,15 +105,19 @@ save_as(230, out + "/song")   # XM
 pause(1)
 save_as(300, out + "/song")   # WAV: the disk writer dialog opens
 pause(0.5)
-origin = client_origin(232, 174)
+origin = client_origin(264, 238)
 snap("disk-writer")
-click(origin[0] + 170, origin[1] + 150)  # "Write"
+click(origin[0] + 225, origin[1] + 217)  # "Write"
 for step in range(120):
     if os.path.exists(out + "/song.wav"):
         break
     if step == 0:
         snap("rendering")
     time.sleep(0.5)
+pause(0.5)
+snap("written")
+# The box saying where the file went closes with Enter.
+chord("Return")
 pause(0.5)
 move(*CENTRE)
 chord("Control_L", "q")

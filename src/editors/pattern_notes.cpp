@@ -8,6 +8,7 @@
 #include "editors/pattern_grid.h"
 #include "midi/note_routing.h"
 #include "platform/bios_ticks.h"
+#include "platform/interrupt_lock.h"
 #include "player/frequency_tables.h"
 #include "player/sequencer.h"
 #include "sound/sound_device.h"
@@ -21,6 +22,12 @@ bool IsBendCommand(uint8_t command, uint8_t parameter) {
     return command == 1 || command == 2 || (command == 14 && ((parameter >> 4) == 1 || (parameter >> 4) == 2));
 }
 
+// The tick writes the speed (a command may change it).
+int PlayerSpeed() {
+    platform::InterruptGuard guard;
+    return playState.speed;
+}
+
 }  // namespace
 
 // Notes --------------------------------------------------------------------------
@@ -32,8 +39,13 @@ bool PatternEditor::EnterNote(int track, int note) {
     int pattern = GetPattern(), row = GetRow();
     int last = PatternRows(song, pattern) - 1;
     bool playing = Playing();
-    int speed = playState.speed;
-    int elapsed = speed - playState.tickCountdown - 1;
+    int speed, countdown;
+    {
+        platform::InterruptGuard guard;  // the tick writes both
+        speed = playState.speed;
+        countdown = playState.tickCountdown;
+    }
+    int elapsed = speed - countdown - 1;
     bool deferred = false;
     if (playing && !s.tickQuantize && editMode && elapsed >= speed / 2 && row < last) {
         ++row;
@@ -183,7 +195,7 @@ void PatternEditor::ApplyBend() {
         int32_t base = GetChannelBasePeriod(t);
         int32_t diff = target - base;
         if (diff == 0) continue;
-        int32_t h = 4 * (playState.speed - 1);
+        int32_t h = 4 * (PlayerSpeed() - 1);
         int32_t magnitude = diff < 0 ? -diff : diff;
         uint8_t command = 0, parameter = 0;
         int32_t move = diff;
