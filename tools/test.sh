@@ -17,7 +17,7 @@ if [ -z "${VEXO_CORPUS:-}" ] && [ -d "$root/../shared/corpus" ]; then
     export VEXO_CORPUS
 fi
 
-step() { printf '\n=== %s\n' "$*"; }
+step() { printf '\n=== %s (%s)\n' "$*" "$(date +%T)"; }
 
 step "only src/platform/ includes host headers"
 sh "$root/tools/check_host_headers.sh" "$root"
