@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/interrupt_lock.h"
-#include "platform/unlocked_access.h"
 #include "song/sample_memory.h"
 
 Song* currentSong = nullptr;
@@ -276,8 +275,6 @@ PatternEvent* AllocatePatternEvents(int width, int rows) {
     auto* events = new (std::nothrow) PatternEvent[count];
     if (!events) return nullptr;
     ClearPatternEvents(events, width, rows);
-    // The editors write event bytes while the tick reads them.
-    platform::AllowUnlockedAccess(events, count * sizeof(PatternEvent), "pattern events");
     return events;
 }
 

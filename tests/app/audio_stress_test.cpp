@@ -18,6 +18,7 @@
 #include "../sound/mixer_fixture.h"
 #include "app/song_replacement.h"
 #include "edit/song_door.h"
+#include "editors/pattern_grid.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -111,12 +112,13 @@ void ReplaceInstrument(Song& song, int number, int seed) {
     ReleaseInstrument(replacement);
 }
 
-// Unlocked by design: one byte at a time, as the pattern editor writes.
+// A typed note, stored as the pattern editor stores it.
 void TouchEvents(Song& song, int round) {
-    Pattern& pattern = song.patterns[0];
-    PatternEvent& event = pattern.events[(round * 3 % (pattern.lastRow + 1)) * song.patternWidth + round % kTracks];
+    const int row = round * 3 % (song.patterns[0].lastRow + 1);
+    PatternEvent event = song.patterns[0].events[row * song.patternWidth + round % kTracks];
     event.note = static_cast<uint8_t>(24 + round % 60);
     event.instrument = static_cast<uint8_t>(1 + round % 3);
+    StoreEvent(song, 0, row, round % kTracks, event);
 }
 
 class AudioStress : public ::testing::Test {
