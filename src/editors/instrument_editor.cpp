@@ -107,18 +107,18 @@ void InstrumentEditor::Build() {
 }
 
 void InstrumentEditor::AddFields(FieldGroup group) {
-    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs()) {
-        if (spec.group != group) continue;
-        auto& list = spec.OfSample() ? sampleWidgets : instrumentWidgets;
+    for (const InstrumentFieldEntry& entry : InstrumentFieldTable()) {
+        if (entry.group != group) continue;
+        auto& list = entry.OfSample() ? sampleWidgets : instrumentWidgets;
         auto addWidget = [&](gui::EventZone* zone) {
             Add(zone);
             list.push_back(zone);
         };
-        if (spec.label && spec.widget != FieldWidget::TickBox) Add(Label(spec.labelAt.x, spec.labelAt.y, spec.label));
-        switch (spec.widget) {
+        if (entry.label && entry.widget != FieldWidget::TickBox) Add(Label(entry.labelAt.x, entry.labelAt.y, entry.label));
+        switch (entry.widget) {
             case FieldWidget::Counter: {
-                auto* c = new InstrumentFieldCounter(spec.place, this, spec.field, &(values.*spec.number), spec.minimum,
-                                                     spec.maximum, spec.format);
+                auto* c = new InstrumentFieldCounter(entry.place, this, entry.field, &(values.*entry.number), entry.minimum,
+                                                     entry.maximum, entry.format);
                 AddCompactCounter(*this, c);
                 // The buttons went in just before the field.
                 list.push_back(c);
@@ -127,16 +127,16 @@ void InstrumentEditor::AddFields(FieldGroup group) {
                 break;
             }
             case FieldWidget::Slider:
-                addWidget(new InstrumentSlider(spec.place, this, spec.field, &(values.*spec.number), spec.minimum,
-                                               spec.maximum, spec.page));
+                addWidget(new InstrumentSlider(entry.place, this, entry.field, &(values.*entry.number), entry.minimum,
+                                               entry.maximum, entry.page));
                 break;
             case FieldWidget::TickBox:
-                addWidget(new FlagTickBox(spec.place.x1, spec.place.y1, spec.label, this, spec.field, &(values.*spec.flag)));
+                addWidget(new FlagTickBox(entry.place.x1, entry.place.y1, entry.label, this, entry.field, &(values.*entry.flag)));
                 break;
             case FieldWidget::Shown:
-                addWidget(new gui::Counter(spec.place, &(values.*spec.number), spec.format, gui::Font8x8));
+                addWidget(new gui::Counter(entry.place, &(values.*entry.number), entry.format, gui::Font8x8));
                 break;
-            case FieldWidget::Own: AddOwnWidgets(spec.field, addWidget); break;
+            case FieldWidget::Own: AddOwnWidgets(entry.field, addWidget); break;
         }
     }
 }
@@ -193,7 +193,7 @@ InstrumentEditor::Values InstrumentEditor::ReadValues() const {
     Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return v;
     const Sample* sample = SelectedSampleRecord();
-    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs()) spec.Read(v, *instrument, sample);
+    for (const InstrumentFieldEntry& entry : InstrumentFieldTable()) entry.Read(v, *instrument, sample);
     v.sampleCount = instrument->sampleCount;
     // Changes to what the piano, the envelopes and the list show.
     const Envelope& volume = instrument->volumeEnvelope;
@@ -319,16 +319,16 @@ void InstrumentEditor::Store(InstrumentField field) {
 }
 
 void InstrumentEditor::StoreFields(InstrumentField field, Instrument& instrument, Sample* sample) const {
-    const InstrumentFieldSpec* first = nullptr;
-    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs())
-        if (spec.field == field && spec.Stored()) {
-            first = &spec;
+    const InstrumentFieldEntry* first = nullptr;
+    for (const InstrumentFieldEntry& entry : InstrumentFieldTable())
+        if (entry.field == field && entry.Stored()) {
+            first = &entry;
             break;
         }
     if (!first || (first->OfSample() && !sample)) return;
     auto storeAll = [&] {
-        for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs())
-            if (spec.field == field) spec.Store(values, instrument, sample);
+        for (const InstrumentFieldEntry& entry : InstrumentFieldTable())
+            if (entry.field == field) entry.Store(values, instrument, sample);
     };
     // What instrument_edits.h changes keeps its own undo step; the
     // properties as they were come back with the undo key.

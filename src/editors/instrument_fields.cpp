@@ -70,7 +70,7 @@ struct EnvelopeFields {
 
 // The envelope's three tick boxes and its three point counters.
 template <Envelope Instrument::*kEnvelope>
-void AppendEnvelope(std::vector<InstrumentFieldSpec>& fields, const EnvelopeFields& e) {
+void AppendEnvelope(std::vector<InstrumentFieldEntry>& fields, const EnvelopeFields& e) {
     constexpr int kLast = kMaxEnvelopePoints - 1;
     auto tickBox = [&](int y, const char* label, uint8_t Values::*flag, int (*read)(const Instrument&),
                        void (*store)(Instrument&, int)) {
@@ -98,8 +98,8 @@ void AppendEnvelope(std::vector<InstrumentFieldSpec>& fields, const EnvelopeFiel
             ReadEnvelopeIndex<kEnvelope, &Envelope::loopEnd>, StoreEnvelopeIndex<kEnvelope, EnvelopeIndex::LoopEnd>);
 }
 
-std::vector<InstrumentFieldSpec> MakeFields() {
-    std::vector<InstrumentFieldSpec> fields = {
+std::vector<InstrumentFieldEntry> MakeFields() {
+    std::vector<InstrumentFieldEntry> fields = {
     // The selected sample.
     {.field = F::DefaultVolume, .group = G::Sample, .widget = W::Counter, .label = "Default volume",
      .labelAt = LabelAt(0, 0), .place = RightCounter(0, 0, 19), .maximum = 64, .format = "%2i",
@@ -229,18 +229,18 @@ std::vector<InstrumentFieldSpec> MakeFields() {
 
 }  // namespace
 
-void InstrumentFieldSpec::Read(Values& values, const Instrument& instrument, const Sample* sample) const {
+void InstrumentFieldEntry::Read(Values& values, const Instrument& instrument, const Sample* sample) const {
     if (readInstrument) Set(values, readInstrument(instrument));
     else if (readSample && sample) Set(values, readSample(*sample));
 }
 
-void InstrumentFieldSpec::Store(const Values& values, Instrument& instrument, Sample* sample) const {
+void InstrumentFieldEntry::Store(const Values& values, Instrument& instrument, Sample* sample) const {
     const int value = std::clamp(Get(values), minimum, maximum);
     if (storeInstrument) storeInstrument(instrument, value);
     else if (storeSample && sample) storeSample(*sample, value);
 }
 
-std::span<const InstrumentFieldSpec> InstrumentFieldSpecs() {
-    static const std::vector<InstrumentFieldSpec> fields = MakeFields();
+std::span<const InstrumentFieldEntry> InstrumentFieldTable() {
+    static const std::vector<InstrumentFieldEntry> fields = MakeFields();
     return fields;
 }

@@ -41,7 +41,7 @@ enum class FieldWidget : uint8_t {
     Own,      // widgets the editor makes itself (note, choice buttons)
 };
 
-struct InstrumentFieldSpec {
+struct InstrumentFieldEntry {
     using Values = InstrumentEditor::Values;
 
     InstrumentField field;
@@ -81,4 +81,4 @@ struct InstrumentFieldSpec {
 };
 
 // Every field, in the order the editor adds them.
-std::span<const InstrumentFieldSpec> InstrumentFieldSpecs();
+std::span<const InstrumentFieldEntry> InstrumentFieldTable();

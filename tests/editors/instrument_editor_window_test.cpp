@@ -161,20 +161,20 @@ TEST_F(InstrumentEditorWindow, EveryStoredFieldKeepsTheEndsOfItsRange) {
     }
     InstrumentEditor* editor = OpenEditor();
     int checked = 0;
-    for (const InstrumentFieldSpec& spec : InstrumentFieldSpecs()) {
+    for (const InstrumentFieldEntry& entry : InstrumentFieldTable()) {
         // The loop points stop at the sample's length.
-        if (!spec.Stored() || spec.field == InstrumentField::LoopBegin || spec.field == InstrumentField::LoopEnd)
+        if (!entry.Stored() || entry.field == InstrumentField::LoopBegin || entry.field == InstrumentField::LoopEnd)
             continue;
         // The top end first, so that an envelope loop's start and end can
         // both reach either end.
-        for (int end : {spec.maximum, spec.minimum}) {
+        for (int end : {entry.maximum, entry.minimum}) {
             std::vector<int> typed = {end};
-            if (spec.number) typed.push_back(end == spec.minimum ? end - 1 : end + 1);
+            if (entry.number) typed.push_back(end == entry.minimum ? end - 1 : end + 1);
             for (int value : typed) {
-                spec.Set(editor->values, value);
-                editor->Store(spec.field);
-                EXPECT_EQ(spec.Get(editor->values), end)
-                    << "field " << static_cast<int>(spec.field) << " typed " << value;
+                entry.Set(editor->values, value);
+                editor->Store(entry.field);
+                EXPECT_EQ(entry.Get(editor->values), end)
+                    << "field " << static_cast<int>(entry.field) << " typed " << value;
                 ++checked;
             }
         }
