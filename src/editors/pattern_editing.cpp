@@ -148,8 +148,11 @@ void PatternEditor::ShiftLine(bool everyTrack, bool down) {
     int pattern = GetPattern();
     Song& song = door::LiveSong();
     if (!CanEdit() || !EnsurePatternEvents(song, pattern)) return;
-    BeginEdit(pattern);
     const int row = GetRow(), tracks = TrackCount();
+    // While the song plays, the row may already be one of the next
+    // pattern, longer than this one.
+    if (row >= PatternRows(song, pattern)) return;
+    BeginEdit(pattern);
     ChangeInPlace([&] {
         for (int t = 0; t < tracks; ++t)
             if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(song, pattern, row, t, down);
