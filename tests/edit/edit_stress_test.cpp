@@ -33,7 +33,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRoundsPerVariant = 152;  // every operation four times a variant
+constexpr int kRoundsPerVariant = 156;  // every operation four times a variant
 
 // A pattern of rapid notes of instrument 1 on every track, looping.
 void GiveBusyPattern(Song& song) {
@@ -179,6 +179,15 @@ const std::vector<Operation>& Operations() {
              patternsOnly.clearUnusedInstruments = patternsOnly.rearrangeInstruments = 0;
              if (r % 2) ApplyOptimizer(s, patternsOnly);
              else editHistory.Undo(kModuleVarsScope);
+         }},
+        // The instrument list rearranged (the patterns and the channels
+        // following); clearing unused ones would leave the other operations
+        // without their instrument.
+        {"optimizer on instruments", [](SampleEditor&, Song& s, int) {
+             OptimizerOptions instrumentsOnly;
+             instrumentsOnly.clearUnusedPatterns = instrumentsOnly.rearrangePatterns = 0;
+             instrumentsOnly.clearUnusedInstruments = 0;
+             ApplyOptimizer(s, instrumentsOnly);
          }},
         // The pattern editor's grid and blocks, and its undo and redo.
         {"pattern length", [](SampleEditor&, Song& s, int r) {
