@@ -19,6 +19,8 @@ KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "space": 0x20, "Control_L": 0xFFE
 def keysym_of(name):
     if name in KEYSYMS:
         return KEYSYMS[name]
+    if name[:1] == "F" and name[1:].isdigit() and 1 <= int(name[1:]) <= 12:
+        return 0xFFBE + int(name[1:]) - 1  # F1..F12 follow one another
     if len(name) == 1:
         return ord(name)  # printable ASCII keysyms are the characters
     sys.exit("unknown key name %r" % name)
