@@ -142,7 +142,7 @@ public:
     InstrumentPropertiesEdit(int number, const Instrument& before) : number_(number) {
         CopyInstrumentProperties(before, other_);
         // The tables are made again from the points when they come back.
-        for (Envelope* envelope : {&other_.volumeEnvelope, &other_.panningEnvelope}) {
+        for (Envelope* envelope : {&other_.volumeEnvelope, &other_.panningEnvelope, &other_.pitchEnvelope}) {
             envelope->table = nullptr;
             envelope->tableSize = 0;
         }
@@ -153,6 +153,11 @@ public:
         if (BuildEnvelopeTable(other_.volumeEnvelope) != 0) return false;
         if (BuildEnvelopeTable(other_.panningEnvelope) != 0) {
             FreeEnvelopeTable(other_.volumeEnvelope);
+            return false;
+        }
+        if (BuildEnvelopeTable(other_.pitchEnvelope) != 0) {
+            FreeEnvelopeTable(other_.volumeEnvelope);
+            FreeEnvelopeTable(other_.panningEnvelope);
             return false;
         }
         struct Change {
@@ -170,6 +175,7 @@ public:
         // The tables the tick read until the exchange.
         FreeEnvelopeTable(other_.volumeEnvelope);
         FreeEnvelopeTable(other_.panningEnvelope);
+        FreeEnvelopeTable(other_.pitchEnvelope);
         return true;
     }
     size_t Bytes() const override { return sizeof *this; }

@@ -150,6 +150,7 @@ void ReleaseInstrument(Instrument& instrument) {
     instrument.sampleCount = 0;
     FreeEnvelopeTable(instrument.volumeEnvelope);
     FreeEnvelopeTable(instrument.panningEnvelope);
+    FreeEnvelopeTable(instrument.pitchEnvelope);
 }
 
 bool SetSampleCount(Instrument& instrument, int count) {

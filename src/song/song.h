@@ -54,6 +54,9 @@ enum EnvelopeFlags : uint16_t {
     EnvelopeOn = 1,
     EnvelopeSustain = 2,
     EnvelopeLoop = 4,
+    // The pitch envelope's points steer the voice's filter cutoff instead
+    // of its pitch.
+    EnvelopeFilter = 8,
 };
 
 struct Envelope {
@@ -65,7 +68,7 @@ struct Envelope {
     uint16_t flags = 0;
     // One value per tick position 0..largest x; built by BuildEnvelopeTable.
     // The volume envelope stores 0..128 (read it as unsigned), the panning
-    // envelope -64..64 (read it as signed).
+    // envelope -64..64 and the pitch envelope -32..32 (read them as signed).
     int8_t* table = nullptr;
     int32_t tableSize = 0;
 };
@@ -105,11 +108,45 @@ struct Sample {
     uint8_t* savedLoopTail = nullptr;
     uint32_t savedTailPosition = 0;
     int32_t editorFlags = 0;
+    // A second loop, played while the note is held; at key-off playback
+    // goes on to the loop above, or to the end. Bytes, like the loop.
+    int32_t sustainLoopType = LoopOff;
+    uint32_t sustainLoopStart = 0;
+    uint32_t sustainLoopEnd = 0;
 };
 
 enum InstrumentFlags : uint16_t {
     UseSamplePanning = 1,
 };
+
+// What happens to a sounding note when the next note starts on its track:
+// it is ended (with a short fade), or goes on sounding on a voice of its
+// own, held, released or fading out.
+enum NewNoteAction : uint8_t {
+    NewNoteCut = 0,
+    NewNoteContinue = 1,
+    NewNoteOff = 2,
+    NewNoteFade = 3,
+};
+
+// Which of the track's earlier notes a new note replaces however their
+// instrument's new-note action says: those of the same note, the same
+// sample or the same instrument.
+enum DuplicateCheckType : uint8_t {
+    DuplicateCheckOff = 0,
+    DuplicateCheckNote = 1,
+    DuplicateCheckSample = 2,
+    DuplicateCheckInstrument = 3,
+};
+
+enum DuplicateCheckAction : uint8_t {
+    DuplicateCut = 0,
+    DuplicateNoteOff = 1,
+    DuplicateNoteFade = 2,
+};
+
+// Bit 7 of filterCutoff and filterResonance: the value is set.
+constexpr uint8_t kFilterValueSet = 0x80;
 
 struct Instrument {
     char name[kNameSize] = {};
@@ -134,6 +171,20 @@ struct Instrument {
     int32_t benderRange = 2;
     uint8_t volumeAsVelocity = 1;
     int32_t midiVolume = 127;
+    uint8_t newNoteAction = NewNoteCut;
+    uint8_t duplicateCheckType = DuplicateCheckOff;
+    uint8_t duplicateCheckAction = DuplicateCut;
+    // How far each note's volume (percent, 0..100) and panning (0..64) may
+    // stray at random from what the song says.
+    uint8_t randomVolume = 0;
+    uint8_t randomPanning = 0;
+    // The voice's resonant low-pass filter: 0..127 with kFilterValueSet;
+    // without it the voice is not filtered unless a command sets a value.
+    uint8_t filterCutoff = 0;
+    uint8_t filterResonance = 0;
+    // Off (no points, flags 0) unless the instrument uses it; EnvelopeFilter
+    // in its flags makes it the filter envelope.
+    Envelope pitchEnvelope;
 };
 
 enum SongFlags : int32_t {
@@ -156,6 +207,12 @@ struct Song {
     uint16_t patternCount = 0;
     Pattern* patterns = nullptr;
     int8_t initialPanning[kMaxTracks] = {};
+    // Bit t: track t starts in surround.
+    uint32_t initialSurround = 0;
+    // PlayBehaviour bits (song/play_behaviour.h): the rules of the format a
+    // song was imported from where they differ from this program's own.
+    // Zero for songs made here.
+    uint32_t playBehaviour = 0;
     char trackNames[kMaxTracks][kTrackNameSize] = {};
     uint8_t playing = 0;
 
