@@ -75,6 +75,9 @@ void Handle(const SDL_Event& event) {
             // event ends with.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 MarkWindowExposed();
+            // A desktop that follows the window takes the new size at the
+            // start of the next turn.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) MarkWindowResized();
             break;
         default: break;
     }

@@ -41,6 +41,12 @@ struct Adapter {
     uint32_t windowMoves = 0;
     int requestedScale = 0;
     int scale = 1;
+    // The free frame's scale, while it is shown; the fixed modes are placed
+    // at the largest scale the window fits.
+    bool freeMode = false;
+    bool windowResized = false;
+    int testScreenWidth = 0;
+    int testScreenHeight = 0;
     SDL_Window* window = nullptr;
     bool windowShown = false;  // text mode hides the window, keeping it
     // The frame buffer as last presented (width × height), so a present
@@ -101,9 +107,9 @@ bool StartVideo() {
 int FittingScale(int width, int height) {
     Adapter& a = TheAdapter();
     if (a.requestedScale > 0) return a.requestedScale;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 1;
-    int scale = std::min(usable.w / width, usable.h / height);
+    int screenWidth = 0, screenHeight = 0;
+    if (!HostScreenSize(screenWidth, screenHeight)) return 1;
+    int scale = std::min(screenWidth / width, screenHeight / height);
     return std::max(scale, 1);
 }
 
@@ -119,16 +125,23 @@ void HideWindow() {
     a.surfaceWidth = a.surfaceHeight = 0;
 }
 
-bool ShowWindow(int width, int height) {
+// Shows the window with a client area of width x height host pixels (the
+// size it has when `resize` is false and it exists), maximized when asked.
+bool ShowWindow(int width, int height, bool resize, bool maximize) {
     Adapter& a = TheAdapter();
-    a.scale = FittingScale(width, height);
     if (!a.window) {
-        a.window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width * a.scale, height * a.scale, SDL_WINDOW_RESIZABLE);
+        uint32_t flags = SDL_WINDOW_RESIZABLE | (maximize ? SDL_WINDOW_MAXIMIZED : 0);
+        a.window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                    height, flags);
         if (!a.window) return false;
     } else {
-        SDL_SetWindowSize(a.window, width * a.scale, height * a.scale);
+        if (resize) {
+            // A maximized window keeps its size until the host restores it.
+            if (SDL_GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(a.window);
+            SDL_SetWindowSize(a.window, width, height);
+        }
         SDL_ShowWindow(a.window);
+        if (maximize) SDL_MaximizeWindow(a.window);
     }
     a.windowShown = true;
     // The picture goes straight into the window's surface, so a present
@@ -191,6 +204,14 @@ Placement PlaceFrame(int windowWidth, int windowHeight) {
     Adapter& a = TheAdapter();
     Placement place;
     if (a.width <= 0 || a.height <= 0) return place;
+    if (a.freeMode) {
+        // The free frame keeps its scale; what the window cannot show is
+        // cut at the right and the bottom, so the top-left stays in view.
+        place.scale = a.scale;
+        place.left = std::max(0, (windowWidth - a.width * place.scale) / 2);
+        place.top = std::max(0, (windowHeight - a.height * place.scale) / 2);
+        return place;
+    }
     place.scale = std::max(1, std::min(windowWidth / a.width, windowHeight / a.height));
     place.left = (windowWidth - a.width * place.scale) / 2;
     place.top = (windowHeight - a.height * place.scale) / 2;
@@ -319,28 +340,79 @@ bool VbeGetModeInfo(uint16_t mode, VbeModeInfo& info) {
     return true;
 }
 
-bool VbeSetMode(uint16_t mode) {
-    const ModeEntry* entry = FindMode(mode);
-    if (!entry || !StartVideo()) return false;
+namespace {
+
+// A new, cleared frame buffer of width x height.
+void AllocateFrame(int width, int height) {
     Adapter& a = TheAdapter();
-    a.width = entry->width;
-    a.height = entry->height;
-    a.bytesPerLine = entry->width;
+    a.width = width;
+    a.height = height;
+    a.bytesPerLine = width;
     size_t bytes = std::max<size_t>(static_cast<size_t>(a.bytesPerLine) * a.height, kMinimumAperture);
     a.frameBuffer.assign(bytes, 0);
     a.shown.assign(static_cast<size_t>(a.width) * a.height, 0);
     a.wholeFrameDue = true;
     a.windowPosition[0] = a.windowPosition[1] = 0;
     a.windowMoves = 0;
-    if (!ShowWindow(a.width, a.height)) {
-        a.frameBuffer.clear();
-        a.shown.clear();
-        a.width = a.height = a.bytesPerLine = 0;
-        return false;
-    }
+}
+
+void SetMinimumWindowSize(int width, int height) {
+    Adapter& a = TheAdapter();
+    if (a.window) SDL_SetWindowMinimumSize(a.window, std::max(width, 1), std::max(height, 1));
+}
+
+bool FreeSizeInRange(int width, int height) {
+    return width >= 1 && height >= 1 && width <= kLargestFreeFrame && height <= kLargestFreeFrame;
+}
+
+}  // namespace
+
+// The window is shown before the frame buffer is replaced, so that a
+// failure leaves the frame of the previous mode (and what maps it) as it
+// was.
+bool VbeSetMode(uint16_t mode) {
+    const ModeEntry* entry = FindMode(mode);
+    if (!entry || !StartVideo()) return false;
+    Adapter& a = TheAdapter();
+    const int scale = FittingScale(entry->width, entry->height);
+    SetMinimumWindowSize(1, 1);
+    if (!ShowWindow(entry->width * scale, entry->height * scale, true, false)) return false;
+    AllocateFrame(entry->width, entry->height);
+    a.freeMode = false;
+    a.scale = scale;
     a.biosMode = mode & ~kVbeLinearFrameBufferBit;
     return true;
 }
+
+bool GetFreeModeInfo(int width, int height, VbeModeInfo& info) {
+    info = VbeModeInfo{};
+    if (!FreeSizeInRange(width, height)) return true;
+    info.attributes = VbeModeSupported | VbeModeLinearFrameBuffer;
+    info.windowAAttributes = VbeWindowExists | VbeWindowReadable | VbeWindowWritable;
+    info.windowGranularityKiB = kBankGranularity / 1024;
+    info.windowSizeKiB = kBankGranularity / 1024;
+    info.windowASegment = 0xA000;
+    info.bytesPerScanLine = static_cast<uint16_t>(width);
+    info.width = static_cast<uint16_t>(width);
+    info.height = static_cast<uint16_t>(height);
+    info.physicalBase = kPhysicalBase;
+    return true;
+}
+
+bool SetFreeMode(const FreeModeRequest& request) {
+    if (!FreeSizeInRange(request.width, request.height) || request.scale < 1 || !StartVideo()) return false;
+    Adapter& a = TheAdapter();
+    const bool resize = request.sizing != FreeWindowSizing::KeepWindow || !a.window;
+    const bool maximize = request.sizing == FreeWindowSizing::Maximize;
+    SetMinimumWindowSize(request.minimumWidth * request.scale, request.minimumHeight * request.scale);
+    if (!ShowWindow(request.width * request.scale, request.height * request.scale, resize, maximize)) return false;
+    AllocateFrame(request.width, request.height);
+    a.freeMode = true;
+    a.scale = request.scale;
+    return true;
+}
+
+bool FreeModeShown() { return TheAdapter().freeMode && WindowShown(); }
 
 void VbeSetWindowPosition(int window, uint32_t granules) {
     Adapter& a = TheAdapter();
@@ -399,6 +471,7 @@ void BiosSetVideoMode(int mode) {
         a.shown.clear();
         a.shown.shrink_to_fit();
         a.width = a.height = a.bytesPerLine = 0;
+        a.freeMode = false;
     }
     a.biosMode = mode;
 }
@@ -460,13 +533,66 @@ void WindowToFrame(int& x, int& y) {
 void SetWindowScale(int scale) {
     Adapter& a = TheAdapter();
     a.requestedScale = std::max(scale, 0);
-    if (WindowShown() && a.width > 0) {
+    // The free frame's caller chooses its scale again.
+    if (WindowShown() && a.width > 0 && !a.freeMode) {
         a.scale = FittingScale(a.width, a.height);
         SDL_SetWindowSize(a.window, a.width * a.scale, a.height * a.scale);
     }
 }
 
 int WindowScale() { return TheAdapter().scale; }
+
+int RequestedWindowScale() { return TheAdapter().requestedScale; }
+
+void MarkWindowResized() { TheAdapter().windowResized = true; }
+
+bool TakeWindowResize(int& width, int& height) {
+    Adapter& a = TheAdapter();
+    if (!a.windowResized) return false;
+    a.windowResized = false;
+    return WindowClientSize(width, height);
+}
+
+bool WindowClientSize(int& width, int& height) {
+    Adapter& a = TheAdapter();
+    if (!WindowShown()) return false;
+    SDL_GetWindowSize(a.window, &width, &height);
+    return width > 0 && height > 0;
+}
+
+bool WindowMaximized() {
+    Adapter& a = TheAdapter();
+    return WindowShown() && (SDL_GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void ResizeHostWindow(int width, int height) {
+    Adapter& a = TheAdapter();
+    if (!WindowShown() || width < 1 || height < 1) return;
+    if (SDL_GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(a.window);
+    SDL_SetWindowSize(a.window, width, height);
+}
+
+bool HostScreenSize(int& width, int& height) {
+    Adapter& a = TheAdapter();
+    if (a.testScreenWidth > 0 && a.testScreenHeight > 0) {
+        width = a.testScreenWidth;
+        height = a.testScreenHeight;
+        return true;
+    }
+    if (!StartVideo()) return false;
+    int display = a.window ? std::max(SDL_GetWindowDisplayIndex(a.window), 0) : 0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
+    width = usable.w;
+    height = usable.h;
+    return true;
+}
+
+void SetHostScreenSizeForTest(int width, int height) {
+    Adapter& a = TheAdapter();
+    a.testScreenWidth = std::max(width, 0);
+    a.testScreenHeight = std::max(height, 0);
+}
 
 void SetWindowTitle(const char* title) {
     Adapter& a = TheAdapter();

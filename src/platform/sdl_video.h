@@ -3,9 +3,11 @@
 //
 // The graphics layer asks for the adapter, the modes, a mode switch, bank
 // windows, the physical mapping of the linear frame buffer, the DAC palette
-// and the overscan colour, as it would of a video BIOS. The five supported
+// and the overscan colour, as it would of a video BIOS. The five fixed
 // modes are 0x100 640x400, 0x101 640x480, 0x103 800x600, 0x105 1024x768 and
-// 0x107 1280x1024. The window is scaled by whole factors with nearest-
+// 0x107 1280x1024. Beside them the adapter shows a free frame of any size
+// at a scale its caller chooses, so that the picture can follow a window
+// the user resizes. The window is scaled by whole factors with nearest-
 // neighbour sampling so pixels stay crisp on large and high-density screens.
 #pragma once
 
@@ -58,6 +60,36 @@ bool VbeGetControllerInfo(VbeControllerInfo& info);
 bool VbeGetModeInfo(uint16_t mode, VbeModeInfo& info);
 // Switches to the mode: allocates the frame buffer and opens the window.
 bool VbeSetMode(uint16_t mode);
+// The free frame: any size from 1 x 1 up to kLargestFreeFrame pixels each
+// way, shown at a whole scale. The window is sized only when asked (at the
+// start); afterwards the caller follows the window's size
+// (TakeWindowResize) by setting the frame again with KeepWindow. A window
+// smaller than the frame shows its top-left part.
+constexpr int kLargestFreeFrame = 8192;
+enum class FreeWindowSizing {
+    KeepWindow,  // the window stays as the user left it
+    FitFrame,    // the window becomes the frame's size times the scale
+    Maximize,    // FitFrame, then the host maximizes the window
+};
+struct FreeModeRequest {
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    FreeWindowSizing sizing = FreeWindowSizing::KeepWindow;
+    // The smallest frame the caller will set: the window may not be made
+    // smaller than this times the scale.
+    int minimumWidth = 1;
+    int minimumHeight = 1;
+};
+// The mode information of a free frame of this size (attributes 0 for a
+// size out of range).
+bool GetFreeModeInfo(int width, int height, VbeModeInfo& info);
+// Switches to the free frame: allocates the frame buffer (at its new size:
+// a previous mapping no longer holds) and shows the window.
+bool SetFreeMode(const FreeModeRequest& request);
+// True while the free frame is shown (not one of the fixed modes).
+bool FreeModeShown();
+
 // Moves bank window 0 (A) or 1 (B) to position × granularity.
 void VbeSetWindowPosition(int window, uint32_t granules);
 // Where the bank window shows the frame buffer now (the window's segment).
@@ -102,6 +134,26 @@ const char* WindowTitle();
 // Forces a whole-factor window scale (0 = the largest that fits).
 void SetWindowScale(int scale);
 int WindowScale();
+// The scale SetWindowScale forced (0 when none).
+int RequestedWindowScale();
+
+// The host window's client area changed size: recorded for
+// TakeWindowResize (the input pump reports it).
+void MarkWindowResized();
+// True once after the window changed size, with its client size now.
+bool TakeWindowResize(int& width, int& height);
+// The client size of the window now; false when no window is shown.
+bool WindowClientSize(int& width, int& height);
+// Whether the host shows the window maximized.
+bool WindowMaximized();
+// Sets the window's client size as the user would by dragging its edges
+// (the host may refuse); the resize is reported like the user's.
+void ResizeHostWindow(int width, int height);
+// The room the host's screen leaves for windows, in host pixels; false
+// when there is no display.
+bool HostScreenSize(int& width, int& height);
+// Tests stand in a screen of their own size (0 x 0 restores the host's).
+void SetHostScreenSizeForTest(int width, int height);
 
 // What really shows the screen: the host's video driver and renderer
 // ("x11, opengl"; "" before a mode is set), and the SDL version in use.
