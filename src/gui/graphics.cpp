@@ -31,41 +31,31 @@ uint8_t GranularityShift(uint16_t granularityKiB) {
     return static_cast<uint8_t>(n + 10);
 }
 
-DC256* CreateScreenContext(int mode) {
-    if (!controllerQueried) {
-        platform::VbeControllerInfo info;
-        if (!platform::VbeGetControllerInfo(info) || info.signature[0] != 'V' || info.signature[1] != 'E' ||
-            info.signature[2] != 'S' || info.signature[3] != 'A') {
-            lastError = GraphicsNoVesa;
-            return nullptr;
-        }
-        std::printf("VBE Version %d.%1d detected\n", info.versionMajor, info.versionMinor);
-        vesaVersion = info.versionMajor * 256 + info.versionMinor;
-        vesaOem = info.oemString ? info.oemString : "";
-        controllerQueried = true;
+bool QueryController() {
+    if (controllerQueried) return true;
+    platform::VbeControllerInfo info;
+    if (!platform::VbeGetControllerInfo(info) || info.signature[0] != 'V' || info.signature[1] != 'E' ||
+        info.signature[2] != 'S' || info.signature[3] != 'A') {
+        lastError = GraphicsNoVesa;
+        return false;
     }
-    bool linear = vesaVersion >= 0x200 && !linearFrameBufferDisabled;
-    uint16_t number = static_cast<uint16_t>(mode);
-    platform::VbeModeInfo info;
-    platform::VbeGetModeInfo(linear ? number | platform::kVbeLinearFrameBufferBit : number, info);
-    if (linear && !(info.attributes & platform::VbeModeSupported)) {
-        linear = false;
-        platform::VbeGetModeInfo(number, info);
-    }
-    if (info.attributes == 0) {
-        lastError = GraphicsNotCompatible;
-        return nullptr;
-    }
-    std::printf("Switching to graphic mode...\n");
-    platform::BiosSetVideoMode(platform::kVgaGraphicsMode);
-    if (!platform::VbeSetMode(linear ? number | platform::kVbeLinearFrameBufferBit : number)) {
-        lastError = GraphicsNotCompatible;
-        return nullptr;
-    }
+    std::printf("VBE Version %d.%1d detected\n", info.versionMajor, info.versionMinor);
+    vesaVersion = info.versionMajor * 256 + info.versionMinor;
+    vesaOem = info.oemString ? info.oemString : "";
+    controllerQueried = true;
+    return true;
+}
+
+bool LinearWanted() { return vesaVersion >= 0x200 && !linearFrameBufferDisabled; }
+
+// The context over the mode the adapter was just switched to, described by
+// `info`: through the linear frame buffer when `linear`, else through bank
+// windows.
+DC256* ScreenContextFor(const platform::VbeModeInfo& info, bool linear, bool announce) {
     int width = info.width;
     int height = info.height;
     if (linear && (info.attributes & platform::VbeModeLinearFrameBuffer)) {
-        std::printf("Using linear frame buffer\n");
+        if (announce) std::printf("Using linear frame buffer\n");
         // The classic 1 MiB mapping is too small for 1280x1024.
         uint32_t size = std::max<uint32_t>(1u << 20, uint32_t{info.bytesPerScanLine} * height);
         uint8_t* frameBuffer = platform::MapPhysicalMemory(info.physicalBase, size);
@@ -95,19 +85,56 @@ DC256* CreateScreenContext(int mode) {
     return dc;
 }
 
-}  // namespace
+DC256* CreateScreenContext(int mode) {
+    if (!QueryController()) return nullptr;
+    bool linear = LinearWanted();
+    uint16_t number = static_cast<uint16_t>(mode);
+    platform::VbeModeInfo info;
+    platform::VbeGetModeInfo(linear ? number | platform::kVbeLinearFrameBufferBit : number, info);
+    if (linear && !(info.attributes & platform::VbeModeSupported)) {
+        linear = false;
+        platform::VbeGetModeInfo(number, info);
+    }
+    if (info.attributes == 0) {
+        lastError = GraphicsNotCompatible;
+        return nullptr;
+    }
+    std::printf("Switching to graphic mode...\n");
+    platform::BiosSetVideoMode(platform::kVgaGraphicsMode);
+    if (!platform::VbeSetMode(linear ? number | platform::kVbeLinearFrameBufferBit : number)) {
+        lastError = GraphicsNotCompatible;
+        return nullptr;
+    }
+    return ScreenContextFor(info, linear, true);
+}
 
-int InitGraphics(int mode) {
-    lastError = GraphicsNoError;
-    savedBiosMode = platform::BiosGetVideoMode();
-    DC256* dc = CreateScreenContext(mode);
-    if (!dc) return -1;
+DC256* CreateFreeScreenContext(const platform::FreeModeRequest& request, bool announce) {
+    if (!QueryController()) return nullptr;
+    platform::VbeModeInfo info;
+    platform::GetFreeModeInfo(request.width, request.height, info);
+    if (info.attributes == 0) {
+        lastError = GraphicsModeNotSupported;
+        return nullptr;
+    }
+    if (announce) {
+        std::printf("Switching to graphic mode...\n");
+        platform::BiosSetVideoMode(platform::kVgaGraphicsMode);
+    }
+    if (!platform::SetFreeMode(request)) {
+        lastError = GraphicsNotCompatible;
+        return nullptr;
+    }
+    return ScreenContextFor(info, LinearWanted(), announce);
+}
+
+// Makes `dc` the screen, with a visible mask over all of it; 0, or -1 when
+// the mask cannot be had (then the graphics are closed).
+int InstallScreen(DC256* dc) {
     if (ownsScreen) delete ScreenDC;
     ScreenDC = dc;
     ownsScreen = true;
     ScreenMaxX = dc->ExtentWidth() - 1;
     ScreenMaxY = dc->ExtentHeight() - 1;
-    PresetPointerColours();
     if (!dc->AllocMask(static_cast<uint32_t>(ScreenMaxY + 1))) {
         CloseGraphics();
         lastError = GraphicsNoMemory;
@@ -115,6 +142,28 @@ int InitGraphics(int mode) {
     }
     dc->FillMask(true);
     return 0;
+}
+
+}  // namespace
+
+int InitGraphics(int mode) {
+    lastError = GraphicsNoError;
+    // A switch from one screen to another keeps the mode to go back to.
+    if (!ownsScreen) savedBiosMode = platform::BiosGetVideoMode();
+    DC256* dc = CreateScreenContext(mode);
+    if (!dc) return -1;
+    PresetPointerColours();
+    return InstallScreen(dc);
+}
+
+int InitFreeGraphics(const platform::FreeModeRequest& request) {
+    lastError = GraphicsNoError;
+    bool starting = !ownsScreen;
+    if (starting) savedBiosMode = platform::BiosGetVideoMode();
+    DC256* dc = CreateFreeScreenContext(request, starting);
+    if (!dc) return -1;
+    if (starting) PresetPointerColours();
+    return InstallScreen(dc);
 }
 
 void CloseGraphics() {
@@ -126,6 +175,8 @@ void CloseGraphics() {
     boxClipOn = false;
     platform::BiosSetVideoMode(savedBiosMode);
 }
+
+bool ScreenOpen() { return ownsScreen && ScreenDC; }
 
 int GraphicsError() { return lastError; }
 

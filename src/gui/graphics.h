@@ -6,6 +6,7 @@
 
 #include "gui/display_context.h"
 #include "gui/geometry.h"
+#include "platform/sdl_video.h"
 
 namespace gui {
 
@@ -33,9 +34,17 @@ extern int ScreenMaxY;  // 399 until a mode is set
 // linear frame buffer.
 extern bool linearFrameBufferDisabled;
 
-// 0, or -1 with the reason in GraphicsError().
+// 0, or -1 with the reason in GraphicsError(). With the graphics already
+// on, these switch the screen to another mode or size: the screen context
+// is made anew (what was drawn is gone), the mode to go back to at
+// CloseGraphics stays.
 int InitGraphics(int mode);
+// A screen of any size, shown at a whole scale (see platform::SetFreeMode).
+int InitFreeGraphics(const platform::FreeModeRequest& request);
 void CloseGraphics();
+// True while the graphics run on the display adapter (not on a context a
+// test lent through UseScreenContext).
+bool ScreenOpen();
 int GraphicsError();
 const char* GraphicsErrorMessage(int code);
 // The adapter's version (major * 256 + minor) and OEM text, once queried.
