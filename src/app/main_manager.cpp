@@ -365,6 +365,12 @@ void ShowMainMenuKeys(gui::Menu& menu) {
     }
 }
 
+gui::Rect MainManager::MaximizedArea() {
+    gui::Rect area = gui::WindowManager::MaximizedArea();
+    if (bar && IsOpen(bar) && bar->rect.y2 < area.y2) area.y1 = static_cast<int16_t>(std::max<int>(area.y1, bar->rect.y2 + 1));
+    return area;
+}
+
 void MainManager::RedrawScreen() {
     Redraw({0, 0}, {0, 0, static_cast<int16_t>(gui::ScreenMaxX), static_cast<int16_t>(gui::ScreenMaxY)});
 }

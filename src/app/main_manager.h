@@ -47,6 +47,9 @@ public:
     void SetEventMask(uint16_t mask) override;
     uint16_t GetEventMask() override;
     gui::Point DesktopOrigin() override { return {0, 0}; }
+    // A maximized window leaves the control bar in view: it fills the
+    // desktop below the bar.
+    gui::Rect MaximizedArea() override;
 
     // Shows the main menu next to the point and runs the chosen entry.
     void ShowMainMenu(gui::Point point);

@@ -88,6 +88,30 @@ void CloseButton::Action() {
     if (windowManager) windowManager->CloseTop();
 }
 
+void MaximizeButton::PaintContents(Point origin, bool pressed) {
+    int width = RectWidth(rect), height = RectHeight(rect);
+    DrawContext dc = ContextAt(origin, face, 0);
+    auto frame = [&dc](int x1, int y1, int x2, int y2) {
+        DrawHLine(dc, x1, x2, y1);
+        DrawHLine(dc, x1, x2, y1 + 1);  // the title bar of the little window
+        DrawHLine(dc, x1, x2, y2);
+        DrawVLine(dc, x1, y1, y2);
+        DrawVLine(dc, x2, y1, y2);
+    };
+    if (window && WindowManager::IsMaximized(window)) {
+        frame(7, 4, width - 5, height - 8);
+        // The front window hides what lies behind it.
+        FillRect(dc, {5, 9, static_cast<int16_t>(width - 9), static_cast<int16_t>(height - 6)});
+        frame(4, 7, width - 8, height - 5);
+        return;
+    }
+    frame(4, 4, width - 5, height - 5);
+}
+
+void MaximizeButton::Action() {
+    if (windowManager && window) windowManager->ToggleMaximized(window);
+}
+
 bool RepetitiveButton::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
     if (Disabled() || !(EventsOf(buttonsAndEvents) & EventLeftPressed)) return true;
     WindowManager::DispatchScope scope(windowManager);

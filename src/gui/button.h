@@ -73,6 +73,19 @@ public:
     void Action() override;
 };
 
+class Window;
+
+// The title row's box that grows its window to fill the desktop, or gives
+// a maximized window its place back; it shows one frame, or two overlapping
+// ones while the window is maximized.
+class MaximizeButton : public Button {
+public:
+    MaximizeButton(Rect rect, Window* window) : Button(rect), window(window) {}
+    void PaintContents(Point origin, bool pressed) override;
+    void Action() override;
+    Window* window;  // the window the box belongs to, which owns it
+};
+
 // Clicks at the press, again 6 ticks later and then every tick while held
 // over itself.
 class RepetitiveButton : public Button {

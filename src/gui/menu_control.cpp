@@ -1,5 +1,7 @@
 #include "gui/menu_control.h"
 
+#include <algorithm>
+
 #include "gui/graphics.h"
 #include "gui/real_window.h"
 #include "gui/window_layout.h"
@@ -95,24 +97,32 @@ MenuControl::~MenuControl() {
     if (number_ >= 0 && number_ < kWindowEntrySlots && windowEntries[number_]) windowEntries[number_]->WindowClosed();
 }
 
-bool IsUsableSavedRect(Rect saved, int maxX, int maxY) {
+bool IsSavedPlace(Rect saved) {
     if (saved.x1 == -1 || saved.x1 < 0 || saved.y1 < 0) return false;
     // A stored rectangle may be corrupt: an inverted one would make a
     // window of negative size.
-    if (saved.x2 < saved.x1 || saved.y2 < saved.y1) return false;
-    return saved.x2 <= maxX && saved.y2 <= maxY;
+    return saved.x2 >= saved.x1 && saved.y2 >= saved.y1;
+}
+
+bool IsUsableSavedRect(Rect saved, int maxX, int maxY) {
+    return IsSavedPlace(saved) && saved.x2 <= maxX && saved.y2 <= maxY;
 }
 
 Rect PlaceWindowRect(Rect defaultRect, Rect savedRect, bool resizableHorizontally, bool resizableVertically,
                      int maxX, int maxY) {
     int x1 = defaultRect.x1, y1 = defaultRect.y1;
     int width = defaultRect.x2 - defaultRect.x1, height = defaultRect.y2 - defaultRect.y1;
-    if (IsUsableSavedRect(savedRect, maxX, maxY)) {
+    if (IsSavedPlace(savedRect)) {
         x1 = savedRect.x1;
         y1 = savedRect.y1;
         if (resizableHorizontally) width = savedRect.x2 - savedRect.x1;
         if (resizableVertically) height = savedRect.y2 - savedRect.y1;
     }
+    // A place kept on a larger screen keeps its corner where that is on
+    // this one and gives up size beyond it (the corner of one off the
+    // screen moves in below).
+    if (resizableHorizontally) width = std::min(width, x1 >= 0 && x1 <= maxX ? maxX - x1 : maxX);
+    if (resizableVertically) height = std::min(height, y1 >= 0 && y1 <= maxY ? maxY - y1 : maxY);
     int x2 = x1 + width, y2 = y1 + height;
     if (x2 > maxX) {
         x1 -= x2 - maxX;

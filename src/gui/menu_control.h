@@ -81,14 +81,19 @@ private:
     int number_;
 };
 
-// A saved rectangle is used only when it is a real rectangle on the
-// screen: x1 is not -1, x1 and y1 are not negative, x2 >= x1, y2 >= y1,
-// x2 <= maxX and y2 <= maxY.
+// A real rectangle: x1 is not -1, x1 and y1 are not negative, x2 >= x1
+// and y2 >= y1 (a place kept on a larger screen is one).
+bool IsSavedPlace(gui::Rect saved);
+// A saved place that is also wholly on the screen: x2 <= maxX and
+// y2 <= maxY.
 bool IsUsableSavedRect(gui::Rect saved, int maxX, int maxY);
 // Where a window goes: at the saved corner with the saved width (height)
 // only when it is resizable that way, else the default's; the default
-// without a usable saved rectangle; then moved left and up to end on the
-// screen.
+// without a saved place. Then kept on the screen: along the edges it can
+// be resized by it keeps its corner and gives up size beyond the screen
+// (one whose corner is off the screen takes at most the screen's size);
+// then it moves left and up to end on it (a window larger than the screen
+// keeps its left and top edges on it).
 gui::Rect PlaceWindowRect(gui::Rect defaultRect, gui::Rect savedRect, bool resizableHorizontally,
                           bool resizableVertically, int maxX, int maxY);
 void OpenWindowAt(gui::Window* window, gui::WindowManager& manager, gui::Rect defaultRect, gui::Rect savedRect);

@@ -20,6 +20,13 @@ namespace gui {
 namespace {
 
 constexpr uint32_t kAltF3 = ExtendedKey(106);
+// The keys users of other programs try for a window that fills the screen:
+// Ctrl+F10 and Ctrl+F5 of multiple-document programs, Alt+F10 of the
+// desktops.
+constexpr uint32_t kCtrlF10 = ExtendedKey(103);
+constexpr uint32_t kAltF10 = ExtendedKey(113);
+constexpr uint32_t kCtrlF5 = ExtendedKey(98);
+constexpr int kTitleBoxWidth = 18;
 constexpr int kGripDistance = 24;
 enum Edges { EdgeLeft = 1, EdgeRight = 2, EdgeTop = 4, EdgeBottom = 8 };
 
@@ -84,10 +91,28 @@ void SetShape(int id) {
 }  // namespace
 
 RealWindow::RealWindow(Rect rect, std::string title, uint8_t style) : Window(rect), title(std::move(title)), style(style) {
-    if (style & StyleCloseButton) {
-        titleLeftInset += 18;
-        Add(new CloseButton({0, -18, 17, -1}));
+    if (style & StyleCloseButton) titleLeftInset += kTitleBoxWidth;
+    if (style & StyleMaximize) titleRightInset += kTitleBoxWidth;
+    AddTitleButtons();
+}
+
+void RealWindow::AddTitleButtons() {
+    if (style & StyleCloseButton) Add(new CloseButton({0, -kTitleBoxWidth, kTitleBoxWidth - 1, -1}));
+    if (style & StyleMaximize) Add(new MaximizeButton({}, this));
+    PlaceMaximizeBox();
+}
+
+// The maximize box keeps to the right end of the title row as the window
+// changes width.
+void RealWindow::PlaceMaximizeBox() {
+    for (EventZone* zone = head; zone; zone = zone->next) {
+        if (!dynamic_cast<MaximizeButton*>(zone)) continue;
+        zone->rect = {ClientWidth() - kTitleBoxWidth, -kTitleBoxWidth, ClientWidth() - 1, -1};
     }
+}
+
+bool RealWindow::CanResize(bool horizontally) const {
+    return (style & (horizontally ? StyleResizeHorizontal : StyleResizeVertical)) != 0;
 }
 
 void RealWindow::Activate(bool active) {
@@ -141,6 +166,7 @@ void RealWindow::Paint(Point paintOrigin, Rect localRect) {
         }
     }
     DrawTitle(style & StyleActive);
+    PlaceMaximizeBox();
     Point client = paintOrigin + Point{kClientLeft, kClientTop};
     EventZoneManager::Redraw(client, localRect.Offset({-kClientLeft, -kClientTop}));
 }
@@ -167,9 +193,12 @@ bool RealWindow::Mouse(Point local, uint32_t buttonsAndEvents, Point windowOrigi
     if (!inBorder) {
         Point client = local - Point{kClientLeft, kClientTop};
         if (leftPress && client.y < 0 && client.x >= titleLeftInset && client.x < width - 12 - titleRightInset) {
-            MoveLoop(local);
+            bool doubleClick = EventsOf(buttonsAndEvents) & EventLeftDoubleClick;
+            if (doubleClick && (style & StyleMaximize) && manager) manager->ToggleMaximized(this);
+            else MoveLoop(local);
             return true;
         }
+        PlaceMaximizeBox();
         return EventZoneManager::Mouse(client, buttonsAndEvents, windowOrigin + Point{kClientLeft, kClientTop});
     }
     if (leftPress) {
@@ -201,6 +230,13 @@ bool RealWindow::Key(uint32_t key) {
         manager->CloseTop();
         return true;
     }
+    if ((style & StyleMaximize) && manager) {
+        bool maximized = WindowManager::IsMaximized(this);
+        if (key == kCtrlF10 || key == kAltF10 || (key == kCtrlF5 && maximized)) {
+            manager->ToggleMaximized(this);
+            return true;
+        }
+    }
     return EventZoneManager::Key(key, ClientOrigin());
 }
 
@@ -226,6 +262,7 @@ void RealWindow::MoveLoop(Point pressLocal) {
         int y = std::max(0, std::min(snapshot.y - pressLocal.y, ScreenMaxY - height + 1));
         Point wanted{static_cast<int16_t>(x), static_cast<int16_t>(y)};
         if (!(wanted == corner)) {
+            flags &= ~WindowMaximized;  // placed by hand now
             if (opaque) {
                 if (!image) {
                     image.reset(Bitmap256::Create(width, height));
@@ -284,6 +321,7 @@ void RealWindow::ResizeLoop(Point pressScreen, int edges) {
         rect = reference;
         if (!(normal == candidate)) {
             candidate = normal;
+            flags &= ~WindowMaximized;  // sized by hand now
             if (live) m->SetWindowRect(this, candidate);
             else outline.Show(candidate);
         }

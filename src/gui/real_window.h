@@ -1,6 +1,7 @@
 // Framed, titled windows with widgets: a raised face with an etched inner
-// frame, an optional close button in the title row, moved by the title and
-// resized by the edges the style allows. Widgets are in client coordinates
+// frame, an optional close box at the left end of the title row and
+// maximize box at its right end, moved by the title and resized by the
+// edges the style allows. Widgets are in client coordinates
 // (6 right of and 24 below the window's corner).
 #pragma once
 
@@ -17,6 +18,10 @@ enum RealWindowStyle : uint8_t {
     StyleCloseButton = 2,
     StyleResizeHorizontal = 4,  // left and right edges
     StyleResizeVertical = 8,    // top and bottom edges
+    // A maximize box at the title row's right end; a double click on the
+    // title, Ctrl+F10 or Alt+F10 do the same, Ctrl+F5 gives a maximized
+    // window its place back.
+    StyleMaximize = 16,
 };
 
 constexpr int kClientLeft = 6;
@@ -25,7 +30,7 @@ constexpr int kBorder = 6;
 
 class RealWindow : public Window, public EventZoneManager {
 public:
-    // A close button is added when the style asks for one.
+    // The title row's boxes are added as the style asks.
     RealWindow(Rect rect, std::string title, uint8_t style = StyleCloseButton);
 
     void Activate(bool active) override;
@@ -36,6 +41,7 @@ public:
     void Hover(Point local, uint32_t buttonsAndEvents) override;
     void Leave() override;
     Point ClientOrigin() const override { return origin + Point{kClientLeft, kClientTop}; }
+    bool CanResize(bool horizontally) const override;
 
     virtual void DrawTitle(bool active);
     // The wheel over the client area goes to the widget under the pointer,
@@ -58,6 +64,10 @@ public:
     WindowManager* manager = nullptr;
 
 protected:
+    // Adds the title row's boxes the style asks for; a window that deletes
+    // all its zones to lay itself out again calls it afterwards.
+    void AddTitleButtons();
+    void PlaceMaximizeBox();
     // Which edges a press at `local` (window coordinates) would resize:
     // bits 1 left, 2 right, 4 top, 8 bottom.
     int ResizeEdgesAt(Point local) const;

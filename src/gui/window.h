@@ -18,6 +18,9 @@ enum WindowFlags : uint32_t {
     // the window below active, keys it does not take go to that window,
     // and it is activated and deactivated together with it.
     WindowPassesKeys = 8,
+    // Grown to fill the manager's maximized area; restoredRect is where it
+    // was before. Moving or resizing it by hand ends that.
+    WindowMaximized = 16,
 };
 
 // Layout number of windows that are never saved.
@@ -50,6 +53,8 @@ public:
     // Where the window's widgets have their origin (its corner for plain
     // windows, the client area for framed ones).
     virtual Point ClientOrigin() const { return origin; }
+    // Whether the user may change the window's width (or height).
+    virtual bool CanResize(bool horizontally) const { return false; }
 
     int Width() const { return rect.x2 - rect.x1 + 1; }
     int Height() const { return rect.y2 - rect.y1 + 1; }
@@ -68,6 +73,7 @@ public:
     int minHeight = 0;
     uint32_t flags = 0;
     uint16_t eventMask = 0xFFFF;
+    Rect restoredRect;  // while maximized
 };
 
 // Covers an area so that nothing else paints there; takes no input.

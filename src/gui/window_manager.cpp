@@ -339,21 +339,72 @@ void WindowManager::RefreshDirty() {
     drawingOrigin = savedOrigin;
 }
 
+Rect WindowManager::SizedAt(Window* window, Point corner, int width, int height) {
+    window->AdjustSize(width, height);
+    width = std::max({width, window->minWidth, 1});
+    height = std::max({height, window->minHeight, 1});
+    return {corner.x, corner.y, Clamp16(long{corner.x} + width - 1), Clamp16(long{corner.y} + height - 1)};
+}
+
+Rect WindowManager::KeptOnScreen(Window* window, Rect wanted, int width, int height) {
+    Rect kept = wanted;
+    int wantedWidth = wanted.x2 - wanted.x1 + 1, wantedHeight = wanted.y2 - wanted.y1 + 1;
+    // A window keeps its corner where it is on the screen and gives up size
+    // beyond it; one whose corner is off the screen takes the whole screen.
+    int roomWidth = wanted.x1 >= 0 && wanted.x1 < width ? width - wanted.x1 : width;
+    int roomHeight = wanted.y1 >= 0 && wanted.y1 < height ? height - wanted.y1 : height;
+    bool narrower = window->CanResize(true) && wantedWidth > roomWidth;
+    bool lower = window->CanResize(false) && wantedHeight > roomHeight;
+    if (narrower || lower)
+        kept = SizedAt(window, wanted.TopLeft(), narrower ? roomWidth : wantedWidth, lower ? roomHeight : wantedHeight);
+    int dx = kept.x2 >= width ? -(kept.x2 - width + 1) : 0;
+    int dy = kept.y2 >= height ? -(kept.y2 - height + 1) : 0;
+    // A window larger than the screen keeps its left and top edges on it.
+    dx = std::max(dx, -static_cast<int>(kept.x1));
+    dy = std::max(dy, -static_cast<int>(kept.y1));
+    return kept.Offset({static_cast<int16_t>(dx), static_cast<int16_t>(dy)});
+}
+
+Rect WindowManager::MaximizedArea() {
+    return {0, 0, static_cast<int16_t>(ScreenMaxX), static_cast<int16_t>(ScreenMaxY)};
+}
+
+namespace {
+
+// The rectangle a maximized window takes in `area`.
+Rect FillingRect(WindowManager& manager, Window* window, Rect area) {
+    return manager.SizedAt(window, area.TopLeft(), area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
+}
+
+}  // namespace
+
 void WindowManager::FitToScreen(int width, int height) {
     maskWindow = nullptr;
+    Rect area = MaximizedArea();
     for (Window* window = top; window; window = window->below) {
-        Rect r = window->rect;
-        int dx = r.x2 >= width ? -(r.x2 - width + 1) : 0;
-        int dy = r.y2 >= height ? -(r.y2 - height + 1) : 0;
-        // A window larger than the screen keeps its left and top edges on it.
-        dx = std::max(dx, -static_cast<int>(r.x1));
-        dy = std::max(dy, -static_cast<int>(r.y1));
-        if (dx == 0 && dy == 0) continue;
-        Rect moved = r.Offset({static_cast<int16_t>(dx), static_cast<int16_t>(dy)});
-        window->Moved(moved);
-        window->rect = moved;
-        window->origin = moved.TopLeft();
+        Rect fitted = IsMaximized(window) ? FillingRect(*this, window, area) : KeptOnScreen(window, window->rect, width, height);
+        if (fitted == window->rect) continue;
+        window->Moved(fitted);
+        window->rect = fitted;
+        window->origin = fitted.TopLeft();
     }
+}
+
+void WindowManager::ToggleMaximized(Window* window) {
+    if (!window || !IsOpen(window)) return;
+    DispatchScope scope(this);
+    Rect target;
+    if (IsMaximized(window)) {
+        window->flags &= ~WindowMaximized;
+        target = KeptOnScreen(window, window->restoredRect, ScreenMaxX + 1, ScreenMaxY + 1);
+        // Its own size again (the size it asks for may have changed since).
+        target = SizedAt(window, target.TopLeft(), target.x2 - target.x1 + 1, target.y2 - target.y1 + 1);
+    } else {
+        window->restoredRect = window->rect;
+        window->flags |= WindowMaximized;
+        target = FillingRect(*this, window, MaximizedArea());
+    }
+    SetWindowRect(window, target);
 }
 
 bool WindowManager::Mouse(Point point, uint32_t buttonsAndEvents) {

@@ -50,8 +50,27 @@ public:
     bool BeginWindowDraw(Window* window);
     void EndWindowDraw();
     void RefreshDirty();
-    // Moves windows that reach beyond a new screen size back inside.
+    // After the screen changed size: windows that reach beyond it are kept
+    // on it (KeptOnScreen); maximized windows fill the maximized area
+    // again. The caller repaints.
     void FitToScreen(int width, int height);
+
+    // The area a maximized window fills: the whole screen here; a manager
+    // leaves out what must stay in view.
+    virtual Rect MaximizedArea();
+    // Grows the window to fill the maximized area, or gives a maximized one
+    // its earlier place back (kept on the screen), and repaints.
+    void ToggleMaximized(Window* window);
+    static bool IsMaximized(const Window* window) { return (window->flags & WindowMaximized) != 0; }
+    // The rectangle the window takes at `corner` for the size it asks for
+    // (its AdjustSize and minimum size).
+    Rect SizedAt(Window* window, Point corner, int width, int height);
+    // The rectangle kept on a screen of width x height: along the edges the
+    // window can be resized by it keeps its corner and shrinks to the room
+    // beyond it (to the screen when the corner is off it); then it moves
+    // inside, a window still larger than the screen keeping its left and
+    // top edges on it.
+    Rect KeptOnScreen(Window* window, Rect wanted, int width, int height);
 
     // The rectangle a window would take for `wanted`: its size through
     // AdjustSize and the minimum size, anchored at the right (bottom) edge
