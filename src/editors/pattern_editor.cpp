@@ -132,7 +132,9 @@ bool PatternEditor::Cell::operator==(const Cell& other) const {
     return std::memcmp(&event, &other.event, sizeof event) == 0 && std::memcmp(look, other.look, sizeof look) == 0;
 }
 
-PatternEditor::PatternEditor(Rect rect) : gui::RealWindow(rect, "Pattern editor", gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical) {
+PatternEditor::PatternEditor(Rect rect)
+    : gui::RealWindow(rect, "Pattern editor",
+                      gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical | gui::StyleMaximize) {
     patternEditor = this;
     layoutNumber = kPatternEditorScope;
     std::fill(std::begin(chordNotes), std::end(chordNotes), EventNone);
@@ -140,7 +142,8 @@ PatternEditor::PatternEditor(Rect rect) : gui::RealWindow(rect, "Pattern editor"
     trackWidth = patternEditorSettings.wideTracks ? kWideTrack : kSmallTrack;
     visibleTracks = std::min(5, TrackCount());
     int width = visibleTracks * trackWidth + 48, height = Height();
-    AdjustSize(width, height);
+    FitSize(width, height);
+    wantedWidth_ = width;
     this->rect.x2 = static_cast<int16_t>(this->rect.x1 + width - 1);
     this->rect.y2 = static_cast<int16_t>(this->rect.y1 + height - 1);
     minWidth = kSmallTrack + 48;
@@ -164,7 +167,21 @@ gui::Window* CreatePatternEditor(Rect rect) { return new PatternEditor(rect); }
 
 // Layout -------------------------------------------------------------------------
 
+void PatternEditor::SizeShowing(int rows, int tracks, int& width, int& height) {
+    constexpr int kRowHeight = 14;
+    const int halves = std::max(0, rows / 2);
+    height = (2 * halves + 1) * kRowHeight + 121 + kStatusHeight;
+    width = std::max(tracks, 1) * kSmallTrack + 48;
+}
+
 void PatternEditor::AdjustSize(int& width, int& height) {
+    // A width asked for (not the window's own, as when it is opened at its
+    // place) is kept: tracks the song gains later fill it.
+    if (width != Width()) wantedWidth_ = width;
+    FitSize(width, height);
+}
+
+void PatternEditor::FitSize(int& width, int& height) {
     bool wide = patternEditorSettings.wideTracks || (width - 48) / kWideTrack >= TrackCount();
     trackWidth = wide ? kWideTrack : kSmallTrack;
     halfRows = std::max(0, ((height - kStatusHeight - 119 - rowHeight - 2) / rowHeight) / 2);
@@ -178,7 +195,7 @@ void PatternEditor::AdjustSize(int& width, int& height) {
 void PatternEditor::Moved(Rect newRect) {
     int width = newRect.x2 - newRect.x1 + 1, height = newRect.y2 - newRect.y1 + 1;
     if (width == Width() && height == Height()) return;
-    AdjustSize(width, height);
+    FitSize(width, height);
     rect = newRect;
     Layout();
     Invalidate();
@@ -186,6 +203,7 @@ void PatternEditor::Moved(Rect newRect) {
 
 void PatternEditor::Layout() {
     DeleteAll();
+    AddTitleButtons();
     switches.clear();
     locks.clear();
     trackNames.clear();
@@ -304,6 +322,19 @@ void PatternEditor::Layout() {
     shownRow = -1;
 }
 
+bool PatternEditor::GrowForTracks() {
+    if (!manager || !manager->IsOpen(this)) return false;
+    int width = Width(), height = Height();
+    FitSize(width, height);
+    const int shownTracks = visibleTracks;
+    // As wide as it was asked to be, on the desktop.
+    int grownWidth = std::min(wantedWidth_, gui::ScreenMaxX - rect.x1 + 1), grownHeight = Height();
+    FitSize(grownWidth, grownHeight);
+    if (visibleTracks <= shownTracks || grownWidth <= Width()) return false;
+    manager->SetWindowRect(this, Rect(rect.x1, rect.y1, rect.x1 + grownWidth - 1, rect.y2));
+    return true;
+}
+
 void PatternEditor::SetWideTracks(bool wide) {
     patternEditorSettings.wideTracks = wide ? 1 : 0;
     if (!wide && ShownSong()) {
@@ -351,7 +382,7 @@ void PatternEditor::Paint(Point paintOrigin, Rect localRect) {
     if (Width() != laidOutWidth_ || Height() != laidOutHeight_) {
         // Placed at a size of someone else's choosing: lay out what fits.
         int width = Width(), height = Height();
-        AdjustSize(width, height);
+        FitSize(width, height);
         Layout();
     }
     gui::RealWindow::Paint(paintOrigin, localRect);
@@ -382,10 +413,11 @@ void PatternEditor::Update() {
     }
     ProcessNotes();
     if (shownTrackCount_ != TrackCount()) {
-        int width = Width(), height = Height();
-        AdjustSize(width, height);
-        Layout();
         shownTrackCount_ = TrackCount();
+        if (GrowForTracks()) return;
+        int width = Width(), height = Height();
+        FitSize(width, height);
+        Layout();
         PaintAll();
         return;
     }

@@ -58,8 +58,13 @@ public:
     // Rows, or with Shift tracks.
     bool OnWheel(gui::Point client, int notches, uint8_t modifiers) override;
     void Paint(gui::Point origin, gui::Rect localRect) override;
+    // Keeps a width asked for (see GrowForTracks), then fits.
     void AdjustSize(int& width, int& height) override;
     void Moved(gui::Rect newRect) override;
+
+    // The window's size that shows at least `rows` rows and `tracks` small
+    // tracks.
+    static void SizeShowing(int rows, int tracks, int& width, int& height);
 
     // Keys as the key map compares them (gui::KeyMapCode); true when taken.
     bool KeyCode(uint16_t code);
@@ -195,6 +200,13 @@ private:
     static void ShiftRows(Song& song, int pattern, int fromRow, int track, bool down);
     void ShiftLine(bool everyTrack, bool down);
     void GrowBlock(int oldTrack, int oldRow);
+    // Whole rows and tracks within width x height: sets the rows, tracks
+    // and track width shown and snaps the size to them.
+    void FitSize(int& width, int& height);
+    // A song that gained tracks widens a window narrower than it was last
+    // asked to be, when that shows more tracks; true when it did (the
+    // window is laid out and painted again).
+    bool GrowForTracks();
     void Layout();
     void ReselectPosition();
     void ApplyBend();
@@ -208,6 +220,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<int> shownRowNumbers_;
     int shownTrackCount_ = -1, laidOutWidth_ = -1, laidOutHeight_ = -1, shownLength_ = -1;
+    int wantedWidth_ = 0;
     uint32_t shownGeneration_ = 0;
     bool generationKnown_ = false;
     PatternEditRecord record_;

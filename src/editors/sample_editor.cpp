@@ -27,6 +27,7 @@
 #include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "gui/lift_button.h"
+#include "gui/menu_control.h"
 #include "gui/widget_art.h"
 #include "gui/window_manager.h"
 #include "platform/interrupt_lock.h"
@@ -88,7 +89,8 @@ gui::Rect SampleEditorDefaultRect() { return {20, 120, 619, 439}; }
 
 SampleEditor::SampleEditor(Rect rect, int instrumentNumber, int sampleIndex)
     : gui::SavedRealWindow(rect, "", &sampleEditorSavedRect,
-                           gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical),
+                           gui::StyleCloseButton | gui::StyleResizeHorizontal | gui::StyleResizeVertical |
+                               gui::StyleMaximize),
       instrumentNumber(instrumentNumber),
       sampleIndex(sampleIndex) {
     layoutNumber = kSampleEditorLayout;
@@ -701,10 +703,9 @@ SampleEditor* OpenSampleEditor(int instrumentNumber, int sampleIndex) {
         sample.editorFlags |= SampleEditorToFront;
         return nullptr;
     }
-    Rect rect = SampleEditorDefaultRect();
-    if (sampleEditorSavedRect.x1 >= 0 && sampleEditorSavedRect.x2 <= gui::ScreenMaxX && sampleEditorSavedRect.y2 <= gui::ScreenMaxY &&
-        sampleEditorSavedRect.x2 > sampleEditorSavedRect.x1 && sampleEditorSavedRect.y2 > sampleEditorSavedRect.y1)
-        rect = sampleEditorSavedRect;
+    // Its last place, kept on the desktop as it is now.
+    Rect rect = PlaceWindowRect(SampleEditorDefaultRect(), sampleEditorSavedRect, true, true, gui::ScreenMaxX,
+                                gui::ScreenMaxY);
     auto* editor = new SampleEditor(rect, instrumentNumber, sampleIndex);
     gui::windowManager->Open(editor);
     return editor;
