@@ -87,6 +87,57 @@ class XInput:
     def button(self, button, down):
         self.xtst.XTestFakeButtonEvent(self.display, button, 1 if down else 0, 0)
 
+    def click(self, x, y):
+        """A left click at a point of the X screen."""
+        self.move_to(x, y)
+        self.button(1, True)
+        self.pause(0.05)
+        self.button(1, False)
+        self.pause(0.15)
+
+    def find_window(self, title):
+        """The X window whose title (WM_NAME) holds `title`, or None."""
+        x11 = self.x11
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+
+        def search(window):
+            name = ctypes.c_char_p()
+            if x11.XFetchName(self.display, window, ctypes.byref(name)) and name.value:
+                found = title in name.value.decode("latin-1")
+                if found:
+                    return window
+            root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+            children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+            if not x11.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                                  ctypes.byref(children), ctypes.byref(count)):
+                return None
+            kids = [children[i] for i in range(count.value)]
+            if children:
+                x11.XFree(children)
+            for child in kids:
+                hit = search(child)
+                if hit:
+                    return hit
+            return None
+
+        return search(x11.XDefaultRootWindow(self.display))
+
+    def resize_window(self, title, width, height):
+        """Resizes the window with this title as a user would (there is no
+        window manager to ask)."""
+        window = self.find_window(title)
+        if not window:
+            sys.exit("no window titled %r" % title)
+        self.x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+        self.x11.XResizeWindow(self.display, window, width, height)
+        self.pause(0.5)
+
 
 def screenshot(path):
     subprocess.run(["xwd", "-root", "-silent", "-out", path], check=True)

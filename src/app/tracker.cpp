@@ -10,10 +10,12 @@
 #include "app/dropped_files.h"
 #include "app/main_manager.h"
 #include "app/midi_input_handler.h"
+#include "app/roomy_layout.h"
 #include "app/settings_hooks.h"
 #include "app/song_replacement.h"
 #include "app/window_registry.h"
 #include "gui/config_record.h"
+#include "gui/desktop.h"
 #include "gui/dialog_box.h"
 #include "gui/graphics.h"
 #include "gui/key_map.h"
@@ -215,7 +217,8 @@ int RequestedWindowScale(const CommandLine& commandLine) {
 int StartGraphics() {
     gui::InitMouse();
     gui::SetMouseSpeed(-config.mouseSensitivity);
-    if (gui::InitGraphics(config.videoMode) != 0) return -1;
+    ChooseFirstDesktop();
+    if (gui::OpenDesktop() != 0) return -1;
     gui::SetColourScheme(config.colours);
     gui::SetPointerPosition({static_cast<int16_t>((gui::ScreenMaxX + 1) / 2),
                              static_cast<int16_t>((gui::ScreenMaxY + 1) / 2)});
@@ -239,6 +242,8 @@ bool MainLoopTurn() {
         if (AskSaveChanges()) return false;
         mainManager->quitFlag = 0;
     }
+    // The pointer's events below are on the desktop as it is now.
+    gui::FollowHostWindow();
     gui::MouseEvent event;
     while (mainManager && gui::MouseEventAvailable()) {
         gui::GetMouseEvent(event);

@@ -1,6 +1,7 @@
 #include "app/window_registry.h"
 
 #include "app/main_manager.h"
+#include "app/roomy_layout.h"
 #include "editors/instrument_editor.h"
 #include "editors/list_settings.h"
 #include "editors/list_windows.h"
@@ -32,6 +33,19 @@ private:
 };
 
 gui::Window* CreatePatternEditorEntry(WindowEntry& entry, gui::Rect rect) {
+    // On a desktop with room for it, the editor first opens large.
+    const gui::Rect roomy = RoomyPatternEditorRect();
+    if (!roomy.Empty()) {
+        auto* editor = new EntryWindow<PatternEditor, kPatternEditorEntry>(roomy);
+        // Whole rows and tracks from the room's corner; the room's width is
+        // kept for the tracks the song gains later.
+        int width = roomy.x2 - roomy.x1 + 1, height = roomy.y2 - roomy.y1 + 1;
+        editor->AdjustSize(width, height);
+        editor->rect = {roomy.x1, roomy.y1, roomy.x1 + width - 1, roomy.y1 + height - 1};
+        editor->origin = editor->rect.TopLeft();
+        entry.defaultRect = editor->rect;
+        return editor;
+    }
     auto* editor = new EntryWindow<PatternEditor, kPatternEditorEntry>(rect);
     // The editor snaps its size to whole rows and tracks.
     entry.defaultRect = editor->rect;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/desktop.h"
 #include "song/formats/byte_io.h"
 
 ConfigRecord config = DefaultConfigRecord();
@@ -14,9 +15,9 @@ namespace {
 using gui::Rect;
 
 constexpr Rect kNoPlace = {kNoSavedPlace, kNoSavedPlace, kNoSavedPlace, kNoSavedPlace};
-// The largest screen the record may place a window on (1280 x 1024).
-constexpr int kLargestScreenMaxX = 1279;
-constexpr int kLargestScreenMaxY = 1023;
+// The largest desktop the record may place a window on.
+constexpr int kLargestScreenMaxX = gui::kLargestDesktopWidth - 1;
+constexpr int kLargestScreenMaxY = gui::kLargestDesktopHeight - 1;
 
 constexpr int kLowestMixingKilohertz = 8;
 constexpr int kHighestMixingKilohertz = 45;
@@ -75,6 +76,10 @@ void VisitRecord(ConfigRecord& r, Io& io) {
     for (uint8_t& byte : r.colours.bytes) io.U8Field(byte);
     io.U8Field(r.volumeRamping);
     io.S8Field(r.editStep);
+    io.U8Field(r.desktopFollowsWindow);
+    io.U8Field(r.desktopScale);
+    io.U16Field(r.windowWidth);
+    io.U16Field(r.windowHeight);
 }
 
 class RecordWriter {
@@ -180,6 +185,10 @@ ConfigRecord DefaultConfigRecord() {
     r.colours = gui::kDefaultColourScheme;
     r.volumeRamping = 0;
     r.editStep = 1;
+    r.desktopFollowsWindow = kDesktopNotChosen;
+    r.desktopScale = 0;
+    r.windowWidth = 0;
+    r.windowHeight = 0;
     return r;
 }
 
@@ -248,6 +257,11 @@ void SanitizeConfigRecord(ConfigRecord& r) {
     KeepInRange(r.recordMidiChannel, 0, 16, d.recordMidiChannel);
     if (!gui::ColourSchemeIsReadable(r.colours)) r.colours = d.colours;
     KeepInRange(r.editStep, kLowestEditStep, kHighestEditStep, d.editStep);
+    if (r.desktopFollowsWindow > 1) r.desktopFollowsWindow = kDesktopNotChosen;
+    KeepInRange(r.desktopScale, 0, gui::kHighestDesktopScale, d.desktopScale);
+    // A window size is kept whole or not at all (the start-up fits it to
+    // the screen).
+    if (r.windowWidth == 0 || r.windowHeight == 0) r.windowWidth = r.windowHeight = 0;
     // Paths: a terminator within the field.
     if (!std::memchr(r.moduleDirectory, 0, kConfigPathField)) std::memset(r.moduleDirectory, 0, kConfigPathField);
     if (!std::memchr(r.instrumentDirectory, 0, kConfigPathField))

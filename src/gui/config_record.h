@@ -3,7 +3,7 @@
 // written back at shutdown and when the configuration dialog closes. Its
 // consumers read and write the fields directly.
 //
-// In the file the record is 354 bytes, packed and little-endian, in the
+// In the file the record is 360 bytes, packed and little-endian, in the
 // order of the fields below (offsets in the comments). In memory it is an
 // ordinary struct: it is only ever stored through EncodeConfigRecord.
 // Fields are only ever added at the end: a record written before one
@@ -17,7 +17,7 @@
 #include "gui/geometry.h"
 #include "gui/palette.h"
 
-constexpr size_t kConfigRecordBytes = 354;
+constexpr size_t kConfigRecordBytes = 360;
 constexpr size_t kConfigPathField = 80;
 
 // x1 of a rectangle that holds no place: the window opens at its menu
@@ -53,7 +53,7 @@ struct ConfigRecord {
     uint8_t reserved256[2];          // 256: carried as read
     uint8_t pasteTransparent;        // 258
     gui::Rect instrumentEditorRect;  // 259
-    int32_t videoMode;               // 267: one of the five screen modes
+    int32_t videoMode;               // 267: one of the five screen modes (the fixed desktop)
     gui::Rect helpRect;              // 271
     uint16_t helpLanguage;           // 279
     int32_t noteNames;               // 281: 0 C D E, 1 Do Re Mi
@@ -72,7 +72,16 @@ struct ConfigRecord {
     gui::ColourScheme colours;       // 316: 36 bytes
     uint8_t volumeRamping;           // 352
     int8_t editStep;                 // 353: the pattern editor's step, -8..16
+    uint8_t desktopFollowsWindow;    // 354: 1 follows the window, 0 videoMode, 0xFF not chosen yet
+    uint8_t desktopScale;            // 355: 0 the largest leaving 640x480, else 1..8
+    uint16_t windowWidth;            // 356: the window's client size while the desktop
+    uint16_t windowHeight;           // 358: follows it; 0 x 0 fills the screen
 };
+
+// desktopFollowsWindow of a record that never chose (a first start, or a
+// record written before the desktop could follow the window): the start-up
+// chooses for the screen it finds.
+constexpr uint8_t kDesktopNotChosen = 0xFF;
 
 extern ConfigRecord config;
 
@@ -97,7 +106,7 @@ constexpr int kConfigVideoModes[] = {0x100, 0x101, 0x103, 0x105, 0x107};
 bool IsConfigVideoMode(int32_t mode);
 
 // True when a stored rectangle is either "no place" (x1 = -1) or ordered
-// and on the largest screen.
+// and on the largest desktop.
 bool IsStorableRect(gui::Rect rect);
 
 // Stores a path into an 80-byte field of the record. A path that does not fit (with its

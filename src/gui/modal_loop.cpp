@@ -1,5 +1,6 @@
 #include "gui/modal_loop.h"
 
+#include "gui/desktop.h"
 #include "gui/loop_rest.h"
 #include "gui/mouse.h"
 #include "gui/window_manager.h"
@@ -20,10 +21,13 @@ ModalIdleHook SetModalIdleHook(ModalIdleHook hook) {
 bool ModalIdle() {
     if (!idleHook) {
         RestUntilInput();
+        // A dialog open while the window is resized sees the new desktop.
+        FollowHostWindow();
         return true;
     }
     bool carryOn = idleHook();
     CancelWake();
+    FollowHostWindow();
     return carryOn;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/bios_ticks.h"
 #include "platform/mouse_driver.h"
 #include "platform/sdl_input.h"
+#include "platform/sdl_video.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -60,6 +61,9 @@ void TrackerTest::SetUp() {
     config = DefaultConfigRecord();
     ResetKeyMap();
     platform::SetMonotonicClock(&FrozenClock);
+    // A small host screen unless a test says otherwise: a first start on it
+    // opens the 640 x 480 desktop the tests' coordinates are made for.
+    platform::SetHostScreenSizeForTest(640, 480);
     gui::SetModalIdleHook(&RunScript);
     Script().clear();
     DialogsSeen().clear();
@@ -79,6 +83,7 @@ void TrackerTest::TearDown() {
     Script().clear();
     gui::SetModalIdleHook(nullptr);
     platform::SetMonotonicClock(nullptr);
+    platform::SetHostScreenSizeForTest(0, 0);
     platform::MouseHostButton(0, false);
     platform::MouseHostButton(1, false);
     gui::ResetMouseQueue();

@@ -81,12 +81,16 @@ ConfigRecord Customised() {
     for (int i = 0; i < 36; ++i) r.colours.bytes[i] = static_cast<uint8_t>(i * 7);
     r.volumeRamping = 1;
     r.editStep = -8;
+    r.desktopFollowsWindow = 1;
+    r.desktopScale = 3;
+    r.windowWidth = 1917;
+    r.windowHeight = 1163;
     return r;
 }
 
 TEST(ConfigRecord, StoredFieldsSitAtTheirOffsetsWithTheirDefaults) {
     const std::vector<uint8_t> bytes = Encode(DefaultConfigRecord());
-    ASSERT_EQ(bytes.size(), 354u);
+    ASSERT_EQ(bytes.size(), 360u);
     struct Field {
         const char* name;
         size_t offset;
@@ -117,7 +121,9 @@ TEST(ConfigRecord, StoredFieldsSitAtTheirOffsetsWithTheirDefaults) {
         {"recordMidiChannel", 309, 4, 0},     {"tickQuantize", 315, 1, 0},
         {"colour 1 blue", 316 + 5, 1, 255},   {"ramp 1 red", 316 + 24, 1, 127},
         {"desktop blue", 316 + 35, 1, 127},   {"volumeRamping", 352, 1, 0},
-        {"editStep", 353, 1, 1},
+        {"editStep", 353, 1, 1},              {"desktopFollowsWindow", 354, 1, 0xFF},
+        {"desktopScale", 355, 1, 0},          {"windowWidth", 356, 2, 0},
+        {"windowHeight", 358, 2, 0},
     };
     for (const Field& field : fields) {
         int32_t stored = field.width == 1   ? bytes[field.offset]
@@ -198,7 +204,11 @@ TEST(ConfigRecord, ValuesOutOfTheirRangeTakeTheirDefaults) {
         {"pattern rows 0", 164, 2, 0, [&](auto& r) { return r.newPatternRows == 64; }},
         {"pattern rows 1000", 164, 2, 1000, [&](auto& r) { return r.newPatternRows == 64; }},
         {"inverted rectangle", 41, 2, 470, [&](auto& r) { return r.instrumentsRect == d.instrumentsRect; }},
-        {"rectangle off the largest screen", 146, 2, 1280, [&](auto& r) { return r.editorRect == d.editorRect; }},
+        {"rectangle off the largest desktop", 146, 2, 8192, [&](auto& r) { return r.editorRect == d.editorRect; }},
+        {"desktop neither following nor fixed", 354, 1, 2, [&](auto& r) { return r.desktopFollowsWindow == kDesktopNotChosen; }},
+        {"desktop scale 9", 355, 1, 9, [&](auto& r) { return r.desktopScale == d.desktopScale; }},
+        {"window width without a height", 356, 2, 800, [&](auto& r) { return r.windowWidth == 0 && r.windowHeight == 0; }},
+        {"window height without a width", 358, 2, 600, [&](auto& r) { return r.windowWidth == 0 && r.windowHeight == 0; }},
         {"negative corner", 156, 2, -2, [&](auto& r) { return r.orderRect == d.orderRect; }},
         {"switch 2 means on", 32, 1, 2, [&](auto& r) { return r.stereo == 1; }},
     };
@@ -244,6 +254,28 @@ TEST(ConfigRecord, ValuesAtTheEndsOfTheirRangesAreKept) {
     r.videoMode = 0x107;
     r.sampleEditorRect = {0, 0, 1279, 1023};
     EXPECT_TRUE(SameRecord(Decode(Encode(r)), r));
+    // A place kept on the largest desktop, and the largest scale.
+    r.editorRect = {0, 0, 8191, 8191};
+    r.desktopFollowsWindow = 0;
+    r.desktopScale = 8;
+    r.windowWidth = r.windowHeight = 0xFFFF;
+    EXPECT_TRUE(SameRecord(Decode(Encode(r)), r));
+}
+
+// A record written before the desktop could follow the window (354 bytes)
+// has not chosen: the start-up decides from its screen mode.
+TEST(ConfigRecord, ARecordWithoutTheDesktopFieldsHasNotChosenItsDesktop) {
+    const std::vector<uint8_t> full = Encode(Customised());
+    const ConfigRecord old = DecodeConfigRecord(full.data(), 354);
+    EXPECT_EQ(old.desktopFollowsWindow, kDesktopNotChosen);
+    EXPECT_EQ(old.desktopScale, 0);
+    EXPECT_EQ(old.windowWidth, 0);
+    EXPECT_EQ(old.videoMode, 0x105) << "the screen mode it kept is read";
+    const ConfigRecord now = Decode(full);
+    EXPECT_EQ(now.desktopFollowsWindow, 1);
+    EXPECT_EQ(now.desktopScale, 3);
+    EXPECT_EQ(now.windowWidth, 1917);
+    EXPECT_EQ(now.windowHeight, 1163);
 }
 
 TEST(ConfigRecord, APathWithoutItsTerminatorIsDropped) {
