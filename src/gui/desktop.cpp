@@ -14,6 +14,25 @@ namespace {
 
 bool FollowsWindow() { return config.desktopFollowsWindow == 1; }
 
+bool choiceRequested = false;
+
+// The choice the screen shows, given back to the record when a switch
+// fails.
+struct ShownChoice {
+    uint8_t followsWindow = 0;
+    int32_t videoMode = 0;
+    uint8_t scale = 0;
+};
+ShownChoice shownChoice;
+
+void ChoiceShown() { shownChoice = {config.desktopFollowsWindow, config.videoMode, config.desktopScale}; }
+
+void ChoiceNotShown() {
+    config.desktopFollowsWindow = shownChoice.followsWindow;
+    config.videoMode = shownChoice.videoMode;
+    config.desktopScale = shownChoice.scale;
+}
+
 // The command line's scale wins over the configuration's for this run.
 int ChosenScale() {
     int forced = platform::RequestedWindowScale();
@@ -60,6 +79,12 @@ int OpenFollowingDesktop() {
     return InitFreeGraphics(RequestForWindow(width, height, sizing));
 }
 
+// The free screen shows this size at this scale already.
+bool IsShown(const platform::FreeModeRequest& request) {
+    return platform::FreeModeShown() && request.width == ScreenMaxX + 1 && request.height == ScreenMaxY + 1 &&
+           request.scale == platform::WindowScale();
+}
+
 // Switches the screen with the pointer taken off it (it is drawn into the
 // frame, which the switch replaces) and put back after.
 template <typename Switch>
@@ -87,31 +112,46 @@ DesktopSize DesktopFor(int windowWidth, int windowHeight, int scale) {
 }
 
 int OpenDesktop() {
-    if (FollowsWindow()) return OpenFollowingDesktop();
-    return InitGraphics(config.videoMode);
+    const int result = FollowsWindow() ? OpenFollowingDesktop() : InitGraphics(config.videoMode);
+    if (result == 0) ChoiceShown();
+    return result;
 }
 
 bool ApplyDesktopChoice() {
     // Without the graphics started there is nothing to switch yet: the
     // choice is taken at the start.
     if (!ScreenOpen()) return true;
-    if (!FollowsWindow()) return SwitchScreen([] { return InitGraphics(config.videoMode); });
-    int width = 0, height = 0;
-    if (!platform::WindowClientSize(width, height)) return false;
-    RememberWindow(width, height);
-    return SwitchScreen(
-        [=] { return InitFreeGraphics(RequestForWindow(width, height, platform::FreeWindowSizing::KeepWindow)); });
+    bool switched = false;
+    if (!FollowsWindow()) {
+        const bool shown = shownChoice.followsWindow == 0 && shownChoice.videoMode == config.videoMode;
+        switched = shown || SwitchScreen([] { return InitGraphics(config.videoMode); });
+    } else if (int width = 0, height = 0; platform::WindowClientSize(width, height)) {
+        RememberWindow(width, height);
+        const platform::FreeModeRequest request =
+            RequestForWindow(width, height, platform::FreeWindowSizing::KeepWindow);
+        switched = IsShown(request) || SwitchScreen([&request] { return InitFreeGraphics(request); });
+    }
+    if (switched) ChoiceShown();
+    else ChoiceNotShown();
+    return switched;
 }
+
+void RequestDesktopChoice() { choiceRequested = true; }
 
 bool FollowHostWindow() {
     int width = 0, height = 0;
-    if (!platform::TakeWindowResize(width, height)) return false;
+    const bool resized = platform::TakeWindowResize(width, height);
+    if (choiceRequested) {
+        // The choice is shown on the window as it is now.
+        choiceRequested = false;
+        return ApplyDesktopChoice();
+    }
+    if (!resized) return false;
     // A fixed mode stays as it is, framed in the window.
     if (!FollowsWindow() || !platform::FreeModeShown()) return false;
     RememberWindow(width, height);
     const platform::FreeModeRequest request = RequestForWindow(width, height, platform::FreeWindowSizing::KeepWindow);
-    if (request.width == ScreenMaxX + 1 && request.height == ScreenMaxY + 1 && request.scale == platform::WindowScale())
-        return false;
+    if (IsShown(request)) return false;
     return SwitchScreen([&request] { return InitFreeGraphics(request); });
 }
 

@@ -43,11 +43,16 @@ DesktopSize DesktopFor(int windowWidth, int windowHeight, int scale);
 int OpenDesktop();
 // Puts a changed choice of the configuration into effect at once, keeping
 // the windows in place. False when the screen could not be switched (the
-// previous choice is then back).
+// record's choice is then the one still shown).
 bool ApplyDesktopChoice();
-// Follows the host window when its size changed since the last call and
-// the desktop follows it; true when the desktop changed size. Called each
-// turn of the main loop and of the modal loops.
+// The configuration's choice changed while something is being handled (a
+// button of a dialog): it takes effect when FollowHostWindow is next
+// called, between two turns.
+void RequestDesktopChoice();
+// Puts a requested choice into effect; else follows the host window when
+// its size changed since the last call and the desktop follows it. True
+// when the desktop changed. Called each turn of the main loop and of the
+// modal loops.
 bool FollowHostWindow();
 // After the desktop changed size: the windows stay where they were,
 // moved (and, where they can be resized, shrunk) into the desktop when it

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/config_record.h"
+#include "gui/desktop.h"
 #include "gui/draw.h"
 #include "gui/graphics.h"
 #include "gui/lift_button.h"
@@ -15,8 +16,6 @@
 #include "platform/sdl_video.h"
 #include "settings/application_hooks.h"
 #include "settings/configuration_dialog.h"
-
-bool restartNoticeFlag = false;
 
 namespace {
 
@@ -73,11 +72,33 @@ bool NoteSetFrame::CanSelect(int value) {
     return true;
 }
 
-FormatFrame::FormatFrame(Rect rect) : gui::RadioButtonFrame(rect, "Format", &config.videoMode) {}
+FormatFrame::FormatFrame(Rect rect)
+    : gui::RadioButtonFrame(rect, "Screen", &choice),
+      choice(config.desktopFollowsWindow == 1 ? kWindowDesktopChoice : config.videoMode) {}
 
 bool FormatFrame::CanSelect(int value) {
-    if (value != config.videoMode) restartNoticeFlag = true;
+    if (value == choice) return true;
+    if (value == kWindowDesktopChoice) {
+        config.desktopFollowsWindow = 1;
+    } else {
+        config.desktopFollowsWindow = 0;
+        config.videoMode = value;
+    }
+    gui::RequestDesktopChoice();
     return true;
+}
+
+DesktopScaleCounter::DesktopScaleCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &scale, 0, gui::kHighestDesktopScale, "%d"), scale(config.desktopScale) {}
+
+std::string DesktopScaleCounter::ShownText() const {
+    if (Editing()) return gui::QuietTextFieldCounter::ShownText();
+    return GetValue() == 0 ? "Auto" : "x" + std::to_string(GetValue());
+}
+
+void DesktopScaleCounter::Changed() {
+    config.desktopScale = static_cast<uint8_t>(std::clamp(scale, 0, gui::kHighestDesktopScale));
+    gui::RequestDesktopChoice();
 }
 
 // Directories -----------------------------------------------------------------------
@@ -191,13 +212,21 @@ void BuildDisplayPage(gui::EventZoneManager& page) {
     AddInformation(page, 56, "Memory access :", 136, Rect(134, 55, 184, 72),
                    gui::ScreenDC ? gui::ScreenDC->GetName() : "");
 
-    auto* format = new FormatFrame(Rect(8, 80, 120, 180));
+    // The desktop that follows the window with its scale, then the fixed
+    // modes in two columns.
+    auto* format = new FormatFrame(Rect(8, 80, 194, 180));
     page.Add(format);
+    page.Add(new gui::TextRadioButton(16, 96, "Window", format, kWindowDesktopChoice));
+    auto* scale = new DesktopScaleCounter(Rect(136, 96, 175, 111));
+    page.Add(new gui::Rectangle3D(Rect(103, 95, 176, 112)));
+    page.Add(new gui::LiftMinusButton(Rect(104, 96, 119, 111), scale));
+    page.Add(new gui::LiftPlusButton(Rect(120, 96, 135, 111), scale));
+    page.Add(scale);
     const char* labels[] = {"640x400", "640x480", "800x600", "1024x768", "1280x1024"};
     for (int i = 0; i < 5; ++i)
-        page.Add(new gui::TextRadioButton(16, 96 + 16 * i, labels[i], format, kConfigVideoModes[i]));
+        page.Add(new gui::TextRadioButton(i < 3 ? 16 : 100, 120 + 18 * (i % 3), labels[i], format, kConfigVideoModes[i]));
 
-    auto* palette = new PaletteFrame(Rect(192, 80, 400, 180));
+    auto* palette = new PaletteFrame(Rect(198, 80, 400, 180));
     page.Add(palette);
     page.Add(new gui::Rectangle3D(Rect(199, 103, 392, 120)));
     for (int i = 0; i < kColourCount; ++i) {

@@ -71,7 +71,6 @@ void ConfigurationDialog() {
     int32_t midiPort = config.midiPort;
     gui::MusicalKeyboardQuiet keyboard;
     keyboard.Silence();
-    restartNoticeFlag = false;
 
     ConfigurationFromClients();
     auto* dialog = new EnvSetup;
@@ -83,7 +82,6 @@ void ConfigurationDialog() {
     SaveKeyMap();
     SaveConfiguration();
     keyboard.Restore();
-    if (restartNoticeFlag) gui::MessageBox("Configuration", "Some changes will take\neffect at next startup", "OK");
     if (config.midiInterface != midiInterface || config.midiPort != midiPort) {
         for (int channel = 0; channel < kStoppedChannels; ++channel) StopChannel(channel);
         RestartMidi();

@@ -1,8 +1,8 @@
 // The configuration dialog ("Configuration" in the main menu): five tabs
 // for the sound panel, the display, directories and mouse, the key map and
-// MIDI. Settings act while the dialog is open; closing it saves the key map
-// and the configuration, tells about changes that wait for the next start
-// and restarts MIDI when its settings changed.
+// MIDI. Settings act while the dialog is open (the screen changes at the
+// start of the next turn); closing it saves the key map and the
+// configuration and restarts MIDI when its settings changed.
 #pragma once
 
 #include <array>
@@ -18,9 +18,6 @@
 #include "gui/tick_box.h"
 
 class KeyMapList;
-
-// Set when a choice takes effect only at the next start (the screen mode).
-extern bool restartNoticeFlag;
 
 // The pointer's speed ratio for a sensitivity value (-40..-1).
 inline int MouseRatioOf(int sensitivity) { return -sensitivity; }
@@ -74,10 +71,24 @@ public:
     bool CanSelect(int value) override;
 };
 
+// The screen: the desktop that follows the window (kWindowDesktopChoice)
+// or one of the fixed modes; a choice takes effect at once.
+constexpr int kWindowDesktopChoice = 0;
 class FormatFrame : public gui::RadioButtonFrame {
 public:
     explicit FormatFrame(gui::Rect rect);
     bool CanSelect(int value) override;
+    int choice;
+};
+
+// The scale of the desktop that follows the window: "Auto" (0, the largest
+// that leaves 640x480) or x1 to x8; it takes effect at once.
+class DesktopScaleCounter : public gui::QuietTextFieldCounter {
+public:
+    explicit DesktopScaleCounter(gui::Rect rect);
+    std::string ShownText() const override;
+    void Changed() override;
+    int scale;
 };
 
 // A default directory; a path that did not fit the record shows why the

@@ -13,6 +13,7 @@
 #include "editors/pattern_editor_settings.h"
 #include "gui/config_record.h"
 #include "gui/container.h"
+#include "gui/graphics.h"
 #include "gui/key_map.h"
 #include "gui/lift_button.h"
 #include "gui/real_window.h"
@@ -191,18 +192,37 @@ TEST_F(SettingsTracker, AnUntouchedMidiPageRestartsNothing) {
     EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Configuration"});
 }
 
-TEST_F(SettingsTracker, AScreenModeChangeIsAnnouncedForTheNextStart) {
+// A screen chosen in the dialog shows at once, the dialog still open, and
+// nothing waits for the next start.
+TEST_F(SettingsTracker, AScreenChoiceTakesEffectAtOnce) {
     ASSERT_EQ(Start(), kTrackerRunning);
-    Then([this] {
-        auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
-        if (!dialog) return false;
-        FindOnPages<FormatFrame>(dialog)->CanSelect(0x103);
-        return true;
-    });
+    std::vector<int> widths;
+    auto choose = [&widths](int choice) {
+        Then([choice] {
+            auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
+            if (!dialog) return false;
+            auto* format = FindOnPages<FormatFrame>(dialog);
+            for (gui::EventZoneManager* page : dialog->pages->pages)
+                for (gui::EventZone* zone = page->head; zone; zone = zone->next)
+                    if (auto* radio = dynamic_cast<gui::TextRadioButton*>(zone); radio && radio->group == format && radio->value == choice)
+                        radio->Choose(dialog->ClientOrigin());
+            return true;
+        });
+        Then([&widths] {
+            widths.push_back(gui::ScreenMaxX + 1);
+            return dynamic_cast<EnvSetup*>(mainManager->top) != nullptr;
+        });
+    };
+    choose(0x103);
+    choose(0x100);
+    choose(kWindowDesktopChoice);
     AnswerDialog("Close");
-    AnswerDialog("OK");
     ConfigurationDialog();
-    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Configuration", "Configuration"}));
+    EXPECT_EQ(widths, (std::vector<int>{800, 640, 640}));
+    EXPECT_EQ(gui::ScreenMaxY + 1, 480) << "the desktop follows the window, never below 640 x 480";
+    EXPECT_EQ(config.desktopFollowsWindow, 1);
+    EXPECT_EQ(config.videoMode, 0x100);
+    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Configuration"});
 }
 
 }  // namespace

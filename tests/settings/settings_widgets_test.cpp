@@ -385,14 +385,34 @@ TEST_F(SettingsPage, SensitivityEndsGiveRatiosFortyAndOne) {
     }
 }
 
-TEST_F(SettingsPage, FormatChoicesWaitForTheNextStart) {
+// The screen's choices go to the record at once (the screen follows at the
+// next turn; this page has no adapter behind it).
+TEST_F(SettingsPage, ScreenChoicesAndScaleAreStoredAtOnce) {
+    config.desktopFollowsWindow = 1;
+    config.desktopScale = 2;
     BuildDisplayPage(page);
     FormatFrame* format = ZonesOf<FormatFrame>(page).front();
-    restartNoticeFlag = false;
-    format->CanSelect(config.videoMode);
-    EXPECT_FALSE(restartNoticeFlag);
-    format->CanSelect(0x105);
-    EXPECT_TRUE(restartNoticeFlag);
+    EXPECT_EQ(format->choice, kWindowDesktopChoice) << "the desktop follows the window";
+    struct Case {
+        int choice;
+        uint8_t followsWindow;
+        int32_t videoMode;
+    };
+    const Case cases[] = {{0x105, 0, 0x105}, {0x100, 0, 0x100}, {kWindowDesktopChoice, 1, 0x100}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(format->CanSelect(c.choice));
+        EXPECT_EQ(config.desktopFollowsWindow, c.followsWindow) << c.choice;
+        EXPECT_EQ(config.videoMode, c.videoMode) << c.choice;
+        format->choice = c.choice;
+    }
+    DesktopScaleCounter* scale = ZonesOf<DesktopScaleCounter>(page).front();
+    EXPECT_EQ(scale->ShownText(), "x2");
+    for (auto [value, shown] : {std::pair{0, "Auto"}, std::pair{8, "x8"}, std::pair{1, "x1"}}) {
+        scale->SetValue(value);
+        scale->Changed();
+        EXPECT_EQ(config.desktopScale, value);
+        EXPECT_EQ(scale->ShownText(), shown);
+    }
 }
 
 TEST_F(SettingsPage, RecordChannelShowsAllAndRefusesSeventeen) {
