@@ -4,14 +4,16 @@
 
 #include <cstdint>
 
+#include "gui/desktop.h"
+
 struct VoiceSnapshot;
 
 constexpr int kScopeCentre = 103;
 constexpr int kScopeTop = 40;
 constexpr int kScopeHeight = 128;
 constexpr int kMinimumScopeWidth = 15;
-// The widest screen: the previous trace keeps one y per column of it.
-constexpr int kScopeColumns = 1280;
+// The widest desktop: the previous trace keeps one y per column of it.
+constexpr int kScopeColumns = gui::kLargestDesktopWidth;
 // Frames the trigger may skip to reach a falling zero crossing.
 constexpr int kTriggerFrames = 100;
 // A position this close to the data's end restarts at frame 1.

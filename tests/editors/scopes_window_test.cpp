@@ -1,6 +1,6 @@
 // The scopes window: the demo song on a fixed tick in the three styles
-// (golden images), silent voices drawn once, the previous trace across a
-// 1280-pixel window, and the style menu.
+// (golden images), silent voices drawn once, the previous trace across
+// windows 1280 and 1920 pixels wide, and the style menu.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -102,53 +102,58 @@ TEST_F(ScopesWindow, StyleMenuTicksTheStyleAndClearsTheScopes) {
     EXPECT_EQ(kDefaultScopesStyle, ScopeLines);
 }
 
-// A scopes window as wide as the widest screen: every column's trace is
-// erased by the next update, beyond column 640 too.
+// A scopes window as wide as a screen: every column's trace is drawn and
+// erased by the next update, beyond column 640 and past the 1280 columns
+// of the largest fixed mode too.
 class WideScopes : public MemoryScreen {
 protected:
-    void SetUp() override { SetUpScreen(1280, 200); }
+    void CheckEveryColumnOfAWindow(int width) {
+        SetUpScreen(width, 200);
+        Song song;
+        Song* saved = currentSong;
+        currentSong = &song;
+        song.SetTrackCount(2);
+        Oscilloscopes window({0, 0, static_cast<int16_t>(width - 1), 199});
+        window.PaintAll();
+        ASSERT_EQ(window.scopeCount, 2);
+        const int right = window.slots[1].x + window.slots[1].width;
+        ASSERT_EQ(right, width - 6);
+
+        std::vector<int8_t> wave(8000);
+        for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int8_t>((i * 5) % 256 - 128);
+        Sample sample;
+        sample.data = wave.data();
+        sample.length = static_cast<uint32_t>(wave.size());
+        VoiceSnapshot loud[32];
+        for (VoiceSnapshot& voice : loud) {
+            voice.active = 1;
+            voice.volume = 64;
+            voice.frequency = 44100;
+            voice.sample = &sample;
+            voice.offset = 500;
+        }
+        VoiceSnapshot quiet[32];
+        for (int style : {ScopeDots, ScopeLines, ScopeSurfaces}) {
+            SCOPED_TRACE(style);
+            SetScopesStyle(style);
+            window.DrawScopes(loud);
+            int drawn = 0;
+            for (int x = right - 574; x < right; ++x)
+                for (int y = 40; y < 168; ++y) drawn += At(x, y) == 7 && y != kScopeCentre;
+            EXPECT_GT(drawn, 500) << "the right scope's last columns";
+            window.DrawScopes(quiet);  // the voices stopped: one flat line
+            for (int x = 0; x < width; ++x)
+                for (int y = 40; y < 168; ++y) ASSERT_TRUE(At(x, y) != 7 || y == kScopeCentre) << x << ", " << y;
+            for (int k = 0; k < 2; ++k) window.slots[k].wasActive = 1;
+        }
+        SetScopesStyle(kDefaultScopesStyle);
+        sample.data = nullptr;
+        currentSong = saved;
+    }
 };
 
-TEST_F(WideScopes, PreviousTraceCoversEveryColumn) {
-    Song song;
-    Song* saved = currentSong;
-    currentSong = &song;
-    song.SetTrackCount(2);
-    Oscilloscopes window({0, 0, 1279, 199});
-    window.PaintAll();
-    ASSERT_EQ(window.scopeCount, 2);
-    ASSERT_EQ(window.slots[1].x + window.slots[1].width, 1274);
+TEST_F(WideScopes, PreviousTraceCoversEveryColumn) { CheckEveryColumnOfAWindow(1280); }
 
-    std::vector<int8_t> wave(8000);
-    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int8_t>((i * 5) % 256 - 128);
-    Sample sample;
-    sample.data = wave.data();
-    sample.length = static_cast<uint32_t>(wave.size());
-    VoiceSnapshot loud[32];
-    for (VoiceSnapshot& voice : loud) {
-        voice.active = 1;
-        voice.volume = 64;
-        voice.frequency = 44100;
-        voice.sample = &sample;
-        voice.offset = 500;
-    }
-    VoiceSnapshot quiet[32];
-    for (int style : {ScopeDots, ScopeLines, ScopeSurfaces}) {
-        SCOPED_TRACE(style);
-        SetScopesStyle(style);
-        window.DrawScopes(loud);
-        int drawn = 0;
-        for (int x = 700; x < 1274; ++x)
-            for (int y = 40; y < 168; ++y) drawn += At(x, y) == 7 && y != kScopeCentre;
-        EXPECT_GT(drawn, 500);
-        window.DrawScopes(quiet);  // the voices stopped: one flat line
-        for (int x = 0; x < 1280; ++x)
-            for (int y = 40; y < 168; ++y) ASSERT_TRUE(At(x, y) != 7 || y == kScopeCentre) << x << ", " << y;
-        for (int k = 0; k < 2; ++k) window.slots[k].wasActive = 1;
-    }
-    SetScopesStyle(kDefaultScopesStyle);
-    sample.data = nullptr;
-    currentSong = saved;
-}
+TEST_F(WideScopes, ScopesPastTheLargestFixedModeAreDrawn) { CheckEveryColumnOfAWindow(1920); }
 
 }  // namespace
