@@ -46,8 +46,11 @@ platform::FreeModeRequest RequestForWindow(int windowWidth, int windowHeight, pl
     request.width = size.width;
     request.height = size.height;
     request.sizing = sizing;
-    request.minimumWidth = kMinimumDesktopWidth;
-    request.minimumHeight = kMinimumDesktopHeight;
+    // Smaller, a chosen scale would cut the desktop; the automatic one
+    // goes down to 1 instead.
+    const int smallestScale = std::max(ChosenScale(), 1);
+    request.minimumWindowWidth = kMinimumDesktopWidth * smallestScale;
+    request.minimumWindowHeight = kMinimumDesktopHeight * smallestScale;
     return request;
 }
 

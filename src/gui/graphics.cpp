@@ -85,7 +85,7 @@ DC256* ScreenContextFor(const platform::VbeModeInfo& info, bool linear, bool ann
     return dc;
 }
 
-DC256* CreateScreenContext(int mode) {
+DC256* CreateScreenContext(int mode, bool announce) {
     if (!QueryController()) return nullptr;
     bool linear = LinearWanted();
     uint16_t number = static_cast<uint16_t>(mode);
@@ -99,13 +99,13 @@ DC256* CreateScreenContext(int mode) {
         lastError = GraphicsNotCompatible;
         return nullptr;
     }
-    std::printf("Switching to graphic mode...\n");
+    if (announce) std::printf("Switching to graphic mode...\n");
     platform::BiosSetVideoMode(platform::kVgaGraphicsMode);
     if (!platform::VbeSetMode(linear ? number | platform::kVbeLinearFrameBufferBit : number)) {
         lastError = GraphicsNotCompatible;
         return nullptr;
     }
-    return ScreenContextFor(info, linear, true);
+    return ScreenContextFor(info, linear, announce);
 }
 
 DC256* CreateFreeScreenContext(const platform::FreeModeRequest& request, bool announce) {
@@ -149,8 +149,9 @@ int InstallScreen(DC256* dc) {
 int InitGraphics(int mode) {
     lastError = GraphicsNoError;
     // A switch from one screen to another keeps the mode to go back to.
-    if (!ownsScreen) savedBiosMode = platform::BiosGetVideoMode();
-    DC256* dc = CreateScreenContext(mode);
+    const bool starting = !ownsScreen;
+    if (starting) savedBiosMode = platform::BiosGetVideoMode();
+    DC256* dc = CreateScreenContext(mode, starting);
     if (!dc) return -1;
     PresetPointerColours();
     return InstallScreen(dc);

@@ -404,7 +404,7 @@ bool SetFreeMode(const FreeModeRequest& request) {
     Adapter& a = TheAdapter();
     const bool resize = request.sizing != FreeWindowSizing::KeepWindow || !a.window;
     const bool maximize = request.sizing == FreeWindowSizing::Maximize;
-    SetMinimumWindowSize(request.minimumWidth * request.scale, request.minimumHeight * request.scale);
+    SetMinimumWindowSize(request.minimumWindowWidth, request.minimumWindowHeight);
     if (!ShowWindow(request.width * request.scale, request.height * request.scale, resize, maximize)) return false;
     AllocateFrame(request.width, request.height);
     a.freeMode = true;

@@ -76,10 +76,10 @@ struct FreeModeRequest {
     int height = 0;
     int scale = 1;
     FreeWindowSizing sizing = FreeWindowSizing::KeepWindow;
-    // The smallest frame the caller will set: the window may not be made
-    // smaller than this times the scale.
-    int minimumWidth = 1;
-    int minimumHeight = 1;
+    // The window's smallest client size (host pixels) the user may drag it
+    // to.
+    int minimumWindowWidth = 1;
+    int minimumWindowHeight = 1;
 };
 // The mode information of a free frame of this size (attributes 0 for a
 // size out of range).
