@@ -1,4 +1,5 @@
-// Every window and dialog of the tracker, opened as the user opens them:
+// Every window and dialog of the tracker, opened as the user opens them on
+// a desktop of each size (the fixed modes, and following a large window):
 // each widget lies inside its window's client area, no two widgets share
 // pixels unless one is a group drawn around the other, and painting the
 // window changes no pixel outside it.
@@ -18,13 +19,16 @@
 #include "editors/instruments.h"
 #include "editors/sample_editor.h"
 #include "editors/sample_list.h"
+#include "gui/config_record.h"
 #include "gui/container.h"
 #include "gui/draw.h"
 #include "gui/frame.h"
+#include "gui/desktop.h"
 #include "gui/graphics.h"
 #include "gui/pointer.h"
 #include "gui/real_window.h"
 #include "gui/window_layout.h"
+#include "platform/sdl_video.h"
 #include "settings/configuration_dialog.h"
 #include "settings/disk_writer_dialog.h"
 #include "settings/file_commands.h"
@@ -158,11 +162,44 @@ std::string ShippedHelpDirectory() {
     return file.substr(0, file.rfind("/tests/")) + "/data/help";
 }
 
-class WindowLayout : public TrackerTest {};
+// A desktop: one of the fixed modes, or following the window on a host
+// screen of this size.
+struct DesktopCase {
+    const char* name;
+    int screenWidth, screenHeight;
+    int mode;  // 0: following the window
+    int width, height;
+};
 
-TEST_F(WindowLayout, EveryToolWindowKeepsItsWidgetsInsideAndApart) {
+class WindowLayout : public TrackerTest, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    void Start() {
+        const DesktopCase& desktop = GetParam();
+        platform::SetHostScreenSizeForTest(desktop.screenWidth, desktop.screenHeight);
+        ASSERT_EQ(TrackerTest::Start(), kTrackerRunning);
+        if (desktop.mode != 0) {
+            config.desktopFollowsWindow = 0;
+            config.videoMode = desktop.mode;
+            ASSERT_TRUE(gui::ApplyDesktopChoice());
+        }
+        ASSERT_EQ(gui::ScreenMaxX + 1, desktop.width);
+        ASSERT_EQ(gui::ScreenMaxY + 1, desktop.height);
+    }
+};
+
+const DesktopCase kDesktops[] = {
+    {"Following640x480", 640, 480, 0, 640, 480},       {"Mode640x400", 640, 480, gui::Mode640x400, 640, 400},
+    {"Mode800x600", 640, 480, gui::Mode800x600, 800, 600}, {"Mode1024x768", 640, 480, gui::Mode1024x768, 1024, 768},
+    {"Mode1280x1024", 640, 480, gui::Mode1280x1024, 1280, 1024},
+    {"Following1920x1200", 1920, 1200, 0, 1920, 1200},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowLayout, ::testing::ValuesIn(kDesktops),
+                         [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
+
+TEST_P(WindowLayout, EveryToolWindowKeepsItsWidgetsInsideAndApart) {
     SetHelpDirectory(ShippedHelpDirectory());
-    ASSERT_EQ(Start(), kTrackerRunning);
+    Start();
     std::vector<std::string> checked;
     for (int number = 0; number < kWindowEntrySlots; ++number) {
         WindowEntry* entry = windowEntries[number];
@@ -179,8 +216,8 @@ TEST_F(WindowLayout, EveryToolWindowKeepsItsWidgetsInsideAndApart) {
     CheckWindow(controlBar, "control bar");
 }
 
-TEST_F(WindowLayout, TheSampleEditorKeepsItsWidgetsInsideAndApartDownToItsNarrowest) {
-    ASSERT_EQ(Start(), kTrackerRunning);
+TEST_P(WindowLayout, TheSampleEditorKeepsItsWidgetsInsideAndApartDownToItsNarrowest) {
+    Start();
     ASSERT_TRUE(AddInstrument(*currentSong));
     currentInstrument = 1;
     windowEntries[LayoutInstrumentEditor]->Execute();
@@ -198,8 +235,8 @@ TEST_F(WindowLayout, TheSampleEditorKeepsItsWidgetsInsideAndApartDownToItsNarrow
     CheckWindow(editor, "sample editor at its smallest");
 }
 
-TEST_F(WindowLayout, EveryConfigurationPageKeepsItsWidgetsInsideAndApart) {
-    ASSERT_EQ(Start(), kTrackerRunning);
+TEST_P(WindowLayout, EveryConfigurationPageKeepsItsWidgetsInsideAndApart) {
+    Start();
     bool seen = false;
     Then([&seen] {
         auto* dialog = dynamic_cast<EnvSetup*>(mainManager->top);
@@ -214,8 +251,8 @@ TEST_F(WindowLayout, EveryConfigurationPageKeepsItsWidgetsInsideAndApart) {
     EXPECT_TRUE(seen);
 }
 
-TEST_F(WindowLayout, TheDiskWriterDialogKeepsItsWidgetsInsideAndApart) {
-    ASSERT_EQ(Start(), kTrackerRunning);
+TEST_P(WindowLayout, TheDiskWriterDialogKeepsItsWidgetsInsideAndApart) {
+    Start();
     bool seen = false;
     Then([&seen] {
         auto* dialog = dynamic_cast<gui::DialogBox*>(mainManager->top);
@@ -229,8 +266,8 @@ TEST_F(WindowLayout, TheDiskWriterDialogKeepsItsWidgetsInsideAndApart) {
     EXPECT_TRUE(seen);
 }
 
-TEST_F(WindowLayout, TheFileDialogsKeepTheirWidgetsInsideAndApart) {
-    ASSERT_EQ(Start(), kTrackerRunning);
+TEST_P(WindowLayout, TheFileDialogsKeepTheirWidgetsInsideAndApart) {
+    Start();
     struct Dialog {
         const char* name;
         void (*run)();
@@ -259,8 +296,8 @@ TEST_F(WindowLayout, TheFileDialogsKeepTheirWidgetsInsideAndApart) {
     }
 }
 
-TEST_F(WindowLayout, TheSoundDeviceDialogKeepsItsWidgetsInsideAndApart) {
-    ASSERT_EQ(Start(), kTrackerRunning);
+TEST_P(WindowLayout, TheSoundDeviceDialogKeepsItsWidgetsInsideAndApart) {
+    Start();
     bool seen = false;
     Then([&seen] {
         auto* dialog = dynamic_cast<SetSoundDevice*>(mainManager->top);

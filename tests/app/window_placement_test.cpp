@@ -62,4 +62,27 @@ TEST(SavedWindowRect, DefaultsReachingPastTheScreenAreMovedInside) {
               (Rect{60, 0, 379, 463}));
 }
 
+// A place kept on a larger desktop (1920 x 1200) is used on a smaller one,
+// kept on it: its corner stays where that is on the screen and the window
+// gives up what lies beyond, where it can be resized.
+TEST(SavedWindowRect, APlaceFromALargerDesktopIsKeptOnTheScreen) {
+    const Rect defaults = {100, 100, 299, 199};
+    struct Case {
+        const char* name;
+        Rect saved;
+        bool resizable;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"from the corner to the far edges", {100, 100, 1899, 1149}, true, {100, 100, kMaxX, kMaxY}},
+        {"wholly beyond the screen", {1200, 600, 1800, 1100}, true, {39, 0, kMaxX, kMaxY}},
+        {"a small one far right", {1700, 900, 1899, 1099}, true, {440, 280, kMaxX, kMaxY}},
+        {"fixed size, far right", {1700, 900, 1899, 1099}, false, {440, 380, kMaxX, kMaxY}},
+        {"maximized on the large desktop", {0, 75, 1919, 1199}, true, {0, 75, kMaxX, kMaxY}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaceWindowRect(defaults, c.saved, c.resizable, c.resizable, kMaxX, kMaxY), c.expected) << c.name;
+    }
+}
+
 }  // namespace
