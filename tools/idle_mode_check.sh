@@ -74,8 +74,8 @@ def choose(entry_y):
     click(MENU[0], MENU[1], 3)
     click(MENU[0] + 40, MENU[1] + entry_y, 1)
 
-for name, entry_y, message in (("idle mode", 255, b"Idle mode : press Enter to return to the environnement"),
-                               ("shell", 271, b"type \"exit\" to return")):
+for name, entry_y, message in (("idle mode", 271, b"Idle mode : press Enter to return to the environnement"),
+                               ("shell", 287, b"type \"exit\" to return")):
     said = b""
     choose(entry_y)
     read_terminal(1.5)

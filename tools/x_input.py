@@ -13,7 +13,8 @@ import time
 from xwd_image import read_xwd
 
 KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "space": 0x20, "Control_L": 0xFFE3, "Alt_L": 0xFFE9,
-           "Shift_L": 0xFFE1, "F2": 0xFFBF, "F5": 0xFFC2, "F8": 0xFFC5}
+           "Shift_L": 0xFFE1, "F2": 0xFFBF, "F5": 0xFFC2, "F8": 0xFFC5, "Left": 0xFF51, "Right": 0xFF53,
+           "Tab": 0xFF09}
 
 
 def keysym_of(name):
@@ -149,19 +150,29 @@ def is_desktop(rgb):
 
 
 def find_window(width, height, pixel):
-    """Where the program's 640 x 480 screen is on an X screenshot taken with
-    the desktop showing below the control bar: (left, top, scale)."""
-    xs, ys = [], []
+    """Where the program's desktop is on an X screenshot taken with the
+    desktop showing below the control bar: (left, top, scale). A desktop
+    wider than the control bar shows beside it from the window's top row,
+    and the bar's 75 rows give the scale; a desktop as wide as the bar is
+    the 640 x 480 one, whose width gives it."""
+    points = []
     for y in range(0, height, 4):
         for x in range(0, width, 4):
             if is_desktop(pixel(x, y)):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+                points.append((x, y))
+    if not points:
         sys.exit("no desktop on the screen")
-    left, right, bottom = min(xs), max(xs), max(ys)
-    scale = max(1, round((right - left + 4) / 640))
-    top = bottom + 4 - 480 * scale
+    left = min(x for x, _ in points)
+    right = max(x for x, _ in points)
+    top_seen = min(y for _, y in points)
+    below_bar = min(y for x, y in points if x == left)
+    if top_seen < below_bar:
+        top = top_seen
+        scale = max(1, round((below_bar - top) / 75))
+    else:
+        bottom = max(y for _, y in points)
+        scale = max(1, round((right - left + 4) / 640))
+        top = bottom + 4 - 480 * scale
     print("window at %d,%d, scale %d" % (left, top, scale))
     return left, top, scale
 

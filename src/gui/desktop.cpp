@@ -54,13 +54,10 @@ platform::FreeModeRequest RequestForWindow(int windowWidth, int windowHeight, pl
     return request;
 }
 
-// Kept for the next start: the window's size, or none while the host shows
-// it maximized (it then opens filling the screen again).
+// Kept for the next start: the window's size. (Whether the host showed it
+// maximized is not: without a window manager the host keeps saying so of a
+// window resized since.)
 void RememberWindow(int width, int height) {
-    if (platform::WindowMaximized()) {
-        config.windowWidth = config.windowHeight = 0;
-        return;
-    }
     config.windowWidth = static_cast<uint16_t>(std::clamp(width, 1, 0xFFFF));
     config.windowHeight = static_cast<uint16_t>(std::clamp(height, 1, 0xFFFF));
 }

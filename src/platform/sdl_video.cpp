@@ -560,11 +560,6 @@ bool WindowClientSize(int& width, int& height) {
     return width > 0 && height > 0;
 }
 
-bool WindowMaximized() {
-    Adapter& a = TheAdapter();
-    return WindowShown() && (SDL_GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) != 0;
-}
-
 void ResizeHostWindow(int width, int height) {
     Adapter& a = TheAdapter();
     if (!WindowShown() || width < 1 || height < 1) return;

@@ -144,8 +144,6 @@ void MarkWindowResized();
 bool TakeWindowResize(int& width, int& height);
 // The client size of the window now; false when no window is shown.
 bool WindowClientSize(int& width, int& height);
-// Whether the host shows the window maximized.
-bool WindowMaximized();
 // Sets the window's client size as the user would by dragging its edges
 // (the host may refuse); the resize is reported like the user's.
 void ResizeHostWindow(int width, int height);
