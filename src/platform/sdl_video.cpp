@@ -41,10 +41,12 @@ struct Adapter {
     uint32_t windowMoves = 0;
     int requestedScale = 0;
     int scale = 1;
-    // The free frame's scale, while it is shown; the fixed modes are placed
-    // at the largest scale the window fits.
+    // While the free frame is shown it keeps `scale` whatever the window's
+    // size; a fixed mode is placed at the largest scale the window fits.
     bool freeMode = false;
+    // The window changed size since TakeWindowResize last said so.
     bool windowResized = false;
+    // The screen size a test stands in for the host's (0 x 0: none).
     int testScreenWidth = 0;
     int testScreenHeight = 0;
     SDL_Window* window = nullptr;
