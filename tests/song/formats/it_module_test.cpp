@@ -92,6 +92,29 @@ TEST(ItModule, HeaderOrdersPanningAndTracks) {
     EXPECT_EQ(song->flags, 0);
 }
 
+// A channel panned to surround starts centred in surround; a mono module
+// plays every channel centred.
+TEST(ItModule, SurroundChannelsStartInSurround) {
+    for (bool stereo : {true, false}) {
+        SCOPED_TRACE(stereo ? "stereo" : "mono");
+        ItFile file;
+        file.flags = stereo ? (1 | 8) : 8;
+        file.pan[0] = 100;
+        file.pan[1] = 0;
+        file.pan[2] = 100;
+        file.pan[31] = 100;
+        file.pan[32] = 100;  // beyond the song's tracks
+        file.patterns.push_back({64, Packer().Event(2, 1, {60}).EndRow().bytes});
+        ResetConversionLosses();
+        auto song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr) << int(LoadError);
+        EXPECT_EQ(song->initialSurround, stereo ? (1u | 4u | 1u << 31) : 0u);
+        EXPECT_EQ(song->initialPanning[0], 0);
+        EXPECT_EQ(song->initialPanning[1], stereo ? -64 : 0);
+        EXPECT_FALSE(AnythingLost());
+    }
+}
+
 TEST(ItModule, PackedRowsRecallTheChannelsLastMaskAndValues) {
     Packer rows;
     rows.Event(3, 1 | 2 | 4 | 8, {60, 1, 32, 4, 0x12}).EndRow();  // C-5, instrument 1, volume 32, D12
