@@ -16,6 +16,7 @@
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_module.h"
 #include "song/song.h"
+#include "song/song_fixtures.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
@@ -685,6 +686,56 @@ TEST(ItInstruments, PitchAndFilterEnvelopesAreKept) {
             EXPECT_EQ(pitch.points[pitch.sustainPoint].x, 8);
         }
     }
+}
+
+// Everything of voices that outlive their note that a module brings
+// (instrument settings, the filter envelope, a sustain loop, a surround
+// channel and the commands) is kept by the tracker's own format.
+TEST(ItModule, VoiceSettingsSurviveTheNativeFormat) {
+    ItFile file;
+    file.flags |= 4;
+    file.pan[1] = 100;
+    SampleRecipe sample = SampleRecipe::Of({1, 2, 3, 4, 5, 6, 7, 8});
+    sample.flags |= ItSampleLoop | ItSampleSustainLoop | ItSamplePingPongSustain;
+    sample.loopBegin = 4;
+    sample.loopEnd = 8;
+    sample.sustainBegin = 1;
+    sample.sustainEnd = 3;
+    file.samples.push_back(sample);
+    InstrumentRecipe instrument;
+    instrument.newNoteAction = 2;
+    instrument.duplicateCheck = 3;
+    instrument.duplicateCheckAction = 2;
+    instrument.randomVolume = 30;
+    instrument.randomPan = 20;
+    instrument.filterCutoff = 0x80 | 70;
+    instrument.filterResonance = 0x80 | 10;
+    instrument.pitch = {ItEnvelopeOn | ItEnvelopeFilter | ItEnvelopeLoop, {{0, 10}, {5, -10}, {9, 0}}, 0, 2};
+    file.instruments.push_back(instrument);
+    Packer rows;
+    rows.Event(0, 1 | 2 | 8, {60, 1, 19, 0x71}).Event(1, 8, {20, 0x12}).EndRow();  // S71, T12
+    rows.Event(0, 8, {19, 0x91}).Event(1, 8, {26, 0x85}).EndRow();               // S91, Z85
+    file.patterns.push_back({64, rows.bytes});
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_FALSE(AnythingLost());
+    const Instrument& loaded = song->instruments[0];
+    EXPECT_EQ(loaded.newNoteAction, NewNoteOff);
+    EXPECT_EQ(loaded.pitchEnvelope.flags, EnvelopeOn | EnvelopeLoop | EnvelopeFilter);
+    EXPECT_EQ(loaded.samples[0].sustainLoopType, LoopPingPong);
+    EXPECT_EQ(song->initialSurround, 2u);
+    EXPECT_EQ(At(*song, 0, 0, 0).rightCommand, CommandNoteAction);
+    EXPECT_EQ(At(*song, 0, 0, 1).rightCommand, CommandTempoSlide);
+    EXPECT_EQ(At(*song, 0, 1, 0).rightCommand, CommandSurround);
+    EXPECT_EQ(At(*song, 0, 1, 1).rightCommand, CommandFilter);
+
+    ByteWriter writer;
+    ASSERT_EQ(WriteNativeModule(writer, song.get()), 0);
+    ByteReader reader(writer.Data().data(), writer.Data().size());
+    std::unique_ptr<Song> again(ReadNativeModule(reader));
+    ASSERT_EQ(LoadError, LoadOk);
+    EXPECT_TRUE(SongsEqual(*song, *again));
 }
 
 // An IT song saves like any loaded song, and what is saved loads again.
