@@ -72,7 +72,7 @@ constexpr WindowEntryInfo kEntries[] = {
     {"Help", EntryHelp, {0, 174, 629, 475}},
     {"Pattern editor", EntryPatternEditor, {118, 174, 637, 475}},
     {"Instrument list", EntryInstrumentList, {60, 16, 379, 479}},
-    {"Instrument editor", EntryInstrumentEditor, {0, 213, 465, 618}},
+    {"Instrument editor", EntryInstrumentEditor, {0, 213, 631, 690}},
     {"Instrument library", EntryInstrumentLibrary, {221, 78, 538, 297}},
     {"Order", EntryOrder, {29, 74, 134, 182}},
     {"Module vars", EntryModuleVars, {202, 110, 566, 268}},

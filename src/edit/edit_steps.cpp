@@ -195,6 +195,9 @@ void CopySampleProperties(const Sample& from, Sample& to) {
     to.flags = from.flags;
     to.loopStart = from.loopStart;
     to.loopEnd = from.loopEnd;
+    to.sustainLoopType = from.sustainLoopType;
+    to.sustainLoopStart = from.sustainLoopStart;
+    to.sustainLoopEnd = from.sustainLoopEnd;
     to.frequency = from.frequency;
     to.baseNote = from.baseNote;
     to.linearPeriod = from.linearPeriod;

@@ -26,6 +26,11 @@ enum ChangeRun : int {
     kLoopTypeRun,
     kEnvelopePointRun,                          // + 1 for the panning envelope
     kEnvelopeIndexRun = kEnvelopePointRun + 2,  // + 2 x which + 1 for panning
+    kSustainLoopStartRun = kEnvelopeIndexRun + 6,
+    kSustainLoopEndRun,
+    kSustainLoopTypeRun,
+    kPitchEnvelopePointRun,
+    kPitchEnvelopeIndexRun,  // + which
 };
 
 uint32_t FrameSize(const Sample& sample) { return (sample.flags & Sample16Bit) ? 2 : 1; }
@@ -44,18 +49,24 @@ const Instrument* OwnerOf(const Envelope& envelope) {
     if (!song) return nullptr;
     for (int i = 0; i < song->instrumentCount; ++i) {
         const Instrument& instrument = song->instruments[i];
-        if (&envelope == &instrument.volumeEnvelope || &envelope == &instrument.panningEnvelope) return &instrument;
+        if (&envelope == &instrument.volumeEnvelope || &envelope == &instrument.panningEnvelope ||
+            &envelope == &instrument.pitchEnvelope)
+            return &instrument;
     }
     return nullptr;
 }
 
-// Undo for an envelope edit, when the envelope is one of the song's.
+// Undo for an envelope edit, when the envelope is one of the song's. The
+// runs of the volume and panning envelopes are `run` and the one after;
+// the pitch envelope's `pitchRun`.
 struct EnvelopeUndo {
-    EnvelopeUndo(const Envelope& envelope, int run) {
+    EnvelopeUndo(const Envelope& envelope, int run, int pitchRun = kEveryChangeApart) {
         const Instrument* owner = OwnerOf(envelope);
         if (!owner) return;
         const bool panning = &envelope == &owner->panningEnvelope;
-        undo.emplace(*owner, run == kEveryChangeApart ? run : run + (panning ? 1 : 0));
+        const bool pitch = &envelope == &owner->pitchEnvelope;
+        if (run == kEveryChangeApart) undo.emplace(*owner, run);
+        else undo.emplace(*owner, pitch ? pitchRun : run + (panning ? 1 : 0));
     }
     std::optional<PropertyUndo> undo;
 };
@@ -92,11 +103,15 @@ bool ConvertedCopy(const Sample& live, Sample& fresh) {
         }
         fresh.loopStart = live.loopStart * 2;
         fresh.loopEnd = live.loopEnd * 2;
+        fresh.sustainLoopStart = live.sustainLoopStart * 2;
+        fresh.sustainLoopEnd = live.sustainLoopEnd * 2;
         fresh.flags |= Sample16Bit;
     } else {
         for (uint32_t i = 0; i < newLength; ++i) fresh.data[i] = StoredByte(live, 2 * i + 1);
         fresh.loopStart = live.loopStart / 2;
         fresh.loopEnd = live.loopEnd / 2;
+        fresh.sustainLoopStart = live.sustainLoopStart / 2;
+        fresh.sustainLoopEnd = live.sustainLoopEnd / 2;
         fresh.flags &= ~Sample16Bit;
     }
     fresh.length = static_cast<uint32_t>(newLength);
@@ -107,6 +122,13 @@ bool ConvertedCopy(const Sample& live, Sample& fresh) {
 void ChangeLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run) {
     PropertyUndo undo(sample, run);
     door::ChangeSampleLoop(sample, loopStart, loopEnd, loopType);
+    sample.editorFlags |= SampleEditorRedraw;
+}
+
+void ChangeSustain(Sample& sample, uint32_t start, uint32_t end, int32_t type, int run, int scope) {
+    if (start == sample.sustainLoopStart && end == sample.sustainLoopEnd && type == sample.sustainLoopType) return;
+    PropertyUndo undo(sample, run, scope);
+    door::ChangeSustainLoop(sample, start, end, type);
     sample.editorFlags |= SampleEditorRedraw;
 }
 
@@ -160,6 +182,24 @@ void SetLoopType(Sample& sample, int32_t type) {
     ChangeLoop(sample, sample.loopStart, sample.loopEnd, type, kLoopTypeRun);
 }
 
+void SetSustainLoopStartFrames(Sample& sample, int64_t frames, int scope) {
+    int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
+    uint32_t start = static_cast<uint32_t>(std::min<int64_t>(bytes, sample.sustainLoopEnd));
+    ChangeSustain(sample, start, sample.sustainLoopEnd, sample.sustainLoopType, kSustainLoopStartRun, scope);
+}
+
+void SetSustainLoopEndFrames(Sample& sample, int64_t frames, int scope) {
+    int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
+    bytes = std::min<int64_t>(bytes, sample.length);
+    uint32_t end = static_cast<uint32_t>(std::max<int64_t>(bytes, sample.sustainLoopStart));
+    ChangeSustain(sample, sample.sustainLoopStart, end, sample.sustainLoopType, kSustainLoopEndRun, scope);
+}
+
+void SetSustainLoopType(Sample& sample, int32_t type, int scope) {
+    type = std::clamp(type, int32_t{LoopOff}, int32_t{LoopPingPong});
+    ChangeSustain(sample, sample.sustainLoopStart, sample.sustainLoopEnd, type, kSustainLoopTypeRun, scope);
+}
+
 int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
     bool wide = (sample.flags & Sample16Bit) != 0;
     if (wide == sixteenBit) return 0;
@@ -194,10 +234,36 @@ void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex) 
     });
 }
 
-int EnvelopeMinimum(bool panning) { return panning ? -64 : 0; }
-int EnvelopeMaximum(bool panning) { return panning ? 64 : 128; }
+int EnvelopeMinimum(EnvelopeKind kind) {
+    switch (kind) {
+        case EnvelopeKind::Panning: return -64;
+        case EnvelopeKind::Pitch: return -32;
+        default: return 0;
+    }
+}
 
-int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
+int EnvelopeMaximum(EnvelopeKind kind) {
+    switch (kind) {
+        case EnvelopeKind::Panning: return 64;
+        case EnvelopeKind::Pitch: return 32;
+        default: return 128;
+    }
+}
+
+void GivePitchEnvelopePoints(Instrument& instrument) {
+    Envelope& pitch = instrument.pitchEnvelope;
+    if (pitch.pointCount > 0) return;
+    EnvelopeUndo undo(pitch, kEveryChangeApart);
+    ChangeInPlace([&] {
+        // A flat line as long as a new instrument's other envelopes.
+        pitch.points[0] = {0, 0};
+        pitch.points[1] = {50, 0};
+        pitch.pointCount = 2;
+        ClampIndices(pitch);
+    });
+}
+
+int InsertEnvelopePoint(Envelope& envelope, int x, int value, EnvelopeKind kind) {
     int count = envelope.pointCount;
     if (count >= kMaxEnvelopePoints || count == 0) return -1;
     int position = 0;
@@ -210,7 +276,7 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
     ChangeInPlace([&] {
         for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
         envelope.points[position].x = std::clamp(x, lowest, highest);
-        envelope.points[position].y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
+        envelope.points[position].y = std::clamp(value, EnvelopeMinimum(kind), EnvelopeMaximum(kind));
         envelope.pointCount = static_cast<uint16_t>(count + 1);
         // The sustain and loop points stay on the points they named.
         for (int32_t* index : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
@@ -236,11 +302,11 @@ int DeleteEnvelopePoint(Envelope& envelope, int index) {
     return index - 1;
 }
 
-void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool panning) {
+void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, EnvelopeKind kind) {
     int count = envelope.pointCount;
     if (index < 0 || index >= count) return;
     // A drag moves one point many times: one step.
-    EnvelopeUndo undo(envelope, kEnvelopePointRun);
+    EnvelopeUndo undo(envelope, kEnvelopePointRun, kPitchEnvelopePointRun);
     EnvelopePoint& point = envelope.points[index];
     if (index == 0) {
         x = 0;
@@ -249,7 +315,7 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool pan
         int highest = index + 1 < count ? envelope.points[index + 1].x - 1 : kEnvelopeLastTick;
         x = lowest > highest ? point.x : std::clamp(x, lowest, highest);
     }
-    value = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
+    value = std::clamp(value, EnvelopeMinimum(kind), EnvelopeMaximum(kind));
     ChangeInPlace([&] {
         point.x = x;
         point.y = value;
@@ -257,7 +323,8 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool pan
 }
 
 void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
-    EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which));
+    EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which),
+                      kPitchEnvelopeIndexRun + static_cast<int>(which));
     ChangeInPlace([&] {
         switch (which) {
             case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;

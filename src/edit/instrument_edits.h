@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "edit/property_undo.h"
+
 struct Instrument;
 struct Sample;
 struct Envelope;
@@ -39,6 +41,12 @@ uint32_t SampleFrames(const Sample& sample, uint32_t bytes);
 void SetLoopStartFrames(Sample& sample, int64_t frames);
 void SetLoopEndFrames(Sample& sample, int64_t frames);
 void SetLoopType(Sample& sample, int32_t type);
+// The same for the sustain loop, played while a note is held; an open
+// sample editor is asked to redraw. Each change is a step of `scope`'s undo
+// history (the editor that made it).
+void SetSustainLoopStartFrames(Sample& sample, int64_t frames, int scope = kInstrumentEditorScope);
+void SetSustainLoopEndFrames(Sample& sample, int64_t frames, int scope = kInstrumentEditorScope);
+void SetSustainLoopType(Sample& sample, int32_t type, int scope = kInstrumentEditorScope);
 
 // Switches the sample to 16 bits or to 8 bits; with `convert` the data is
 // converted (b -> b * 256, or the high byte kept) and length and loop
@@ -51,19 +59,35 @@ int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert);
 // Every note from `first` to `last` (either order) maps to `sampleIndex`.
 void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex);
 
-// Envelope value ranges: 0..128 (volume) or -64..64 (panning).
-int EnvelopeMinimum(bool panning);
-int EnvelopeMaximum(bool panning);
+// An instrument's envelopes: volume, panning, and pitch (or filter).
+enum class EnvelopeKind : uint8_t { Volume, Panning, Pitch };
+constexpr EnvelopeKind KindOf(bool panning) { return panning ? EnvelopeKind::Panning : EnvelopeKind::Volume; }
+
+// Envelope value ranges: 0..128 (volume), -64..64 (panning) or -32..32
+// (pitch).
+int EnvelopeMinimum(EnvelopeKind kind);
+int EnvelopeMaximum(EnvelopeKind kind);
+inline int EnvelopeMinimum(bool panning) { return EnvelopeMinimum(KindOf(panning)); }
+inline int EnvelopeMaximum(bool panning) { return EnvelopeMaximum(KindOf(panning)); }
 // Inserts a point kept inside the value range and strictly between its
 // neighbours' ticks; the index of the new point, or -1 when refused (12
 // points, in front of the first point, or no tick free there).
-int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning);
+int InsertEnvelopePoint(Envelope& envelope, int x, int value, EnvelopeKind kind);
+inline int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
+    return InsertEnvelopePoint(envelope, x, value, KindOf(panning));
+}
 // Deletes a point other than the first while more than 2 remain; the
 // index of the point selected after it, or -1 when refused.
 int DeleteEnvelopePoint(Envelope& envelope, int index);
 // Moves a point: the first stays at tick 0, the others strictly between
 // their neighbours and at most at the last tick; the value inside range.
-void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool panning);
+void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, EnvelopeKind kind);
+inline void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool panning) {
+    MoveEnvelopePoint(envelope, index, x, value, KindOf(panning));
+}
+// A pitch envelope that has no points yet gets two, flat at 0, so that
+// it can be drawn on (an instrument made before it had none).
+void GivePitchEnvelopePoints(Instrument& instrument);
 // A sustain, loop start or loop end counter changed.
 enum class EnvelopeIndex { Sustain, LoopStart, LoopEnd };
 void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value);

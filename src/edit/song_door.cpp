@@ -105,6 +105,16 @@ bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int3
     return true;
 }
 
+void ChangeSustainLoop(Sample& sample, uint32_t start, uint32_t end, int32_t type) {
+    {
+        platform::InterruptGuard guard;
+        sample.sustainLoopType = type;
+        sample.sustainLoopEnd = std::min(end, sample.length);
+        sample.sustainLoopStart = std::min(start, sample.sustainLoopEnd);
+    }
+    AfterChange();
+}
+
 void ExchangeInstrumentRecord(Song& song, int number, Instrument& fresh) {
     if (number < 1 || number > song.instrumentCount) return;
     Instrument& live = song.instruments[number - 1];

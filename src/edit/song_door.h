@@ -62,6 +62,11 @@ void ExchangeSampleRecord(Instrument& owner, int index, Sample& fresh);
 // allocated before. Returns false without memory (nothing changed).
 bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType);
 
+// Changes a sample's sustain loop in place while it may play: the three
+// values change together under the lock, the end kept inside the data and
+// the start at most the end (the loop tail is the loop's alone).
+void ChangeSustainLoop(Sample& sample, uint32_t start, uint32_t end, int32_t type);
+
 // Exchanges instrument `number` (1-based) with `fresh`; `fresh` then holds
 // the old instrument, whose samples have left the device.
 void ExchangeInstrumentRecord(Song& song, int number, Instrument& fresh);

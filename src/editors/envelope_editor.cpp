@@ -22,15 +22,22 @@ constexpr uint8_t kLoopColour = 3;
 
 }  // namespace
 
-EnvelopeEditor::EnvelopeEditor(int x, int y, InstrumentEditor* editor, bool panning)
-    : gui::EventZone(gui::Rect(x, y, x + kWidth - 1, y + kHeight - 1)), editor(editor), panning(panning) {
+EnvelopeEditor::EnvelopeEditor(int x, int y, InstrumentEditor* editor, EnvelopeKind kind)
+    : gui::EventZone(gui::Rect(x, y, x + kWidth - 1, y + kHeight - 1)),
+      editor(editor),
+      kind(kind),
+      panning(kind == EnvelopeKind::Panning) {
     eventMask = gui::EventLeftPressed | gui::EventRightPressed;
 }
 
 Envelope* EnvelopeEditor::Shown() const {
     Instrument* instrument = editor->CurrentInstrumentRecord();
     if (!instrument) return nullptr;
-    return panning ? &instrument->panningEnvelope : &instrument->volumeEnvelope;
+    switch (kind) {
+        case EnvelopeKind::Panning: return &instrument->panningEnvelope;
+        case EnvelopeKind::Pitch: return &instrument->pitchEnvelope;
+        default: return &instrument->volumeEnvelope;
+    }
 }
 
 void EnvelopeEditor::Paint(gui::Point origin, gui::Rect) {
@@ -93,8 +100,14 @@ bool EnvelopeEditor::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEve
         return true;
     }
     if (!(events & gui::EventLeftPressed)) return true;
+    if (envelope->pointCount == 0 && kind == EnvelopeKind::Pitch) {
+        if (Instrument* instrument = editor->CurrentInstrumentRecord()) GivePitchEnvelopePoints(*instrument);
+        selected = 0;
+        Changed();
+        return true;
+    }
     if (hit < 0) {
-        hit = InsertEnvelopePoint(*envelope, local.x - 2, (BaseRow() - local.y) * 2 + 4, panning);
+        hit = InsertEnvelopePoint(*envelope, local.x - 2, ValueAt(local.y), kind);
         if (hit < 0) return true;
         Changed();
     }
@@ -115,9 +128,9 @@ void EnvelopeEditor::Drag(gui::Point origin, int index, gui::Point grab) {
         gui::MouseSnapshot snapshot = gui::ReadMouseSnapshot();
         if (!(snapshot.buttons & gui::ButtonLeft)) break;
         int x = snapshot.x - origin.x - offsetX - 2;
-        int value = (BaseRow() - (snapshot.y - origin.y - offsetY) + 2) * 2;
+        int value = ValueAt(snapshot.y - origin.y - offsetY);
         EnvelopePoint before = envelope->points[index];
-        MoveEnvelopePoint(*envelope, index, x, value, panning);
+        MoveEnvelopePoint(*envelope, index, x, value, kind);
         if (envelope->points[index].x != before.x || envelope->points[index].y != before.y) {
             moved = true;
             Paint(origin, {});

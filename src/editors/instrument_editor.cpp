@@ -97,9 +97,15 @@ void InstrumentEditor::Build() {
     AddFields(FieldGroup::VolumeEnvelope);
     panningEditor = AddInstrumentWidget(new EnvelopeEditor(0, kPanningTop, this, true));
     AddFields(FieldGroup::PanningEnvelope);
+    pitchEditor = AddInstrumentWidget(new EnvelopeEditor(0, kPitchTop, this, EnvelopeKind::Pitch));
+    AddFields(FieldGroup::PitchEnvelope);
 
     // MIDI out: three tick boxes over three columns of labelled counters.
     AddFields(FieldGroup::Midi);
+
+    // What becomes of a note the next one replaces, the filter, random
+    // variation: a column of their own at the right.
+    AddFields(FieldGroup::Voices);
 
     // Files: the current instrument and the chosen sample.
     AddInstrumentFileButtons(Rect(0, kFilesTop, 453, kFilesTop + 11), [this](gui::EventZone* zone) { AddInstrumentWidget(zone); },
@@ -166,12 +172,37 @@ void InstrumentEditor::AddOwnWidgets(InstrumentField field, AddWidget addWidget)
             addWidget(new ChoiceButton(Rect(347, 3 * kRow, 394, 3 * kRow + 10), "8 bits", this, InstrumentField::Quality, &v.quality, 0));
             addWidget(new ChoiceButton(Rect(397, 3 * kRow, 453, 3 * kRow + 10), "16 bits", this, InstrumentField::Quality, &v.quality, 1));
             break;
+        case InstrumentField::NewNoteAction:
+            AddChoices(field, {"Cut", "Cont", "Off", "Fade"}, 1, &v.newNoteAction, addWidget);
+            break;
+        case InstrumentField::DuplicateCheckType:
+            AddChoices(field, {"Off", "Note", "Smp", "Ins"}, 3, &v.duplicateCheckType, addWidget);
+            break;
+        case InstrumentField::DuplicateCheckAction:
+            AddChoices(field, {"Cut", "Off", "Fade"}, 5, &v.duplicateCheckAction, addWidget);
+            break;
         case InstrumentField::VibratoType:
             for (int i = 0; i < 4; ++i)
                 addWidget(new VibratoWave(Rect(kSecondHalf + 26 * i, 7 * kRow, kSecondHalf + 26 * i + 23, 7 * kRow + 10), "",
                                           this, InstrumentField::VibratoType, &v.vibratoType, i));
             break;
         default: break;
+    }
+}
+
+template <typename AddWidget>
+void InstrumentEditor::AddChoices(InstrumentField field, std::initializer_list<const char*> labels, int row, int* value,
+                                  AddWidget addWidget) {
+    constexpr int kGap = 3;
+    const int count = static_cast<int>(labels.size());
+    const int width = (kVoicesRight - kVoicesLeft + 1 - kGap * (count - 1)) / count;
+    int choice = 0;
+    for (const char* label : labels) {
+        const int x1 = kVoicesLeft + choice * (width + kGap);
+        // The last button ends at the column's edge.
+        const int x2 = choice == count - 1 ? kVoicesRight : x1 + width - 1;
+        addWidget(new ChoiceButton(Rect(x1, row * kRow, x2, row * kRow + 10), label, this, field, value, choice));
+        ++choice;
     }
 }
 
@@ -198,11 +229,14 @@ InstrumentEditor::Values InstrumentEditor::ReadValues() const {
     // Changes to what the piano, the envelopes and the list show.
     const Envelope& volume = instrument->volumeEnvelope;
     const Envelope& pan = instrument->panningEnvelope;
+    const Envelope& pitch = instrument->pitchEnvelope;
     uint32_t hash = HashBytes(instrument->sampleMap, sizeof instrument->sampleMap);
     hash = HashBytes(volume.points, sizeof volume.points, hash);
     hash = HashBytes(pan.points, sizeof pan.points, hash);
     hash = HashBytes(&volume.pointCount, sizeof volume.pointCount, hash);
     hash = HashBytes(&pan.pointCount, sizeof pan.pointCount, hash);
+    hash = HashBytes(pitch.points, sizeof pitch.points, hash);
+    hash = HashBytes(&pitch.pointCount, sizeof pitch.pointCount, hash);
     for (int i = 0; i < instrument->sampleCount && instrument->samples; ++i)
         hash = HashBytes(instrument->samples[i].name, kNameSize, hash);
     v.nameHash = hash;

@@ -1,7 +1,9 @@
 // The instrument editor: the current instrument's samples and their
-// playback properties, the note map on a piano, the volume and panning
-// envelopes, fadeout, auto-vibrato and the MIDI output settings, edited in
-// place while the song may play.
+// playback properties, the note map on a piano, the volume, panning and
+// pitch (or filter) envelopes, fadeout, auto-vibrato, what becomes of a
+// note the next one replaces (new-note action, duplicate check), the
+// filter, random variation and the MIDI output settings, edited in place
+// while the song may play.
 //
 // The widgets show values the window keeps (the Values record); every user
 // change goes through Store, which writes the song's records with their
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,12 @@ class NoteField;
 enum class FieldGroup : uint8_t;
 
 class InstrumentEditor;
+
+// The size of the editor's window, its widgets inside (the window is not
+// resized).
+constexpr int kInstrumentEditorWidth = 632;
+constexpr int kInstrumentEditorHeight = 478;
+
 // The open instrument editor, or null (the instrument library reads its
 // selected sample).
 extern InstrumentEditor* instrumentEditor;
@@ -77,6 +86,11 @@ public:
         uint8_t volumeOn = 0, volumeSustain = 0, volumeLoop = 0, panningOn = 0, panningSustain = 0, panningLoop = 0;
         int volumeSustainPoint = 0, volumeLoopStart = 0, volumeLoopEnd = 0;
         int panningSustainPoint = 0, panningLoopStart = 0, panningLoopEnd = 0;
+        int newNoteAction = 0, duplicateCheckType = 0, duplicateCheckAction = 0;
+        int filterCutoff = 0, filterResonance = 0, randomVolume = 0, randomPanning = 0;
+        uint8_t filterCutoffOn = 0, filterResonanceOn = 0;
+        uint8_t pitchOn = 0, pitchSustain = 0, pitchLoop = 0, pitchFilter = 0;
+        int pitchSustainPoint = 0, pitchLoopStart = 0, pitchLoopEnd = 0;
         int sampleCount = 0;
         uint32_t nameHash = 0;
         bool operator==(const Values&) const = default;
@@ -95,6 +109,7 @@ public:
     Piano* piano = nullptr;
     EnvelopeEditor* volumeEditor = nullptr;
     EnvelopeEditor* panningEditor = nullptr;
+    EnvelopeEditor* pitchEditor = nullptr;
     NoteField* noteField = nullptr;
     std::vector<gui::EventZone*> instrumentWidgets;
     std::vector<gui::EventZone*> sampleWidgets;
@@ -109,6 +124,10 @@ private:
     void AddFields(FieldGroup group);
     template <typename AddWidget>
     void AddOwnWidgets(InstrumentField field, AddWidget addWidget);
+    // A row of the voices' column filled by buttons choosing a value.
+    template <typename AddWidget>
+    void AddChoices(InstrumentField field, std::initializer_list<const char*> labels, int row, int* value,
+                    AddWidget addWidget);
     void EnableWidgets();
     void PlaceNameField();
     void RepaintClient();

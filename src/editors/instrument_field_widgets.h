@@ -51,6 +51,19 @@ enum class InstrumentField : int {
     PanningLoopEnd,
     SampleName,
     Length,  // shown only
+    NewNoteAction,
+    DuplicateCheckType,
+    DuplicateCheckAction,
+    FilterCutoffOn,
+    FilterCutoff,
+    FilterResonanceOn,
+    FilterResonance,
+    RandomVolume,
+    RandomPanning,
+    PitchEnvelopeFlags,
+    PitchSustain,
+    PitchLoopStart,
+    PitchLoopEnd,
 };
 
 // A small typed counter (8 x 8 font) with minus and plus buttons added by

@@ -37,6 +37,18 @@ constexpr gui::Rect MidiCounter(int cell) {
 
 void SetFlag(uint16_t& flags, uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
 
+// The voices' column: labels on rows of their own, the filter's sliders
+// right of their tick boxes.
+constexpr gui::Point VoiceLabelAt(int row) { return {kVoicesLeft, static_cast<int16_t>(row * kRow)}; }
+constexpr int kVoicesSlider = 552;
+
+// A filter value: 0..127 with kFilterValueSet, or 0 for none. Its tick box
+// sets it (keeping the value) or clears it; its slider sets a value.
+int FilterSet(uint8_t value) { return (value & kFilterValueSet) ? 1 : 0; }
+int FilterValueOf(uint8_t value) { return (value & kFilterValueSet) ? value & 0x7F : 0; }
+uint8_t SetFilter(uint8_t value, int on) { return on ? static_cast<uint8_t>(kFilterValueSet | value) : 0; }
+uint8_t FilterOf(int value) { return static_cast<uint8_t>(kFilterValueSet | value); }
+
 template <Envelope Instrument::*kEnvelope, uint16_t kBit>
 int ReadEnvelopeFlag(const Instrument& i) {
     return ((i.*kEnvelope).flags & kBit) ? 1 : 0;
@@ -184,7 +196,57 @@ std::vector<InstrumentFieldEntry> MakeFields() {
                  &Values::panningLoop, &Values::panningSustainPoint, &Values::panningLoopStart,
                  &Values::panningLoopEnd, F::PanningEnvelopeFlags, F::PanningSustain, F::PanningLoopStart,
                  F::PanningLoopEnd});
+    AppendEnvelope<&Instrument::pitchEnvelope>(
+        fields, {G::PitchEnvelope, kPitchTop, "Pitch env.", &Values::pitchOn, &Values::pitchSustain,
+                 &Values::pitchLoop, &Values::pitchSustainPoint, &Values::pitchLoopStart, &Values::pitchLoopEnd,
+                 F::PitchEnvelopeFlags, F::PitchSustain, F::PitchLoopStart, F::PitchLoopEnd});
+    // The pitch envelope steers the filter's cutoff instead.
+    fields.push_back({.field = F::PitchEnvelopeFlags, .group = G::PitchEnvelope, .widget = W::TickBox,
+                      .label = "Filter", .place = At(424, kPitchTop), .maximum = 1, .flag = &Values::pitchFilter,
+                      .readInstrument = ReadEnvelopeFlag<&Instrument::pitchEnvelope, EnvelopeFilter>,
+                      .storeInstrument = StoreEnvelopeFlag<&Instrument::pitchEnvelope, EnvelopeFilter>});
     fields.insert(fields.end(), {
+    // Voices: the choices are buttons the editor makes; the filter's values
+    // are set (bit 7) or not by their tick boxes.
+    {.field = F::NewNoteAction, .group = G::Voices, .widget = W::Own, .label = "New-note action",
+     .labelAt = VoiceLabelAt(0), .maximum = NewNoteFade, .number = &Values::newNoteAction,
+     .readInstrument = [](const Instrument& i) { return static_cast<int>(i.newNoteAction); },
+     .storeInstrument = [](Instrument& i, int v) { i.newNoteAction = static_cast<uint8_t>(v); }},
+    {.field = F::DuplicateCheckType, .group = G::Voices, .widget = W::Own, .label = "Duplicate check",
+     .labelAt = VoiceLabelAt(2), .maximum = DuplicateCheckInstrument, .number = &Values::duplicateCheckType,
+     .readInstrument = [](const Instrument& i) { return static_cast<int>(i.duplicateCheckType); },
+     .storeInstrument = [](Instrument& i, int v) { i.duplicateCheckType = static_cast<uint8_t>(v); }},
+    {.field = F::DuplicateCheckAction, .group = G::Voices, .widget = W::Own, .label = "Duplicate action",
+     .labelAt = VoiceLabelAt(4), .maximum = DuplicateNoteFade, .number = &Values::duplicateCheckAction,
+     .readInstrument = [](const Instrument& i) { return static_cast<int>(i.duplicateCheckAction); },
+     .storeInstrument = [](Instrument& i, int v) { i.duplicateCheckAction = static_cast<uint8_t>(v); }},
+    {.field = F::FilterCutoffOn, .group = G::Voices, .widget = W::TickBox, .label = "Cutoff",
+     .place = At(kVoicesLeft, 6 * kRow), .maximum = 1, .flag = &Values::filterCutoffOn,
+     .readInstrument = [](const Instrument& i) { return FilterSet(i.filterCutoff); },
+     .storeInstrument = [](Instrument& i, int v) { i.filterCutoff = SetFilter(i.filterCutoff, v); }},
+    {.field = F::FilterCutoff, .group = G::Voices, .widget = W::Slider, .place = Slider(kVoicesSlider, 6, kVoicesRight),
+     .maximum = 127, .page = 16, .number = &Values::filterCutoff,
+     .readInstrument = [](const Instrument& i) { return FilterValueOf(i.filterCutoff); },
+     .storeInstrument = [](Instrument& i, int v) { i.filterCutoff = FilterOf(v); }},
+    {.field = F::FilterResonanceOn, .group = G::Voices, .widget = W::TickBox, .label = "Resonance",
+     .place = At(kVoicesLeft, 7 * kRow), .maximum = 1, .flag = &Values::filterResonanceOn,
+     .readInstrument = [](const Instrument& i) { return FilterSet(i.filterResonance); },
+     .storeInstrument = [](Instrument& i, int v) { i.filterResonance = SetFilter(i.filterResonance, v); }},
+    {.field = F::FilterResonance, .group = G::Voices, .widget = W::Slider,
+     .place = Slider(kVoicesSlider, 7, kVoicesRight), .maximum = 127, .page = 16, .number = &Values::filterResonance,
+     .readInstrument = [](const Instrument& i) { return FilterValueOf(i.filterResonance); },
+     .storeInstrument = [](Instrument& i, int v) { i.filterResonance = FilterOf(v); }},
+    {.field = F::RandomVolume, .group = G::Voices, .widget = W::Slider, .label = "Random volume",
+     .labelAt = VoiceLabelAt(8), .place = Slider(kVoicesLeft, 9, kVoicesRight), .maximum = 100, .page = 10,
+     .number = &Values::randomVolume,
+     .readInstrument = [](const Instrument& i) { return static_cast<int>(i.randomVolume); },
+     .storeInstrument = [](Instrument& i, int v) { i.randomVolume = static_cast<uint8_t>(v); }},
+    {.field = F::RandomPanning, .group = G::Voices, .widget = W::Slider, .label = "Random panning",
+     .labelAt = VoiceLabelAt(10), .place = Slider(kVoicesLeft, 11, kVoicesRight), .maximum = 64, .page = 8,
+     .number = &Values::randomPanning,
+     .readInstrument = [](const Instrument& i) { return static_cast<int>(i.randomPanning); },
+     .storeInstrument = [](Instrument& i, int v) { i.randomPanning = static_cast<uint8_t>(v); }},
+
     // MIDI out.
     {.field = F::MidiEnabled, .group = G::Midi, .widget = W::TickBox, .label = "Enable instrument MIDI",
      .place = At(0, kMidiTop), .maximum = 1, .flag = &Values::midiEnabled,

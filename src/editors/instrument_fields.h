@@ -24,14 +24,19 @@ constexpr int kRightRight = 453;
 constexpr int kPianoTop = 100;
 constexpr int kVolumeTop = 154;
 constexpr int kPanningTop = 226;
-constexpr int kMidiTop = 300;
-constexpr int kFilesTop = 352;
+constexpr int kPitchTop = 298;
+constexpr int kMidiTop = 372;
+constexpr int kFilesTop = 424;
+// The voices' column right of the rest: what becomes of a replaced note,
+// the filter and random variation.
+constexpr int kVoicesLeft = 464;
+constexpr int kVoicesRight = 619;
 }  // namespace instrument_layout
 
 // The runs of the table that the editor builds between its other widgets
 // (the sample list before them, the piano before the envelopes, each
 // envelope's view before its fields).
-enum class FieldGroup : uint8_t { Sample, Misc, VolumeEnvelope, PanningEnvelope, Midi };
+enum class FieldGroup : uint8_t { Sample, Misc, VolumeEnvelope, PanningEnvelope, Midi, Voices, PitchEnvelope };
 
 enum class FieldWidget : uint8_t {
     Counter,  // InstrumentFieldCounter with its compact buttons

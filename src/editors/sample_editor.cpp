@@ -10,6 +10,7 @@
 
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
 #include "editors/play_sample_button.h"
 #include "editors/sample_buffer.h"
@@ -18,6 +19,7 @@
 #include "editors/sample_editor_dialogs.h"
 #include "editors/sample_effects_menu.h"
 #include "editors/sample_lift.h"
+#include "editors/sustain_loop_button.h"
 #include "editors/sound_file_buttons.h"
 #include "editors/waveform_view.h"
 #include "gui/config_record.h"
@@ -123,6 +125,8 @@ void SampleEditor::Build() {
         Add(new SampleButton(Rect(info.x1, top, info.x2, top + kRowHeight - 1), info.label, this, info.operation));
     }
     Add(new SampleEffectsMenu(Rect(262, 0, 357, kRowHeight - 1), this));
+    sustainButton = new SustainLoopButton(Rect(360, 0, 427, kRowHeight - 1), this);
+    Add(sustainButton);
     // Files: this sample from and to a sample file.
     Add(new SoundFileButton(Rect(330, kSecondRowTop, 377, kSecondRowTop + kRowHeight - 1), "Load",
                             [this] { RequestLoadSample(instrumentNumber, sampleIndex); }));
@@ -326,6 +330,40 @@ void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
     displayDirty_ = true;
 }
 
+void SampleEditor::MoveSustainStart(int64_t frame) {
+    Sample* sample = CurrentSample();
+    if (!sample || !sample->data) return;
+    SetSustainLoopStartFrames(*sample, std::max<int64_t>(frame, 0), kSampleEditorLayout);
+    displayDirty_ = true;
+}
+
+void SampleEditor::MoveSustainEnd(int64_t frame) {
+    Sample* sample = CurrentSample();
+    if (!sample || !sample->data) return;
+    SetSustainLoopEndFrames(*sample, std::max<int64_t>(frame, 0), kSampleEditorLayout);
+    displayDirty_ = true;
+}
+
+void SampleEditor::CycleSustainLoop() {
+    Sample* sample = CurrentSample();
+    if (!sample || !sample->data) return;
+    const int32_t next = sample->sustainLoopType == LoopOff ? LoopForward
+                         : sample->sustainLoopType == LoopForward ? LoopPingPong
+                                                                  : LoopOff;
+    if (next != LoopOff && sample->sustainLoopEnd <= sample->sustainLoopStart) {
+        const uint32_t frameBytes = FrameBytes(SixteenBit());
+        const bool selected = SelectedLength() > 0;
+        const uint32_t first = selected ? SelectedStart() : 0;
+        const uint32_t last = selected ? SelectedStart() + SelectedLength() : FrameCount();
+        // The frames and the type are one step of the history.
+        PropertyUndo undo(*sample, kEveryChangeApart, kSampleEditorLayout);
+        door::ChangeSustainLoop(*sample, first * frameBytes, last * frameBytes, next);
+    } else {
+        SetSustainLoopType(*sample, next, kSampleEditorLayout);
+    }
+    displayDirty_ = true;
+}
+
 // The edit protocol -----------------------------------------------------------------------------
 
 // An edit works on a copy of the record with a buffer of its own; the door
@@ -345,9 +383,8 @@ void SampleEditor::Edit(const std::function<bool(Sample&)>& change, const std::f
         FreeSample(fresh);
         return;
     }
-    if (fresh.loopEnd < fresh.loopStart) std::swap(fresh.loopStart, fresh.loopEnd);
-    fresh.loopStart = std::min(fresh.loopStart, fresh.length);
-    fresh.loopEnd = std::min(fresh.loopEnd, fresh.length);
+    // Both loops stay inside what the edit left of the data.
+    NormaliseLoop(fresh);
     PrepareLoopTail(&fresh);
     Instrument* owner = CurrentInstrument();
     door::ExchangeSampleRecord(*owner, sampleIndex, fresh);
@@ -584,6 +621,10 @@ void SampleEditor::PlaySelection() {
     previewSample_.length = SelectedLength() * frameBytes;
     previewSample_.loopType = LoopOff;
     previewSample_.loopStart = previewSample_.loopEnd = 0;
+    // The preview plays the selection once: the sustain loop's frames are
+    // the whole sample's, not the selection's.
+    previewSample_.sustainLoopType = LoopOff;
+    previewSample_.sustainLoopStart = previewSample_.sustainLoopEnd = 0;
     previewSample_.savedLoopTail = nullptr;
     previewSample_.savedTailPosition = 0;
     previewSample_.registryIndex = 0;
@@ -660,7 +701,12 @@ void SampleEditor::Update() {
     if (displayDirty_ || cursor != shownCursor_) {
         displayDirty_ = false;
         shownCursor_ = cursor;
-        DrawNow([&] { waveform->Paint(gui::drawingOrigin + waveform->rect.TopLeft(), {}); });
+        DrawNow([&] {
+            waveform->Paint(gui::drawingOrigin + waveform->rect.TopLeft(), {});
+            // Its label names the sustain loop's type, which an undo or
+            // another editor may have changed.
+            sustainButton->Paint(gui::drawingOrigin + sustainButton->rect.TopLeft(), {});
+        });
     }
     if (sample->editorFlags & SampleEditorToFront) {
         sample->editorFlags &= ~SampleEditorToFront;

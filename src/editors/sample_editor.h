@@ -1,7 +1,7 @@
 // The sample editor: one sample of one instrument of the current song shown
 // as a waveform and edited in place, with a selection, zoom, the loop
-// markers, one level of undo, the shared clipboard, the effects, the loop
-// crossfade and a preview of the selection.
+// markers, the sustain loop's markers and type, undo, the shared clipboard,
+// the effects, the loop crossfade and a preview of the selection.
 //
 // Every edit runs the same protocol towards the sample store, so that the
 // mixer and card memory always see consistent data: stop the preview (it
@@ -23,6 +23,7 @@
 class WaveformView;
 class SampleLift;
 class PlaySampleButton;
+class SustainLoopButton;
 
 // Layout number of the sample editor's windows.
 constexpr uint32_t kSampleEditorLayout = 14;
@@ -71,6 +72,14 @@ public:
     // making the loop tail again.
     void MoveLoopStart(int64_t frame);
     void MoveLoopEnd(int64_t frame);
+    // The same for the sustain loop, through the door, each move a step of
+    // the window's undo history.
+    void MoveSustainStart(int64_t frame);
+    void MoveSustainEnd(int64_t frame);
+    // The sustain loop's type goes off, forward, ping-pong and off again.
+    // A sustain loop turned on with no frames in it takes the selection
+    // (the whole sample when nothing is selected).
+    void CycleSustainLoop();
 
     // Edits, each undoable through the song's edit history (several
     // levels, with redo).
@@ -117,10 +126,13 @@ public:
     int displayHeight = 1;
     bool draggingLoopStart = false;
     bool draggingLoopEnd = false;
+    bool draggingSustainStart = false;
+    bool draggingSustainEnd = false;
 
     WaveformView* waveform = nullptr;
     SampleLift* lift = nullptr;
     PlaySampleButton* playButton = nullptr;
+    SustainLoopButton* sustainButton = nullptr;
 
 private:
     // The edit protocol around `change`, which works on a copy of the

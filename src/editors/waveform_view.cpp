@@ -20,6 +20,7 @@ constexpr uint8_t kCentreColour = 9;
 constexpr uint8_t kWaveColour = 2;
 constexpr uint8_t kLoopColour = 6;
 constexpr uint8_t kLoopOffColour = 10;
+constexpr uint8_t kSustainColour = 3;
 constexpr uint8_t kCursorColour = 7;
 
 uint8_t TrueByte(const Sample& sample, uint32_t index) {
@@ -119,9 +120,9 @@ void WaveformView::PaintMarkers(const gui::DrawContext& context, const Sample& s
     gui::DrawContext dc = context;
     int width = editor->displayWidth;
     uint32_t frameBytes = FrameBytes(editor->SixteenBit());
-    uint8_t colour = sample.loopType != LoopOff ? kLoopColour : kLoopOffColour;
-    dc.pen = colour;
+    uint8_t colour = kLoopOffColour;
     auto marker = [&](uint32_t bytes, bool top) {
+        dc.pen = colour;
         int x = editor->PixelOfFrame(bytes / frameBytes);
         if (x < 0 || x >= width) return;
         for (int y = DisplayTop(); y <= DisplayBottom(); y += 2) gui::DrawPixel(dc, x, y, colour);
@@ -132,6 +133,13 @@ void WaveformView::PaintMarkers(const gui::DrawContext& context, const Sample& s
             gui::DrawHLine(dc, std::max(0, x - half), std::min(width - 1, x + half), y);
         }
     };
+    if (sample.sustainLoopType != LoopOff) {
+        colour = kSustainColour;
+        marker(sample.sustainLoopStart, true);
+        marker(sample.sustainLoopEnd, false);
+    }
+    // The loop's markers over the sustain loop's where they meet.
+    colour = sample.loopType != LoopOff ? kLoopColour : kLoopOffColour;
     marker(sample.loopStart, true);
     marker(sample.loopEnd, false);
     int cursor = editor->PlayCursorX();
@@ -145,9 +153,18 @@ WaveformView::Drag WaveformView::DragAt(gui::Point local) const {
     Sample* sample = editor->CurrentSample();
     if (!sample || !sample->data) return Drag::Selection;
     uint32_t frameBytes = FrameBytes(editor->SixteenBit());
-    auto near = [&](uint32_t bytes) { return std::abs(local.x - editor->PixelOfFrame(bytes / frameBytes)) <= kMarkerReach; };
-    if (local.y < DisplayTop() && near(sample->loopStart)) return Drag::LoopStart;
-    if (local.y > DisplayBottom() && near(sample->loopEnd)) return Drag::LoopEnd;
+    auto distance = [&](uint32_t bytes) { return std::abs(local.x - editor->PixelOfFrame(bytes / frameBytes)); };
+    const bool sustain = sample->sustainLoopType != LoopOff;
+    // The nearer marker of the strip; the loop's where both are as near.
+    auto pick = [&](uint32_t loop, uint32_t sustainPoint, Drag loopDrag, Drag sustainDrag) {
+        const int toLoop = distance(loop);
+        const int toSustain = sustain ? distance(sustainPoint) : kMarkerReach + 1;
+        if (toLoop <= kMarkerReach && toLoop <= toSustain) return loopDrag;
+        if (toSustain <= kMarkerReach) return sustainDrag;
+        return Drag::Selection;
+    };
+    if (local.y < DisplayTop()) return pick(sample->loopStart, sample->sustainLoopStart, Drag::LoopStart, Drag::SustainStart);
+    if (local.y > DisplayBottom()) return pick(sample->loopEnd, sample->sustainLoopEnd, Drag::LoopEnd, Drag::SustainEnd);
     return Drag::Selection;
 }
 
@@ -156,6 +173,8 @@ void WaveformView::Follow(Drag drag, int64_t anchor, int x) {
     switch (drag) {
         case Drag::LoopStart: editor->MoveLoopStart(frame); break;
         case Drag::LoopEnd: editor->MoveLoopEnd(frame); break;
+        case Drag::SustainStart: editor->MoveSustainStart(frame); break;
+        case Drag::SustainEnd: editor->MoveSustainEnd(frame); break;
         case Drag::Selection: {
             int64_t last = std::max<int64_t>(int64_t{editor->FrameCount()} - 1, 0);
             int64_t n = std::clamp<int64_t>(frame, 0, last);
@@ -174,6 +193,8 @@ bool WaveformView::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvent
     int64_t anchor = std::clamp<int64_t>(editor->FrameAtPixel(local.x), 0, last);
     editor->draggingLoopStart = drag == Drag::LoopStart;
     editor->draggingLoopEnd = drag == Drag::LoopEnd;
+    editor->draggingSustainStart = drag == Drag::SustainStart;
+    editor->draggingSustainEnd = drag == Drag::SustainEnd;
     Follow(drag, anchor, local.x);
     for (;;) {
         gui::RefreshWindows();
@@ -183,6 +204,7 @@ bool WaveformView::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvent
         if (!gui::ModalIdle()) break;
     }
     editor->draggingLoopStart = editor->draggingLoopEnd = false;
+    editor->draggingSustainStart = editor->draggingSustainEnd = false;
     gui::RefreshWindows();
     return true;
 }

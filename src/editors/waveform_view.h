@@ -2,7 +2,8 @@
 // of minimum to maximum per pixel when zoomed out (no peak disappears) or
 // as a line through every frame when zoomed in, the selection behind them,
 // the loop start marker on a strip above and the loop end marker on a strip
-// below, and the play cursor. A press selects frames or drags a marker.
+// below (those of a sustain loop beside them in their own colour, while it
+// is on), and the play cursor. A press selects frames or drags a marker.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
     SampleEditor* editor;
 
 private:
-    enum class Drag { Selection, LoopStart, LoopEnd };
+    enum class Drag { Selection, LoopStart, LoopEnd, SustainStart, SustainEnd };
     Drag DragAt(gui::Point local) const;
     void Follow(Drag drag, int64_t anchor, int x);
     void PaintWave(const gui::DrawContext& dc, const Sample& sample);

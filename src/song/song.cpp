@@ -188,10 +188,21 @@ void FreeSample(Sample& sample) {
     sample.data = nullptr;
 }
 
+namespace {
+
+void NormaliseRange(uint32_t& start, uint32_t& end, uint32_t length) {
+    if (end < start) std::swap(start, end);
+    if (start > length) start = length;
+    if (end > length) end = length;
+}
+
+}  // namespace
+
 void NormaliseLoop(Sample& sample) {
-    if (sample.loopEnd < sample.loopStart) std::swap(sample.loopStart, sample.loopEnd);
-    if (sample.loopStart > sample.length) sample.loopStart = sample.length;
-    if (sample.loopEnd > sample.length) sample.loopEnd = sample.length;
+    NormaliseRange(sample.loopStart, sample.loopEnd, sample.length);
+    // The sustain loop is read by the same voices: it never reaches past
+    // the data either.
+    NormaliseRange(sample.sustainLoopStart, sample.sustainLoopEnd, sample.length);
 }
 
 void FreeEnvelopeTable(Envelope& envelope) {

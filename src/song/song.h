@@ -256,6 +256,8 @@ bool SetSampleCount(Instrument& instrument, int count);
 
 void InitSample(Sample& sample);
 void FreeSample(Sample& sample);
+// Puts the ends of the loop and of the sustain loop in order and inside
+// the data.
 void NormaliseLoop(Sample& sample);
 // Derives linearPeriod and amigaPeriods; returns 1 for a zero frequency.
 int ComputeSampleTuning(Sample& sample);

@@ -469,7 +469,7 @@ TEST_F(FileDialogs, AnItModulesLossesAreShownOnceAsAWarning) {
     file.title = "Lossy tune";
     file.flags |= 4;  // instruments
     it_test::InstrumentRecipe instrument;
-    instrument.newNoteAction = 2;
+    instrument.pitchPanSeparation = 8;  // one of what the song has no place for
     file.instruments.push_back(instrument);
     file.patterns.push_back({64, it_test::Packer().Event(0, 1 | 2, {60, 1}).EndRow().bytes});
     const std::vector<uint8_t> bytes = file.Bytes();
@@ -477,7 +477,7 @@ TEST_F(FileDialogs, AnItModulesLossesAreShownOnceAsAWarning) {
     Type("lossy.it");
     ExpectMessage("Warning",
                   "Some of the file has no place in the song and was\nchanged or left out:\n"
-                  "1 instrument setting; features: new note actions.",
+                  "1 instrument setting; features: pitch-panning\nseparation.",
                   "OK");
     LoadModuleCommand();
     EXPECT_TRUE(ScriptDone());

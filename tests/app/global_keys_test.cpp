@@ -93,7 +93,7 @@ TEST(GlobalKeys, MainMenuHasItsEntriesInOrder) {
     // Every window entry can be reached by its number.
     for (int number : {2, 4, 5, 7, 8, 9, 10, 12, 13}) ASSERT_NE(windowEntries[number], nullptr) << number;
     EXPECT_EQ(windowEntries[8]->text, "Pattern editor");
-    EXPECT_EQ(windowEntries[12]->defaultRect, (gui::Rect{0, 213, 465, 618}));
+    EXPECT_EQ(windowEntries[12]->defaultRect, (gui::Rect{0, 213, 631, 690}));
 }
 
 TEST(GlobalKeys, IdleModeIsOfferedOnlyWithVirtualMemory) {

@@ -54,10 +54,10 @@ TEST(SavedWindowRect, PlacementTakesSavedSizeOnlyAlongResizableEdges) {
 }
 
 TEST(SavedWindowRect, DefaultsReachingPastTheScreenAreMovedInside) {
-    // The instrument editor's default ends at row 618: on a 480-row screen
+    // The instrument editor's default ends at row 690: on a 480-row screen
     // it moves up; a window taller than the screen keeps its top on it.
-    EXPECT_EQ(PlaceWindowRect({0, 213, 465, 618}, {-1, -1, -1, -1}, false, false, kMaxX, kMaxY),
-              (Rect{0, 74, 465, 479}));
+    EXPECT_EQ(PlaceWindowRect({0, 213, 631, 690}, {-1, -1, -1, -1}, false, false, kMaxX, kMaxY),
+              (Rect{0, 2, 631, 479}));
     EXPECT_EQ(PlaceWindowRect({60, 16, 379, 479}, {-1, -1, -1, -1}, false, false, kMaxX, 399),
               (Rect{60, 0, 379, 463}));
 }

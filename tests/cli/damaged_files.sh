@@ -126,13 +126,16 @@ grep -q "^vexo: $work/lossy.mod: warning: .*commands" "$work/err" || fail "the d
 [ -s "$work/err" ] && fail "a native copy of a native song warns: $(cat "$work/err")"
 
 # IT modules: what the song cannot hold is named by --info and added to the
-# writer's losses by --convert; a damaged compressed sample is the reader's
-# error, never a silent partial song. The module is a fuzz seed made by hand.
+# writer's losses by --convert, which names what the song keeps and the
+# format cannot (new-note actions in XM); a damaged compressed sample is the
+# reader's error, never a silent partial song. The module is a fuzz seed
+# made by hand.
 it="$source_dir/fuzz/seeds/fuzz_it/instrument_mode.it"
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 "$vexo" --info "$it" >"$work/info" 2>"$work/err" || fail "--info of an IT module: exit $?"
 grep -q "^format: IT$" "$work/info" || fail "--info of an IT module names no IT format"
-grep -q "^lost: .*new note actions" "$work/info" || fail "--info of an IT module names no loss"
+grep -q "^lost: " "$work/info" || fail "--info of an IT module names no loss"
+grep -q "^lost: .*new note actions" "$work/info" && fail "--info of an IT module names new-note actions, which the song keeps"
 "$vexo" --convert="$work/from-it.xm" "$it" 2>"$work/err" || fail "--convert of an IT module: exit $?"
 grep -q "^vexo: $work/from-it.xm: warning: .*new note actions" "$work/err" || fail "--convert of an IT module: no warning with the load's losses"
 "$vexo" --info "$work/from-it.xm" >/dev/null 2>"$work/err" || fail "the XM made of an IT module does not load"

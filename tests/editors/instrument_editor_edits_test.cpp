@@ -1,6 +1,6 @@
 // The instrument editor's changes to the song's records: samples added and
-// removed, loop points in frames, quality conversion, the note map and the
-// envelope points.
+// removed, loop and sustain loop points in frames, quality conversion, the
+// note map and the envelope points (the pitch envelope's too).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -126,11 +126,44 @@ TEST_F(InstrumentEdits, LoopPointsInFramesAreClampedAndRebuildTheTail) {
     EXPECT_EQ(0, std::memcmp(sample.data, bytes.data(), bytes.size())) << "no tail over the data without a loop";
 }
 
+// The sustain loop's points are kept in order inside the data as the
+// loop's are; a change that changes nothing is no step.
+TEST_F(InstrumentEdits, SustainLoopPointsInFramesAreClamped) {
+    Sample& sample = WithSample(std::vector<int8_t>(2000, 5), true);
+    SetSustainLoopType(sample, LoopPingPong);
+    EXPECT_EQ(sample.sustainLoopType, LoopPingPong);
+    struct Case {
+        bool end;
+        int64_t frames;
+        uint32_t start, stop;
+    };
+    for (Case c : {Case{true, 600, 0, 1200}, Case{true, 5000, 0, 2000}, Case{false, 300, 600, 2000},
+                   Case{true, 100, 600, 600}, Case{false, 900, 600, 600}, Case{true, 800, 600, 1600},
+                   Case{false, -3, 0, 1600}}) {
+        sample.editorFlags = 0;
+        const bool changes = c.start != sample.sustainLoopStart || c.stop != sample.sustainLoopEnd;
+        if (c.end) SetSustainLoopEndFrames(sample, c.frames);
+        else SetSustainLoopStartFrames(sample, c.frames);
+        EXPECT_EQ(sample.sustainLoopStart, c.start) << c.frames;
+        EXPECT_EQ(sample.sustainLoopEnd, c.stop) << c.frames;
+        EXPECT_EQ((sample.editorFlags & SampleEditorRedraw) != 0, changes) << c.frames;
+    }
+    EXPECT_EQ(sample.loopType, LoopOff) << "the loop is another";
+    SetSustainLoopType(sample, 9);
+    EXPECT_EQ(sample.sustainLoopType, LoopPingPong);
+    editHistory.Clear();
+    SetSustainLoopStartFrames(sample, 0);
+    EXPECT_FALSE(editHistory.CanUndo(kInstrumentEditorScope));
+}
+
 TEST_F(InstrumentEdits, QualityConversionBothWays) {
     Sample& sample = WithSample({0x10, static_cast<int8_t>(0xF0), 0x7F, -128}, false);
     sample.loopType = LoopForward;
     sample.loopStart = 1;
     sample.loopEnd = 3;
+    sample.sustainLoopType = LoopForward;
+    sample.sustainLoopStart = 0;
+    sample.sustainLoopEnd = 2;
     sample.editorFlags = SampleShownInEditor;
     ASSERT_EQ(SetSampleQuality(sample, true, true), 0);
     std::vector<int16_t> words(4);
@@ -140,6 +173,7 @@ TEST_F(InstrumentEdits, QualityConversionBothWays) {
     EXPECT_EQ(sample.length, 8u);
     EXPECT_EQ(sample.loopStart, 2u);
     EXPECT_EQ(sample.loopEnd, 6u);
+    EXPECT_EQ(sample.sustainLoopEnd, 4u) << "the sustain loop keeps its frames";
     EXPECT_TRUE(sample.flags & Sample16Bit);
     EXPECT_EQ(sample.editorFlags & SampleShownInEditor, 0) << "an open sample editor starts over";
     EXPECT_NE(sample.registryIndex, 0);
@@ -148,6 +182,7 @@ TEST_F(InstrumentEdits, QualityConversionBothWays) {
     EXPECT_EQ(sample.length, 4u);
     EXPECT_EQ(std::vector<int8_t>(sample.data, sample.data + 4), (std::vector<int8_t>{0x10, -16, 0x7F, -128}));
     EXPECT_EQ(sample.loopEnd, 3u);
+    EXPECT_EQ(sample.sustainLoopEnd, 2u);
     // Without conversion only the flag changes.
     ASSERT_EQ(SetSampleQuality(sample, true, false), 0);
     EXPECT_EQ(sample.length, 4u);
@@ -226,6 +261,22 @@ TEST_F(InstrumentEdits, EnvelopePointLimits) {
     EXPECT_EQ(envelope.pointCount, 11);
     EXPECT_EQ(RebuildEnvelope(1, envelope), 0);
     EXPECT_EQ(envelope.tableSize, kEnvelopeLastTick + 1);
+
+    // The pitch envelope has no points until it is given two, flat; its
+    // values reach -32..32.
+    Envelope& pitch = instrument.pitchEnvelope;
+    EXPECT_EQ(InsertEnvelopePoint(pitch, 10, 0, EnvelopeKind::Pitch), -1) << "no points to draw between";
+    GivePitchEnvelopePoints(instrument);
+    ASSERT_EQ(pitch.pointCount, 2);
+    EXPECT_EQ(pitch.points[1].y, 0);
+    GivePitchEnvelopePoints(instrument);
+    EXPECT_EQ(pitch.pointCount, 2) << "points it has stay";
+    EXPECT_EQ(InsertEnvelopePoint(pitch, 10, 100, EnvelopeKind::Pitch), 1);
+    EXPECT_EQ(pitch.points[1].y, 32);
+    MoveEnvelopePoint(pitch, 1, 10, -100, EnvelopeKind::Pitch);
+    EXPECT_EQ(pitch.points[1].y, -32);
+    EXPECT_EQ(RebuildEnvelope(1, pitch), 0);
+    EXPECT_EQ(EnvelopePanningAt(pitch, 10), -32);
 }
 
 TEST_F(InstrumentEdits, EnvelopeCountersKeepTheLoopInOrder) {
@@ -260,16 +311,18 @@ std::vector<int64_t> StateOf(const Instrument& instrument) {
     auto add = [&](auto... values) { (state.push_back(static_cast<int64_t>(values)), ...); };
     for (char c : instrument.name) add(c);
     for (uint8_t entry : instrument.sampleMap) add(entry);
-    for (const Envelope* e : {&instrument.volumeEnvelope, &instrument.panningEnvelope}) {
+    for (const Envelope* e : {&instrument.volumeEnvelope, &instrument.panningEnvelope, &instrument.pitchEnvelope}) {
         add(e->pointCount, e->sustainPoint, e->loopStart, e->loopEnd, e->flags, e->table != nullptr);
         for (const EnvelopePoint& point : e->points) add(point.x, point.y);
     }
     add(instrument.fadeout, instrument.vibratoRate, instrument.midiChannel, instrument.sampleCount);
+    add(instrument.newNoteAction, instrument.duplicateCheckType, instrument.duplicateCheckAction,
+        instrument.randomVolume, instrument.randomPanning, instrument.filterCutoff, instrument.filterResonance);
     for (int i = 0; i < instrument.sampleCount; ++i) {
         const Sample& s = instrument.samples[i];
         for (char c : s.name) add(c);
         add(s.defaultVolume, s.baseVolume, s.loopType, s.flags, s.length, s.loopStart, s.loopEnd, s.frequency, s.baseNote,
-            s.panning);
+            s.panning, s.sustainLoopType, s.sustainLoopStart, s.sustainLoopEnd);
         add(s.data && s.length ? residentSamples.entries[s.registryIndex] == &s : s.registryIndex == 0);
         for (uint32_t k = 0; s.data && k < s.length; ++k) {
             const bool inTail = s.savedLoopTail && k >= s.savedTailPosition && k - s.savedTailPosition < kSampleGuard;
@@ -277,6 +330,11 @@ std::vector<int64_t> StateOf(const Instrument& instrument) {
         }
     }
     return state;
+}
+
+void PitchEnvelopeOfTwoPoints(Instrument& instrument) {
+    GivePitchEnvelopePoints(instrument);
+    RebuildEnvelope(1, instrument.pitchEnvelope);
 }
 
 struct UndoCase {
@@ -301,6 +359,9 @@ protected:
         second.loopType = LoopPingPong;
         second.loopStart = 40;
         second.loopEnd = 200;
+        second.sustainLoopType = LoopForward;
+        second.sustainLoopStart = 10;
+        second.sustainLoopEnd = 100;
         RefreshLoopTail(&second);
         instrument.volumeEnvelope.points[1].x = 100;
         RebuildEnvelope(1, instrument.volumeEnvelope);
@@ -350,7 +411,33 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Instrument& i) {
                      for (int y = 100; y > 60; y -= 10) MoveEnvelopePoint(i.volumeEnvelope, 1, 80, y, false);
                  }},
-        UndoCase{"EnvelopeLoopEnd", [](Instrument& i) { SetEnvelopeIndex(i.panningEnvelope, EnvelopeIndex::LoopEnd, 1); }}),
+        UndoCase{"EnvelopeLoopEnd", [](Instrument& i) { SetEnvelopeIndex(i.panningEnvelope, EnvelopeIndex::LoopEnd, 1); }},
+        UndoCase{"SustainLoopStart", [](Instrument& i) { SetSustainLoopStartFrames(i.samples[1], 20); }},
+        UndoCase{"SustainLoopEndTwiceIsOneStep",
+                 [](Instrument& i) {
+                     SetSustainLoopEndFrames(i.samples[1], 90);
+                     SetSustainLoopEndFrames(i.samples[1], 80);
+                 }},
+        UndoCase{"SustainLoopType", [](Instrument& i) { SetSustainLoopType(i.samples[0], LoopPingPong); }},
+        UndoCase{"SixteenToEightBitsWithSustainLoop", [](Instrument& i) { SetSampleQuality(i.samples[1], false, true); }},
+        // As the envelope editor does, the table is made again after each
+        // change of the pitch envelope, which had none.
+        UndoCase{"PitchEnvelopeGetsPoints",
+                 [](Instrument& i) {
+                     GivePitchEnvelopePoints(i);
+                     RebuildEnvelope(1, i.pitchEnvelope);
+                 }},
+        UndoCase{"InsertPitchEnvelopePoint",
+                 [](Instrument& i) { InsertEnvelopePoint(i.pitchEnvelope, 20, -10, EnvelopeKind::Pitch); },
+                 PitchEnvelopeOfTwoPoints},
+        UndoCase{"DragPitchEnvelopePointIsOneStep",
+                 [](Instrument& i) {
+                     for (int y = 30; y > 0; y -= 10) MoveEnvelopePoint(i.pitchEnvelope, 1, 40, y, EnvelopeKind::Pitch);
+                 },
+                 PitchEnvelopeOfTwoPoints},
+        UndoCase{"PitchEnvelopeSustain",
+                 [](Instrument& i) { SetEnvelopeIndex(i.pitchEnvelope, EnvelopeIndex::Sustain, 1); },
+                 PitchEnvelopeOfTwoPoints}),
     [](const ::testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
 
 // Two runs of changes to the same field with another edit between are two

@@ -1,5 +1,7 @@
-// The instrument editor's look on an instrument of the demo song with both
-// envelopes on. VEXO_UPDATE_GOLDENS=1 rewrites the golden.
+// The instrument editor's look on an instrument of the demo song with its
+// three envelopes on (the third steering the filter), a new-note action, a
+// duplicate check, the filter's cutoff and random volume.
+// VEXO_UPDATE_GOLDENS=1 rewrites the golden.
 #include <cstdlib>
 #include <string>
 
@@ -12,7 +14,7 @@ namespace {
 
 using InstrumentEditorGolden = SampleEditorScreen;
 
-TEST_F(InstrumentEditorGolden, DemoInstrumentWithBothEnvelopes) {
+TEST_F(InstrumentEditorGolden, DemoInstrumentWithItsEnvelopesAndVoices) {
     const char* build = std::getenv("VEXO_BUILD_DIR");
     if (!build) GTEST_SKIP() << "VEXO_BUILD_DIR is not set";
     currentSong = LoadModule((std::string(build) + "/data/demo.qzm").c_str());
@@ -32,10 +34,22 @@ TEST_F(InstrumentEditorGolden, DemoInstrumentWithBothEnvelopes) {
     panning.flags = EnvelopeOn | EnvelopeLoop;
     panning.loopStart = 0;
     panning.loopEnd = 2;
+    GivePitchEnvelopePoints(instrument);
+    Envelope& pitch = instrument.pitchEnvelope;
+    pitch.points[0].y = 32;
+    pitch.points[1] = {40, -16};
+    InsertEnvelopePoint(pitch, 200, 0, EnvelopeKind::Pitch);
+    pitch.flags = EnvelopeOn | EnvelopeFilter;
+    instrument.newNoteAction = NewNoteOff;
+    instrument.duplicateCheckType = DuplicateCheckNote;
+    instrument.duplicateCheckAction = DuplicateNoteFade;
+    instrument.filterCutoff = kFilterValueSet | 100;
+    instrument.randomVolume = 25;
     RebuildEnvelope(4, volume);
     RebuildEnvelope(4, panning);
+    RebuildEnvelope(4, pitch);
     MapNoteRange(instrument, 60, 71, 0);
-    auto* editor = new InstrumentEditor({20, 40, 485, 445});
+    auto* editor = new InstrumentEditor({2, 0, 2 + kInstrumentEditorWidth - 1, kInstrumentEditorHeight - 1});
     manager->Open(editor);
     manager->RefreshDirty();
     ExpectGolden("instrument_editor_demo_instrument");

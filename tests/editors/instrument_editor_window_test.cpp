@@ -42,7 +42,7 @@ protected:
         currentInstrument = 0;
     }
     AnsweringInstrumentEditor* OpenEditor() {
-        auto* editor = new AnsweringInstrumentEditor({0, 0, 465, 405});
+        auto* editor = new AnsweringInstrumentEditor({0, 0, kInstrumentEditorWidth - 1, kInstrumentEditorHeight - 1});
         manager->Open(editor);
         manager->RefreshDirty();
         return editor;
@@ -154,7 +154,8 @@ TEST_F(InstrumentEditorWindow, InstrumentValuesAndTheirStoredForms) {
 // lies beyond them, and reads back from the record it was stored into.
 TEST_F(InstrumentEditorWindow, EveryStoredFieldKeepsTheEndsOfItsRange) {
     MakeSong(Ramp(100), false);
-    for (Envelope* envelope : {&TheInstrument().volumeEnvelope, &TheInstrument().panningEnvelope}) {
+    for (Envelope* envelope :
+         {&TheInstrument().volumeEnvelope, &TheInstrument().panningEnvelope, &TheInstrument().pitchEnvelope}) {
         envelope->pointCount = kMaxEnvelopePoints;
         for (int i = 0; i < kMaxEnvelopePoints; ++i) envelope->points[i].x = i;
         envelope->loopEnd = kMaxEnvelopePoints - 1;  // the loop's start may reach the last point
@@ -318,6 +319,93 @@ TEST_F(InstrumentEditorWindow, EnvelopeMouseInsertsDragsAndDeletes) {
     Pump();
     EXPECT_EQ(envelope.pointCount, 2);
     EXPECT_EQ(view->selected, 0);
+}
+
+// The pitch envelope's view: an instrument without one gets a flat line
+// at the first press, then points go in as on the others, at one value per
+// row, -32..32; its table follows.
+TEST_F(InstrumentEditorWindow, PitchEnvelopeStartsFlatAtTheFirstPress) {
+    MakeSong(Ramp(10), false);
+    InstrumentEditor* editor = OpenEditor();
+    Envelope& pitch = TheInstrument().pitchEnvelope;
+    ASSERT_EQ(pitch.pointCount, 0);
+    EnvelopeEditor* view = editor->pitchEditor;
+    gui::Point at = ScreenOf(editor, view, view->PointX(30), view->PointY(20));
+    // The first press only gives the points: nothing is dragged.
+    Click(at.x, at.y);
+    Pump();
+    ASSERT_EQ(pitch.pointCount, 2);
+    EXPECT_EQ(pitch.points[1].y, 0);
+    MoveTo(at.x, at.y);
+    Press();
+    Then([] { Release(); });
+    Pump();
+    ASSERT_EQ(pitch.pointCount, 3);
+    EXPECT_EQ(pitch.points[1].x, 30);
+    EXPECT_EQ(pitch.points[1].y, 20);
+    EXPECT_EQ(EnvelopePanningAt(pitch, 30), 20) << "the table was rebuilt";
+    EXPECT_EQ(editor->volumeEditor->Shown(), &TheInstrument().volumeEnvelope);
+    // The undo key takes back the insertion (and the drag its press began)
+    // and then the flat line.
+    constexpr uint32_t kCtrlZ = 26;
+    for (int i = 0; i < 3 && pitch.pointCount > 0; ++i) ASSERT_TRUE(editor->Key(kCtrlZ));
+    EXPECT_EQ(pitch.pointCount, 0);
+    EXPECT_EQ(pitch.table, nullptr);
+}
+
+// The voices' column: the choices and sliders store the instrument's
+// values; a filter value's tick box sets or clears it, its slider sets it
+// to its value.
+TEST_F(InstrumentEditorWindow, VoiceFieldsStoreTheInstrumentsValues) {
+    MakeSong(Ramp(10), false);
+    InstrumentEditor* editor = OpenEditor();
+    Instrument& instrument = TheInstrument();
+    auto choose = [&](InstrumentField field, int choice) {
+        for (gui::EventZone* zone : editor->instrumentWidgets) {
+            auto* button = dynamic_cast<ChoiceButton*>(zone);
+            if (!button || button->field != field || button->choice != choice) continue;
+            gui::Point at = ScreenOf(editor, button, 3, 3);
+            Click(at.x, at.y);
+            Pump();
+            return;
+        }
+        ADD_FAILURE() << "no button " << choice << " of field " << static_cast<int>(field);
+    };
+    choose(InstrumentField::NewNoteAction, NewNoteFade);
+    choose(InstrumentField::DuplicateCheckType, DuplicateCheckSample);
+    choose(InstrumentField::DuplicateCheckAction, DuplicateNoteOff);
+    EXPECT_EQ(instrument.newNoteAction, NewNoteFade);
+    EXPECT_EQ(instrument.duplicateCheckType, DuplicateCheckSample);
+    EXPECT_EQ(instrument.duplicateCheckAction, DuplicateNoteOff);
+    struct Step {
+        InstrumentField field;
+        int value;
+        uint8_t cutoff, resonance;
+    };
+    for (Step step : {Step{InstrumentField::FilterCutoff, 90, kFilterValueSet | 90, 0},
+                      Step{InstrumentField::FilterCutoffOn, 0, 0, 0},
+                      Step{InstrumentField::FilterResonanceOn, 1, 0, kFilterValueSet},
+                      Step{InstrumentField::FilterResonance, 127, 0, kFilterValueSet | 127},
+                      Step{InstrumentField::FilterCutoffOn, 1, kFilterValueSet, kFilterValueSet | 127}}) {
+        for (const InstrumentFieldEntry& entry : InstrumentFieldTable())
+            if (entry.field == step.field) entry.Set(editor->values, step.value);
+        editor->Store(step.field);
+        EXPECT_EQ(instrument.filterCutoff, step.cutoff) << static_cast<int>(step.field);
+        EXPECT_EQ(instrument.filterResonance, step.resonance) << static_cast<int>(step.field);
+    }
+    EXPECT_EQ(editor->values.filterCutoffOn, 1);
+    editor->values.randomVolume = 40;
+    editor->Store(InstrumentField::RandomVolume);
+    editor->values.pitchFilter = 1;
+    editor->Store(InstrumentField::PitchEnvelopeFlags);
+    EXPECT_EQ(instrument.randomVolume, 40);
+    EXPECT_EQ(instrument.pitchEnvelope.flags, EnvelopeFilter);
+    // The undo key takes them back one by one.
+    constexpr uint32_t kCtrlZ = 26;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(editor->Key(kCtrlZ)) << i;
+    EXPECT_EQ(instrument.newNoteAction, NewNoteCut);
+    EXPECT_EQ(instrument.filterCutoff, 0);
+    EXPECT_EQ(instrument.pitchEnvelope.flags, 0);
 }
 
 }  // namespace

@@ -343,6 +343,112 @@ TEST_F(SampleEditorEdits, DraggingSelectsAndMovesTheLoopEnd) {
     EXPECT_FALSE(editor->draggingLoopEnd);
 }
 
+// The sustain loop's markers move through the door, in order and inside
+// the data; each drag is one step of the window's history, and its type
+// goes off, forward, ping-pong and off again. Turned on with no frames in
+// it, it takes the selection.
+TEST_F(SampleEditorEdits, SustainLoopMarkersAndTypeAreUndoneInTheWindow) {
+    Sample& sample = MakeSong(Pattern8(600), true, LoopForward, 100, 500);
+    AnsweringSampleEditor* editor = Open();
+    editor->SetSelection(50, 100);
+    const std::vector<int32_t> frames = Frames();
+    editor->CycleSustainLoop();
+    EXPECT_EQ(sample.sustainLoopType, LoopForward);
+    EXPECT_EQ(sample.sustainLoopStart, 50u * 2);
+    EXPECT_EQ(sample.sustainLoopEnd, 150u * 2);
+    editor->CycleSustainLoop();
+    EXPECT_EQ(sample.sustainLoopType, LoopPingPong);
+    EXPECT_EQ(sample.sustainLoopEnd, 150u * 2) << "a loop with frames keeps them";
+    struct Move {
+        bool start;
+        int64_t frame;
+        uint32_t wantStart, wantEnd;
+    };
+    for (Move m : {Move{false, 400, 50, 400}, Move{false, 900, 50, 600}, Move{true, 700, 600, 600},
+                   Move{true, -5, 0, 600}, Move{false, 10, 0, 10}}) {
+        if (m.start) editor->MoveSustainStart(m.frame);
+        else editor->MoveSustainEnd(m.frame);
+        EXPECT_EQ(sample.sustainLoopStart, m.wantStart * 2) << m.frame;
+        EXPECT_EQ(sample.sustainLoopEnd, m.wantEnd * 2) << m.frame;
+    }
+    EXPECT_EQ(sample.loopStart, 200u) << "the loop is another";
+    EXPECT_EQ(Frames(), frames) << "moving a marker changes no frame";
+    EXPECT_EQ(songModified, 1);
+    // Each move above was a step: undo walks them back to no sustain loop.
+    for (int i = 0; i < 7 && editor->CanUndo(); ++i) editor->Undo();
+    EXPECT_EQ(sample.sustainLoopType, LoopOff);
+    EXPECT_EQ(sample.sustainLoopEnd, 0u);
+    editor->SetSelection(50, 100);  // the undo selected everything
+    editor->CycleSustainLoop();
+    editor->CycleSustainLoop();
+    editor->CycleSustainLoop();
+    EXPECT_EQ(sample.sustainLoopType, LoopOff);
+    EXPECT_EQ(sample.sustainLoopEnd, 150u * 2) << "its frames stay while it is off";
+    // Nothing selected: the whole sample.
+    sample.sustainLoopStart = sample.sustainLoopEnd = 0;
+    editor->SetSelection(0, 0);
+    editor->CycleSustainLoop();
+    EXPECT_EQ(sample.sustainLoopEnd, 600u * 2);
+}
+
+// An edit that shortens the sample ends the sustain loop with the data,
+// as it does the loop; the preview of the selection plays it once, with
+// neither loop.
+TEST_F(SampleEditorEdits, ShorteningKeepsTheSustainLoopInsideAndThePreviewHasNone) {
+    Sample& sample = MakeSong(Pattern8(600), false);
+    sample.sustainLoopType = LoopForward;
+    sample.sustainLoopStart = 300;
+    sample.sustainLoopEnd = 600;
+    AnsweringSampleEditor* editor = Open();
+    editor->SetSelection(0, 100);
+    editor->PlaySelection();
+    EXPECT_EQ(editor->PreviewSample().sustainLoopType, LoopOff);
+    EXPECT_EQ(editor->PreviewSample().sustainLoopEnd, 0u);
+    editor->StopPreview();
+    editor->SetSelection(400, 200);
+    editor->DeleteSelection();
+    ASSERT_EQ(TheSample().length, 400u);
+    EXPECT_EQ(TheSample().sustainLoopStart, 300u);
+    EXPECT_EQ(TheSample().sustainLoopEnd, 400u);
+    editor->SetSelection(0, 200);
+    editor->TrimToSelection();
+    EXPECT_EQ(TheSample().sustainLoopStart, 200u);
+    EXPECT_EQ(TheSample().sustainLoopEnd, 200u);
+    editor->Undo();
+    editor->Undo();
+    EXPECT_EQ(TheSample().sustainLoopEnd, 600u) << "undo brings back the record as it was";
+}
+
+// A press on a strip takes the nearer marker: the sustain loop's where it
+// is nearer than the loop's, the loop's where both are as near.
+TEST_F(SampleEditorEdits, DraggingMovesTheNearerOfTheTwoLoopsMarkers) {
+    Sample& sample = MakeSong(Pattern8(600), false, LoopForward, 100, 500);
+    sample.sustainLoopType = LoopForward;
+    sample.sustainLoopStart = 300;
+    sample.sustainLoopEnd = 500;
+    AnsweringSampleEditor* editor = Open(612);  // one frame per pixel
+    gui::Point corner = editor->ClientOrigin() + editor->waveform->rect.TopLeft();
+    const int top = corner.y + 3;
+    const int bottom = corner.y + WaveformView::kMarkerStrip + editor->displayHeight + 3;
+    struct Drag {
+        int y, from, to;
+        uint32_t loopStart, loopEnd, sustainStart, sustainEnd;
+    };
+    for (Drag d : {Drag{top, 302, 250, 100, 500, 250, 500}, Drag{top, 104, 120, 120, 500, 250, 500},
+                   Drag{bottom, 500, 450, 120, 450, 250, 500}, Drag{bottom, 499, 550, 120, 450, 250, 550}}) {
+        MoveTo(corner.x + d.from, d.y);
+        Press();
+        Then([&] { MoveTo(corner.x + d.to, d.y); });
+        Then([] { Release(); });
+        Pump();
+        EXPECT_EQ(sample.loopStart, d.loopStart) << d.from;
+        EXPECT_EQ(sample.loopEnd, d.loopEnd) << d.from;
+        EXPECT_EQ(sample.sustainLoopStart, d.sustainStart) << d.from;
+        EXPECT_EQ(sample.sustainLoopEnd, d.sustainEnd) << d.from;
+    }
+    EXPECT_FALSE(editor->draggingSustainStart || editor->draggingSustainEnd);
+}
+
 // Resizes fail when there is no memory: the message, and the sample
 // and selection as they were.
 void* NoMemory(size_t) { return nullptr; }

@@ -1,5 +1,6 @@
-// The sample editor's look on a sample of the demo song, with a selection
-// and both loop markers. VEXO_UPDATE_GOLDENS=1 rewrites the golden.
+// The sample editor's look on a sample of the demo song, with a selection,
+// both loop markers and a ping-pong sustain loop's.
+// VEXO_UPDATE_GOLDENS=1 rewrites the golden.
 #include <cstdlib>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace {
 
 using SampleEditorGolden = SampleEditorScreen;
 
-TEST_F(SampleEditorGolden, DemoSampleWithSelectionAndLoopMarkers) {
+TEST_F(SampleEditorGolden, DemoSampleWithSelectionLoopAndSustainLoopMarkers) {
     const char* build = std::getenv("VEXO_BUILD_DIR");
     if (!build) GTEST_SKIP() << "VEXO_BUILD_DIR is not set";
     currentSong = LoadModule((std::string(build) + "/data/demo.qzm").c_str());
@@ -22,6 +23,9 @@ TEST_F(SampleEditorGolden, DemoSampleWithSelectionAndLoopMarkers) {
     kick.loopType = LoopForward;
     kick.loopStart = frames / 4 * 2;
     kick.loopEnd = frames * 3 / 4 * 2;
+    kick.sustainLoopType = LoopPingPong;
+    kick.sustainLoopStart = frames / 16 * 2;
+    kick.sustainLoopEnd = frames / 2 * 2;
     PrepareLoopTail(&kick);
     auto* editor = new SampleEditor({20, 60, 619, 379}, 1, 0);
     manager->Open(editor);

@@ -123,6 +123,17 @@ TEST(SongModel, NormaliseLoop) {
         NormaliseLoop(sample);
         EXPECT_EQ(sample.loopStart, c.wantStart) << c.length << " " << c.loopStart << " " << c.loopEnd;
         EXPECT_EQ(sample.loopEnd, c.wantEnd) << c.length << " " << c.loopStart << " " << c.loopEnd;
+        // The sustain loop is kept inside the data the same way, apart
+        // from the loop.
+        Sample sustained;
+        sustained.length = c.length;
+        sustained.sustainLoopType = LoopForward;
+        sustained.sustainLoopStart = c.loopStart;
+        sustained.sustainLoopEnd = c.loopEnd;
+        NormaliseLoop(sustained);
+        EXPECT_EQ(sustained.sustainLoopStart, c.wantStart) << c.length << " " << c.loopStart << " " << c.loopEnd;
+        EXPECT_EQ(sustained.sustainLoopEnd, c.wantEnd) << c.length << " " << c.loopStart << " " << c.loopEnd;
+        EXPECT_EQ(sustained.loopEnd, 0u);
     }
 }
 

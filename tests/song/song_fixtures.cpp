@@ -124,6 +124,15 @@ void FillSample(FixtureRandom& random, const SongFixtureOptions& options, Sample
             sample.loopEnd &= ~1u;
         }
     }
+    if (options.voiceFields && length > 0 && random.Chance(50)) {
+        sample.sustainLoopType = random.Range(LoopOff, LoopPingPong);
+        sample.sustainLoopStart = static_cast<uint32_t>(random.Range(0, static_cast<int>(length)));
+        sample.sustainLoopEnd = static_cast<uint32_t>(random.Range(0, static_cast<int>(length)));
+        if (sixteen) {
+            sample.sustainLoopStart &= ~1u;
+            sample.sustainLoopEnd &= ~1u;
+        }
+    }
     std::vector<uint8_t> bytes(length);
     // A smooth wave with noise: delta coding must survive large and small steps.
     for (uint32_t i = 0; i < length; ++i)
@@ -167,6 +176,19 @@ void FillInstrument(FixtureRandom& random, const SongFixtureOptions& options, In
         instrument.volumeAsVelocity = static_cast<uint8_t>(random.Range(0, 1));
         instrument.midiVolume = random.Range(1, 127);
     }
+    if (options.voiceFields) {
+        instrument.newNoteAction = static_cast<uint8_t>(random.Range(NewNoteCut, NewNoteFade));
+        instrument.duplicateCheckType = static_cast<uint8_t>(random.Range(DuplicateCheckOff, DuplicateCheckInstrument));
+        instrument.duplicateCheckAction = static_cast<uint8_t>(random.Range(DuplicateCut, DuplicateNoteFade));
+        instrument.randomVolume = static_cast<uint8_t>(random.Range(0, 100));
+        instrument.randomPanning = static_cast<uint8_t>(random.Range(0, 64));
+        if (random.Chance(70)) instrument.filterCutoff = static_cast<uint8_t>(kFilterValueSet | random.Range(0, 127));
+        if (random.Chance(70)) instrument.filterResonance = static_cast<uint8_t>(kFilterValueSet | random.Range(0, 127));
+        if (random.Chance(80)) {
+            FillEnvelope(random, instrument.pitchEnvelope, -32, 32);
+            if (random.Chance(50)) instrument.pitchEnvelope.flags |= EnvelopeFilter;
+        }
+    }
 }
 
 }  // namespace
@@ -197,6 +219,7 @@ Song* MakeFixtureSong(uint32_t seed, const SongFixtureOptions& options) {
         song->initialPanning[t] = static_cast<int8_t>(random.Range(-64, 63));
         if (random.Chance(40)) RandomName(random, song->trackNames[t], 15);
     }
+    if (options.voiceFields) song->initialSurround = static_cast<uint32_t>(random.Next());
 
     song->instrumentCount = static_cast<uint8_t>(random.Range(0, options.maxInstruments));
     if (song->instrumentCount > 0) {
@@ -289,6 +312,11 @@ void CompareSamples(Difference& diff, const std::string& where, const Sample& a,
         diff.Check(At(where, "loopStart"), a.loopStart, b.loopStart);
         diff.Check(At(where, "loopEnd"), a.loopEnd, b.loopEnd);
     }
+    if (options.sustainLoops) {
+        diff.Check(At(where, "sustainLoopType"), a.sustainLoopType, b.sustainLoopType);
+        diff.Check(At(where, "sustainLoopStart"), a.sustainLoopStart, b.sustainLoopStart);
+        diff.Check(At(where, "sustainLoopEnd"), a.sustainLoopEnd, b.sustainLoopEnd);
+    }
     if (options.sampleVolumes) {
         diff.Check(At(where, "defaultVolume"), a.defaultVolume, b.defaultVolume);
         diff.Check(At(where, "baseVolume"), a.baseVolume, b.baseVolume);
@@ -332,6 +360,14 @@ void CompareInstruments(Difference& diff, const std::string& where, const Instru
         diff.Check(At(where, "vibratoDepth"), a.vibratoDepth, b.vibratoDepth);
         diff.Check(At(where, "vibratoSweep"), a.vibratoSweep, b.vibratoSweep);
         diff.Check(At(where, "vibratoRate"), a.vibratoRate, b.vibratoRate);
+        diff.Check(At(where, "newNoteAction"), a.newNoteAction, b.newNoteAction);
+        diff.Check(At(where, "duplicateCheckType"), a.duplicateCheckType, b.duplicateCheckType);
+        diff.Check(At(where, "duplicateCheckAction"), a.duplicateCheckAction, b.duplicateCheckAction);
+        diff.Check(At(where, "randomVolume"), a.randomVolume, b.randomVolume);
+        diff.Check(At(where, "randomPanning"), a.randomPanning, b.randomPanning);
+        diff.Check(At(where, "filterCutoff"), a.filterCutoff, b.filterCutoff);
+        diff.Check(At(where, "filterResonance"), a.filterResonance, b.filterResonance);
+        CompareEnvelopes(diff, where + "pitch envelope ", a.pitchEnvelope, b.pitchEnvelope);
     }
     if (options.midi) {
         diff.Check(At(where, "midiReserved"), a.midiReserved, b.midiReserved);
@@ -406,6 +442,7 @@ void ComparePatterns(Difference& diff, const std::string& where, const Song& a, 
         diff.Check("initialSpeed", a.initialSpeed, b.initialSpeed);
         for (int t = 0; t < kMaxTracks; ++t)
             diff.Check("initialPanning[" + std::to_string(t) + "]", a.initialPanning[t], b.initialPanning[t]);
+        diff.Check("initialSurround", a.initialSurround, b.initialSurround);
     }
     if (options.trackNames) {
         for (int t = 0; t < a.trackCount && t < kMaxTracks; ++t)

@@ -43,6 +43,10 @@ struct SongFixtureOptions {
     int commandLimit = 41;       // commands 0..commandLimit-1 in both columns
     bool leftColumn = true;      // otherwise left command and parameter stay 0
     bool keyOff = true;
+    // Varied new-note actions, duplicate checks, random variation, filter
+    // values, pitch and filter envelopes, sample sustain loops and tracks
+    // starting in surround (otherwise all off, as in songs made before them).
+    bool voiceFields = false;
     // Last say over every generated event (restrict it to what a format maps).
     std::function<void(PatternEvent&)> shapeEvent;
 };
@@ -65,10 +69,13 @@ struct SongCompareOptions {
     bool sourceFileName = true;
     bool trackNames = true;      // the first trackCount names
     bool patternNames = true;
-    bool songSettings = true;    // flags, tempo, speed, initial panning
-    bool instrumentSettings = true;  // map, flags, envelopes, fadeout, vibrato
+    bool songSettings = true;    // flags, tempo, speed, initial panning and surround
+    // Map, flags, envelopes, fadeout, vibrato, new-note action, duplicate
+    // check, random variation, filter.
+    bool instrumentSettings = true;
     bool midi = true;
     bool sampleVolumes = true;   // defaultVolume, baseVolume, panning
+    bool sustainLoops = true;
     // Tuning: exact frequency and base note when negative, otherwise the rate
     // of note 48 may differ by this many cents.
     int tuningCents = -1;

@@ -27,7 +27,7 @@ const char* LostFeatureName(uint32_t feature) {
     case LostFilter: return "resonant filters";
     case LostRandomVariation: return "random volume or panning variation";
     case LostPitchPanSeparation: return "pitch-panning separation";
-    case LostSustainLoop: return "sustain loops";
+    case LostSustainLoop: return "sample sustain loops";
     case LostEnvelopePoints: return "envelope points beyond 12";
     case LostSurround: return "surround panning";
     case LostStereoSample: return "stereo samples";
@@ -43,6 +43,7 @@ const char* LostFeatureName(uint32_t feature) {
     case LostAutoVibrato: return "sample auto-vibrato";
     case LostSampleSettings: return "per-sample settings of shared instruments";
     case LostEnvelopeControl: return "envelope and note-action commands";
+    case LostEnvelopeSustainLoop: return "envelope sustain loops";
     default: return "";
     }
 }

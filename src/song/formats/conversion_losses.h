@@ -33,8 +33,11 @@ enum LostFeature : uint32_t {
     LostAutoVibrato = 1u << 19,
     LostSampleSettings = 1u << 20,
     LostEnvelopeControl = 1u << 21,
+    // An envelope's sustain loop of several points, which the song's
+    // envelopes hold at one point (LostSustainLoop is a sample's).
+    LostEnvelopeSustainLoop = 1u << 22,
 };
-constexpr int kLostFeatureCount = 22;
+constexpr int kLostFeatureCount = 23;
 
 struct ConversionLosses {
     uint32_t commands = 0;    // commands dropped, or written as the nearest the format holds

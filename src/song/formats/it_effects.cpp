@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint8_t kMaxVolume = 64;
-constexpr uint8_t kSurroundPan = 164;  // the fine pan's surround switch
 // The volume column's tone portamento speeds, by its digit.
 constexpr uint8_t kVolumePortamento[10] = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
 // The lowest tempo the tempo command sets; below it the command slides.
@@ -92,12 +91,21 @@ CommandPair GlobalVolumeSlide(uint8_t parameter) {
 }
 
 CommandPair Tempo(uint8_t parameter) {
-    if (parameter < kLowestTempo) return LostFeatureCommand(LostTempoSlide);
+    if (parameter < kLowestTempo) return {CommandTempoSlide, parameter};  // T0x down, T1x up
     if (parameter <= kHighestSpeed) {
         ++conversionLosses.commands;
         parameter = kHighestSpeed + 1;
     }
     return {CommandSpeedTempo, parameter};
+}
+
+// The default macros: Z00..Z7F set the filter's cutoff, Z80..Z8F its
+// resonance; the others send MIDI.
+constexpr uint8_t kLastFilterParameter = 0x8F;
+
+CommandPair Filter(uint8_t parameter) {
+    if (parameter <= kLastFilterParameter) return {CommandFilter, parameter};
+    return LostFeatureCommand(LostMidiMacro);
 }
 
 CommandPair SpecialCommand(uint8_t parameter) {
@@ -109,11 +117,10 @@ CommandPair SpecialCommand(uint8_t parameter) {
     case 0x3: return y < 3 ? Extended(ExtendedVibratoWaveCommand, y) : Lost();
     case 0x4: return y < 3 ? Extended(ExtendedTremoloWaveCommand, y) : Lost();
     case 0x5: return LostFeatureCommand(LostPanbrello);
-    case 0x7: return LostFeatureCommand(LostEnvelopeControl);
+    case 0x7: return y <= NoteActionPitchEnvelopeOn ? CommandPair{CommandNoteAction, y}
+                                                     : LostFeatureCommand(LostEnvelopeControl);
     case 0x8: return Extended(ExtendedPanningCommand, y);
-    case 0x9:
-        if (y == 1) return {CommandFinePan, kSurroundPan};
-        return LostFeatureCommand(LostSurround);
+    case 0x9: return y <= 1 ? CommandPair{CommandSurround, y} : Lost();
     case 0xA: return {CommandS, Byte(0xA0 | y)};
     case 0xB: return Extended(ExtendedPatternLoopCommand, y);
     case 0xC: return Extended(ExtendedNoteCutCommand, y);
@@ -171,7 +178,7 @@ CommandPair ItEffectToCommand(uint8_t letter, uint8_t parameter, const ItEffectR
     case 23: return GlobalVolumeSlide(p);                                     // W
     case 24: return {CommandFinePan, Byte(p / 2)};                            // X
     case 25: return LostFeatureCommand(LostPanbrello);                        // Y
-    case 26: return LostFeatureCommand(LostMidiMacro);                        // Z
+    case 26: return Filter(p);                                                // Z
     default: return Lost();
     }
 }

@@ -20,6 +20,8 @@ constexpr size_t kEnvelopeOffsets[3] = {0x130, 0x182, 0x1D4};
 constexpr uint8_t kNoPan = 0x80;
 constexpr uint8_t kFilterUsed = 0x80;
 constexpr int kMaxPan = 64;
+constexpr int kMaxRandomVolume = 100;
+constexpr int kPitchEnvelopeRange = 32;
 // The fade count of new instruments is 1024 and of old ones 512; the player
 // counts 65536.
 constexpr int kFadeScale = 64;
@@ -57,7 +59,8 @@ void ParseOldLayout(const uint8_t* bytes, ItInstrumentHeader& header) {
     volume.sustainEnd = bytes[0x15];
     header.fadeout = static_cast<uint16_t>(std::min(GetLE16(bytes + 0x18) * kOldFadeScale, kMaxFadeout));
     header.newNoteAction = bytes[0x1A];
-    header.duplicateCheck = bytes[0x1B];
+    // The old layout's duplicate check is on or off: on checks notes.
+    header.duplicateCheck = bytes[0x1B] ? DuplicateCheckNote : DuplicateCheckOff;
     int count = 0;
     for (; count < kOldNodes; ++count) {
         const uint8_t tick = bytes[kOldNodesOffset + 2 * count];
@@ -125,7 +128,7 @@ bool ConvertEnvelope(const ItEnvelope& in, Envelope& out, int scale, int low, in
     int sustainPoint = in.sustainBegin;
     if (sustain && in.sustainBegin != in.sustainEnd) {
         sustainPoint = SustainPointOfLoop(in, in.sustainBegin, in.sustainEnd);
-        conversionLosses.features |= LostSustainLoop;
+        conversionLosses.features |= LostEnvelopeSustainLoop;
         lost = true;
     }
     std::vector<EnvelopePoint> points;
@@ -198,17 +201,29 @@ bool SameVibrato(const ItSampleHeader& a, const ItSampleHeader& b) {
 }
 
 void CountInstrumentFeatures(const ItInstrumentHeader& header) {
-    auto lose = [](uint32_t feature) {
-        conversionLosses.features |= feature;
+    if (header.pitchPanSeparation != 0) {
+        conversionLosses.features |= LostPitchPanSeparation;
         ++conversionLosses.instruments;
-    };
-    if (header.newNoteAction != 0) lose(LostNewNoteActions);
-    if (header.duplicateCheck != 0) lose(LostDuplicateChecks);
-    if (header.pitchPanSeparation != 0) lose(LostPitchPanSeparation);
-    if (header.randomVolume != 0 || header.randomPan != 0) lose(LostRandomVariation);
-    if ((header.filterCutoff & kFilterUsed) || (header.filterResonance & kFilterUsed)) lose(LostFilter);
-    if ((header.pitch.flags & ItEnvelopeOn) && header.pitch.count > 0)
-        lose((header.pitch.flags & ItEnvelopeFilter) ? LostFilter : LostPitchEnvelope);
+    }
+}
+
+// A value the format does not define reads as the action of a new
+// instrument.
+uint8_t KnownOr(uint8_t value, uint8_t highest, uint8_t otherwise) { return value <= highest ? value : otherwise; }
+
+// The module's values are the song's: new-note action 0..3 (cut,
+// continue, off, fade), duplicate check type 0..3 (off, note, sample,
+// instrument) and action 0..2 (cut, off, fade), random volume in percent,
+// random panning 0..64, and filter values of 0..127 with bit 7 set when
+// they are used.
+void ApplyVoiceSettings(const ItInstrumentHeader& header, Instrument& instrument) {
+    instrument.newNoteAction = KnownOr(header.newNoteAction, NewNoteFade, NewNoteCut);
+    instrument.duplicateCheckType = KnownOr(header.duplicateCheck, DuplicateCheckInstrument, DuplicateCheckOff);
+    instrument.duplicateCheckAction = KnownOr(header.duplicateCheckAction, DuplicateNoteFade, DuplicateCut);
+    instrument.randomVolume = std::min<uint8_t>(header.randomVolume, kMaxRandomVolume);
+    instrument.randomPanning = std::min<uint8_t>(header.randomPan, kMaxPan);
+    instrument.filterCutoff = (header.filterCutoff & kFilterUsed) ? header.filterCutoff : 0;
+    instrument.filterResonance = (header.filterResonance & kFilterUsed) ? header.filterResonance : 0;
 }
 
 int UseIndex(std::vector<ItSampleUse>& uses, int sample, int transpose) {
@@ -245,6 +260,7 @@ ItInstrumentHeader ParseItInstrumentHeader(const uint8_t* bytes, bool oldFormat)
     }
     header.newNoteAction = bytes[0x11];
     header.duplicateCheck = bytes[0x12];
+    header.duplicateCheckAction = bytes[0x13];
     header.fadeout = static_cast<uint16_t>(std::min(GetLE16(bytes + 0x14) * kFadeScale, kMaxFadeout));
     header.pitchPanSeparation = static_cast<int8_t>(bytes[0x16]);
     header.globalVolume = bytes[0x18];
@@ -308,10 +324,18 @@ bool BuildItInstrument(const ItInstrumentHeader& header, const std::vector<ItSam
         HoldingEnvelope(instrument.volumeEnvelope);
     }
     envelopeLost |= ConvertEnvelope(header.panning, instrument.panningEnvelope, 2, -64, 64);
+    // The pitch envelope's values are half-semitones, or steps of the
+    // filter's cutoff, -32..32 in both.
+    envelopeLost |= ConvertEnvelope(header.pitch, instrument.pitchEnvelope, 1, -kPitchEnvelopeRange,
+                                    kPitchEnvelopeRange);
+    if ((header.pitch.flags & ItEnvelopeFilter) && instrument.pitchEnvelope.pointCount > 0)
+        instrument.pitchEnvelope.flags |= EnvelopeFilter;
     if (envelopeLost) ++conversionLosses.instruments;
+    ApplyVoiceSettings(header, instrument);
     CountInstrumentFeatures(header);
     if (BuildEnvelopeTable(instrument.volumeEnvelope) != 0) return false;
     if (BuildEnvelopeTable(instrument.panningEnvelope) != 0) return false;
+    if (BuildEnvelopeTable(instrument.pitchEnvelope) != 0) return false;
     return true;
 }
 

@@ -37,6 +37,7 @@ struct ItInstrumentHeader {
     char name[27] = {};
     uint8_t newNoteAction = 0;
     uint8_t duplicateCheck = 0;
+    uint8_t duplicateCheckAction = 0;
     uint16_t fadeout = 0;  // in the player's units (65536 ticks the note away)
     int8_t pitchPanSeparation = 0;
     uint8_t globalVolume = 128;  // 0..128
@@ -59,9 +60,10 @@ struct ItSampleUse {
 
 // Fills an initialised instrument from the header: name, keyboard (as the
 // sample map over the instrument's samples, which are made from `samples`
-// and listed in `uses`), envelopes, fadeout, panning and auto-vibrato.
-// Counts what the instrument cannot hold. Returns false when memory is
-// exhausted.
+// and listed in `uses`), envelopes (the pitch or filter envelope too),
+// fadeout, panning, auto-vibrato, new-note action, duplicate check, random
+// variation and filter. Counts what the instrument cannot hold. Returns
+// false when memory is exhausted.
 bool BuildItInstrument(const ItInstrumentHeader& header, const std::vector<ItSampleHeader>& samples,
                        Instrument& instrument, std::vector<ItSampleUse>& uses);
 

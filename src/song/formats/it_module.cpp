@@ -206,7 +206,6 @@ bool ChannelMuted(const ItHeader& header, int channel) { return header.pan[chann
 // -64..63 from the module's 0..64, its separation and its stereo switch.
 int8_t InitialPanning(const ItHeader& header, int channel) {
     const uint8_t pan = header.pan[channel] & ~kChannelMuted;
-    if (pan == kSurroundPan) conversionLosses.features |= LostSurround;
     if (!(header.flags & ItStereo) || pan > 64) return 0;
     const int separation = std::min<int>(header.separation, 128);
     const int centred = (pan - kCentrePan) * 2 * separation / 128;
@@ -255,8 +254,13 @@ void SetUpSong(ItLoad& load) {
     song.initialSpeed = load.header.speed ? load.header.speed : kDefaultSpeed;
     song.initialTempo = std::max<int>(load.header.tempo, kLowestTempo);
     load.rules.oldEffects = load.header.flags & ItOldEffects;
-    for (int channel = 0; channel < kMaxTracks; ++channel)
+    for (int channel = 0; channel < kMaxTracks; ++channel) {
         song.initialPanning[channel] = InitialPanning(load.header, channel);
+        // A surround channel starts centred, in surround; a mono module
+        // plays everything centred.
+        const bool surround = (load.header.pan[channel] & ~kChannelMuted) == kSurroundPan;
+        if (surround && (load.header.flags & ItStereo)) song.initialSurround |= 1u << channel;
+    }
 }
 
 bool ReadOrders(ItLoad& load) {

@@ -115,13 +115,13 @@ void ApplyItSampleHeader(const ItSampleHeader& header, int transpose, Sample& sa
         sample.loopType = (header.flags & ItSamplePingPong) ? LoopPingPong : LoopForward;
         sample.loopStart = std::min(header.loopBegin, kMaxFrames) * valueBytes;
         sample.loopEnd = std::min(header.loopEnd, kMaxFrames) * valueBytes;
-        // The sustain loop plays only while the key is held; the loop beside it
-        // is what the sample keeps.
-        if (sustain) conversionLosses.features |= LostSustainLoop;
-    } else if (sustain) {
-        sample.loopType = (header.flags & ItSamplePingPongSustain) ? LoopPingPong : LoopForward;
-        sample.loopStart = std::min(header.sustainBegin, kMaxFrames) * valueBytes;
-        sample.loopEnd = std::min(header.sustainEnd, kMaxFrames) * valueBytes;
+    }
+    sample.sustainLoopType = LoopOff;
+    sample.sustainLoopStart = sample.sustainLoopEnd = 0;
+    if (sustain) {
+        sample.sustainLoopType = (header.flags & ItSamplePingPongSustain) ? LoopPingPong : LoopForward;
+        sample.sustainLoopStart = std::min(header.sustainBegin, kMaxFrames) * valueBytes;
+        sample.sustainLoopEnd = std::min(header.sustainEnd, kMaxFrames) * valueBytes;
     }
     if (ItSampleHasData(header) && (header.flags & ItSampleStereo)) {
         ++conversionLosses.samples;

@@ -51,11 +51,11 @@ ItSampleHeader ParseItSampleHeader(const uint8_t* bytes);
 // Whether the header names data to load: a sample with length.
 bool ItSampleHasData(const ItSampleHeader& header);
 
-// Sets the sample's name, width, length and loop (in bytes), volumes,
-// panning and tuning from its header. `transpose` semitones are added to
-// every note the sample plays (an instrument's keyboard may shift them).
-// Counts in the conversion losses what the sample cannot hold (a sustain
-// loop beside a loop, stereo data).
+// Sets the sample's name, width, length, loop and sustain loop (in bytes),
+// volumes, panning and tuning from its header. `transpose` semitones are
+// added to every note the sample plays (an instrument's keyboard may shift
+// them). Counts in the conversion losses what the sample cannot hold
+// (stereo data).
 void ApplyItSampleHeader(const ItSampleHeader& header, int transpose, Sample& sample);
 
 enum class ItSampleDataResult { Loaded, Truncated, Damaged };

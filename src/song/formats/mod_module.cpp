@@ -14,6 +14,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/formats/voice_losses.h"
 #include "song/formats/xm_effects.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
@@ -326,9 +327,10 @@ ModSampleImage MakeSampleImage(const Instrument& instrument) {
     image.frames = std::min(sample.length / frameBytes, kMaxSampleBytes) & ~1u;
     if (frameBytes == 2 || image.frames * frameBytes < sample.length || instrument.sampleCount > 1)
         ++conversionLosses.samples;
-    if (sample.loopType != LoopOff) {
-        uint32_t loopStart = std::min(sample.loopStart / frameBytes, image.frames);
-        uint32_t loopEnd = std::min(sample.loopEnd / frameBytes, image.frames);
+    const SampleLoop loop = SingleLoopOf(sample);
+    if (loop.type != LoopOff) {
+        uint32_t loopStart = std::min(loop.start / frameBytes, image.frames);
+        uint32_t loopEnd = std::min(loop.end / frameBytes, image.frames);
         if (loopEnd > loopStart) {
             image.repeatStart = loopStart / 2;
             image.repeatLength = (loopEnd - loopStart) / 2;
@@ -366,6 +368,7 @@ void WriteSampleFrames(ByteWriter& file, const ModSampleImage& image) {
 void CellCommand(const PatternEvent& event, uint8_t& command, uint8_t& parameter) {
     command = event.rightCommand;
     parameter = event.rightParameter;
+    conversionLosses.features |= VoiceCommandFeature(event.leftCommand) | VoiceCommandFeature(command);
     if (event.leftCommand != 0 || event.leftParameter != 0) ++conversionLosses.commands;
     if (command < kCellCommandCount) return;
     CommandPair converted = CommandToXmEffect({command, parameter});
@@ -416,6 +419,7 @@ int WriteModModule(ByteWriter& file, Song* song) {
     int instruments = std::min<int>(song->instrumentCount, kFullInstrumentCount);
     int songLength = std::min<int>(song->orderCount, kOrderTableSize);
     CountStructureLosses(*song, tracks, instruments, songLength);
+    CountVoiceLosses(*song, instruments, 1, tracks);
 
     file.Text(song->name, kTitleSize);
     ModSampleImage images[kFullInstrumentCount];

@@ -19,6 +19,19 @@ constexpr size_t kInstrumentHeaderSize = 341;
 constexpr size_t kEnvelopeRecordSize = 102;
 constexpr size_t kSampleHeaderSize = 26;
 
+// Extensions: bytes a header gains at its end only when what they hold is
+// in use. A reader takes what it knows of a longer header and presets what
+// a shorter one lacks (ReadSizedHeader), so files without an extension load
+// as before and readers that do not know it skip it.
+// The module's: the tracks that start in surround (32 bits).
+constexpr size_t kModuleSurroundSize = 4;
+// The instrument's: new-note action, duplicate check type and action,
+// random volume and panning, filter cutoff and resonance, a reserved byte,
+// then the pitch envelope's record.
+constexpr size_t kInstrumentVoiceSize = 8 + kEnvelopeRecordSize;
+// The sample's: the sustain loop's type, a reserved byte, its start and end.
+constexpr size_t kSampleSustainSize = 10;
+
 extern const char kModuleTag[4];       // "QZMM"
 extern const char kWideModuleTag[4];   // "QZMX": pattern width above 32
 extern const char kPatternTag[4];      // "QZND"

@@ -1,5 +1,6 @@
 // Instrument chunks: a 341-byte header (or none at all for a blank
-// instrument) followed by the instrument's sample chunks.
+// instrument), with the voice extension when the instrument uses it,
+// followed by the instrument's sample chunks.
 #include <algorithm>
 #include <cstring>
 
@@ -30,6 +31,21 @@ constexpr size_t kMidiTransposeAt = 337;
 constexpr size_t kBenderRangeAt = 338;
 constexpr size_t kMidiVolumeAt = 339;
 constexpr size_t kVolumeAsVelocityAt = 340;
+// The voice extension.
+constexpr size_t kNewNoteActionAt = kInstrumentHeaderSize;
+constexpr size_t kDuplicateCheckTypeAt = kInstrumentHeaderSize + 1;
+constexpr size_t kDuplicateCheckActionAt = kInstrumentHeaderSize + 2;
+constexpr size_t kRandomVolumeAt = kInstrumentHeaderSize + 3;
+constexpr size_t kRandomPanningAt = kInstrumentHeaderSize + 4;
+constexpr size_t kFilterCutoffAt = kInstrumentHeaderSize + 5;
+constexpr size_t kFilterResonanceAt = kInstrumentHeaderSize + 6;
+constexpr size_t kPitchEnvelopeAt = kInstrumentHeaderSize + 8;
+constexpr size_t kFullInstrumentHeaderSize = kInstrumentHeaderSize + kInstrumentVoiceSize;
+static_assert(kPitchEnvelopeAt + kEnvelopeRecordSize == kFullInstrumentHeaderSize);
+
+constexpr int kMaxRandomVolume = 100;
+constexpr int kMaxRandomPanning = 64;
+constexpr int kPitchEnvelopeRange = 32;
 
 enum InstrumentHeaderFlags : uint16_t {
     HeaderSamplePanning = 1,
@@ -79,7 +95,7 @@ void DecodeEnvelope(const uint8_t* in, Envelope& envelope, int32_t minY, int32_t
 }
 
 void EncodeInstrumentHeader(const Instrument& instrument, uint8_t* header) {
-    std::memset(header, 0, kInstrumentHeaderSize);
+    std::memset(header, 0, kFullInstrumentHeaderSize);
     header[kSampleCountAt] = instrument.sampleCount;
     uint16_t flags = 0;
     if (instrument.flags & UseSamplePanning) flags |= HeaderSamplePanning;
@@ -101,14 +117,39 @@ void EncodeInstrumentHeader(const Instrument& instrument, uint8_t* header) {
     header[kBenderRangeAt] = static_cast<uint8_t>(instrument.benderRange);
     header[kMidiVolumeAt] = static_cast<uint8_t>(instrument.midiVolume);
     header[kVolumeAsVelocityAt] = instrument.volumeAsVelocity;
+    header[kNewNoteActionAt] = instrument.newNoteAction;
+    header[kDuplicateCheckTypeAt] = instrument.duplicateCheckType;
+    header[kDuplicateCheckActionAt] = instrument.duplicateCheckAction;
+    header[kRandomVolumeAt] = instrument.randomVolume;
+    header[kRandomPanningAt] = instrument.randomPanning;
+    header[kFilterCutoffAt] = instrument.filterCutoff;
+    header[kFilterResonanceAt] = instrument.filterResonance;
+    EncodeEnvelope(instrument.pitchEnvelope, header + kPitchEnvelopeAt);
 }
 
-// What a header shorter than 341 bytes leaves in place.
+// What a header shorter than 341 bytes (or without the voice extension)
+// leaves in place.
 void PresetInstrumentHeader(uint8_t* header) {
-    std::memset(header, 0, kInstrumentHeaderSize);
+    std::memset(header, 0, kFullInstrumentHeaderSize);
     header[kBenderRangeAt] = 2;
     header[kMidiVolumeAt] = 127;
     header[kVolumeAsVelocityAt] = 1;
+}
+
+// A value no action names reads as a new instrument's; a filter value
+// without its "set" bit is unset.
+uint8_t KnownOr(uint8_t value, uint8_t highest, uint8_t otherwise) { return value <= highest ? value : otherwise; }
+uint8_t FilterValue(uint8_t value) { return (value & kFilterValueSet) ? value : 0; }
+
+void DecodeVoiceExtension(const uint8_t* header, Instrument& instrument) {
+    instrument.newNoteAction = KnownOr(header[kNewNoteActionAt], NewNoteFade, NewNoteCut);
+    instrument.duplicateCheckType = KnownOr(header[kDuplicateCheckTypeAt], DuplicateCheckInstrument, DuplicateCheckOff);
+    instrument.duplicateCheckAction = KnownOr(header[kDuplicateCheckActionAt], DuplicateNoteFade, DuplicateCut);
+    instrument.randomVolume = std::min<uint8_t>(header[kRandomVolumeAt], kMaxRandomVolume);
+    instrument.randomPanning = std::min<uint8_t>(header[kRandomPanningAt], kMaxRandomPanning);
+    instrument.filterCutoff = FilterValue(header[kFilterCutoffAt]);
+    instrument.filterResonance = FilterValue(header[kFilterResonanceAt]);
+    DecodeEnvelope(header + kPitchEnvelopeAt, instrument.pitchEnvelope, -kPitchEnvelopeRange, kPitchEnvelopeRange);
 }
 
 // Returns the number of sample chunks that follow.
@@ -134,6 +175,7 @@ int DecodeInstrumentHeader(const uint8_t* header, Instrument& instrument) {
     instrument.benderRange = header[kBenderRangeAt];
     instrument.midiVolume = header[kMidiVolumeAt];
     instrument.volumeAsVelocity = header[kVolumeAsVelocityAt];
+    DecodeVoiceExtension(header, instrument);
     return header[kSampleCountAt];
 }
 
@@ -152,7 +194,7 @@ int ReadInstrumentChunk(ByteReader& file, Instrument& instrument) {
     if (error) return Finish(error);
     if (chunk.headerSize == 0) return Finish(LoadOk);
 
-    uint8_t header[kInstrumentHeaderSize];
+    uint8_t header[kFullInstrumentHeaderSize];
     PresetInstrumentHeader(header);
     error = ReadSizedHeader(file, header, sizeof header, chunk.headerSize);
     if (error) return Finish(error);
@@ -166,15 +208,17 @@ int ReadInstrumentChunk(ByteReader& file, Instrument& instrument) {
 }
 
 int EmitInstrumentChunk(ByteWriter& file, const Instrument& instrument) {
-    uint8_t header[kInstrumentHeaderSize];
+    uint8_t header[kFullInstrumentHeaderSize];
     EncodeInstrumentHeader(instrument, header);
     // A bare chunk reads back as an instrument with every field zero, so it
     // serves only instruments that are exactly that; any other instrument
     // without samples keeps its envelopes and MIDI settings in a full header.
     bool blank = AllZero(header, sizeof header);
-    WriteChunkHeader(file, kInstrumentTag, instrument.name, blank ? 0 : kInstrumentHeaderSize);
+    const bool voices = !AllZero(header + kInstrumentHeaderSize, kInstrumentVoiceSize);
+    const size_t size = blank ? 0 : voices ? kFullInstrumentHeaderSize : kInstrumentHeaderSize;
+    WriteChunkHeader(file, kInstrumentTag, instrument.name, static_cast<uint16_t>(size));
     if (blank) return LoadOk;
-    file.Bytes(header, sizeof header);
+    file.Bytes(header, size);
     for (int i = 0; i < instrument.sampleCount && instrument.samples; ++i) {
         int error = EmitSampleChunk(file, instrument.samples[i]);
         if (error) return error;

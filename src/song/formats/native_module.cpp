@@ -28,6 +28,8 @@ constexpr size_t kTempoAt = 61;
 constexpr size_t kPanningAt = 62;
 constexpr size_t kDataSizeAt = 94;
 constexpr size_t kSourceFileAt = 98;
+constexpr size_t kSurroundAt = kModuleHeaderSize;
+constexpr size_t kFullModuleHeaderSize = kModuleHeaderSize + kModuleSurroundSize;
 
 constexpr uint32_t kNoDataSize = 0xFFFFFFFF;
 constexpr char kProgramName[] = "Vexo Tracker";
@@ -64,7 +66,7 @@ private:
 
 void PresetModuleHeader(uint8_t* header) {
     Song defaults;
-    std::memset(header, 0, kModuleHeaderSize);
+    std::memset(header, 0, kFullModuleHeaderSize);
     PutLE16(header + kModuleFlagsAt, static_cast<uint16_t>(defaults.flags & SongLinearFrequencies));
     header[kTracksAt] = static_cast<uint8_t>(defaults.trackCount);
     header[kSpeedAt] = static_cast<uint8_t>(defaults.initialSpeed);
@@ -201,7 +203,7 @@ int ReadModule(ByteReader& file, Song& song) {
     if (error) return error;
     std::memcpy(song.name, name, sizeof name);
 
-    uint8_t header[kModuleHeaderSize];
+    uint8_t header[kFullModuleHeaderSize];
     PresetModuleHeader(header);
     error = ReadSizedHeader(file, header, sizeof header, chunk.headerSize);
     if (error) return error;
@@ -218,6 +220,7 @@ int ReadModule(ByteReader& file, Song& song) {
     song.initialSpeed = header[kSpeedAt];
     song.initialTempo = header[kTempoAt];
     std::memcpy(song.initialPanning, header + kPanningAt, kMaxTracks);
+    song.initialSurround = GetLE32(header + kSurroundAt);
 
     error = ReadOrders(file, song, GetLE16(header + kOrdersAt));
     if (error) return error;
@@ -237,8 +240,13 @@ int ReadModule(ByteReader& file, Song& song) {
     return outcome.Code();
 }
 
+// The surround extension only when a track starts in surround.
+size_t ModuleHeaderSize(const Song& song) {
+    return song.initialSurround != 0 ? kFullModuleHeaderSize : kModuleHeaderSize;
+}
+
 void WriteModuleHeader(ByteWriter& file, const Song& song, uint16_t flags) {
-    uint8_t header[kModuleHeaderSize] = {};
+    uint8_t header[kFullModuleHeaderSize] = {};
     std::memcpy(header + kProgramAt, kProgramName, std::min(sizeof kProgramName, kProgramSize));
     std::memcpy(header + kComposerAt, song.composer, strnlen(song.composer, kChunkNameSize));
     PutLE16(header + kModuleFlagsAt, flags);
@@ -253,7 +261,8 @@ void WriteModuleHeader(ByteWriter& file, const Song& song, uint16_t flags) {
     if (flags & HeaderTrackNames) dataSize += static_cast<uint32_t>(song.trackCount) * kTrackNameSize;
     PutLE32(header + kDataSizeAt, dataSize);
     std::memcpy(header + kSourceFileAt, song.sourceFileName, strnlen(song.sourceFileName, kChunkNameSize));
-    file.Bytes(header, sizeof header);
+    PutLE32(header + kSurroundAt, song.initialSurround);
+    file.Bytes(header, ModuleHeaderSize(song));
 }
 
 bool HasTrackNames(const Song& song) {
@@ -281,7 +290,7 @@ bool ReaderWouldLoad(const Song& song) {
 int EmitModule(ByteWriter& file, const Song& song) {
     if (!ReaderWouldLoad(song)) return LoadNotSupported;
     WriteChunkHeader(file, song.patternWidth > kMaxTracks ? kWideModuleTag : kModuleTag, song.name,
-                     kModuleHeaderSize);
+                     static_cast<uint16_t>(ModuleHeaderSize(song)));
     uint16_t flags = (song.flags & SongLinearFrequencies) ? HeaderLinearFrequencies : 0;
     if (HasTrackNames(song)) flags |= HeaderTrackNames;
     WriteModuleHeader(file, song, flags);

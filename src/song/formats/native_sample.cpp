@@ -1,4 +1,5 @@
-// Sample chunks: a 26-byte header and delta-coded signed data.
+// Sample chunks: a 26-byte header (with the sustain extension when the
+// sample has a sustain loop) and delta-coded signed data.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -21,8 +22,15 @@ enum SampleHeaderFlags : uint16_t {
 
 constexpr auto Finish = SetLoadError;
 
+// The sustain extension.
+constexpr size_t kSustainTypeAt = kSampleHeaderSize;
+constexpr size_t kSustainStartAt = kSampleHeaderSize + 2;
+constexpr size_t kSustainEndAt = kSampleHeaderSize + 6;
+constexpr size_t kFullSampleHeaderSize = kSampleHeaderSize + kSampleSustainSize;
+static_assert(kSustainEndAt + 4 == kFullSampleHeaderSize);
+
 void EncodeSampleHeader(const Sample& sample, uint32_t length, uint8_t* header) {
-    std::memset(header, 0, kSampleHeaderSize);
+    std::memset(header, 0, kFullSampleHeaderSize);
     PutLE16(header + 0, static_cast<uint16_t>(sample.flags | HeaderDataDelta));
     header[2] = static_cast<uint8_t>(sample.baseVolume);
     header[3] = static_cast<uint8_t>(sample.defaultVolume);
@@ -33,6 +41,23 @@ void EncodeSampleHeader(const Sample& sample, uint32_t length, uint8_t* header) 
     PutLE32(header + 20, sample.frequency);
     header[24] = static_cast<uint8_t>(sample.baseNote);
     header[25] = static_cast<uint8_t>(static_cast<int8_t>(sample.panning));
+    header[kSustainTypeAt] = static_cast<uint8_t>(sample.sustainLoopType);
+    PutLE32(header + kSustainStartAt, sample.sustainLoopStart);
+    PutLE32(header + kSustainEndAt, sample.sustainLoopEnd);
+}
+
+// The sustain extension only for a sample with a sustain loop, or its
+// markers kept while it is off.
+size_t SampleHeaderSize(const Sample& sample) {
+    const bool sustain =
+        sample.sustainLoopType != LoopOff || sample.sustainLoopStart != 0 || sample.sustainLoopEnd != 0;
+    return sustain ? kFullSampleHeaderSize : kSampleHeaderSize;
+}
+
+// The player loops forward on any value it does not know; the record says
+// so from here on, so that every writer stores the loop that plays.
+int32_t KnownLoopType(uint8_t type) {
+    return type == LoopOff ? LoopOff : type == LoopPingPong ? LoopPingPong : LoopForward;
 }
 
 // What a header shorter than 26 bytes leaves in place: a new sample's settings.
@@ -57,10 +82,10 @@ uint16_t DecodeSampleHeader(const uint8_t* header, Sample& sample) {
     sample.baseNote = header[24];
     ComputeSampleTuning(sample);
     sample.panning = std::clamp<int32_t>(static_cast<int8_t>(header[25]), -64, 63);
-    // The player loops forward on any value it does not know; the record
-    // says so from here on, so that every writer stores the loop that plays.
-    const uint8_t loop = header[8];
-    sample.loopType = loop == LoopOff ? LoopOff : loop == LoopPingPong ? LoopPingPong : LoopForward;
+    sample.loopType = KnownLoopType(header[8]);
+    sample.sustainLoopType = KnownLoopType(header[kSustainTypeAt]);
+    sample.sustainLoopStart = GetLE32(header + kSustainStartAt);
+    sample.sustainLoopEnd = GetLE32(header + kSustainEndAt);
     NormaliseLoop(sample);
     return flags;
 }
@@ -94,7 +119,7 @@ int ReadSampleChunk(ByteReader& file, Sample& sample) {
     int error = ReadChunkHeader(file, kSampleTag, sample.name, sizeof sample.name, &chunk);
     if (error) return Finish(error);
 
-    uint8_t header[kSampleHeaderSize];
+    uint8_t header[kFullSampleHeaderSize];
     PresetSampleHeader(header);
     error = ReadSizedHeader(file, header, sizeof header, chunk.headerSize);
     if (error) return Finish(error);
@@ -112,19 +137,20 @@ int ReadSampleChunk(ByteReader& file, Sample& sample) {
 }
 
 int EmitSampleChunk(ByteWriter& file, const Sample& sample) {
-    WriteChunkHeader(file, kSampleTag, sample.name, kSampleHeaderSize);
-    uint8_t header[kSampleHeaderSize];
+    const size_t headerSize = SampleHeaderSize(sample);
+    WriteChunkHeader(file, kSampleTag, sample.name, static_cast<uint16_t>(headerSize));
+    uint8_t header[kFullSampleHeaderSize];
     const uint32_t length = StoredSampleLength(sample);
     EncodeSampleHeader(sample, length, header);
     if (length == 0) {
-        file.Bytes(header, sizeof header);
+        file.Bytes(header, headerSize);
         return LoadOk;
     }
     auto* data = new (std::nothrow) uint8_t[length];
     if (!data) return LoadNoMemory;
     CopyStoredSampleData(sample, data);
     DeltaCode(data, length, (sample.flags & Sample16Bit) != 0);
-    file.Bytes(header, sizeof header);
+    file.Bytes(header, headerSize);
     // Every byte the header counts, the odd last byte of 16-bit data included.
     file.Bytes(data, length);
     delete[] data;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sound_file.h"
+#include "song/formats/aiff_loops.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
@@ -97,36 +98,19 @@ void TakeLoop(platform::SoundFileReader* reader, Sample& sample, uint32_t frames
     sample.loopEnd = end * 2;
 }
 
-// Whether an AIFF file's INST chunk plays its sustain loop forward and
-// backward (play mode 2): the library reports every AIFF loop as a forward
-// one. The chunks are walked within the FORM chunk and the file; the
-// reader is left where it was.
-bool AiffSustainLoopAlternates(ByteReader& file, uint64_t start) {
-    const uint64_t saved = file.Tell();
-    bool alternates = false;
-    char id[4];
-    file.Seek(start);
-    file.Bytes(id, 4);
-    const uint64_t formEnd = std::min<uint64_t>(start + 8 + file.U32BE(), file.Size());
-    char type[4];
-    file.Bytes(type, 4);
-    const bool aiff = file.Ok() && std::equal(id, id + 4, "FORM") &&
-                      (std::equal(type, type + 4, "AIFF") || std::equal(type, type + 4, "AIFC"));
-    for (uint64_t chunk = start + 12; aiff && chunk + 8 <= formEnd;) {
-        file.Seek(chunk);
-        file.Bytes(id, 4);
-        const uint32_t size = file.U32BE();
-        if (!file.Ok()) break;
-        if (std::equal(id, id + 4, "INST") && size >= 20 && chunk + 8 + 20 <= formEnd) {
-            file.Skip(8);  // the note and velocity ranges and the gain
-            alternates = file.U16BE() == 2 && file.Ok();
-            break;
-        }
-        chunk += 8 + uint64_t{size} + (size & 1);
-    }
-    file.ClearError();
-    file.Seek(saved);
-    return alternates;
+// An AIFF file's loops: the sustain loop is the sample's sustain loop, the
+// release loop (played once the note is released) its loop.
+void TakeAiffLoops(const AiffLoops& loops, Sample& sample, uint32_t frames) {
+    auto take = [frames](const AiffLoop& loop, int32_t& type, uint32_t& start, uint32_t& end) {
+        const uint32_t first = std::min(loop.start, frames);
+        const uint32_t last = std::min(loop.end, frames);
+        if (loop.type == LoopOff || last <= first) return;
+        type = loop.type;
+        start = first * 2;
+        end = last * 2;
+    };
+    take(loops.sustain, sample.sustainLoopType, sample.sustainLoopStart, sample.sustainLoopEnd);
+    take(loops.release, sample.loopType, sample.loopStart, sample.loopEnd);
 }
 
 int Fail(Sample& sample, uint8_t code) {
@@ -134,6 +118,8 @@ int Fail(Sample& sample, uint8_t code) {
     sample.length = 0;
     sample.loopStart = sample.loopEnd = 0;
     sample.loopType = LoopOff;
+    sample.sustainLoopStart = sample.sustainLoopEnd = 0;
+    sample.sustainLoopType = LoopOff;
     return LoadError = code;
 }
 
@@ -168,9 +154,14 @@ int ReadSoundFileSample(Sample& sample, ByteReader& file) {
     sample.defaultVolume = 64;
     sample.loopType = LoopOff;
     sample.loopStart = sample.loopEnd = 0;
-    TakeLoop(reader, sample, frames);
-    if (sample.loopType == LoopForward && AiffSustainLoopAlternates(file, context.start))
-        sample.loopType = LoopPingPong;
+    sample.sustainLoopType = LoopOff;
+    sample.sustainLoopStart = sample.sustainLoopEnd = 0;
+    AiffLoops aiff;
+    if (ReadAiffLoops(file, context.start, aiff)) {
+        TakeAiffLoops(aiff, sample, frames);
+    } else {
+        TakeLoop(reader, sample, frames);
+    }
     platform::CloseSoundFileReader(reader);
     // A stream that breaks off fails as a short WAV file does: nothing kept.
     if (decoded != LoadOk) return Fail(sample, static_cast<uint8_t>(decoded));

@@ -6,8 +6,9 @@
 // The data becomes 16-bit: each value rounded to the nearest 16-bit step,
 // without dither; values beyond full scale (float files) are clipped and
 // counted. One or two channels; stereo data is loaded interleaved with the
-// sample's stereo flag set, for ReduceStereoSample. The first sustain loop
-// of a WAV smpl or AIFF INST chunk becomes the sample's loop.
+// sample's stereo flag set, for ReduceStereoSample. The first loop of a WAV
+// smpl chunk becomes the sample's loop; an AIFF INST chunk's sustain loop
+// becomes the sample's sustain loop, and its release loop the sample's loop.
 #pragma once
 
 #include <cstdint>

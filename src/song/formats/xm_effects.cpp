@@ -105,7 +105,9 @@ CommandPair CommandToXmEffect(CommandPair command) {
 }
 
 // The scaled-module commands' fine forms (a nibble of F or E with a value
-// in the other) have no XM equivalent in the effects they become.
+// in the other) have no XM equivalent in the effects they become; the
+// commands of voices that outlive their note keep their numbers, which
+// this tracker reads back, but no other player knows them.
 bool XmEffectChangesCommand(CommandPair command) {
     uint8_t x = High(command.parameter);
     uint8_t y = Low(command.parameter);
@@ -116,6 +118,10 @@ bool XmEffectChangesCommand(CommandPair command) {
     case CommandScaledVibratoVolumeSlide: return (x == 0xF && y != 0) || (y == 0xF && x != 0);
     case CommandScaledPortaUp:
     case CommandScaledPortaDown: return x >= 0xE;
+    case CommandNoteAction:
+    case CommandTempoSlide:
+    case CommandSurround:
+    case CommandFilter: return true;
     default: return false;
     }
 }

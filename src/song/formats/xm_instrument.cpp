@@ -9,6 +9,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/formats/voice_losses.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -182,9 +183,10 @@ uint8_t PanningByte(int panning) { return static_cast<uint8_t>(std::min(2 * pann
 
 void EncodeSampleHeader(uint8_t* header, const Sample& sample, uint8_t panning) {
     std::memset(header, 0, kXmSampleHeaderSize);
-    uint32_t loopLength = sample.loopEnd > sample.loopStart ? sample.loopEnd - sample.loopStart : 0;
+    const SampleLoop loop = SingleLoopOf(sample);
+    uint32_t loopLength = loop.end > loop.start ? loop.end - loop.start : 0;
     PutLE32(header, StoredSampleLength(sample));
-    PutLE32(header + 4, sample.loopStart);
+    PutLE32(header + 4, loop.start);
     PutLE32(header + 8, loopLength);
     header[12] = static_cast<uint8_t>(std::clamp(sample.defaultVolume, 0, kMaxSampleVolume));
     int relativeNote = 0;
@@ -192,8 +194,8 @@ void EncodeSampleHeader(uint8_t* header, const Sample& sample, uint8_t panning) 
     XmTuningOf(sample, relativeNote, finetune);
     header[13] = static_cast<uint8_t>(finetune);
     uint8_t type = 0;
-    if (sample.loopType == LoopForward) type = kXmLoopForward;
-    else if (sample.loopType == LoopPingPong) type = kXmLoopPingPong;
+    if (loop.type == LoopForward) type = kXmLoopForward;
+    else if (loop.type == LoopPingPong) type = kXmLoopPingPong;
     if (sample.flags & Sample16Bit) type |= kXm16Bit;
     header[14] = type;
     header[15] = panning;

@@ -11,6 +11,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/xm_effects.h"
+#include "song/formats/voice_losses.h"
 #include "song/formats/xm_instrument.h"
 #include "song/song.h"
 
@@ -261,6 +262,7 @@ struct PanningTally {
 void PackEvent(std::vector<uint8_t>& out, const PatternEvent& event) {
     CommandPair left{event.leftCommand, event.leftParameter};
     CommandPair right{event.rightCommand, event.rightParameter};
+    conversionLosses.features |= VoiceCommandFeature(left.command) | VoiceCommandFeature(right.command);
     uint8_t volume = 0;
     // A command the volume column cannot take may still fit there from the
     // other column; when neither fits, the left one is lost.
@@ -334,6 +336,7 @@ int WriteXmModule(ByteWriter& file, Song* song) {
     const int instruments = std::min<int>(song->instrumentCount, kXmMaxInstruments);
     if (song->instrumentCount > instruments)
         conversionLosses.structure += static_cast<uint32_t>(song->instrumentCount - instruments);
+    CountVoiceLosses(*song, instruments, kXmMaxSamples, std::min(song->trackCount, width));
 
     // Orders naming a pattern the byte-wide order table cannot hold are left out.
     std::vector<uint8_t> orders;

@@ -77,10 +77,11 @@ struct EnvelopeRecipe {
 
 struct InstrumentRecipe {
     std::string name = "instrument";
-    uint8_t newNoteAction = 0, duplicateCheck = 0;
+    uint8_t newNoteAction = 0, duplicateCheck = 0, duplicateCheckAction = 0;
     uint16_t fadeout = 0;
+    int8_t pitchPanSeparation = 0;
     uint8_t globalVolume = 128, defaultPan = 0x80;
-    uint8_t randomVolume = 0, filterCutoff = 0;
+    uint8_t randomVolume = 0, randomPan = 0, filterCutoff = 0, filterResonance = 0;
     uint8_t keyboard[120][2];
     EnvelopeRecipe volume, panning, pitch;
     // The layout of modules compatible with versions before 2.00: one
@@ -110,6 +111,7 @@ struct InstrumentRecipe {
             out[0x15] = volume.sustainEnd;
             PutLE16(&out[0x18], fadeout);
             out[0x1A] = newNoteAction;
+            out[0x1B] = duplicateCheck;
             out[0x1E] = sampleCount;
             std::memset(&out[0x1F8], 0xFF, 50);
             for (size_t i = 0; i < volume.nodes.size() && i < 25; ++i) {
@@ -120,12 +122,16 @@ struct InstrumentRecipe {
         }
         out[0x11] = newNoteAction;
         out[0x12] = duplicateCheck;
+        out[0x13] = duplicateCheckAction;
         PutLE16(&out[0x14], fadeout);
+        out[0x16] = static_cast<uint8_t>(pitchPanSeparation);
         out[0x18] = globalVolume;
         out[0x19] = defaultPan;
         out[0x1A] = randomVolume;
+        out[0x1B] = randomPan;
         out[0x1E] = sampleCount;
         out[0x3A] = filterCutoff;
+        out[0x3B] = filterResonance;
         volume.Put(&out[0x130]);
         panning.Put(&out[0x182]);
         pitch.Put(&out[0x1D4]);

@@ -16,6 +16,7 @@
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_module.h"
 #include "song/song.h"
+#include "song/song_fixtures.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
@@ -90,6 +91,29 @@ TEST(ItModule, HeaderOrdersPanningAndTracks) {
     song = Load(file.Bytes());
     EXPECT_EQ(song->initialPanning[0], -32);  // half the separation
     EXPECT_EQ(song->flags, 0);
+}
+
+// A channel panned to surround starts centred in surround; a mono module
+// plays every channel centred.
+TEST(ItModule, SurroundChannelsStartInSurround) {
+    for (bool stereo : {true, false}) {
+        SCOPED_TRACE(stereo ? "stereo" : "mono");
+        ItFile file;
+        file.flags = stereo ? (1 | 8) : 8;
+        file.pan[0] = 100;
+        file.pan[1] = 0;
+        file.pan[2] = 100;
+        file.pan[31] = 100;
+        file.pan[32] = 100;  // beyond the song's tracks
+        file.patterns.push_back({64, Packer().Event(2, 1, {60}).EndRow().bytes});
+        ResetConversionLosses();
+        auto song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr) << int(LoadError);
+        EXPECT_EQ(song->initialSurround, stereo ? (1u | 4u | 1u << 31) : 0u);
+        EXPECT_EQ(song->initialPanning[0], 0);
+        EXPECT_EQ(song->initialPanning[1], stereo ? -64 : 0);
+        EXPECT_FALSE(AnythingLost());
+    }
 }
 
 TEST(ItModule, PackedRowsRecallTheChannelsLastMaskAndValues) {
@@ -240,20 +264,27 @@ TEST(ItSamples, PlainDataBecomesSignedLittleEndianValues) {
 }
 
 TEST(ItSamples, LoopsVolumesPanningAndTuning) {
+    struct Loop {
+        int type;
+        uint32_t start, end;  // bytes
+    };
     struct Case {
         const char* what;
         uint8_t flags;
-        int loopType;
-        uint32_t loopStart, loopEnd;
-        bool sustainLost;
+        uint32_t sustainEnd;  // frames
+        Loop loop, sustain;
     };
     const uint8_t base = ItSampleAssociated | ItSample16Bit;
     const Case cases[] = {
-        {"no loop", base, LoopOff, 0, 0, false},
-        {"forward", base | ItSampleLoop, LoopForward, 4, 12, false},
-        {"ping-pong", base | ItSampleLoop | ItSamplePingPong, LoopPingPong, 4, 12, false},
-        {"sustain only", base | ItSampleSustainLoop | ItSamplePingPongSustain, LoopPingPong, 2, 6, false},
-        {"both", base | ItSampleLoop | ItSampleSustainLoop, LoopForward, 4, 12, true},
+        {"no loop", base, 3, {LoopOff, 0, 0}, {LoopOff, 0, 0}},
+        {"forward", base | ItSampleLoop, 3, {LoopForward, 4, 12}, {LoopOff, 0, 0}},
+        {"ping-pong", base | ItSampleLoop | ItSamplePingPong, 3, {LoopPingPong, 4, 12}, {LoopOff, 0, 0}},
+        {"sustain only", base | ItSampleSustainLoop | ItSamplePingPongSustain, 3, {LoopOff, 0, 0},
+         {LoopPingPong, 2, 6}},
+        {"both", base | ItSampleLoop | ItSampleSustainLoop, 3, {LoopForward, 4, 12}, {LoopForward, 2, 6}},
+        // A sustain loop running past the data ends with it.
+        {"sustain beyond the data", base | ItSampleSustainLoop, 20, {LoopOff, 0, 0}, {LoopForward, 2, 16}},
+        {"empty sustain loop", base | ItSampleSustainLoop, 1, {LoopOff, 0, 0}, {LoopOff, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,7 +296,7 @@ TEST(ItSamples, LoopsVolumesPanningAndTuning) {
         sample.loopBegin = 2;
         sample.loopEnd = 6;
         sample.sustainBegin = 1;
-        sample.sustainEnd = 3;
+        sample.sustainEnd = c.sustainEnd;
         sample.c5Speed = 16726;
         sample.volume = 50;
         sample.globalVolume = 32;
@@ -276,12 +307,13 @@ TEST(ItSamples, LoopsVolumesPanningAndTuning) {
         ASSERT_NE(song, nullptr);
         const Instrument& instrument = song->instruments[0];
         const Sample& loaded = instrument.samples[0];
-        EXPECT_EQ(loaded.loopType, c.loopType);
-        if (c.loopType != LoopOff) {
-            EXPECT_EQ(loaded.loopStart, c.loopStart);
-            EXPECT_EQ(loaded.loopEnd, c.loopEnd);
-        }
-        EXPECT_EQ((conversionLosses.features & LostSustainLoop) != 0, c.sustainLost);
+        EXPECT_EQ(loaded.loopType, c.loop.type);
+        EXPECT_EQ(loaded.loopStart, c.loop.start);
+        EXPECT_EQ(loaded.loopEnd, c.loop.end);
+        EXPECT_EQ(loaded.sustainLoopType, c.sustain.type);
+        EXPECT_EQ(loaded.sustainLoopStart, c.sustain.start);
+        EXPECT_EQ(loaded.sustainLoopEnd, c.sustain.end);
+        EXPECT_FALSE(AnythingLost());
         EXPECT_EQ(loaded.length, 16u);
         EXPECT_EQ(loaded.frequency, 16726u);
         EXPECT_EQ(loaded.baseNote, 48);  // the module's middle C
@@ -522,6 +554,7 @@ TEST(ItInstruments, WhatAnInstrumentCannotHoldIsCountedAndNamed) {
     instrument.randomVolume = 10;
     instrument.filterCutoff = 0x80 | 60;
     instrument.pitch = {ItEnvelopeOn, {{0, 0}, {4, 10}}};
+    instrument.pitchPanSeparation = 8;
     // 25 points; the loop's and the sustain's points stay through the fitting.
     for (int i = 0; i < 25; ++i) instrument.volume.nodes.push_back({i * 4, (i % 2) ? 60 : 20 + i});
     instrument.volume.flags = ItEnvelopeOn | ItEnvelopeLoop | ItEnvelopeSustainLoop;
@@ -541,10 +574,168 @@ TEST(ItInstruments, WhatAnInstrumentCannotHoldIsCountedAndNamed) {
     EXPECT_EQ(volume.points[volume.pointCount - 1].x, 96);
     // Values 22, 60, 24 loop: 24 is nearest their mean.
     EXPECT_EQ(volume.points[volume.sustainPoint].x, 16);
-    for (uint32_t feature : {LostNewNoteActions, LostDuplicateChecks, LostRandomVariation, LostFilter,
-                             LostPitchEnvelope, LostEnvelopePoints, LostSustainLoop})
-        EXPECT_TRUE(conversionLosses.features & feature) << LostFeatureName(feature);
-    EXPECT_GE(conversionLosses.instruments, 6u);
+    EXPECT_EQ(conversionLosses.features, LostEnvelopePoints | LostEnvelopeSustainLoop | LostPitchPanSeparation);
+    EXPECT_EQ(conversionLosses.instruments, 2u);
+}
+
+// What the song keeps of an instrument's voices: the new-note action, the
+// duplicate check, random variation and the filter's values as the module
+// states them; values the format does not define read as a new
+// instrument's, and a filter value without its "used" bit is unset.
+TEST(ItInstruments, NoteActionsDuplicateChecksVariationAndFilterAreKept) {
+    struct Case {
+        const char* what;
+        bool oldLayout;
+        uint8_t action, check, checkAction, randomVolume, randomPan, cutoff, resonance;
+        uint8_t wantAction, wantCheck, wantCheckAction, wantRandomVolume, wantRandomPan, wantCutoff, wantResonance;
+    };
+    const Case cases[] = {
+        {"defaults", false, 0, 0, 0, 0, 0, 0, 0, NewNoteCut, DuplicateCheckOff, DuplicateCut, 0, 0, 0, 0},
+        {"continue, note check, off", false, 1, 1, 1, 25, 16, 0x80 | 100, 0x80 | 20, NewNoteContinue,
+         DuplicateCheckNote, DuplicateNoteOff, 25, 16, 0x80 | 100, 0x80 | 20},
+        {"off, sample check, fade", false, 2, 2, 2, 100, 64, 0x80, 0x80 | 127, NewNoteOff, DuplicateCheckSample,
+         DuplicateNoteFade, 100, 64, 0x80, 0x80 | 127},
+        {"fade, instrument check, cut", false, 3, 3, 0, 0, 0, 0, 0, NewNoteFade, DuplicateCheckInstrument,
+         DuplicateCut, 0, 0, 0, 0},
+        {"values beyond the format's", false, 4, 4, 3, 200, 65, 0x7F, 0x40, NewNoteCut, DuplicateCheckOff,
+         DuplicateCut, 100, 64, 0, 0},
+        {"old layout", true, 2, 1, 0, 0, 0, 0, 0, NewNoteOff, DuplicateCheckNote, DuplicateCut, 0, 0, 0, 0},
+        {"old layout's check is on or off", true, 3, 9, 0, 0, 0, 0, 0, NewNoteFade, DuplicateCheckNote,
+         DuplicateCut, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItFile file;
+        file.flags |= 4;
+        if (c.oldLayout) file.compatibleVersion = 0x100;
+        file.samples.push_back(SampleRecipe::Of({1, 2}));
+        InstrumentRecipe instrument;
+        instrument.oldLayout = c.oldLayout;
+        instrument.newNoteAction = c.action;
+        instrument.duplicateCheck = c.check;
+        instrument.duplicateCheckAction = c.checkAction;
+        instrument.randomVolume = c.randomVolume;
+        instrument.randomPan = c.randomPan;
+        instrument.filterCutoff = c.cutoff;
+        instrument.filterResonance = c.resonance;
+        file.instruments.push_back(instrument);
+        ResetConversionLosses();
+        auto song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr) << int(LoadError);
+        const Instrument& loaded = song->instruments[0];
+        EXPECT_EQ(loaded.newNoteAction, c.wantAction);
+        EXPECT_EQ(loaded.duplicateCheckType, c.wantCheck);
+        EXPECT_EQ(loaded.duplicateCheckAction, c.wantCheckAction);
+        EXPECT_EQ(loaded.randomVolume, c.wantRandomVolume);
+        EXPECT_EQ(loaded.randomPanning, c.wantRandomPan);
+        EXPECT_EQ(loaded.filterCutoff, c.wantCutoff);
+        EXPECT_EQ(loaded.filterResonance, c.wantResonance);
+        EXPECT_FALSE(AnythingLost());
+    }
+}
+
+// The pitch envelope comes as the volume envelope does, at its own scale
+// (-32..32), with its filter flag; 25 points are fitted into 12 and the
+// fitting counted. An envelope that is off leaves the instrument's off.
+TEST(ItInstruments, PitchAndFilterEnvelopesAreKept) {
+    struct Case {
+        const char* what;
+        it_test::EnvelopeRecipe pitch;
+        uint16_t wantFlags;
+        int wantPoints;
+        uint32_t wantLost;
+    };
+    it_test::EnvelopeRecipe many{ItEnvelopeOn | ItEnvelopeLoop, {}, 3, 20};
+    for (int i = 0; i < 25; ++i) many.nodes.push_back({i * 2, (i % 3) * 10 - 10});
+    const Case cases[] = {
+        {"pitch", {ItEnvelopeOn | ItEnvelopeSustainLoop, {{0, -32}, {8, 32}, {16, 0}}, 0, 0, 1, 1},
+         EnvelopeOn | EnvelopeSustain, 3, 0},
+        {"filter", {ItEnvelopeOn | ItEnvelopeFilter, {{0, 32}, {30, -32}}}, EnvelopeOn | EnvelopeFilter, 2, 0},
+        {"off", {ItEnvelopeFilter, {{0, 32}, {30, -32}}}, 0, 0, 0},
+        {"25 points", many, EnvelopeOn | EnvelopeLoop, kMaxEnvelopePoints, LostEnvelopePoints},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItFile file;
+        file.flags |= 4;
+        file.samples.push_back(SampleRecipe::Of({1, 2}));
+        InstrumentRecipe instrument;
+        instrument.pitch = c.pitch;
+        file.instruments.push_back(instrument);
+        ResetConversionLosses();
+        auto song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr) << int(LoadError);
+        const Envelope& pitch = song->instruments[0].pitchEnvelope;
+        EXPECT_EQ(pitch.flags, c.wantFlags);
+        ASSERT_EQ(pitch.pointCount, c.wantPoints);
+        EXPECT_EQ(conversionLosses.features, c.wantLost);
+        EXPECT_EQ(conversionLosses.instruments, c.wantLost ? 1u : 0u);
+        if (c.wantPoints == 0) {
+            EXPECT_EQ(pitch.table, nullptr);
+            continue;
+        }
+        ASSERT_NE(pitch.table, nullptr);
+        EXPECT_EQ(pitch.points[0].y, c.pitch.nodes[0].second);
+        EXPECT_EQ(pitch.points[pitch.pointCount - 1].x, c.pitch.nodes.back().first);
+        EXPECT_EQ(EnvelopePanningAt(pitch, 0), c.pitch.nodes[0].second);
+        if (pitch.flags & EnvelopeLoop) {
+            EXPECT_EQ(pitch.points[pitch.loopStart].x, c.pitch.nodes[c.pitch.loopBegin].first);
+            EXPECT_EQ(pitch.points[pitch.loopEnd].x, c.pitch.nodes[c.pitch.loopEnd].first);
+        }
+        if (pitch.flags & EnvelopeSustain) {
+            EXPECT_EQ(pitch.points[pitch.sustainPoint].x, 8);
+        }
+    }
+}
+
+// Everything of voices that outlive their note that a module brings
+// (instrument settings, the filter envelope, a sustain loop, a surround
+// channel and the commands) is kept by the tracker's own format.
+TEST(ItModule, VoiceSettingsSurviveTheNativeFormat) {
+    ItFile file;
+    file.flags |= 4;
+    file.pan[1] = 100;
+    SampleRecipe sample = SampleRecipe::Of({1, 2, 3, 4, 5, 6, 7, 8});
+    sample.flags |= ItSampleLoop | ItSampleSustainLoop | ItSamplePingPongSustain;
+    sample.loopBegin = 4;
+    sample.loopEnd = 8;
+    sample.sustainBegin = 1;
+    sample.sustainEnd = 3;
+    file.samples.push_back(sample);
+    InstrumentRecipe instrument;
+    instrument.newNoteAction = 2;
+    instrument.duplicateCheck = 3;
+    instrument.duplicateCheckAction = 2;
+    instrument.randomVolume = 30;
+    instrument.randomPan = 20;
+    instrument.filterCutoff = 0x80 | 70;
+    instrument.filterResonance = 0x80 | 10;
+    instrument.pitch = {ItEnvelopeOn | ItEnvelopeFilter | ItEnvelopeLoop, {{0, 10}, {5, -10}, {9, 0}}, 0, 2};
+    file.instruments.push_back(instrument);
+    Packer rows;
+    rows.Event(0, 1 | 2 | 8, {60, 1, 19, 0x71}).Event(1, 8, {20, 0x12}).EndRow();  // S71, T12
+    rows.Event(0, 8, {19, 0x91}).Event(1, 8, {26, 0x85}).EndRow();               // S91, Z85
+    file.patterns.push_back({64, rows.bytes});
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr) << int(LoadError);
+    EXPECT_FALSE(AnythingLost());
+    const Instrument& loaded = song->instruments[0];
+    EXPECT_EQ(loaded.newNoteAction, NewNoteOff);
+    EXPECT_EQ(loaded.pitchEnvelope.flags, EnvelopeOn | EnvelopeLoop | EnvelopeFilter);
+    EXPECT_EQ(loaded.samples[0].sustainLoopType, LoopPingPong);
+    EXPECT_EQ(song->initialSurround, 2u);
+    EXPECT_EQ(At(*song, 0, 0, 0).rightCommand, CommandNoteAction);
+    EXPECT_EQ(At(*song, 0, 0, 1).rightCommand, CommandTempoSlide);
+    EXPECT_EQ(At(*song, 0, 1, 0).rightCommand, CommandSurround);
+    EXPECT_EQ(At(*song, 0, 1, 1).rightCommand, CommandFilter);
+
+    ByteWriter writer;
+    ASSERT_EQ(WriteNativeModule(writer, song.get()), 0);
+    ByteReader reader(writer.Data().data(), writer.Data().size());
+    std::unique_ptr<Song> again(ReadNativeModule(reader));
+    ASSERT_EQ(LoadError, LoadOk);
+    EXPECT_TRUE(SongsEqual(*song, *again));
 }
 
 // An IT song saves like any loaded song, and what is saved loads again.

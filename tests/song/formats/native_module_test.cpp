@@ -118,6 +118,9 @@ std::vector<RoundTripCase> RoundTripCases() {
     cases.push_back({"long_wide_patterns", 100, LongWidePatterns()});
     cases.push_back({"many_instruments_without_midi", 200, ManyInstrumentsWithoutMidi()});
     cases.push_back({"many_instruments_without_midi", 201, ManyInstrumentsWithoutMidi()});
+    SongFixtureOptions voices;
+    voices.voiceFields = true;
+    for (uint32_t seed = 300; seed <= 305; ++seed) cases.push_back({"voice_fields", seed, voices});
     return cases;
 }
 
@@ -354,6 +357,111 @@ TEST(NativeInstrument, InstrumentWithoutSamplesKeepsEnvelopesAndMidi) {
     ReleaseInstrument(loaded);
 }
 
+// An instrument with every field of voices that outlive their note: the
+// new-note action, duplicate check, random variation, filter, a filter
+// envelope, and a sample with a sustain loop.
+void GiveVoiceFields(Instrument& instrument) {
+    instrument.newNoteAction = NewNoteFade;
+    instrument.duplicateCheckType = DuplicateCheckInstrument;
+    instrument.duplicateCheckAction = DuplicateNoteOff;
+    instrument.randomVolume = 40;
+    instrument.randomPanning = 12;
+    instrument.filterCutoff = kFilterValueSet | 90;
+    instrument.filterResonance = kFilterValueSet;
+    Envelope& pitch = instrument.pitchEnvelope;
+    pitch.pointCount = 3;
+    pitch.points[0] = {0, -32};
+    pitch.points[1] = {10, 32};
+    pitch.points[2] = {30, 0};
+    pitch.sustainPoint = 1;
+    pitch.flags = EnvelopeOn | EnvelopeSustain | EnvelopeFilter;
+    BuildEnvelopeTable(pitch);
+    for (int i = 0; i < instrument.sampleCount; ++i) {
+        Sample& sample = instrument.samples[i];
+        sample.sustainLoopType = LoopPingPong;
+        sample.sustainLoopStart = 1;
+        sample.sustainLoopEnd = sample.length;
+    }
+}
+
+// Removes `size` bytes after the chunk-specific header's first `known`
+// bytes of the chunk at `at`, and states the shorter size: the file a
+// writer that never knew the extension would have made.
+void StripExtension(Bytes& bytes, size_t at, size_t known, size_t size) {
+    ASSERT_EQ(GetLE16(&bytes[at + 40]), known + size);
+    PutLE16(&bytes[at + 40], static_cast<uint16_t>(known));
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at + kChunkHeaderSize + known);
+    bytes.erase(from, from + static_cast<std::ptrdiff_t>(size));
+}
+
+// The new fields travel in extensions at the end of each header: take
+// them out and the file is, byte for byte, the one of the same instrument
+// without them. Readers that know only the shorter headers skip the
+// extensions (ReadSizedHeader), so they read such a file as they read any.
+TEST(NativeInstrument, VoiceFieldsTravelInExtensionsOlderReadersSkip) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    Instrument& plain = song->instruments[0];
+    Bytes before = SaveInstrument(plain);
+    ASSERT_EQ(GetLE16(&before[40]), kInstrumentHeaderSize);
+    GiveVoiceFields(plain);
+    Bytes with = SaveInstrument(plain);
+
+    Instrument loaded;
+    ByteReader reader(with.data(), with.size());
+    ASSERT_EQ(ReadInstrumentChunk(reader, loaded), 0);
+    EXPECT_TRUE(InstrumentsEqual(plain, loaded));
+    ASSERT_NE(loaded.pitchEnvelope.table, nullptr);
+    EXPECT_EQ(EnvelopePanningAt(loaded.pitchEnvelope, 10), 32);
+    ReleaseInstrument(loaded);
+
+    const size_t sampleAt = kChunkHeaderSize + kInstrumentHeaderSize + kInstrumentVoiceSize;
+    StripExtension(with, sampleAt, kSampleHeaderSize, kSampleSustainSize);
+    StripExtension(with, 0, kInstrumentHeaderSize, kInstrumentVoiceSize);
+    EXPECT_EQ(with, before);
+
+    // The module header's surround extension likewise.
+    Bytes module = SaveModule(*song);
+    song->initialSurround = 0x80000001u;
+    Bytes surround = SaveModule(*song);
+    std::unique_ptr<Song> reloaded = LoadModuleBytes(surround);
+    ASSERT_EQ(LoadError, 0) << LoadErrorText(LoadError);
+    EXPECT_EQ(reloaded->initialSurround, 0x80000001u);
+    EXPECT_TRUE(SongsEqual(*song, *reloaded));
+    StripExtension(surround, 0, kModuleHeaderSize, kModuleSurroundSize);
+    EXPECT_EQ(surround, module);
+}
+
+// Values no field takes read as a new instrument's (or the nearest the
+// field takes); a pitch envelope is limited as the others are.
+TEST(NativeInstrument, HostileVoiceExtensionIsLimited) {
+    Instrument instrument;
+    InitInstrument(instrument);
+    GiveVoiceFields(instrument);
+    Bytes bytes = SaveInstrument(instrument);
+    const size_t voices = kChunkHeaderSize + kInstrumentHeaderSize;
+    const uint8_t hostile[7] = {9, 7, 5, 255, 255, 0x7F, 0x05};
+    std::memcpy(&bytes[voices], hostile, sizeof hostile);
+    const size_t pitch = voices + 8;
+    bytes[pitch] = 200;                          // point count
+    PutLE32(&bytes[pitch + 1 + 8 + 4], 100000);  // y of point 1
+    bytes[pitch + 97] = 250;                     // sustain point
+    Instrument loaded;
+    ByteReader reader(bytes.data(), bytes.size());
+    ASSERT_EQ(ReadInstrumentChunk(reader, loaded), 0);
+    EXPECT_EQ(loaded.newNoteAction, NewNoteCut);
+    EXPECT_EQ(loaded.duplicateCheckType, DuplicateCheckOff);
+    EXPECT_EQ(loaded.duplicateCheckAction, DuplicateCut);
+    EXPECT_EQ(loaded.randomVolume, 100);
+    EXPECT_EQ(loaded.randomPanning, 64);
+    EXPECT_EQ(loaded.filterCutoff, 0);
+    EXPECT_EQ(loaded.filterResonance, 0);
+    EXPECT_EQ(loaded.pitchEnvelope.pointCount, kMaxEnvelopePoints);
+    EXPECT_EQ(loaded.pitchEnvelope.points[1].y, 32);
+    EXPECT_LT(loaded.pitchEnvelope.sustainPoint, kMaxEnvelopePoints);
+    ReleaseInstrument(instrument);
+    ReleaseInstrument(loaded);
+}
+
 TEST(NativeInstrument, HostileEnvelopeIsLimited) {
     Instrument instrument;
     InitInstrument(instrument);
@@ -394,6 +502,48 @@ TEST(NativeSample, OddLength16BitSampleWritesWhatItsHeaderStates) {
     EXPECT_TRUE(reader.AtEnd());
     FreeSample(sample);
     FreeSample(loaded);
+}
+
+// A sustain loop keeps its markers while it is off, and one beyond the
+// data (a hostile or damaged file) ends with the data.
+TEST(NativeSample, SustainLoopComesBackInsideTheData) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        uint32_t start, end;
+        int32_t wantType;
+        uint32_t wantStart, wantEnd;
+        size_t headerSize;
+    };
+    const Case cases[] = {
+        {"none", LoopOff, 0, 0, LoopOff, 0, 0, kSampleHeaderSize},
+        {"forward", LoopForward, 2, 6, LoopForward, 2, 6, kSampleHeaderSize + kSampleSustainSize},
+        {"ping-pong", LoopPingPong, 0, 8, LoopPingPong, 0, 8, kSampleHeaderSize + kSampleSustainSize},
+        {"off, markers kept", LoopOff, 3, 5, LoopOff, 3, 5, kSampleHeaderSize + kSampleSustainSize},
+        {"beyond the data", LoopForward, 0x7FFFFFF0u, 0xFFFFFFF0u, LoopForward, 8, 8,
+         kSampleHeaderSize + kSampleSustainSize},
+        {"unknown type", 7, 2, 4, LoopForward, 2, 4, kSampleHeaderSize + kSampleSustainSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sample sample;
+        InitSample(sample);
+        ASSERT_TRUE(LoadFixtureSampleData(sample, {1, 2, 3, 4, 5, 6, 7, 8}));
+        sample.sustainLoopType = c.type;
+        sample.sustainLoopStart = c.start;
+        sample.sustainLoopEnd = c.end;
+        Bytes bytes = SaveSample(sample);
+        EXPECT_EQ(GetLE16(&bytes[40]), c.headerSize);
+        Sample loaded;
+        ByteReader reader(bytes.data(), bytes.size());
+        ASSERT_EQ(ReadSampleChunk(reader, loaded), 0);
+        EXPECT_EQ(loaded.sustainLoopType, c.wantType);
+        EXPECT_EQ(loaded.sustainLoopStart, c.wantStart);
+        EXPECT_EQ(loaded.sustainLoopEnd, c.wantEnd);
+        EXPECT_TRUE(reader.AtEnd());
+        FreeSample(sample);
+        FreeSample(loaded);
+    }
 }
 
 TEST(NativeSample, LoopedSampleSavesTheBytesBehindItsLoopTail) {

@@ -422,11 +422,15 @@ TEST_F(SampleFiles, InstrumentFileFallsBackToASample) {
 }
 
 // IT samples and instruments: chosen by extension, or found by trying the
-// readers; an ITI instrument keeps its keyboard and envelope.
+// readers; an ITS sample keeps its sustain loop, an ITI instrument its
+// keyboard, envelopes, new-note action, duplicate check and filter.
 TEST_F(SampleFiles, ItSamplesAndInstrumentsLoad) {
     it_test::SampleRecipe recipe = it_test::SampleRecipe::Of({5, 6, 7, 8});
     recipe.name = "its sample";
     recipe.c5Speed = 22050;
+    recipe.flags |= ItSampleSustainLoop | ItSamplePingPongSustain;
+    recipe.sustainBegin = 1;
+    recipe.sustainEnd = 3;
     const std::vector<uint8_t> its = it_test::ItsBytes(recipe);
     for (const char* name : {"a.its", "a.dat"}) {
         SCOPED_TRACE(name);
@@ -437,12 +441,21 @@ TEST_F(SampleFiles, ItSamplesAndInstrumentsLoad) {
         EXPECT_EQ(sample.length, 4u);
         EXPECT_EQ(sample.frequency, 22050u);
         EXPECT_EQ(sample.data[2], 7);
+        EXPECT_EQ(sample.loopType, LoopOff);
+        EXPECT_EQ(sample.sustainLoopType, LoopPingPong);
+        EXPECT_EQ(sample.sustainLoopStart, 1u);
+        EXPECT_EQ(sample.sustainLoopEnd, 3u);
         FreeSample(sample);
     }
 
     it_test::InstrumentRecipe instrument;
     instrument.name = "iti instrument";
     instrument.volume = {ItEnvelopeOn, {{0, 64}, {6, 0}}};
+    instrument.pitch = {ItEnvelopeOn | ItEnvelopeFilter, {{0, 0}, {10, -20}}};
+    instrument.newNoteAction = NewNoteFade;
+    instrument.duplicateCheck = DuplicateCheckSample;
+    instrument.duplicateCheckAction = DuplicateNoteOff;
+    instrument.filterCutoff = kFilterValueSet | 50;
     for (int key = 0; key < 60; ++key) instrument.keyboard[key][1] = 2;
     const std::vector<uint8_t> iti = it_test::ItiBytes(instrument, {it_test::SampleRecipe::Of({1, 2}), recipe});
     for (const char* name : {"b.iti", "b.bin"}) {
@@ -455,6 +468,14 @@ TEST_F(SampleFiles, ItSamplesAndInstrumentsLoad) {
         EXPECT_EQ(loaded.samples[loaded.sampleMap[60]].length, 2u);
         EXPECT_EQ(loaded.samples[loaded.sampleMap[30]].length, 4u);
         EXPECT_EQ(loaded.volumeEnvelope.flags, EnvelopeOn);
+        EXPECT_EQ(loaded.pitchEnvelope.flags, EnvelopeOn | EnvelopeFilter);
+        EXPECT_EQ(loaded.pitchEnvelope.points[1].y, -20);
+        EXPECT_NE(loaded.pitchEnvelope.table, nullptr);
+        EXPECT_EQ(loaded.newNoteAction, NewNoteFade);
+        EXPECT_EQ(loaded.duplicateCheckType, DuplicateCheckSample);
+        EXPECT_EQ(loaded.duplicateCheckAction, DuplicateNoteOff);
+        EXPECT_EQ(loaded.filterCutoff, kFilterValueSet | 50);
+        EXPECT_EQ(loaded.samples[loaded.sampleMap[30]].sustainLoopEnd, 3u);
         ReleaseInstrument(loaded);
     }
 

@@ -5,11 +5,13 @@
 // failing with the reader's error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/sound_file.h"
+#include "song/formats/aiff_loops.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_file_loader.h"
@@ -131,11 +133,24 @@ TEST(SoundFileSample, FloatsBeyondFullScaleAreClippedAndCounted) {
     FreeSample(sample);
 }
 
-// An AIFF file of 16-bit mono frames (a ramp) whose INST chunk's sustain
-// loop runs between two markers of its MARK chunk: playMode 1 forward, 2
-// forward and backward. Marker positions lie between frames: the loop
-// holds frames begin..end-1.
-std::vector<uint8_t> MakeLoopedAiff(uint32_t frames, uint16_t playMode, uint32_t begin, uint32_t end) {
+// An AIFF loop as its INST chunk states it: a play mode (0 none, 1
+// forward, 2 forward and backward) and the ids of two markers.
+struct AiffLoopRecipe {
+    uint16_t playMode = 0;
+    uint16_t begin = 0, end = 0;
+};
+
+struct AiffMarker {
+    uint16_t id;
+    uint32_t position;
+    const char* name;
+};
+
+// An AIFF file of 16-bit mono frames (a ramp) with a MARK chunk of these
+// markers and an INST chunk of these loops. Marker positions lie between
+// frames: a loop holds frames begin..end-1.
+std::vector<uint8_t> MakeLoopedAiff(uint32_t frames, const std::vector<AiffMarker>& markers,
+                                    AiffLoopRecipe sustain, AiffLoopRecipe release) {
     ByteWriter chunks;
     chunks.Bytes("COMM", 4);
     chunks.U32BE(18);
@@ -144,29 +159,29 @@ std::vector<uint8_t> MakeLoopedAiff(uint32_t frames, uint16_t playMode, uint32_t
     chunks.U16BE(16);
     const uint8_t rate44100[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};  // 80-bit extended
     chunks.Bytes(rate44100, sizeof rate44100);
-    chunks.Bytes("MARK", 4);
-    chunks.U32BE(2 + 2 * 8);
-    chunks.U16BE(2);
-    const struct {
-        uint16_t id;
-        uint32_t position;
-        char name;
-    } markers[] = {{1, begin, 'b'}, {2, end, 'e'}};
-    for (const auto& marker : markers) {
-        chunks.U16BE(marker.id);
-        chunks.U32BE(marker.position);
-        chunks.U8(1);  // a name of one character: even with its count
-        chunks.Bytes(&marker.name, 1);
+    ByteWriter marks;
+    marks.U16BE(static_cast<uint16_t>(markers.size()));
+    for (const AiffMarker& marker : markers) {
+        marks.U16BE(marker.id);
+        marks.U32BE(marker.position);
+        const uint8_t length = static_cast<uint8_t>(std::strlen(marker.name));
+        marks.U8(length);
+        marks.Bytes(marker.name, length);
+        if ((length + 1) % 2) marks.U8(0);  // the name is even with its count
     }
+    chunks.Bytes("MARK", 4);
+    chunks.U32BE(static_cast<uint32_t>(marks.Data().size()));
+    chunks.Bytes(marks.Data().data(), marks.Data().size());
     chunks.Bytes("INST", 4);
     chunks.U32BE(20);
     const uint8_t notes[6] = {60, 0, 0, 127, 1, 127};  // base note, detune, note and velocity ranges
     chunks.Bytes(notes, sizeof notes);
     chunks.U16BE(0);  // gain
-    chunks.U16BE(playMode);
-    chunks.U16BE(1);
-    chunks.U16BE(2);
-    chunks.Zeros(6);  // no release loop
+    for (const AiffLoopRecipe& loop : {sustain, release}) {
+        chunks.U16BE(loop.playMode);
+        chunks.U16BE(loop.begin);
+        chunks.U16BE(loop.end);
+    }
     chunks.Bytes("SSND", 4);
     chunks.U32BE(8 + frames * 2);
     chunks.Zeros(8);
@@ -179,25 +194,93 @@ std::vector<uint8_t> MakeLoopedAiff(uint32_t frames, uint16_t playMode, uint32_t
     return out.Data();
 }
 
-// AIFF loops come through the library as WAV ones do: the sustain loop
-// of the INST chunk between its MARK positions, forward or ping-pong.
-TEST(SoundFileSample, AiffSustainLoopsAreKept) {
-    const struct {
-        uint16_t playMode;
-        uint32_t begin, end;
-        uint8_t loopType;
-    } cases[] = {{1, 4, 40, LoopForward}, {2, 0, 64, LoopPingPong}, {0, 4, 40, LoopOff}};
-    for (const auto& c : cases) {
+// An AIFF's sustain loop is the sample's sustain loop, forward or
+// ping-pong; its release loop, played once the note is released, is the
+// sample's loop. A loop naming a marker the file lacks, of an unknown play
+// mode or ending before it starts is none; one beyond the data ends with it.
+TEST(SoundFileSample, AiffSustainAndReleaseLoopsAreKept) {
+    struct Loop {
+        int32_t type;
+        uint32_t start, end;  // frames
+    };
+    struct Case {
+        const char* what;
+        AiffLoopRecipe sustain, release;
+        Loop wantSustain, wantLoop;
+    };
+    const std::vector<AiffMarker> markers = {
+        {1, 4, "begin"}, {2, 40, "e"}, {3, 0, ""}, {4, 64, "end"}, {5, 10, "release"}, {6, 20, "r"}, {7, 100, "far"}};
+    const Case cases[] = {
+        {"sustain forward", {1, 1, 2}, {}, {LoopForward, 4, 40}, {LoopOff, 0, 0}},
+        {"sustain ping-pong", {2, 3, 4}, {}, {LoopPingPong, 0, 64}, {LoopOff, 0, 0}},
+        {"no loop", {0, 1, 2}, {}, {LoopOff, 0, 0}, {LoopOff, 0, 0}},
+        {"sustain and release", {1, 1, 2}, {2, 5, 6}, {LoopForward, 4, 40}, {LoopPingPong, 10, 20}},
+        {"release only", {}, {1, 5, 6}, {LoopOff, 0, 0}, {LoopForward, 10, 20}},
+        {"marker missing", {1, 1, 9}, {1, 8, 6}, {LoopOff, 0, 0}, {LoopOff, 0, 0}},
+        {"unknown play mode", {3, 1, 2}, {}, {LoopOff, 0, 0}, {LoopOff, 0, 0}},
+        {"end before start", {1, 2, 1}, {}, {LoopOff, 0, 0}, {LoopOff, 0, 0}},
+        {"beyond the data", {1, 5, 7}, {}, {LoopForward, 10, 64}, {LoopOff, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Sample sample;
-        ASSERT_EQ(Read(MakeLoopedAiff(64, c.playMode, c.begin, c.end), sample), LoadOk) << c.playMode;
+        ASSERT_EQ(Read(MakeLoopedAiff(64, markers, c.sustain, c.release), sample), LoadOk);
         EXPECT_EQ(sample.length, 64u * 2);
         EXPECT_EQ(ValueAt(sample, 3), 300);
-        EXPECT_EQ(sample.loopType, c.loopType) << c.playMode;
-        if (c.loopType != LoopOff) {
-            EXPECT_EQ(sample.loopStart, c.begin * 2) << c.playMode;
-            EXPECT_EQ(sample.loopEnd, c.end * 2) << c.playMode;
+        EXPECT_EQ(sample.sustainLoopType, c.wantSustain.type);
+        EXPECT_EQ(sample.loopType, c.wantLoop.type);
+        if (c.wantSustain.type != LoopOff) {
+            EXPECT_EQ(sample.sustainLoopStart, c.wantSustain.start * 2);
+            EXPECT_EQ(sample.sustainLoopEnd, c.wantSustain.end * 2);
+        }
+        if (c.wantLoop.type != LoopOff) {
+            EXPECT_EQ(sample.loopStart, c.wantLoop.start * 2);
+            EXPECT_EQ(sample.loopEnd, c.wantLoop.end * 2);
         }
         FreeSample(sample);
+    }
+}
+
+// Damaged chunks give no loop and are never read past the FORM or the
+// file: a MARK chunk stating more markers than it holds, an INST chunk cut
+// by the end of the FORM, a FORM longer than the file. The reader is left
+// where it was.
+TEST(SoundFileSample, DamagedAiffLoopChunksGiveNoLoop) {
+    const std::vector<AiffMarker> markers = {{1, 4, "b"}, {2, 40, "e"}};
+    const std::vector<uint8_t> bytes = MakeLoopedAiff(64, markers, {1, 1, 2}, {1, 1, 2});
+    const auto at = [&](const char* id) {
+        return static_cast<size_t>(std::search(bytes.begin(), bytes.end(), id, id + 4) - bytes.begin());
+    };
+    const auto put32 = [](std::vector<uint8_t>& file, size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i) file[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool aiff;
+    };
+    Case cases[] = {
+        {"whole", bytes, true},
+        {"more markers than the chunk holds", bytes, true},
+        {"INST cut by the FORM", bytes, true},
+        {"FORM longer than the file", std::vector<uint8_t>(bytes.begin(), bytes.begin() + at("INST") + 12), true},
+        {"no FORM", std::vector<uint8_t>(bytes.begin() + 4, bytes.end()), false},
+    };
+    cases[1].file[at("MARK") + 8] = 0xEA;  // 60000 markers
+    cases[1].file[at("MARK") + 9] = 0x60;
+    cases[1].file[at("MARK") + 11] = 9;  // the first marker is no longer the loops'
+    put32(cases[2].file, 4, static_cast<uint32_t>(at("INST") + 8 + 10 - 8));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteReader reader(c.file.data(), c.file.size());
+        reader.Seek(3);
+        AiffLoops loops;
+        EXPECT_EQ(ReadAiffLoops(reader, 0, loops), c.aiff);
+        EXPECT_EQ(reader.Tell(), 3u);
+        EXPECT_TRUE(reader.Ok());
+        const bool whole = c.file == bytes;
+        EXPECT_EQ(loops.sustain.type, whole ? LoopForward : LoopOff);
+        EXPECT_EQ(loops.release.type, whole ? LoopForward : LoopOff);
     }
 }
 
