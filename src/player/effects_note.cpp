@@ -2,6 +2,7 @@
 // retrigger (plain and with volume change), note cut and note delay.
 #include "player/effect_commands.h"
 #include "player/instrument_playback.h"
+#include "player/play_rules.h"
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -96,6 +97,42 @@ void StartDelayedNote(int channel, uint8_t delayedNote) {
     TriggerNote(channel);
 }
 
+bool HoldsCommand(const PatternEvent& event, uint8_t command) {
+    return event.leftCommand == command || event.rightCommand == command;
+}
+
+bool DelaysNote(const PatternEvent& event) {
+    auto delays = [](uint8_t command, uint8_t parameter) {
+        return command == CommandExtended && (parameter >> 4) == ExtendedNoteDelayCommand;
+    };
+    return delays(event.leftCommand, event.leftParameter) || delays(event.rightCommand, event.rightParameter);
+}
+
+// Where a sample offset needs a note, the note that starts on the row's
+// first tick: a real note, neither slid to nor held back.
+bool RowStartsNoteNow(int channel) {
+    const PatternEvent* event = CurrentRowEvent(channel);
+    return event && event->note < kNoteCount && !DelaysNote(*event) &&
+           !HoldsCommand(*event, CommandTonePortamento) && !HoldsCommand(*event, CommandTonePortamentoVolumeSlide);
+}
+
+void MoveToSampleOffset(int channel, uint8_t offset) {
+    if (!VoicePlaysSample(channel)) return;
+    int voice = VoiceIndexOf(channel);
+    VXA.SetVoicePosition(voice, channels[channel].highOffset * 65536u + offset * 256u);
+    if (channels[channel].enabled) VXA.SetVoiceActive(voice, 1);
+}
+
+// A note held back by a note delay takes the row's sample offset when it
+// starts, where an offset waits for its note.
+void OffsetDelayedNote(int channel) {
+    const PatternEvent* event = CurrentRowEvent(channel);
+    if (!event || !FollowsRule(PlayBehaviourOffsetNeedsNote) || !HoldsCommand(*event, CommandSampleOffset)) return;
+    const EffectColumnState& state =
+        event->rightCommand == CommandSampleOffset ? channels[channel].right : channels[channel].left;
+    MoveToSampleOffset(channel, state.sampleOffsetMemory);
+}
+
 void NoteDelayTick(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     if (state.counter != 0) {
@@ -108,6 +145,7 @@ void NoteDelayTick(int channel, int column) {
         KeyOffChannel(channel);
     } else {
         StartDelayedNote(channel, state.delayedNote);
+        if (state.delayedNote & DelayedNoteOnRow) OffsetDelayedNote(channel);
     }
 }
 
@@ -126,11 +164,9 @@ uint8_t DelayedNoteOf(int channel) {
 
 void FirstTickSampleOffset(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
-    uint32_t offset = Remember(state.sampleOffsetMemory, state.parameter);
-    if (!VoicePlaysSample(channel)) return;
-    int voice = VoiceIndexOf(channel);
-    VXA.SetVoicePosition(voice, channels[channel].highOffset * 65536u + offset * 256u);
-    if (channels[channel].enabled) VXA.SetVoiceActive(voice, 1);
+    uint8_t offset = Remember(state.sampleOffsetMemory, state.parameter);
+    if (FollowsRule(PlayBehaviourOffsetNeedsNote) && !RowStartsNoteNow(channel)) return;
+    MoveToSampleOffset(channel, offset);
 }
 
 void FirstTickKeyOff(int channel, int) { KeyOffChannel(channel); }

@@ -16,6 +16,7 @@
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/play_behaviour.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -37,6 +38,9 @@ constexpr uint8_t kSurroundPan = 100;
 constexpr uint8_t kChannelMuted = 0x80;
 constexpr int kLowestTempo = 32;
 constexpr int kDefaultSpeed = 6;
+
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote;
 
 enum ItFlags : uint16_t {
     ItStereo = 1,
@@ -252,6 +256,7 @@ void SetUpSong(ItLoad& load) {
     Song& song = *load.song;
     std::memcpy(song.name, load.header.title, sizeof load.header.title);
     song.flags = (load.header.flags & ItLinearSlides) ? SongLinearFrequencies : 0;
+    song.playBehaviour = kItPlayRules;
     song.initialSpeed = load.header.speed ? load.header.speed : kDefaultSpeed;
     song.initialTempo = std::max<int>(load.header.tempo, kLowestTempo);
     load.rules.oldEffects = load.header.flags & ItOldEffects;

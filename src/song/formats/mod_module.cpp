@@ -15,6 +15,7 @@
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_effects.h"
+#include "song/play_behaviour.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -47,6 +48,9 @@ constexpr int kLegacyInstrumentCount = 15;
 // A sample's length is a 16-bit count of words.
 constexpr uint32_t kMaxSampleBytes = 131070;
 constexpr uint16_t kMaxPeriod = 0x0FFF;
+
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kModPlayRules = PlayBehaviourOffsetNeedsNote;
 
 // The cell holds the classic commands 0..15, numbered as the song's commands.
 constexpr uint8_t kCellCommandCount = 16;
@@ -197,6 +201,7 @@ Song* ReadModModule(ByteReader& file) {
     std::memcpy(song->name, header, kTitleSize);
     song->name[kTitleSize] = '\0';
     song->flags = 0;
+    song->playBehaviour = kModPlayRules;
 
     int width = SignatureWidth(header + kSignatureOffset);
     int instrumentCount = kFullInstrumentCount;

@@ -11,6 +11,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/s3i_sample.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 
 namespace {
@@ -36,6 +37,9 @@ enum : uint8_t {
     kHasEffect = 0x80,
     kChannelMask = 0x1F,
 };
+
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kS3mPlayRules = PlayBehaviourOffsetNeedsNote;
 
 // A failure sets the load error and gives no song.
 constexpr auto Fail = NothingLoaded;
@@ -182,6 +186,7 @@ void ApplyHeader(const uint8_t (&header)[kHeaderSize], Song& song, S3mLayout& la
     std::memcpy(song.name, header, kTitleSize);
     song.name[kTitleSize] = '\0';
     song.flags = 0;
+    song.playBehaviour = kS3mPlayRules;
     layout.orderBytes = GetLE16(header + 32);
     layout.instrumentPointers = GetLE16(header + 34);
     layout.patternPointers = GetLE16(header + 36);

@@ -12,6 +12,7 @@
 #include "song/formats/pattern_budget.h"
 #include "song/formats/xm_effects.h"
 #include "song/formats/xm_instrument.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 
 namespace {
@@ -44,6 +45,9 @@ enum : uint8_t {
     kHasEffect = 8,
     kHasParameter = 16,
 };
+
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote;
 
 constexpr auto Fail = SetLoadError;
 
@@ -183,6 +187,7 @@ Song* ReadXmModule(ByteReader& file) {
 
     CopyTextField(song->name, sizeof song->name, header + 17, kModuleNameSize);
     song->flags = GetLE16(header + 74) & SongLinearFrequencies;
+    song->playBehaviour = kXmPlayRules;
     song->patternWidth = static_cast<uint8_t>(channels);
     song->trackCount = channels;
     song->initialSpeed = GetLE16(header + 76);
