@@ -3,6 +3,7 @@
 // the channel follows.
 #include "player/effect_commands.h"
 #include "player/instrument_playback.h"
+#include "player/play_rules.h"
 
 namespace {
 
@@ -11,9 +12,16 @@ constexpr int32_t kMaxVolume = 64;
 void TremoloTick(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     int32_t position = state.counter & 63;
+    const bool firstTick = IsFirstTickOfRow();
+    if (firstTick && FollowsRule(PlayBehaviourWavesPlainFirstTick)) {
+        SetChannelVoiceVolume(channel, state.savedVolume);
+        return;
+    }
     const int32_t* wave = channels[channel].tremoloWave ? channels[channel].tremoloWave : sineWave;
     SetChannelVoiceVolume(channel, state.savedVolume + state.tremoloDepth * wave[position] / 64);
-    state.counter = position + state.tremoloSpeed;
+    // Where the wave waits for the second tick, the first only hears it.
+    if (!(firstTick && FollowsRule(PlayBehaviourWavesWaitFirstTick))) position += state.tremoloSpeed;
+    state.counter = position;
 }
 
 void GlobalVolumeSlideTick(int channel, int column) {

@@ -8,6 +8,7 @@
 #include "player/effect_state.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
+#include "player/play_rules.h"
 #include "player/play_state.h"
 #include "song/effect_command.h"
 #include "song/song.h"
@@ -103,6 +104,12 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
     if (event.leftCommand == CommandSetVolume) state.volume = event.leftParameter;
     if (event.rightCommand == CommandSetVolume) state.volume = event.rightParameter;
     TriggerNote(channel);
+    if (FollowsRule(PlayBehaviourWavesRestartOnNote)) {
+        // The columns' wave places; whatever else counts there is set afresh
+        // by the row's commands, which run after the notes.
+        state.left.counter = 0;
+        state.right.counter = 0;
+    }
 }
 
 void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {

@@ -5,14 +5,17 @@ namespace {
 constexpr const char* kNames[kPlayBehaviourBits] = {
     "offset-needs-note",
     "arpeggio-from-base",
-    "arpeggio-by-ticks-left",
-    "vibrato-from-second-tick",
+    "waves-wait-first-tick",
+    "waves-plain-first-tick",
+    "vibrato-starts-down",
+    "waves-restart-on-note",
     "loop-start-moves-on",
     "loop-start-per-pattern",
     "tremor-plus-one",
     "tremor-zero-is-one",
+    "tremor-waits-first-tick",
     "auto-vibrato-fine",
-    "auto-vibrato-sweep-by-rate",
+    "amiga-clock",
 };
 
 }  // namespace

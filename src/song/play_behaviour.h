@@ -16,32 +16,40 @@ enum PlayBehaviour : uint32_t {
     PlayBehaviourOffsetNeedsNote = 1u << 0,
     // Arpeggio plays the note itself on the row's first tick, then +x, +y.
     PlayBehaviourArpeggioFromBase = 1u << 1,
-    // Arpeggio picks its step from the ticks left in the row: the note on
-    // the first tick and wherever speed - tick is a multiple of 3, +x where
-    // it leaves 1, +y where it leaves 2 (past 16 ticks a row, +y only).
-    PlayBehaviourArpeggioByTicksLeft = 1u << 2,
-    // Vibrato leaves the row's first tick alone: its wave moves and bends
-    // the pitch from the second tick on.
-    PlayBehaviourVibratoFromSecondTick = 1u << 3,
+    // Vibrato and tremolo waves stand still on a row's first tick: the
+    // bend (or the loudness) of their current place is heard again, and
+    // they move on from the second tick.
+    PlayBehaviourWavesWaitFirstTick = 1u << 2,
+    // On a row's first tick vibrato and tremolo leave the note as it is,
+    // unbent and at its volume; their waves move from the second tick.
+    PlayBehaviourWavesPlainFirstTick = 1u << 3,
+    // The vibrato wave's first half lowers the pitch.
+    PlayBehaviourVibratoStartsDown = 1u << 4,
+    // A note started on a row puts the vibrato and tremolo waves of its
+    // track back to their start.
+    PlayBehaviourWavesRestartOnNote = 1u << 5,
     // A finished pattern loop moves the loop start to the row after it, so
     // a later loop end without its own start does not replay the first.
-    PlayBehaviourLoopStartMovesOn = 1u << 4,
+    PlayBehaviourLoopStartMovesOn = 1u << 6,
     // Every new pattern puts the loop start back on its first row.
-    PlayBehaviourLoopStartPerPattern = 1u << 5,
+    PlayBehaviourLoopStartPerPattern = 1u << 7,
     // Tremor sounds x + 1 ticks and mutes y + 1 ticks.
-    PlayBehaviourTremorPlusOne = 1u << 6,
+    PlayBehaviourTremorPlusOne = 1u << 8,
     // Tremor sounds x ticks and mutes y ticks, 0 counting as 1.
-    PlayBehaviourTremorZeroIsOne = 1u << 7,
+    PlayBehaviourTremorZeroIsOne = 1u << 9,
+    // Tremor counts only the ticks after a row's first.
+    PlayBehaviourTremorWaitsFirstTick = 1u << 10,
     // The instrument's auto-vibrato turns by its rate in 256ths of a cycle
-    // per tick, and its depth is in 64ths of a semitone at full sweep.
-    PlayBehaviourAutoVibratoFine = 1u << 8,
-    // As the one before, with the depth in 128ths of a semitone and the
-    // sweep adding the sweep value to the depth (x256) every tick.
-    PlayBehaviourAutoVibratoSweepByRate = 1u << 9,
+    // every tick and bends the pitch by up to its depth in 64ths of a
+    // semitone.
+    PlayBehaviourAutoVibratoFine = 1u << 11,
+    // Periods (of the periodic table) sound at the PAL Amiga's clock,
+    // 3,546,895 Hz, instead of 3,579,545 Hz: 16 cents lower.
+    PlayBehaviourAmigaClock = 1u << 12,
 };
 
 // How many bits are named (the highest one + 1).
-constexpr int kPlayBehaviourBits = 10;
+constexpr int kPlayBehaviourBits = 13;
 
 // The name --info gives a bit (0..kPlayBehaviourBits - 1), null for a bit
 // without one.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "player/frequency_tables.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "recording_device.h"
@@ -35,6 +36,15 @@ protected:
         int pattern = AddPattern(patternRows);
         for (const auto& [row, event] : rows) song->patterns[pattern].events[row * song->patternWidth] = event;
         SetOrders({pattern});
+    }
+
+    std::vector<int64_t> FrequenciesOverTicks(int ticks) {
+        std::vector<int64_t> seen;
+        for (int i = 0; i < ticks; ++i) {
+            Tick();
+            seen.push_back(device.LastFrequency(0));
+        }
+        return seen;
     }
 
     // Calls of one slot the device received during the next `ticks` ticks.
@@ -95,6 +105,120 @@ TEST_F(PlayRulesTest, SampleOffsetWithoutANoteRestartsNoEndedVoice) {
         device.voiceActive[0] = false;
         Tick();
         EXPECT_EQ(device.voiceActive[0], rules == 0);
+    }
+}
+
+// --- Arpeggio, vibrato, tremolo ------------------------------------------------
+
+// The linear period of note 48 on the test instrument.
+constexpr int32_t kNotePeriod = 4608;
+
+std::vector<int64_t> Frequencies(std::initializer_list<int32_t> periods) {
+    std::vector<int64_t> out;
+    for (int32_t period : periods) out.push_back(LinearFrequencyOfPeriod(period));
+    return out;
+}
+
+TEST_F(PlayRulesTest, ArpeggioStartsOnTheNoteItselfWhereTheFormatSaysSo) {
+    const int32_t up4 = kNotePeriod - 4 * 64;
+    const int32_t up7 = kNotePeriod - 7 * 64;
+    for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourArpeggioFromBase)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        Build({{0, NoteWith(48, 1, CommandArpeggio, 0x47)}, {1, Command(CommandArpeggio, 0x47)}}, 3, rules);
+        Play();
+        const std::vector<int64_t> expected = rules ? Frequencies({kNotePeriod, up4, up7, kNotePeriod, up4, up7})
+                                                    : Frequencies({up7, kNotePeriod, up4, up7, kNotePeriod, up4});
+        EXPECT_EQ(FrequenciesOverTicks(6), expected);
+    }
+}
+
+// Vibrato 4x8 at speed 3 over two rows: the period heard on each tick
+// for the wave's places (-1: the note unbent), and the wave's sign.
+struct VibratoCase {
+    const char* what;
+    uint32_t rules;
+    std::vector<int> places;
+    int sign;  // +1: the wave's first half raises the pitch
+};
+
+int32_t VibratoPeriod(int place, int sign) {
+    if (place < 0) return kNotePeriod;
+    return kNotePeriod - sign * 8 * sineWave[place & 63] / 16;
+}
+
+TEST_F(PlayRulesTest, VibratoOnTheRowsFirstTickAndItsDirection) {
+    const VibratoCase cases[] = {
+        {"own rules: the wave moves on every tick and rises first", 0, {0, 4, 8, 12, 16, 20}, 1},
+        {"the wave waits on a row's first tick", PlayBehaviourWavesWaitFirstTick, {0, 0, 4, 8, 8, 12}, 1},
+        {"the note sounds unbent on a row's first tick", PlayBehaviourWavesPlainFirstTick, {-1, 0, 4, -1, 8, 12},
+         1},
+        {"the wave falls first", PlayBehaviourVibratoStartsDown, {0, 4, 8, 12, 16, 20}, -1},
+    };
+    for (const VibratoCase& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        Build({{0, NoteWith(48, 1, CommandVibrato, 0x48)}, {1, Command(CommandVibrato, 0x48)}}, 3, item.rules);
+        Play();
+        std::vector<int64_t> expected;
+        for (int place : item.places) expected.push_back(LinearFrequencyOfPeriod(VibratoPeriod(place, item.sign)));
+        EXPECT_EQ(FrequenciesOverTicks(6), expected);
+    }
+}
+
+TEST_F(PlayRulesTest, ANewNoteStartsTheVibratoWaveAfreshWhereTheFormatSaysSo) {
+    for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourWavesRestartOnNote)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        Build({{0, NoteWith(48, 1, CommandVibrato, 0x48)}, {1, NoteWith(48, 1, CommandVibrato, 0x48)}}, 3, rules);
+        Play();
+        Tick(3);
+        const int first = rules ? 0 : 12;
+        EXPECT_EQ(FrequenciesOverTicks(2), Frequencies({VibratoPeriod(first, 1), VibratoPeriod(first + 4, 1)}));
+    }
+}
+
+TEST_F(PlayRulesTest, TremoloOnTheRowsFirstTick) {
+    // Tremolo 4x8 over a row of 4 ticks on a note of volume 32: the volume
+    // of each tick.
+    auto volume = [](int place) { return place < 0 ? 32 : 32 + 8 * sineWave[place & 63] / 64; };
+    const struct {
+        const char* what;
+        uint32_t rules;
+        std::vector<int> places;
+    } cases[] = {
+        {"own rules", 0, {0, 4, 8, 12}},
+        {"the wave waits on a row's first tick", PlayBehaviourWavesWaitFirstTick, {0, 0, 4, 8}},
+        {"the note keeps its volume on a row's first tick", PlayBehaviourWavesPlainFirstTick, {-1, 0, 4, 8}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        instrument = AddInstrument(8363, 48, 32);
+        Build({{0, NoteWith(48, 1, CommandTremolo, 0x48)}}, 4, item.rules);
+        Play();
+        std::vector<int64_t> seen;
+        std::vector<int64_t> expected;
+        for (int place : item.places) {
+            Tick();
+            seen.push_back(device.LastVolume(0) / 256);
+            expected.push_back(volume(place));
+        }
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST_F(PlayRulesTest, AmigaModulesSoundAtTheirMachinesClock) {
+    for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourAmigaClock)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        song->flags = 0;
+        Build({{0, Note(48, 1)}}, 3, rules);
+        song->flags = 0;
+        Play();
+        Tick();
+        // Note 48 of an 8363 Hz sample has the period 1712 (four times 428).
+        EXPECT_EQ(device.LastFrequency(0), rules ? 14187580 / 1712 : 14318182 / 1712);
     }
 }
 

@@ -40,7 +40,7 @@ constexpr int kLowestTempo = 32;
 constexpr int kDefaultSpeed = 6;
 
 // Where the format's playing rules differ from this program's own.
-constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote;
+constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesRestartOnNote;
 
 enum ItFlags : uint16_t {
     ItStereo = 1,

@@ -50,7 +50,9 @@ constexpr uint32_t kMaxSampleBytes = 131070;
 constexpr uint16_t kMaxPeriod = 0x0FFF;
 
 // Where the format's playing rules differ from this program's own.
-constexpr uint32_t kModPlayRules = PlayBehaviourOffsetNeedsNote;
+constexpr uint32_t kModPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesPlainFirstTick |
+                                     PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
+                                     PlayBehaviourAmigaClock;
 
 // The cell holds the classic commands 0..15, numbered as the song's commands.
 constexpr uint8_t kCellCommandCount = 16;

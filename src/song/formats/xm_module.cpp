@@ -47,7 +47,8 @@ enum : uint8_t {
 };
 
 // Where the format's playing rules differ from this program's own.
-constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote;
+constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
+                                    PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote;
 
 constexpr auto Fail = SetLoadError;
 
