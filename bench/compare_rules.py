@@ -97,12 +97,12 @@ def tick_measures(left, right, tick_frames, ticks):
 
 
 def normalise(measures):
-    """Levels relative to the third tick's (the first note, past any ramp;
-    every fixture starts with one), silence marked."""
-    sounding = [level for level, _, _ in measures[2:] if level > -100]
+    """Levels relative to the loudest of ticks 1 to 5 (the first note, past
+    its ramp; every fixture starts with one), silence marked."""
+    sounding = [level for level, _, _ in measures[1:6] if level > -100]
     if not sounding:
         return [(None, None, 0.0) for _ in measures]
-    reference = sounding[0]
+    reference = max(sounding)
     out = []
     for level, pitch, balance in measures:
         relative = level - reference
@@ -118,7 +118,11 @@ def tick_differs(ours, theirs, check_balance):
     level_a, pitch_a, balance_a = ours
     level_b, pitch_b, balance_b = theirs
     if level_a is None or level_b is None:
-        return (level_a is None) != (level_b is None)
+        # A tick where a ramp ends a sound is quiet but not silent.
+        other = level_b if level_a is None else level_a
+        return other is not None and other > -12
+    if level_a < -12 and level_b < -12:
+        return False  # both a ramp's end or as good as silent
     if abs(level_a - level_b) > 2.0:
         return True
     if pitch_a and pitch_b and abs(cents(pitch_a, pitch_b)) > 15:
@@ -235,6 +239,19 @@ def vibrato(format_, speed):
     return song(format_, cells, rows=8, speed=speed)
 
 
+def tremolo(format_, speed):
+    effect = 7 if format_ in ("mod", "xm") else LETTER["R"]
+    cells = {(r, 0): C("C-4" if r == 0 else None, 1 if r == 0 else 0, None, effect, 0x48) for r in range(6)}
+    return song(format_, cells, rows=8, speed=speed)
+
+
+def vibrato_new_note(format_):
+    """Does a new note start the vibrato's wave afresh?"""
+    effect = XM["vibrato"] if format_ in ("mod", "xm") else LETTER["H"]
+    cells = {(r, 0): C("C-4" if r in (0, 3) else None, 1 if r in (0, 3) else 0, None, effect, 0x38) for r in range(6)}
+    return song(format_, cells, rows=8, speed=4)
+
+
 def tremor(format_, parameter):
     effect = XM["tremor"] if format_ == "xm" else LETTER["I"]
     cells = {(r, 0): C("C-4" if r == 0 else None, 1 if r == 0 else 0, None, effect, parameter) for r in range(6)}
@@ -285,6 +302,8 @@ def fixtures():
             result.append((f"{format_}-arpeggio-speed{speed}", arpeggio(format_, speed)))
         for speed in (2, 6):
             result.append((f"{format_}-vibrato-speed{speed}", vibrato(format_, speed)))
+        result.append((f"{format_}-tremolo-speed6", tremolo(format_, 6)))
+        result.append((f"{format_}-vibrato-new-note", vibrato_new_note(format_)))
     for format_, parameter in (("xm", 0x21), ("xm", 0x12), ("s3m", 0x21), ("it", 0x21), ("it", 0x02)):
         result.append((f"{format_}-tremor-{parameter:02x}", tremor(format_, parameter)))
     result += loop_fixtures()

@@ -110,6 +110,13 @@ void FirstTickGlobalVolume(int channel, int column);
 void FirstTickGlobalVolumeSlide(int channel, int column);
 void FirstTickTrackVolume(int channel, int column);
 void FirstTickTremor(int channel, int column);
+// Whether tremor follows an imported format's rule: the next tremor goes on
+// counting where the last stopped, muting from its row's start if it stopped
+// muted.
+bool FormatsTremor();
+// A row without tremor after one with: where the format's tremor mutes only
+// while it lasts, the volume is heard again.
+void EndTremor(int channel, int column);
 void FirstTickScaledVolumeSlide(int channel, int column);
 void ExtendedSetTremoloWave(int channel, int column);
 void ExtendedFineVolumeUp(int channel, int column);

@@ -85,6 +85,7 @@ void FirstTickExtended(int channel, int column) {
 
 void StartColumn(int channel, int column, uint8_t command, uint8_t parameter) {
     EffectColumnState& state = ColumnState(channel, column);
+    if (state.command == CommandTremor && command != CommandTremor) EndTremor(channel, column);
     state.command = command;
     state.parameter = parameter;
     state.tickHandler = nullptr;

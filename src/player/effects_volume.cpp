@@ -30,9 +30,31 @@ void GlobalVolumeSlideTick(int channel, int column) {
         ClampInt(playState.globalVolume + ColumnState(channel, column).slideStep, 0, kMaxVolume);
 }
 
+// The ticks a tremor phase of the given value lasts by the format's rule.
+int32_t TremorPhaseTicks(int32_t value) {
+    if (FollowsRule(PlayBehaviourTremorPlusOne)) return value + 1;
+    return value > 0 ? value : 1;
+}
+
+// The formats' tremor: each phase lasts its ticks, counted from the tick it
+// starts on; where the format says so the row's first tick is not counted.
+void TremorTickByFormat(int channel, int column) {
+    if (FollowsRule(PlayBehaviourTremorWaitsFirstTick) && IsFirstTickOfRow()) return;
+    EffectColumnState& state = ColumnState(channel, column);
+    const int32_t value = state.tremorOff ? (state.tremorMemory & 15) : (state.tremorMemory >> 4);
+    if (++state.tremorCounter <= TremorPhaseTicks(value)) return;
+    state.tremorCounter = 1;
+    state.tremorOff = !state.tremorOff;
+    SetChannelVoiceVolume(channel, state.tremorOff ? 0 : state.savedVolume);
+}
+
 // The tremor's phases alternate between x and y of its memory, two ticks
 // per unit, and carry on across rows.
 void TremorTick(int channel, int column) {
+    if (FormatsTremor()) {
+        TremorTickByFormat(channel, column);
+        return;
+    }
     EffectColumnState& state = ColumnState(channel, column);
     state.tremorCounter += 1;
     if (state.tremorOff) {
@@ -115,6 +137,17 @@ void FirstTickTremor(int channel, int column) {
     int32_t volume = VoiceOf(channel).volume;
     if (volume != 0) state.savedVolume = static_cast<uint8_t>(ClampInt(volume, 0, 255));
     state.tickHandler = TremorTick;
+    // The formats' tremor goes on where it stopped, muting from the start.
+    if (FormatsTremor() && state.tremorOff) SetChannelVoiceVolume(channel, 0);
+}
+
+bool FormatsTremor() {
+    return FollowsRule(PlayBehaviourTremorPlusOne) || FollowsRule(PlayBehaviourTremorZeroIsOne);
+}
+
+void EndTremor(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    if (FollowsRule(PlayBehaviourTremorZeroIsOne) && state.tremorOff) SetChannelVoiceVolume(channel, state.savedVolume);
 }
 
 bool StartScaledVolumeSlide(int channel, int column) {

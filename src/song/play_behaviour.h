@@ -35,7 +35,8 @@ enum PlayBehaviour : uint32_t {
     PlayBehaviourLoopStartPerPattern = 1u << 7,
     // Tremor sounds x + 1 ticks and mutes y + 1 ticks.
     PlayBehaviourTremorPlusOne = 1u << 8,
-    // Tremor sounds x ticks and mutes y ticks, 0 counting as 1.
+    // Tremor sounds x ticks and mutes y ticks, 0 counting as 1, and mutes
+    // only while it lasts: the row after it hears the volume again.
     PlayBehaviourTremorZeroIsOne = 1u << 9,
     // Tremor counts only the ticks after a row's first.
     PlayBehaviourTremorWaitsFirstTick = 1u << 10,

@@ -222,4 +222,51 @@ TEST_F(PlayRulesTest, AmigaModulesSoundAtTheirMachinesClock) {
     }
 }
 
+// --- Tremor ----------------------------------------------------------------------
+
+TEST_F(PlayRulesTest, TremorPhasesByTheFormatsRule) {
+    const uint32_t xm = PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick;
+    const struct {
+        const char* what;
+        uint32_t rules;
+        int parameter;
+        std::vector<int> sounding;  // per tick of two rows of 6 ticks
+    } cases[] = {
+        {"own rules: two ticks a unit", 0, 0x21, {1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1}},
+        {"x + 1 and y + 1 ticks", PlayBehaviourTremorPlusOne, 0x21, {1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 1, 1}},
+        {"x + 1 and y + 1 ticks after each row's first", xm, 0x21, {1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0}},
+        {"x and y ticks", PlayBehaviourTremorZeroIsOne, 0x21, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
+        {"0 counts as 1", PlayBehaviourTremorZeroIsOne, 0x02, {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        Build({{0, NoteWith(48, 1, CommandTremor, item.parameter)}, {1, Command(CommandTremor, item.parameter)}}, 6,
+              item.rules);
+        Play();
+        std::vector<int> sounding;
+        for (size_t tick = 0; tick < item.sounding.size(); ++tick) {
+            Tick();
+            sounding.push_back(device.LastVolume(0) > 0 ? 1 : 0);
+        }
+        EXPECT_EQ(sounding, item.sounding);
+    }
+}
+
+TEST_F(PlayRulesTest, TremorThatEndsMutedLeavesTheVolumeAsItsFormatSays) {
+    // 0x02 by x and y mutes the second and third ticks of a row of three;
+    // the row after it has no tremor.
+    for (uint32_t rules : {static_cast<uint32_t>(PlayBehaviourTremorZeroIsOne),
+                           static_cast<uint32_t>(PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        Build({{0, NoteWith(48, 1, CommandTremor, 0x02)}}, 3, rules);
+        Play();
+        Tick(3);
+        ASSERT_EQ(device.LastVolume(0), 0);
+        Tick();
+        EXPECT_EQ(device.LastVolume(0) > 0, (rules & PlayBehaviourTremorZeroIsOne) != 0);
+    }
+}
+
 }  // namespace

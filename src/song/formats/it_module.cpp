@@ -40,7 +40,8 @@ constexpr int kLowestTempo = 32;
 constexpr int kDefaultSpeed = 6;
 
 // Where the format's playing rules differ from this program's own.
-constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesRestartOnNote;
+constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesRestartOnNote |
+        PlayBehaviourTremorZeroIsOne;
 
 enum ItFlags : uint16_t {
     ItStereo = 1,

@@ -48,7 +48,8 @@ enum : uint8_t {
 
 // Where the format's playing rules differ from this program's own.
 constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
-                                    PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote;
+                                    PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
+        PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick;
 
 constexpr auto Fail = SetLoadError;
 
