@@ -333,7 +333,8 @@ TEST(XmReader, InstrumentAndSampleFields) {
     EXPECT_EQ(instrument.vibratoSweep, -1);
     EXPECT_EQ(instrument.vibratoDepth, 8);
     EXPECT_EQ(instrument.vibratoRate, 9);
-    EXPECT_EQ(instrument.fadeout, 0x400);
+    // The file's fade starts at 32768, the player's at 65536.
+    EXPECT_EQ(instrument.fadeout, 0x800);
     ASSERT_EQ(instrument.sampleCount, 1);
     const Sample& s = instrument.samples[0];
     EXPECT_STREQ(s.name, "sample");
