@@ -269,4 +269,37 @@ TEST_F(PlayRulesTest, TremorThatEndsMutedLeavesTheVolumeAsItsFormatSays) {
     }
 }
 
+// --- Auto-vibrato -----------------------------------------------------------------
+
+TEST_F(PlayRulesTest, AutoVibratoInTheFormatsUnits) {
+    // The instrument's depth and rate as a file states them; the period each
+    // tick hears (note 48, linear: 4608) for the wave's places.
+    const struct {
+        const char* what;
+        uint32_t rules;
+        int depth, rate;
+        std::vector<int32_t> periods;
+    } cases[] = {
+        {"own rules: depth / 4 in 16ths of the wave, rate / 8 places", 0, 8, 16,
+         {4608, 4608 - 2 * sineWave[2] / 16, 4608 - 2 * sineWave[4] / 16}},
+        {"own rules: a small depth is none", 0, 3, 40, {4608, 4608, 4608}},
+        {"period units and 256 steps a cycle, moved before heard", PlayBehaviourAutoVibratoFine, 8, 16,
+         {4608 - 8 * sineWave[4] / 128, 4608 - 8 * sineWave[8] / 128, 4608 - 8 * sineWave[12] / 128}},
+        {"a small depth is heard", PlayBehaviourAutoVibratoFine, 3, 40,
+         {4608 - 3 * sineWave[10] / 128, 4608 - 3 * sineWave[20] / 128, 4608 - 3 * sineWave[30] / 128}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        instrument = AddInstrument();
+        InstrumentAt(instrument).vibratoDepth = item.depth;
+        InstrumentAt(instrument).vibratoRate = item.rate;
+        Build({{0, Note(48, 1)}}, 6, item.rules);
+        Play();
+        std::vector<int64_t> expected;
+        for (int32_t period : item.periods) expected.push_back(LinearFrequencyOfPeriod(period));
+        EXPECT_EQ(FrequenciesOverTicks(3), expected);
+    }
+}
+
 }  // namespace

@@ -49,7 +49,7 @@ enum : uint8_t {
 // Where the format's playing rules differ from this program's own.
 constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
                                     PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
-        PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick;
+        PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine;
 
 constexpr auto Fail = SetLoadError;
 
