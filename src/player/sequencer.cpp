@@ -139,8 +139,19 @@ void ProcessRowNotes(Song& song, int channelCount) {
     }
 }
 
+// Where the format says so, a pattern played from a position load other
+// than a pattern loop's own starts without a loop start.
+void ForgetLoopStarts() {
+    for (ChannelState& channel : channels) {
+        channel.left.loopRow = 0;
+        channel.right.loopRow = 0;
+    }
+}
+
 void LoadPosition(Song& song) {
     playState.newPosition = 0;
+    if (!playState.loopJump && FollowsRule(PlayBehaviourLoopStartPerPattern)) ForgetLoopStarts();
+    playState.loopJump = 0;
     if (playState.repeatPattern) {
         playState.jumpPending = 0;
     } else if (playState.jumpPending) {
@@ -180,6 +191,7 @@ void AdvanceRow(Song& song) {
     // ends at once instead of being read beyond its end.
     if (playState.row >= playState.lastRow) {
         playState.newPosition = 1;
+        playState.loopJump = 0;
         playState.startRow = 0;
     }
 }
@@ -336,6 +348,7 @@ void PrepareSong(Song* song) {
     playState.pattern = PatternAtPosition(*song, 0);
     playState.attachedSong = song;
     playState.newPosition = 1;
+    playState.loopJump = 0;
     playState.jumpPending = 1;
     playState.jumpTarget = 0;
     playState.startRow = 0;

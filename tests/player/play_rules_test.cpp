@@ -302,4 +302,59 @@ TEST_F(PlayRulesTest, AutoVibratoInTheFormatsUnits) {
     }
 }
 
+// --- Pattern loops -----------------------------------------------------------------
+
+class PatternLoopRulesTest : public PlayRulesTest {
+protected:
+    // The rows started over the next `count` rows, at speed 1.
+    std::vector<int> RowsPlayed(int count) {
+        std::vector<int> rows;
+        for (int i = 0; i < count; ++i) {
+            Tick();
+            rows.push_back(GetRow() + 100 * GetPosition());
+        }
+        return rows;
+    }
+};
+
+PatternEvent Loop(int y) { return Command(CommandExtended, ExtendedParameter(ExtendedPatternLoopCommand, y)); }
+
+TEST_F(PatternLoopRulesTest, ALoopEndAfterAFinishedLoop) {
+    // A loop over rows 1..2, then a second loop end at row 4 without a start.
+    const struct {
+        const char* what;
+        uint32_t rules;
+        std::vector<int> rows;
+    } cases[] = {
+        {"own rules: back to the first loop's start", 0, {0, 1, 2, 1, 2, 3, 4, 1, 2, 3, 4, 1}},
+        {"the start moved to the row after the finished loop", PlayBehaviourLoopStartMovesOn,
+         {0, 1, 2, 1, 2, 3, 4, 3, 4, 5, 6, 7}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        Build({{1, Loop(0)}, {2, Loop(1)}, {4, Loop(1)}}, 1, item.rules, 8);
+        Play();
+        EXPECT_EQ(RowsPlayed(static_cast<int>(item.rows.size())), item.rows);
+    }
+}
+
+TEST_F(PatternLoopRulesTest, ALoopStartInAnEarlierPattern) {
+    // Position 0 sets the loop start at row 2; position 1's row 3 ends a loop.
+    for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourLoopStartPerPattern)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        song->initialSpeed = 1;
+        song->playBehaviour = rules;
+        instrument = AddInstrument();
+        int first = AddPattern(4, {{2, 0, Loop(0)}});
+        int second = AddPattern(6, {{3, 0, Loop(1)}});
+        SetOrders({first, second});
+        Play();
+        const std::vector<int> expected = rules ? std::vector<int>{0, 1, 2, 3, 100, 101, 102, 103, 100, 101}
+                                                : std::vector<int>{0, 1, 2, 3, 100, 101, 102, 103, 102, 103};
+        EXPECT_EQ(RowsPlayed(10), expected);
+    }
+}
+
 }  // namespace

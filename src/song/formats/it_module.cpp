@@ -41,7 +41,8 @@ constexpr int kDefaultSpeed = 6;
 
 // Where the format's playing rules differ from this program's own.
 constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesRestartOnNote |
-        PlayBehaviourTremorZeroIsOne | PlayBehaviourAutoVibratoFine;
+        PlayBehaviourTremorZeroIsOne | PlayBehaviourAutoVibratoFine |
+        PlayBehaviourLoopStartMovesOn;
 
 enum ItFlags : uint16_t {
     ItStereo = 1,

@@ -41,7 +41,8 @@ enum : uint8_t {
 // Where the format's playing rules differ from this program's own.
 constexpr uint32_t kS3mPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
                                      PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
-        PlayBehaviourTremorPlusOne;
+        PlayBehaviourTremorPlusOne |
+        PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern;
 
 // A failure sets the load error and gives no song.
 constexpr auto Fail = NothingLoaded;
