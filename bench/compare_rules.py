@@ -286,8 +286,17 @@ def loop_fixtures():
     return fixtures
 
 
+def it_muted_channel():
+    """Channel 1 is muted in the header; its commands set the speed and
+    break the pattern."""
+    fixture = row_trace("it", 16, {(0, 1): (LETTER["A"], 2), (9, 1): (LETTER["C"], 0)}, channels=2, speed=4)
+    fixture["channel_pan"] = [32, 32 | 128]
+    fixture["patterns"][0]["cells"][(4, 1)] = C("C-5", 1)
+    return fixture
+
+
 def fixtures():
-    result = []
+    result = [("it-muted-channel", it_muted_channel())]
     for format_ in ("mod", "s3m", "xm", "it"):
         result.append((f"{format_}-offset-without-note", offset_without_note(format_)))
         result.append((f"{format_}-offset-after-end", offset_after_end(format_)))

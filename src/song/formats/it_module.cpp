@@ -251,7 +251,6 @@ struct ItLoad {
     std::vector<ItInstrumentHeader> instruments;
     std::vector<ItPattern> patterns;
     std::vector<std::vector<ItSampleUse>> uses;  // per instrument: what each of its samples is made from
-    uint64_t droppedMuted = 0;
 };
 
 void SetUpSong(ItLoad& load) {
@@ -366,6 +365,11 @@ bool ReadPatterns(ItLoad& load) {
     return true;
 }
 
+// A muted channel plays nothing but its commands still act (speed, tempo,
+// breaks, jumps, loops, global volume): of its events only the command
+// columns are kept.
+bool KeptOfMutedChannel(const ItCell& cell) { return (cell.mask & (kMaskVolume | kMaskEffect)) != 0; }
+
 // The tracks the song keeps: every channel up to the last one with
 // events, at most the player's 32.
 int CountTracks(ItLoad& load) {
@@ -373,12 +377,7 @@ int CountTracks(ItLoad& load) {
     uint64_t dropped = 0;
     for (const ItPattern& pattern : load.patterns) {
         for (const ItCell& cell : pattern.cells) {
-            if (ChannelMuted(load.header, cell.channel)) {
-                if (!(load.droppedMuted & (1ull << cell.channel))) ++conversionLosses.structure;
-                load.droppedMuted |= 1ull << cell.channel;
-                conversionLosses.features |= LostMutedChannel;
-                continue;
-            }
+            if (ChannelMuted(load.header, cell.channel) && !KeptOfMutedChannel(cell)) continue;
             if (cell.channel >= kMaxTracks) {
                 if (!(dropped & (1ull << cell.channel))) ++conversionLosses.structure;
                 dropped |= 1ull << cell.channel;
@@ -421,8 +420,13 @@ bool BuildPatterns(ItLoad& load) {
             return false;
         }
         for (const ItCell& cell : source.cells) {
-            if (cell.channel >= width || ChannelMuted(load.header, cell.channel)) continue;
-            pattern.events[cell.row * width + cell.channel] = ConvertCell(cell, load.rules);
+            if (cell.channel >= width) continue;
+            PatternEvent& event = pattern.events[cell.row * width + cell.channel];
+            event = ConvertCell(cell, load.rules);
+            if (ChannelMuted(load.header, cell.channel)) {
+                event.note = EventNone;
+                event.instrument = 0;
+            }
         }
     }
     return true;

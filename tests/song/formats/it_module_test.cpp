@@ -73,11 +73,12 @@ TEST(ItModule, HeaderOrdersPanningAndTracks) {
     EXPECT_EQ(song->orders[1].pattern, 0);
     EXPECT_EQ(song->initialPanning[0], -64);
     EXPECT_EQ(song->initialPanning[1], 63);
-    // The muted channel and the one beyond 32 tracks are left out, and said so.
+    // The muted channel has only a note, which it would not play: it is left
+    // out; the channel beyond 32 tracks is left out and said so.
     EXPECT_EQ(song->trackCount, 2);
     EXPECT_EQ(song->patterns[1].lastRow, 31);
-    EXPECT_EQ(conversionLosses.structure, 2u);
-    EXPECT_TRUE(conversionLosses.features & LostMutedChannel);
+    EXPECT_EQ(conversionLosses.structure, 1u);
+    EXPECT_FALSE(conversionLosses.features & LostMutedChannel);
     EXPECT_TRUE(conversionLosses.features & LostChannelsBeyondTracks);
 
     file.flags = 8;  // mono
@@ -90,6 +91,29 @@ TEST(ItModule, HeaderOrdersPanningAndTracks) {
     song = Load(file.Bytes());
     EXPECT_EQ(song->initialPanning[0], -32);  // half the separation
     EXPECT_EQ(song->flags, 0);
+}
+
+TEST(ItModule, AMutedChannelKeepsItsCommandsAndPlaysNoNote) {
+    // Channel 1 is muted; its row 0 holds a note, an instrument, a volume
+    // and A04 (speed 4), its row 1 C00 (pattern break).
+    Packer rows;
+    rows.Event(0, 1 | 2, {60, 1}).Event(1, 1 | 2 | 4 | 8, {62, 1, 32, 1, 4}).EndRow();
+    rows.Event(1, 8, {3, 0}).EndRow();
+    ItFile file = OnePattern(rows);
+    file.pan[1] = 32 | 0x80;
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(song->trackCount, 2);
+    const PatternEvent& row0 = At(*song, 0, 0, 1);
+    EXPECT_EQ(row0.note, EventNone);
+    EXPECT_EQ(row0.instrument, 0);
+    EXPECT_EQ(row0.leftCommand, CommandSetVolume);
+    EXPECT_EQ(row0.rightCommand, CommandScaledSetSpeed);
+    EXPECT_EQ(row0.rightParameter, 4);
+    EXPECT_EQ(At(*song, 0, 1, 1).rightCommand, CommandPatternBreak);
+    EXPECT_EQ(At(*song, 0, 0, 0).note, 48);
+    EXPECT_EQ(conversionLosses.structure, 0u);
 }
 
 TEST(ItModule, PackedRowsRecallTheChannelsLastMaskAndValues) {
