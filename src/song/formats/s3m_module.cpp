@@ -8,6 +8,7 @@
 
 #include "song/effect_command.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/s3i_sample.h"
@@ -53,16 +54,45 @@ uint8_t ConvertNote(uint8_t note) {
     return converted < kNoteCount ? static_cast<uint8_t>(converted) : EventNone;
 }
 
-uint8_t ConvertExtended(uint8_t parameter) {
-    uint8_t y = parameter & 0x0F;
+// An S command that has no counterpart: no command, counted as lost.
+void LoseCommand(uint8_t& command, uint8_t& commandParameter, uint32_t feature = 0) {
+    command = 0;
+    commandParameter = 0;
+    ++conversionLosses.commands;
+    conversionLosses.features |= feature;
+}
+
+// The S command by its meaning: S1..S4 and SB are extended commands of
+// other numbers, S8 and SC..SE those of the same numbers, S90/S91 the
+// surround switch; SA (stereo control) and S0 (filter) do nothing here; the
+// later trackers' S5 (panbrello wave), S6 (fine pattern delay), S7 (note
+// actions and envelopes), the other S9 sound controls and SF have nothing
+// to become.
+void ConvertSpecial(uint8_t parameter, uint8_t& command, uint8_t& commandParameter) {
+    const uint8_t y = parameter & 0x0F;
+    command = CommandExtended;
+    commandParameter = parameter;
     switch (parameter >> 4) {
-    case 0x1: return ExtendedParameter(ExtendedGlissandoCommand, y);
-    case 0x2: return ExtendedParameter(ExtendedFinetuneCommand, y);
-    case 0x3: return ExtendedParameter(ExtendedVibratoWaveCommand, y);
-    case 0x4: return ExtendedParameter(ExtendedTremoloWaveCommand, y);
-    case 0xA: return y;  // stereo control: nothing here
-    case 0xB: return ExtendedParameter(ExtendedPatternLoopCommand, y);
-    default: return parameter;
+    case 0x0: commandParameter = y; break;
+    case 0x1: commandParameter = ExtendedParameter(ExtendedGlissandoCommand, y); break;
+    case 0x2: commandParameter = ExtendedParameter(ExtendedFinetuneCommand, y); break;
+    case 0x3: commandParameter = ExtendedParameter(ExtendedVibratoWaveCommand, y); break;
+    case 0x4: commandParameter = ExtendedParameter(ExtendedTremoloWaveCommand, y); break;
+    case 0x5: LoseCommand(command, commandParameter, LostPanbrello); break;
+    case 0x6: LoseCommand(command, commandParameter); break;
+    case 0x7: LoseCommand(command, commandParameter, LostEnvelopeControl); break;
+    case 0x9:
+        if (y <= 1) {
+            command = CommandSurround;
+            commandParameter = y;
+        } else {
+            LoseCommand(command, commandParameter, LostSurround);
+        }
+        break;
+    case 0xA: commandParameter = y; break;  // stereo control: nothing here
+    case 0xB: commandParameter = ExtendedParameter(ExtendedPatternLoopCommand, y); break;
+    case 0xF: LoseCommand(command, commandParameter); break;
+    default: break;  // S8, SC, SD, SE
     }
 }
 
@@ -157,7 +187,7 @@ void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8
             commandParameter = ExtendedParameter(ExtendedRetriggerCommand, parameter);
         }
         break;
-    case 19: commandParameter = ConvertExtended(parameter); break;
+    case 19: ConvertSpecial(parameter, command, commandParameter); break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/s3i_sample.h"
 #include "song/song.h"
@@ -216,6 +217,12 @@ TEST(S3mReader, EffectLettersBecomeCommands) {
         {19, 0xB2, 14, 0x62}, {19, 0xC2, 14, 0xC2}, {20, 0x90, 15, 0x90}, {21, 0x22, 30, 0x22},
         {22, 0x30, 16, 0x30}, {24, 0x40, 8, 0x40},  {23, 1, 0, 0},       {26, 1, 0, 0},       {27, 1, 0, 0},
         {0, 5, 0, 0},
+        // S commands of later trackers: surround by its meaning, the rest
+        // (panbrello wave, fine pattern delay, note actions, sound
+        // control, SF) as nothing rather than as the extended command of
+        // their number.
+        {19, 0x91, 24, 1},    {19, 0x90, 24, 0},  {19, 0x53, 0, 0},    {19, 0x62, 0, 0},    {19, 0x73, 0, 0},
+        {19, 0x98, 0, 0},     {19, 0xF1, 0, 0},   {19, 0x81, 14, 0x81}, {19, 0xD1, 14, 0xD1}, {19, 0xE1, 14, 0xE1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.letter));
@@ -224,6 +231,12 @@ TEST(S3mReader, EffectLettersBecomeCommands) {
         EXPECT_EQ(command, c.command);
         EXPECT_EQ(parameter, c.commandParameter);
     }
+    // What has nothing to become is counted as lost.
+    ResetConversionLosses();
+    uint8_t command = 0, parameter = 0;
+    for (uint8_t lost : {0x53, 0x62, 0x73, 0x98, 0xF1}) ConvertS3mEffect(19, lost, command, parameter);
+    ConvertS3mEffect(19, 0x91, command, parameter);
+    EXPECT_EQ(conversionLosses.commands, 5u);
 }
 
 TEST(S3mReader, DamagedPatternsStayWithinBounds) {
