@@ -295,8 +295,32 @@ def it_muted_channel():
     return fixture
 
 
+def missing_pattern(format_):
+    """The order list names a pattern the file does not hold between two
+    that it does."""
+    fixture = row_trace(format_, 4, {})
+    fixture["orders"] = [0, 5, 0]
+    return fixture
+
+
+def it_repeat_special():
+    """S00 repeats the channel's last S command: here a note cut at tick 2."""
+    cells = {(0, 0): C("C-4", 1, None, LETTER["S"], 0xC2), (2, 0): C("C-4", 1, None, LETTER["S"], 0x00),
+             (4, 0): C("C-4", 1)}
+    return song("it", cells, rows=8, speed=6)
+
+
+def it_slow_tempo():
+    fixture = row_trace("it", 4, {}, speed=2)
+    fixture["tempo"] = 24
+    return fixture
+
+
 def fixtures():
-    result = [("it-muted-channel", it_muted_channel())]
+    result = [("it-muted-channel", it_muted_channel()), ("it-slow-tempo", it_slow_tempo()),
+              ("it-repeat-special", it_repeat_special())]
+    for format_ in ("s3m", "xm", "it"):
+        result.append((f"{format_}-missing-pattern", missing_pattern(format_)))
     for format_ in ("mod", "s3m", "xm", "it"):
         result.append((f"{format_}-offset-without-note", offset_without_note(format_)))
         result.append((f"{format_}-offset-after-end", offset_after_end(format_)))

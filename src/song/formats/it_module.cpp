@@ -13,6 +13,7 @@
 #include "song/formats/it_instrument.h"
 #include "song/formats/it_sample.h"
 #include "song/formats/load_error.h"
+#include "song/formats/order_list.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
@@ -251,6 +252,7 @@ struct ItLoad {
     std::vector<ItInstrumentHeader> instruments;
     std::vector<ItPattern> patterns;
     std::vector<std::vector<ItSampleUse>> uses;  // per instrument: what each of its samples is made from
+    std::vector<uint16_t> fileOrders;             // up to the end marker
 };
 
 void SetUpSong(ItLoad& load) {
@@ -274,6 +276,7 @@ bool ReadOrders(ItLoad& load) {
     std::vector<uint16_t> orders;
     for (uint8_t entry : list) {
         if (entry == kOrderEnd) break;
+        load.fileOrders.push_back(entry);
         if (entry != kOrderSkip) orders.push_back(entry);
     }
     Song& song = *load.song;
@@ -363,6 +366,40 @@ bool ReadPatterns(ItLoad& load) {
         }
     }
     return true;
+}
+
+constexpr uint8_t kSpecialLetter = 19;  // S
+
+// S00 repeats the last S command of its channel. The player has no such
+// memory (each S command becomes a command of its own), so the reader
+// writes the command S00 stands for: the last one before it in the order
+// the song plays its patterns, each pattern taken the first time the order
+// list reaches it (patterns it never reaches on their own).
+void ResolveRepeatedSpecials(ItLoad& load) {
+    std::vector<bool> done(load.patterns.size(), false);
+    uint8_t memory[kChannels] = {};
+    auto resolve = [&](ItPattern& pattern) {
+        for (ItCell& cell : pattern.cells) {
+            if (!(cell.mask & kMaskEffect) || cell.effect != kSpecialLetter) continue;
+            if (cell.parameter != 0) {
+                memory[cell.channel] = cell.parameter;
+            } else {
+                cell.parameter = memory[cell.channel];
+            }
+        }
+    };
+    const Song& song = *load.song;
+    for (int i = 0; i < song.orderCount; ++i) {
+        const size_t p = song.orders[i].pattern;
+        if (p >= load.patterns.size() || done[p]) continue;
+        done[p] = true;
+        resolve(load.patterns[p]);
+    }
+    for (size_t p = 0; p < load.patterns.size(); ++p) {
+        if (done[p]) continue;
+        std::fill(std::begin(memory), std::end(memory), uint8_t{0});
+        resolve(load.patterns[p]);
+    }
 }
 
 // A muted channel plays nothing but its commands still act (speed, tempo,
@@ -601,7 +638,12 @@ Song* ReadLoad(ItLoad& load) {
     if (!ReadSampleHeaders(load)) return nullptr;
     if (!ReadInstrumentHeaders(load)) return nullptr;
     if (!ReadPatterns(load)) return nullptr;
+    ResolveRepeatedSpecials(load);
     if (!BuildPatterns(load)) return nullptr;
+    // Skip markers and entries naming patterns the header does not count
+    // are left out, as players pass over them.
+    if (!SettleOrderList(*load.song, load.fileOrders, static_cast<int>(load.patternOffsets.size()), kOrderSkip))
+        return Fail(LoadNoConventionalMemory);
     if (!BuildInstruments(load)) return nullptr;
     FoldGlobalVolume(load);
     LoadError = LoadOk;

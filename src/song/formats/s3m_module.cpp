@@ -10,6 +10,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
+#include "song/formats/order_list.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/s3i_sample.h"
 #include "song/play_behaviour.h"
@@ -209,6 +210,7 @@ struct S3mLayout {
     std::vector<uint16_t> instrumentOffsets;
     std::vector<uint16_t> patternOffsets;
     std::vector<S3mSampleHeader> sampleHeaders;
+    std::vector<uint16_t> fileOrders;  // up to the end marker
 };
 
 // The steps return LoadOk or the code they failed with, LoadError set.
@@ -239,19 +241,23 @@ void ApplyHeader(const uint8_t (&header)[kHeaderSize], Song& song, S3mLayout& la
     layout.width = song.patternWidth;
 }
 
-// The order list ends at the first end marker; skip markers are dropped.
-uint8_t ReadOrders(ByteReader& file, Song& song, const S3mLayout& layout) {
+// The order list ends at the first end marker; the song's list is made once
+// the patterns are read (SettleOrders).
+uint8_t ReadOrders(ByteReader& file, S3mLayout& layout) {
     std::vector<uint8_t> orderList(layout.orderBytes);
     if (!file.Bytes(orderList.data(), orderList.size())) return Failed(LoadHeaderTruncated);
-    std::vector<uint16_t> orders;
     for (uint8_t entry : orderList) {
         if (entry == kOrderEnd) break;
-        if (entry != kOrderSkip) orders.push_back(entry);
+        layout.fileOrders.push_back(entry);
     }
-    song.orders = new (std::nothrow) OrderEntry[orders.empty() ? 1 : orders.size()];
-    if (!song.orders) return Failed(LoadNoConventionalMemory);
-    song.orderCount = static_cast<uint16_t>(orders.size());
-    for (size_t i = 0; i < orders.size(); ++i) song.orders[i].pattern = orders[i];
+    return LoadOk;
+}
+
+// Skip markers and entries naming patterns the header does not count are
+// left out, as players pass over them.
+uint8_t SettleOrders(Song& song, const S3mLayout& layout) {
+    if (!SettleOrderList(song, layout.fileOrders, layout.patternPointers, kOrderSkip))
+        return Failed(LoadNoConventionalMemory);
     return LoadOk;
 }
 
@@ -381,8 +387,9 @@ Song* ReadS3mModule(ByteReader& file) {
     std::unique_ptr<Song> song(new (std::nothrow) Song);
     if (!song) return Fail(LoadNoConventionalMemory);
     ApplyHeader(header, *song, layout);
-    if (ReadOrders(file, *song, layout) != LoadOk || ReadPointers(file, *song, layout) != LoadOk ||
-        ReadInstruments(file, *song, layout) != LoadOk || ReadPatterns(file, *song, layout) != LoadOk)
+    if (ReadOrders(file, layout) != LoadOk || ReadPointers(file, *song, layout) != LoadOk ||
+        ReadInstruments(file, *song, layout) != LoadOk || ReadPatterns(file, *song, layout) != LoadOk ||
+        SettleOrders(*song, layout) != LoadOk)
         return nullptr;
     LoadError = LoadOk;
     if (ReadSamples(file, *song, layout) != LoadOk) return nullptr;

@@ -9,6 +9,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
+#include "song/formats/order_list.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/xm_effects.h"
 #include "song/formats/xm_instrument.h"
@@ -229,6 +230,13 @@ Song* ReadXmModule(ByteReader& file) {
                 return song;
             }
         }
+    }
+    // Entries naming patterns the file does not hold are left out, as
+    // players pass over them.
+    std::vector<uint16_t> fileOrders(header + kOrderTableOffset, header + kOrderTableOffset + orderCount);
+    if (orderCount > 0 && !SettleOrderList(*song, fileOrders, patternCount, -1)) {
+        Fail(LoadNoConventionalMemory);
+        return song;
     }
 
     // The format holds at most 128 instruments; the first 128 of a larger

@@ -116,6 +116,41 @@ TEST(ItModule, AMutedChannelKeepsItsCommandsAndPlaysNoNote) {
     EXPECT_EQ(conversionLosses.structure, 0u);
 }
 
+TEST(ItModule, S00RepeatsTheChannelsLastSCommandInPlayingOrder) {
+    // Pattern 1 plays first: its SC2 (note cut at tick 2) is what pattern
+    // 0's S00 repeats; pattern 2, which no order reaches, has nothing to
+    // repeat.
+    ItFile file;
+    file.samples.push_back(SampleRecipe::Of({1, 2, 3, 4}));
+    file.orders = {1, 0, 255};
+    file.patterns.push_back({4, Packer().Event(0, 8, {19, 0x00}).EndRow().bytes});
+    file.patterns.push_back({4, Packer().Event(0, 8, {19, 0xC2}).EndRow().Event(0, 8, {19, 0x00}).EndRow().bytes});
+    file.patterns.push_back({4, Packer().Event(0, 8, {19, 0x00}).EndRow().bytes});
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    const PatternEvent cut = {EventNone, 0, CommandExtended, 0, ExtendedParameter(ExtendedNoteCutCommand, 2), 0};
+    for (const auto& [pattern, row] : {std::pair{1, 1}, std::pair{0, 0}}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(At(*song, pattern, row, 0).rightCommand, cut.rightCommand);
+        EXPECT_EQ(At(*song, pattern, row, 0).rightParameter, cut.rightParameter);
+    }
+    EXPECT_EQ(At(*song, 2, 0, 0).rightCommand, 0);
+}
+
+TEST(ItModule, OrdersOfMissingPatternsArePassedOver) {
+    ItFile file;
+    file.samples.push_back(SampleRecipe::Of({1, 2, 3, 4}));
+    file.orders = {0, 7, 254, 0, 255};
+    file.patterns.push_back({4, Packer().Event(0, 8, {2, 3}).EndRow().bytes});  // B03
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(song->orderCount, 2);
+    EXPECT_EQ(song->orders[1].pattern, 0);
+    // B03 meant the file's fourth entry, now the second.
+    EXPECT_EQ(At(*song, 0, 0, 0).rightCommand, CommandPositionJump);
+    EXPECT_EQ(At(*song, 0, 0, 0).rightParameter, 1);
+}
+
 TEST(ItModule, PackedRowsRecallTheChannelsLastMaskAndValues) {
     Packer rows;
     rows.Event(3, 1 | 2 | 4 | 8, {60, 1, 32, 4, 0x12}).EndRow();  // C-5, instrument 1, volume 32, D12

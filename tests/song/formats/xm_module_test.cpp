@@ -167,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmReader, SongHeaderFieldsAndPanning) {
-    XmFile file(6, 0, 0, 3);
+    // Eight empty patterns, for the orders to name.
+    XmFile file(6, 8, 0, 3);
+    for (int p = 0; p < 8; ++p) file.AddPattern(64, {});
     PutLE16(&file.bytes[76], 3);
     PutLE16(&file.bytes[78], 140);
     file.bytes[80] = 2;
@@ -189,8 +191,9 @@ TEST(XmReader, SongHeaderFieldsAndPanning) {
 }
 
 TEST(XmReader, SongLengthAboveTheOrderTableReadsOnlyTheTable) {
-    XmFile file(2, 0, 0, 300);
+    XmFile file(2, 256, 0, 300);
     for (int i = 0; i < 256; ++i) file.bytes[80 + i] = static_cast<uint8_t>(i);
+    for (int p = 0; p < 256; ++p) file.AddPattern(1, {});
     std::unique_ptr<Song> song = Read(file.bytes);
     ASSERT_EQ(LoadError, 0);
     ASSERT_EQ(song->orderCount, 256);
@@ -531,6 +534,10 @@ TEST(XmWriter, SongWithoutOrdersPlaysPatternZero) {
 
 TEST(XmWriter, OrdersXmCannotHoldAreLeftOut) {
     std::unique_ptr<Song> song = MakeSong(2, 1);
+    // Patterns for every order that fits to name.
+    delete[] song->patterns;
+    song->patterns = new Pattern[200];
+    song->patternCount = 200;
     delete[] song->orders;
     song->orderCount = 300;
     song->orders = new OrderEntry[300];
