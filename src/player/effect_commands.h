@@ -110,6 +110,10 @@ void FirstTickGlobalVolume(int channel, int column);
 void FirstTickGlobalVolumeSlide(int channel, int column);
 void FirstTickTrackVolume(int channel, int column);
 void FirstTickTremor(int channel, int column);
+// Before a row's commands: where tremolo leaves the note's volume as it was,
+// a column's tremolo of the row before gives back the volume it swung
+// around (unless the row's note or instrument sets one of its own).
+void SettleTremolo(int channel, const PatternEvent& event);
 // Whether tremor follows an imported format's rule: the next tremor goes on
 // counting where the last stopped, muting from its row's start if it stopped
 // muted.

@@ -151,6 +151,7 @@ void RunFirstTickEffects(int channelCount) {
     for (int channel = 0; channel < channelCount; ++channel) {
         const PatternEvent* event = CurrentRowEvent(channel);
         if (!event) event = &kEmpty;
+        SettleTremolo(channel, *event);
         StartColumn(channel, LeftColumn, event->leftCommand, event->leftParameter);
         StartColumn(channel, RightColumn, event->rightCommand, event->rightParameter);
         // Fine slides and finetune of the first tick are heard at once.

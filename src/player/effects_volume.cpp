@@ -1,6 +1,8 @@
 // Volume commands: slides, tremolo, tremor, set volume, global and track
 // volume. Voice volumes go through SetChannelVoiceVolume so a MIDI note on
 // the channel follows.
+#include <initializer_list>
+
 #include "player/effect_commands.h"
 #include "player/instrument_playback.h"
 #include "player/play_rules.h"
@@ -18,7 +20,8 @@ void TremoloTick(int channel, int column) {
         return;
     }
     const int32_t* wave = channels[channel].tremoloWave ? channels[channel].tremoloWave : sineWave;
-    SetChannelVoiceVolume(channel, state.savedVolume + state.tremoloDepth * wave[position] / 64);
+    const int32_t scale = FollowsRule(PlayBehaviourTremoloAroundVolume) ? 32 : 64;
+    SetChannelVoiceVolume(channel, state.savedVolume + state.tremoloDepth * wave[position] / scale);
     // Where the wave waits for the second tick, the first only hears it.
     if (!(firstTick && FollowsRule(PlayBehaviourWavesWaitFirstTick))) position += state.tremoloSpeed;
     state.counter = position;
@@ -143,6 +146,15 @@ void FirstTickTremor(int channel, int column) {
 
 bool FormatsTremor() {
     return FollowsRule(PlayBehaviourTremorPlusOne) || FollowsRule(PlayBehaviourTremorZeroIsOne);
+}
+
+void SettleTremolo(int channel, const PatternEvent& event) {
+    if (!FollowsRule(PlayBehaviourTremoloAroundVolume)) return;
+    if (event.note < kNoteCount || event.instrument != 0) return;
+    for (int column : {LeftColumn, RightColumn}) {
+        const EffectColumnState& state = ColumnState(channel, column);
+        if (state.command == CommandTremolo) SetChannelVoiceVolume(channel, state.savedVolume);
+    }
 }
 
 void EndTremor(int channel, int column) {

@@ -16,6 +16,7 @@ constexpr const char* kNames[kPlayBehaviourBits] = {
     "tremor-waits-first-tick",
     "auto-vibrato-fine",
     "amiga-clock",
+    "tremolo-around-volume",
 };
 
 }  // namespace

@@ -47,10 +47,14 @@ enum PlayBehaviour : uint32_t {
     // Periods (of the periodic table) sound at the PAL Amiga's clock,
     // 3,546,895 Hz, instead of 3,579,545 Hz: 16 cents lower.
     PlayBehaviourAmigaClock = 1u << 12,
+    // Tremolo swings the volume heard by up to four times its depth (not
+    // twice) around the note's volume, which it leaves as it was: the next
+    // row starts from the volume it swung around.
+    PlayBehaviourTremoloAroundVolume = 1u << 13,
 };
 
 // How many bits are named (the highest one + 1).
-constexpr int kPlayBehaviourBits = 13;
+constexpr int kPlayBehaviourBits = 14;
 
 // The name --info gives a bit (0..kPlayBehaviourBits - 1), null for a bit
 // without one.

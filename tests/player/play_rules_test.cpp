@@ -208,6 +208,36 @@ TEST_F(PlayRulesTest, TremoloOnTheRowsFirstTick) {
     }
 }
 
+TEST_F(PlayRulesTest, TremoloThatSwingsOnlyTheVolumeHeard) {
+    // Tremolo 4x8 on two rows of 2 ticks, a note of volume 32, then a row
+    // without it: own rules swing twice the depth around the volume left by
+    // the row before; the format's rule four times around the note's.
+    const struct {
+        const char* what;
+        uint32_t rules;
+        std::vector<int> volumes;
+    } cases[] = {
+        {"own rules", 0, {32 + 8 * sineWave[0] / 64, 32 + 8 * sineWave[4] / 64, 38 + 8 * sineWave[8] / 64,
+                          38 + 8 * sineWave[12] / 64, 38 + 8 * sineWave[12] / 64}},
+        {"around the note's volume", PlayBehaviourTremoloAroundVolume,
+         {32 + 8 * sineWave[0] / 32, 32 + 8 * sineWave[4] / 32, 32 + 8 * sineWave[8] / 32,
+          32 + 8 * sineWave[12] / 32, 32}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        instrument = AddInstrument(8363, 48, 32);
+        Build({{0, NoteWith(48, 1, CommandTremolo, 0x48)}, {1, Command(CommandTremolo, 0x48)}}, 2, item.rules);
+        Play();
+        std::vector<int> seen;
+        for (size_t tick = 0; tick < item.volumes.size(); ++tick) {
+            Tick();
+            seen.push_back(static_cast<int>(device.LastVolume(0) / 256));
+        }
+        EXPECT_EQ(seen, item.volumes);
+    }
+}
+
 TEST_F(PlayRulesTest, AmigaModulesSoundAtTheirMachinesClock) {
     for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourAmigaClock)}) {
         SCOPED_TRACE(rules);

@@ -52,7 +52,8 @@ constexpr uint16_t kMaxPeriod = 0x0FFF;
 // Where the format's playing rules differ from this program's own.
 constexpr uint32_t kModPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesPlainFirstTick |
                                      PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
-                                     PlayBehaviourAmigaClock;
+                                     PlayBehaviourAmigaClock |
+        PlayBehaviourTremoloAroundVolume;
 
 // The cell holds the classic commands 0..15, numbered as the song's commands.
 constexpr uint8_t kCellCommandCount = 16;

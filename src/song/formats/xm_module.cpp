@@ -50,7 +50,8 @@ enum : uint8_t {
 // Where the format's playing rules differ from this program's own.
 constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
                                     PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
-        PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine;
+        PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine |
+        PlayBehaviourTremoloAroundVolume;
 
 constexpr auto Fail = SetLoadError;
 
