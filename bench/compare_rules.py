@@ -316,8 +316,75 @@ def it_slow_tempo():
     return fixture
 
 
+def decaying_instrument(points=((0, 64), (24, 0))):
+    return Instrument(sample=1, volume_envelope=Envelope(list(points)))
+
+
+def xm_note_rules():
+    ED = 0xD0
+    fixtures = []
+    # A delayed note with an instrument number takes its defaults; the old
+    # note plays on at its volume until then.
+    cells = {(0, 0): C("C-4", 1, 0x20), (2, 0): C("E-4", 1, None, XM["extended"], ED | 3)}
+    fixtures.append(("xm-delay-with-instrument", song("xm", cells, rows=6, speed=6)))
+    # Key-off without a volume envelope, then a volume: heard again?
+    cells = {(0, 0): C("C-4", 1), (2, 0): C("off"), (4, 0): C(None, 0, 0x40)}
+    fixtures.append(("xm-keyoff-then-volume", song("xm", cells, rows=8, speed=4)))
+    # Key-off with a sustained envelope: released, fading.
+    envelope = Envelope([(0, 64), (4, 64), (20, 0)], sustain=1)
+    cells = {(0, 0): C("C-4", 1), (3, 0): C("off")}
+    fixtures.append(("xm-keyoff-envelope", song("xm", cells, rows=10, speed=4,
+                                                instruments=[Instrument(sample=1, volume_envelope=envelope)])))
+    # An instrument number alone restarts the envelope.
+    cells = {(0, 0): C("C-4", 1), (5, 0): C(None, 1)}
+    fixtures.append(("xm-instrument-alone", song("xm", cells, rows=10, speed=4,
+                                                 instruments=[decaying_instrument()])))
+    # Tone portamento with an instrument number after the envelope ended.
+    cells = {(0, 0): C("C-4", 1), (8, 0): C("E-4", 1, None, XM["porta"], 0x08)}
+    fixtures.append(("xm-porta-restarts-envelope", song("xm", cells, rows=12, speed=4,
+                                                        instruments=[decaying_instrument()])))
+    # Key-off command K at tick 2 without an envelope.
+    cells = {(0, 0): C("C-4", 1), (2, 0): C(None, 0, None, XM["keyoff"], 2)}
+    fixtures.append(("xm-keyoff-command", song("xm", cells, rows=6, speed=6)))
+    return fixtures
+
+
+def delay_with_instrument(format_):
+    """A delayed note with an instrument number: the old note keeps its
+    volume until the new one starts at its defaults."""
+    if format_ == "mod":
+        cells = {(0, 0): C("C-4", 1, None, XM["volume"], 16), (2, 0): C("E-4", 1, None, XM["extended"], 0xD3)}
+    else:
+        cells = {(0, 0): C("C-4", 1, 16), (2, 0): C("E-4", 1, None, LETTER["S"], 0xD3)}
+    return song(format_, cells, rows=6, speed=6)
+
+
+def it_note_rules():
+    fixtures = [("mod-delay-with-instrument", delay_with_instrument("mod")),
+                ("s3m-delay-with-instrument", delay_with_instrument("s3m"))]
+    short = Sample(data=sine_cycle(16, 100) * 200, loop=None)  # 3200 frames: 0.38 s
+    # An instrument number alone after the sample ended (sample mode).
+    cells = {(0, 0): C("C-4", 1), (8, 0): C(None, 1)}
+    fixtures.append(("it-instrument-alone", song("it", cells, rows=16, speed=4, samples=[short])))
+    # The Q retrigger counter runs across rows: Q03 at speed 4, on a sample
+    # that fades so that every restart is heard.
+    fading = Sample(data=[int(v * 0.996 ** i) for i, v in enumerate(sine_cycle(16, 120) * 120)], loop=None)
+    cells = {(r, 0): C("C-4" if r == 0 else None, 1 if r == 0 else 0, None, LETTER["Q"], 0x03) for r in range(4)}
+    fixtures.append(("it-retrigger-across-rows", song("it", cells, rows=6, speed=4, samples=[fading])))
+    # SD7 at speed 4: the delay is past the row's ticks; the note, its
+    # instrument and volume never come.
+    cells = {(0, 0): C("C-4", 1, 32), (2, 0): C("E-4", 1, None, LETTER["S"], 0xD7)}
+    fixtures.append(("it-delay-past-row", song("it", cells, rows=6, speed=4)))
+    # Note off without an envelope, then a volume.
+    cells = {(0, 0): C("C-4", 1), (2, 0): C("off"), (4, 0): C(None, 0, 48)}
+    fixtures.append(("it-noteoff-then-volume", song("it", cells, rows=8, speed=4)))
+    cells = {(0, 0): C("C-4", 1), (2, 0): C("off"), (4, 0): C(None, 0, 48)}
+    fixtures.append(("s3m-noteoff-then-volume", song("s3m", cells, rows=8, speed=4)))
+    return fixtures
+
+
 def fixtures():
-    result = [("it-muted-channel", it_muted_channel()), ("it-slow-tempo", it_slow_tempo()),
+    result = xm_note_rules() + it_note_rules() + [("it-muted-channel", it_muted_channel()), ("it-slow-tempo", it_slow_tempo()),
               ("it-repeat-special", it_repeat_special())]
     for format_ in ("s3m", "xm", "it"):
         result.append((f"{format_}-missing-pattern", missing_pattern(format_)))

@@ -152,6 +152,8 @@ void FirstTickMultiRetrigger(int channel, int column);
 void ExtendedRetrigger(int channel, int column);
 void ExtendedNoteCut(int channel, int column);
 void ExtendedNoteDelay(int channel, int column);
+// Whether the channel's current row holds a note delay in either column.
+bool RowHoldsNoteDelay(int channel);
 
 // Panning (effects_panning.cpp).
 void FirstTickFinePan(int channel, int column);

@@ -162,6 +162,11 @@ uint8_t DelayedNoteOf(int channel) {
 
 }  // namespace
 
+bool RowHoldsNoteDelay(int channel) {
+    const PatternEvent* event = CurrentRowEvent(channel);
+    return event && DelaysNote(*event);
+}
+
 void FirstTickSampleOffset(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     uint8_t offset = Remember(state.sampleOffsetMemory, state.parameter);
@@ -169,7 +174,29 @@ void FirstTickSampleOffset(int channel, int column) {
     MoveToSampleOffset(channel, offset);
 }
 
-void FirstTickKeyOff(int channel, int) { KeyOffChannel(channel); }
+namespace {
+
+void KeyOffTick(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    if (state.counter != 0) {
+        state.counter -= 1;
+        return;
+    }
+    KeyOffChannel(channel);
+    state.tickHandler = nullptr;
+}
+
+}  // namespace
+
+void FirstTickKeyOff(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    if (!FollowsRule(PlayBehaviourKeyOffAtTick) || state.parameter == 0) {
+        KeyOffChannel(channel);
+        return;
+    }
+    state.counter = state.parameter;
+    state.tickHandler = KeyOffTick;
+}
 
 // The position stays inside the envelope's table: the per-tick update reads
 // the table at it, and a position past the last point never moves back.
@@ -185,17 +212,33 @@ void FirstTickEnvelopePosition(int channel, int column) {
     voice.volumeEnvelopePos = position > last ? last : position;
 }
 
+namespace {
+
+// The retrigger's interval, and its count afresh, unless the format's
+// count goes on across rows (begun afresh only by a note on the row).
+void StartRetriggerCount(int channel, EffectColumnState& state, int32_t interval) {
+    state.slideStep = interval;
+    if (FollowsRule(PlayBehaviourRetriggerCountsOn) && !RowStartsNoteNow(channel)) {
+        // The column may have counted other things meanwhile.
+        if (state.counter > interval) state.counter = interval;
+        return;
+    }
+    state.counter = interval;
+}
+
+}  // namespace
+
 void FirstTickMultiRetrigger(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     uint8_t value = Remember(state.multiRetrigMemory, state.parameter);
-    state.counter = state.slideStep = value & 15;
+    StartRetriggerCount(channel, state, value & 15);
     state.retrigVolumeMode = value >> 4;
     state.tickHandler = MultiRetriggerTick;
 }
 
 void ExtendedRetrigger(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
-    state.counter = state.slideStep = state.parameter & 15;
+    StartRetriggerCount(channel, state, state.parameter & 15);
     state.tickHandler = RetriggerTick;
 }
 

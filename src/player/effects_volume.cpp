@@ -113,7 +113,13 @@ void FirstTickVolumeSlide(int channel, int column) {
 }
 
 void FirstTickSetVolume(int channel, int column) {
-    SetVoiceAndChannelVolume(channel, ColumnState(channel, column).parameter);
+    const int32_t volume = ColumnState(channel, column).parameter;
+    if (FollowsRule(PlayBehaviourDelayHoldsEvent) && RowHoldsNoteDelay(channel)) {
+        // The delayed note starts at this volume; the sounding one keeps its own.
+        channels[channel].volume = static_cast<uint8_t>(ClampInt(volume, 0, kMaxVolume));
+        return;
+    }
+    SetVoiceAndChannelVolume(channel, volume);
 }
 
 void FirstTickGlobalVolume(int channel, int column) {

@@ -112,12 +112,72 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
     }
 }
 
+bool HoldsNoteDelay(const PatternEvent& event) {
+    auto delays = [](uint8_t command, uint8_t parameter) {
+        return command == CommandExtended && (parameter >> 4) == ExtendedNoteDelayCommand;
+    };
+    return delays(event.leftCommand, event.leftParameter) || delays(event.rightCommand, event.rightParameter);
+}
+
+// An instrument number on a row whose note does not start, where the
+// format restarts the sounding note's instrument state instead: the sample
+// plays on, with its volume and the envelopes, fadeout and auto-vibrato
+// from their start. The number is kept for the next note.
+void RestartInstrumentState(int channel, const PatternEvent& event) {
+    ChannelState& state = channels[channel];
+    state.instrument = event.instrument;
+    VoiceState& voice = VoiceOf(channel);
+    if (!voice.sample || !voice.instrument) return;
+    state.volume = static_cast<uint8_t>(voice.sample->defaultVolume);
+    SetChannelVoiceVolume(channel, state.volume);
+    StartInstrumentState(channel);
+    voice.released = 0;
+}
+
+// An instrument number alone, where the format plays the track's last note
+// again when the instrument differs or that note has ended.
+void ReplayLastNote(Song& song, int channel, const PatternEvent& event) {
+    ChannelState& state = channels[channel];
+    const int voice = VoiceIndexOf(channel);
+    const bool differs = voices[voice].instrument != InstrumentNumbered(song, event.instrument);
+    state.instrument = event.instrument;
+    if (differs || !voices[voice].sample || !VXA.IsVoiceActive(voice)) {
+        StartRowNote(song, channel, event);
+        return;
+    }
+    state.volume = static_cast<uint8_t>(voices[voice].sample->defaultVolume);
+    SetChannelVoiceVolume(channel, state.volume);
+}
+
+// The formats' rules for an instrument number whose note does not start on
+// the row's first tick; false where this program's own apply.
+bool InstrumentByFormatsRule(Song& song, int channel, const PatternEvent& event) {
+    if (FollowsRule(PlayBehaviourDelayHoldsEvent) && HoldsNoteDelay(event)) {
+        // The delayed note starts with it.
+        channels[channel].instrument = event.instrument;
+        return true;
+    }
+    if (FollowsRule(PlayBehaviourInstrumentRestartsEnvelopes)) {
+        RestartInstrumentState(channel, event);
+        return true;
+    }
+    if (FollowsRule(PlayBehaviourInstrumentReplaysNote) && event.note == EventNone) {
+        ReplayLastNote(song, channel, event);
+        return true;
+    }
+    return false;
+}
+
 void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {
     ChannelState& state = channels[channel];
     if (event.note != EventNone) state.note = event.note;
     bool triggers = event.note != EventNone && !DelaysTrigger(event.rightCommand, event.rightParameter) &&
                     !DelaysTrigger(event.leftCommand, event.leftParameter);
 
+    if (event.instrument != 0 && !triggers && InstrumentByFormatsRule(song, channel, event)) {
+        state.basePeriod = state.period;
+        return;
+    }
     if (event.instrument != 0) {
         if (event.instrument != state.instrument) {
             state.instrument = event.instrument;

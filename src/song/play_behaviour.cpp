@@ -17,6 +17,13 @@ constexpr const char* kNames[kPlayBehaviourBits] = {
     "auto-vibrato-fine",
     "amiga-clock",
     "tremolo-around-volume",
+    "delay-holds-event",
+    "key-off-mutes",
+    "key-off-releases-only",
+    "key-off-at-tick",
+    "instrument-restarts-envelopes",
+    "instrument-replays-note",
+    "retrigger-counts-on",
 };
 
 }  // namespace

@@ -51,10 +51,32 @@ enum PlayBehaviour : uint32_t {
     // twice) around the note's volume, which it leaves as it was: the next
     // row starts from the volume it swung around.
     PlayBehaviourTremoloAroundVolume = 1u << 13,
+    // A note delay holds the row's whole event: its instrument number and
+    // its volume come with the delayed note, not on the row's first tick
+    // (and never, when the delay is longer than the row).
+    PlayBehaviourDelayHoldsEvent = 1u << 14,
+    // A key-off without a volume envelope mutes the note and lets it run
+    // on unheard: a later volume brings it back.
+    PlayBehaviourKeyOffMutes = 1u << 15,
+    // A key-off without a volume envelope leaves the note sounding: it only
+    // releases envelopes.
+    PlayBehaviourKeyOffReleasesOnly = 1u << 16,
+    // Key-off (command K) acts on the tick its parameter names.
+    PlayBehaviourKeyOffAtTick = 1u << 17,
+    // An instrument number without a note that starts (alone, or with a
+    // tone portamento) restarts the sounding note's envelopes, fadeout and
+    // auto-vibrato and gives it its sample's volume; the sample plays on.
+    PlayBehaviourInstrumentRestartsEnvelopes = 1u << 18,
+    // An instrument number alone plays the track's last note again, at its
+    // defaults, when the instrument differs or the note has ended.
+    PlayBehaviourInstrumentReplaysNote = 1u << 19,
+    // The retrigger's tick count goes on across rows; only a note started
+    // on the row begins it afresh.
+    PlayBehaviourRetriggerCountsOn = 1u << 20,
 };
 
 // How many bits are named (the highest one + 1).
-constexpr int kPlayBehaviourBits = 14;
+constexpr int kPlayBehaviourBits = 21;
 
 // The name --info gives a bit (0..kPlayBehaviourBits - 1), null for a bit
 // without one.

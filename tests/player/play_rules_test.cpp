@@ -387,4 +387,162 @@ TEST_F(PatternLoopRulesTest, ALoopStartInAnEarlierPattern) {
     }
 }
 
+// --- Notes, instrument numbers and key-offs ------------------------------------------
+
+PatternEvent Delayed(int note, int instrument, int ticks, int volume = -1) {
+    PatternEvent event = NoteWith(note, instrument, CommandExtended, ExtendedParameter(ExtendedNoteDelayCommand, ticks));
+    if (volume >= 0) {
+        event.leftCommand = CommandSetVolume;
+        event.leftParameter = static_cast<uint8_t>(volume);
+    }
+    return event;
+}
+
+TEST_F(PlayRulesTest, ANoteDelayHoldsTheWholeEventWhereTheFormatSaysSo) {
+    // Row 0 sounds at volume 16; row 1 (4 ticks) holds a delayed note: the
+    // volume heard on each of its ticks, and the notes started in it.
+    const struct {
+        const char* what;
+        PatternEvent row1;
+        uint32_t rules;
+        std::vector<int> volumes;
+        int starts;
+    } cases[] = {
+        {"own rules: the instrument's volume at once", Delayed(50, 1, 2), 0, {64, 64, 64, 64}, 1},
+        {"with the delayed note", Delayed(50, 1, 2), PlayBehaviourDelayHoldsEvent, {16, 16, 64, 64}, 1},
+        {"a volume with the delayed note", Delayed(50, 1, 2, 48), PlayBehaviourDelayHoldsEvent, {16, 16, 48, 48}, 1},
+        {"a delay past the row: never", Delayed(50, 1, 5), PlayBehaviourDelayHoldsEvent, {16, 16, 16, 16}, 0},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        Build({{0, NoteWith(48, 1, CommandSetVolume, 16)}, {1, item.row1}}, 4, item.rules);
+        Play();
+        Tick(4);
+        device.Clear();
+        std::vector<int> volumes;
+        for (size_t tick = 0; tick < item.volumes.size(); ++tick) {
+            Tick();
+            volumes.push_back(static_cast<int>(voices[0].volume));
+        }
+        EXPECT_EQ(volumes, item.volumes);
+        EXPECT_EQ(device.CountOf(SlotStartVoice, 0), item.starts);
+    }
+}
+
+TEST_F(PlayRulesTest, AKeyOffWithoutAVolumeEnvelope) {
+    // Row 1 keys off; row 2 sets the volume to 48.
+    const struct {
+        const char* what;
+        uint32_t rules;
+        bool sounding;  // the voice still plays after the key-off
+        int volumeAfterKeyOff;  // where it plays
+        int volumeAfterVolume;
+    } cases[] = {
+        {"own rules: the note stops", 0, false, 0, 0},
+        {"the note runs on unheard until a volume", PlayBehaviourKeyOffMutes, true, 0, 48},
+        {"the note sounds on", PlayBehaviourKeyOffReleasesOnly, true, 64, 48},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        Build({{0, Note(48, 1)}, {1, Note(EventKeyOff)}, {2, Command(CommandSetVolume, 48)}}, 1, item.rules);
+        Play();
+        Tick(2);
+        EXPECT_EQ(device.voiceActive[0], item.sounding);
+        if (!item.sounding) continue;
+        EXPECT_EQ(device.LastVolume(0) / 256, item.volumeAfterKeyOff);
+        Tick();
+        EXPECT_EQ(device.LastVolume(0) / 256, item.volumeAfterVolume);
+    }
+}
+
+TEST_F(PlayRulesTest, KeyOffCommandOnItsTick) {
+    for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourKeyOffAtTick)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        Build({{0, Note(48, 1)}, {1, Command(CommandKeyOff, 2)}}, 4, rules);
+        Play();
+        Tick(4);
+        std::vector<bool> sounding;
+        for (int tick = 0; tick < 4; ++tick) {
+            Tick();
+            sounding.push_back(device.voiceActive[0]);
+        }
+        const std::vector<bool> expected =
+            rules ? std::vector<bool>{true, true, false, false} : std::vector<bool>{false, false, false, false};
+        EXPECT_EQ(sounding, expected);
+    }
+}
+
+TEST_F(PlayRulesTest, AnInstrumentNumberWithoutANoteThatStarts) {
+    // A decaying volume envelope; row 2 holds the instrument number alone or
+    // with a tone portamento. Where the envelope stands after row 2's first
+    // tick, and whether a note started on it.
+    const struct {
+        const char* what;
+        PatternEvent row2;
+        uint32_t rules;
+        int envelopePosition;
+        int starts;
+    } cases[] = {
+        {"own rules: the volume only", Note(EventNone, 1), 0, 9, 0},
+        {"the envelope starts again", Note(EventNone, 1), PlayBehaviourInstrumentRestartsEnvelopes, 1, 0},
+        {"with a tone portamento too", NoteWith(50, 1, CommandTonePortamento, 0x10),
+         PlayBehaviourInstrumentRestartsEnvelopes, 1, 0},
+        {"the same instrument on a sounding note", Note(EventNone, 1), PlayBehaviourInstrumentReplaysNote, 9, 0},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Restart();
+        instrument = AddInstrument();
+        SetEnvelope(InstrumentAt(instrument).volumeEnvelope, {{0, 128}, {40, 0}});
+        Build({{0, Note(48, 1)}, {2, item.row2}}, 4, item.rules);
+        Play();
+        Tick(8);
+        device.Clear();
+        Tick();
+        EXPECT_EQ(voices[0].volumeEnvelopePos, item.envelopePosition);
+        EXPECT_EQ(device.CountOf(SlotStartVoice, 0), item.starts);
+    }
+}
+
+TEST_F(PlayRulesTest, AnInstrumentNumberAloneAfterTheNoteEnded) {
+    for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourInstrumentReplaysNote)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        Build({{0, Note(50, 1)}, {2, Note(EventNone, 1)}}, 1, rules);
+        Play();
+        Tick(2);
+        // The sample has played to its end on the device.
+        device.voiceActive[0] = false;
+        device.Clear();
+        Tick();
+        EXPECT_EQ(device.CountOf(SlotStartVoice, 0), rules ? 1 : 0);
+        EXPECT_EQ(channels[0].note, 50);
+    }
+}
+
+TEST_F(PlayRulesTest, RetriggerCountsAcrossRowsWhereTheFormatSaysSo) {
+    // E93 on three rows of 4 ticks: the ticks on which the note starts again.
+    const PatternEvent retrigger = Command(CommandExtended, ExtendedParameter(ExtendedRetriggerCommand, 3));
+    for (uint32_t rules : {0u, static_cast<uint32_t>(PlayBehaviourRetriggerCountsOn)}) {
+        SCOPED_TRACE(rules);
+        Restart();
+        PatternEvent first = retrigger;
+        first.note = 48;
+        first.instrument = 1;
+        Build({{0, first}, {1, retrigger}, {2, retrigger}}, 4, rules);
+        Play();
+        std::vector<int> restarts;
+        for (int tick = 0; tick < 12; ++tick) {
+            device.Clear();
+            Tick();
+            if (tick > 0 && device.CountOf(SlotStartVoice, 0) > 0) restarts.push_back(tick);
+        }
+        const std::vector<int> expected = rules ? std::vector<int>{3, 6, 9} : std::vector<int>{3, 7, 11};
+        EXPECT_EQ(restarts, expected);
+    }
+}
+
 }  // namespace

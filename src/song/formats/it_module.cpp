@@ -43,7 +43,9 @@ constexpr int kDefaultSpeed = 6;
 // Where the format's playing rules differ from this program's own.
 constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesRestartOnNote |
         PlayBehaviourTremorZeroIsOne | PlayBehaviourAutoVibratoFine |
-        PlayBehaviourLoopStartMovesOn;
+        PlayBehaviourLoopStartMovesOn |
+        PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffReleasesOnly | PlayBehaviourInstrumentReplaysNote |
+        PlayBehaviourRetriggerCountsOn;
 
 enum ItFlags : uint16_t {
     ItStereo = 1,

@@ -44,7 +44,8 @@ enum : uint8_t {
 constexpr uint32_t kS3mPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
                                      PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
         PlayBehaviourTremorPlusOne |
-        PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern;
+        PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern |
+        PlayBehaviourDelayHoldsEvent;
 
 // A failure sets the load error and gives no song.
 constexpr auto Fail = NothingLoaded;

@@ -51,7 +51,9 @@ enum : uint8_t {
 constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
                                     PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
         PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine |
-        PlayBehaviourTremoloAroundVolume;
+        PlayBehaviourTremoloAroundVolume |
+        PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffMutes | PlayBehaviourKeyOffAtTick |
+        PlayBehaviourInstrumentRestartsEnvelopes;
 
 constexpr auto Fail = SetLoadError;
 
