@@ -1,3 +1,4 @@
+#include "song/play_behaviour.h"
 #include "song/formats/it_module.h"
 
 #include <gtest/gtest.h>
@@ -642,6 +643,19 @@ TEST(ItModule, LoadedSongSavesAsXmModAndNative) {
         const Sample& saved = again->instruments[0].samples[0];
         EXPECT_EQ(saved.length / ((saved.flags & Sample16Bit) ? 2 : 1), 8u);
     }
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(ItModule, ASongPlaysByTheFormatsRules) {
+    auto song = Load(OnePattern(Packer().EndRow()).Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorZeroIsOne |
+                                    PlayBehaviourAutoVibratoFine | PlayBehaviourLoopStartMovesOn |
+                                    PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffReleasesOnly |
+                                    PlayBehaviourInstrumentReplaysNote | PlayBehaviourRetriggerCountsOn));
 }
 
 }  // namespace

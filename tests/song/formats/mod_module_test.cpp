@@ -1,3 +1,4 @@
+#include "song/play_behaviour.h"
 #include "song/formats/mod_module.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +494,20 @@ TEST(ModWriter, CorpusModulesSurviveARoundTrip) {
                 EXPECT_TRUE(InstrumentsEqual(loaded->instruments[i], back->instruments[i], options));
         }
     }
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(ModReader, ASongPlaysByTheFormatsRules) {
+    ModFile file("M.K.");
+    file.AddPatterns(1);
+    SongPtr song = Read(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesPlainFirstTick | PlayBehaviourVibratoStartsDown |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourAmigaClock |
+                                    PlayBehaviourTremoloAroundVolume));
 }
 
 }  // namespace

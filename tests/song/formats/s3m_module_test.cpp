@@ -1,3 +1,4 @@
+#include "song/play_behaviour.h"
 #include "song/formats/s3m_module.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,21 @@ TEST(S3mReader, RefusesWhatItDoesNotRead) {
     bytes.resize(60);
     EXPECT_EQ(Read(bytes), nullptr);
     EXPECT_EQ(LoadError, LoadHeaderTruncated);
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(S3mReader, ASongPlaysByTheFormatsRules) {
+    S3mFile file;
+    file.patterns.push_back(EmptyRows());
+    SongPtr song = Read(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesWaitFirstTick | PlayBehaviourVibratoStartsDown |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorPlusOne |
+                                    PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern |
+                                    PlayBehaviourDelayHoldsEvent));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "song/play_behaviour.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
@@ -668,6 +669,23 @@ TEST(XmWriter, FullDiskIsReported) {
     }
     EXPECT_EQ(result, LoadCannotWrite);
     platform::DosClose(file);
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(XmReader, ASongPlaysByTheFormatsRules) {
+    XmFile file(2, 1);
+    file.AddPattern(64, {});
+    std::unique_ptr<Song> song = Read(file.bytes);
+    ASSERT_EQ(LoadError, 0);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesWaitFirstTick | PlayBehaviourVibratoStartsDown |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorPlusOne |
+                                    PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine |
+                                    PlayBehaviourTremoloAroundVolume | PlayBehaviourDelayHoldsEvent |
+                                    PlayBehaviourKeyOffMutes | PlayBehaviourKeyOffAtTick |
+                                    PlayBehaviourInstrumentRestartsEnvelopes));
 }
 
 }  // namespace
