@@ -1,4 +1,3 @@
-#include "song/play_behaviour.h"
 #include "song/formats/it_module.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "song/formats/native_module.h"
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_module.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"

@@ -1,4 +1,3 @@
-#include "song/play_behaviour.h"
 #include "song/formats/mod_module.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
 #include "test_support.h"

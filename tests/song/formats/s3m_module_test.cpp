@@ -1,4 +1,3 @@
-#include "song/play_behaviour.h"
 #include "song/formats/s3m_module.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/s3i_sample.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/dos_file.h"
-#include "song/play_behaviour.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/xm_instrument.h"
 #include "song/formats/xm_module.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
 
