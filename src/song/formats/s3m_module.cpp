@@ -32,6 +32,8 @@ constexpr uint16_t kSignedSamples = 1;
 constexpr int kRows = 64;
 // What, note, instrument, volume, effect letter and parameter.
 constexpr size_t kLongestEvent = 6;
+// The most bytes 64 rows of 32 channels' events take.
+constexpr size_t kLongestPattern = kRows * (32 * kLongestEvent + 1);
 
 enum : uint8_t {
     kHasNoteAndInstrument = 0x20,
@@ -98,20 +100,19 @@ void ConvertSpecial(uint8_t parameter, uint8_t& command, uint8_t& commandParamet
     }
 }
 
-// Decodes one packed pattern into events of `width` tracks. `stated` bytes
-// of `packed` are the pattern's own; the bytes after them may only complete
-// an event that began inside (some writers state a length without the
-// length field's own two bytes). Anything after the 64th row is ignored.
+// Decodes one packed pattern into events of `width` tracks: its rows run
+// to the 64th row's end, also past the length the pattern states, as
+// players read them (writers state lengths short by the length field's two
+// bytes, or by a few rows' worth). Anything after the 64th row is ignored.
 // Returns false when an event runs past every byte there is.
-bool DecodePattern(const std::vector<uint8_t>& packed, size_t stated, PatternEvent* events, int width,
-                   int& trackCount) {
+bool DecodePattern(const std::vector<uint8_t>& packed, PatternEvent* events, int width, int& trackCount) {
     size_t position = 0;
     auto next = [&](uint8_t& value) {
         if (position >= packed.size()) return false;
         value = packed[position++];
         return true;
     };
-    for (int row = 0; row < kRows && position < stated;) {
+    for (int row = 0; row < kRows && position < packed.size();) {
         uint8_t what = packed[position++];
         if (what == 0) {
             ++row;
@@ -333,14 +334,14 @@ uint8_t ReadPatterns(ByteReader& file, Song& song, const S3mLayout& layout) {
         song.patternCount = static_cast<uint16_t>(p + 1);
         size_t stated = packedLength - 2u;
         if (stated > file.Remaining()) return FailLoadAt(LoadHeaderTruncated, "S3M: pattern data truncated");
-        packed.resize(static_cast<size_t>(std::min<uint64_t>(stated + kLongestEvent - 1, file.Remaining())));
+        packed.resize(static_cast<size_t>(std::min<uint64_t>(std::max(stated, kLongestPattern), file.Remaining())));
         file.Bytes(packed.data(), packed.size());
         Pattern& pattern = song.patterns[p];
         pattern.lastRow = kRows - 1;
         if (!budget.Take(layout.width, kRows)) return FailLoadAt(LoadCorrupted, "S3M: more pattern data than a module can hold");
         pattern.events = AllocatePatternEvents(layout.width, kRows);
         if (!pattern.events) return Failed(LoadNoConventionalMemory);
-        if (!DecodePattern(packed, stated, pattern.events, layout.width, song.trackCount))
+        if (!DecodePattern(packed, pattern.events, layout.width, song.trackCount))
             return FailLoadAt(LoadCorrupted, "S3M: pattern data corrupted");
     }
     // A module whose patterns name no channel still shows its channels.

@@ -240,6 +240,20 @@ TEST(S3mReader, EffectLettersBecomeCommands) {
     EXPECT_EQ(conversionLosses.commands, 5u);
 }
 
+TEST(S3mReader, RowsRunPastTheStatedLength) {
+    // The stated length leaves out row 1's event and end, as some writers'
+    // lengths do; players read the rows on to the 64th.
+    S3mFile file;
+    file.patterns.push_back({0, 0x20 | 1, 0x40, 1, 0});
+    file.statedLengthDelta = {-5};
+    SongPtr song = Read(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(LoadError, LoadOk);
+    const Pattern& pattern = song->patterns[0];
+    ASSERT_NE(pattern.events, nullptr);
+    EXPECT_EQ(pattern.events[1 * song->patternWidth + 1].note, 48);
+}
+
 TEST(S3mReader, DamagedPatternsStayWithinBounds) {
     std::vector<uint8_t> beyondRow64 = EmptyRows();
     for (int i = 0; i < 5; ++i) beyondRow64.insert(beyondRow64.end(), {0x20 | 1, 0x40, 1, 0});
