@@ -11,6 +11,8 @@ with openmpt123, and the songs whose duration (`vexo --info`) is more than
 
     python3 bench/compare_curves.py build/vexo [SONG ...]
 
+$VEXO_RENDER_ARGS adds options to vexo's renderings (--interpolation=linear).
+
 Without songs it takes every module of $VEXO_CORPUS (mod, mod15, s3m, xm,
 it). The references' curves are kept in $VEXO_CURVE_CACHE (default
 /tmp/vexo-reference-curves), keyed by player, path, size and time, since
@@ -41,7 +43,7 @@ def render_command(player, song, out):
                 "--no-float", "--force", "-o", out, song]
     if player == "xmp":
         return ["xmp", "-q", "--nocmd", "-f", str(RATE), "-o", out, song]
-    return [player, f"--render={out}", f"--rate={RATE}", song]
+    return [player, f"--render={out}", f"--rate={RATE}"] + os.environ.get("VEXO_RENDER_ARGS", "").split() + [song]
 
 
 def curve(path):
