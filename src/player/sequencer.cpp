@@ -13,6 +13,7 @@
 #include "song/effect_command.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
+#include "sound/volume_ramps.h"
 
 namespace {
 
@@ -416,6 +417,7 @@ void PrepareSong(Song* song) {
     playState.globalVolume = 64;
 
     song->SetFrequencyTable(song->flags);
+    SetQuickVolumeRamps(FollowsRule(PlayBehaviourQuickVolumeRamps));
     if (song->trackCount <= 0) song->trackCount = 4;
     VXA.SetVoiceCount(Min(song->trackCount, kPlayerVoices));
     for (int k = 0; k < kPlayerChannels; ++k) channels[k].voice = k;

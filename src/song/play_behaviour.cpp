@@ -24,6 +24,7 @@ constexpr const char* kNames[kPlayBehaviourBits] = {
     "instrument-restarts-envelopes",
     "instrument-replays-note",
     "retrigger-counts-on",
+    "quick-volume-ramps",
 };
 
 }  // namespace

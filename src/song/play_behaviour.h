@@ -73,10 +73,15 @@ enum PlayBehaviour : uint32_t {
     // The retrigger's tick count goes on across rows; only a note started
     // on the row begins it afresh.
     PlayBehaviourRetriggerCountsOn = 1u << 20,
+    // The software mixer's volume ramps (volume changes, a note stopped or
+    // replaced) are quick, about a millisecond and a half, as the formats'
+    // players sound them; this program's own take one step a frame, up to a
+    // tenth of a second.
+    PlayBehaviourQuickVolumeRamps = 1u << 21,
 };
 
 // How many bits are named (the highest one + 1).
-constexpr int kPlayBehaviourBits = 21;
+constexpr int kPlayBehaviourBits = 22;
 
 // The name --info gives a bit (0..kPlayBehaviourBits - 1), null for a bit
 // without one.

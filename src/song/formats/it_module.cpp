@@ -45,7 +45,8 @@ constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourAr
         PlayBehaviourTremorZeroIsOne | PlayBehaviourAutoVibratoFine |
         PlayBehaviourLoopStartMovesOn |
         PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffReleasesOnly | PlayBehaviourInstrumentReplaysNote |
-        PlayBehaviourRetriggerCountsOn;
+        PlayBehaviourRetriggerCountsOn |
+        PlayBehaviourQuickVolumeRamps;
 
 enum ItFlags : uint16_t {
     ItStereo = 1,

@@ -53,7 +53,8 @@ constexpr uint16_t kMaxPeriod = 0x0FFF;
 constexpr uint32_t kModPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesPlainFirstTick |
                                      PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
                                      PlayBehaviourAmigaClock |
-        PlayBehaviourTremoloAroundVolume;
+        PlayBehaviourTremoloAroundVolume |
+        PlayBehaviourQuickVolumeRamps;
 
 // The cell holds the classic commands 0..15, numbered as the song's commands.
 constexpr uint8_t kCellCommandCount = 16;

@@ -47,7 +47,8 @@ constexpr uint32_t kS3mPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourA
                                      PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
         PlayBehaviourTremorPlusOne |
         PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern |
-        PlayBehaviourDelayHoldsEvent;
+        PlayBehaviourDelayHoldsEvent |
+        PlayBehaviourQuickVolumeRamps;
 
 // A failure sets the load error and gives no song.
 constexpr auto Fail = NothingLoaded;

@@ -53,7 +53,8 @@ constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourAr
         PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine |
         PlayBehaviourTremoloAroundVolume |
         PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffMutes | PlayBehaviourKeyOffAtTick |
-        PlayBehaviourInstrumentRestartsEnvelopes;
+        PlayBehaviourInstrumentRestartsEnvelopes |
+        PlayBehaviourQuickVolumeRamps;
 
 constexpr auto Fail = SetLoadError;
 

@@ -655,7 +655,8 @@ TEST(ItModule, ASongPlaysByTheFormatsRules) {
                                     PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorZeroIsOne |
                                     PlayBehaviourAutoVibratoFine | PlayBehaviourLoopStartMovesOn |
                                     PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffReleasesOnly |
-                                    PlayBehaviourInstrumentReplaysNote | PlayBehaviourRetriggerCountsOn));
+                                    PlayBehaviourInstrumentReplaysNote | PlayBehaviourRetriggerCountsOn |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace

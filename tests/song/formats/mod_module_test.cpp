@@ -507,7 +507,8 @@ TEST(ModReader, ASongPlaysByTheFormatsRules) {
               static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
                                     PlayBehaviourWavesPlainFirstTick | PlayBehaviourVibratoStartsDown |
                                     PlayBehaviourWavesRestartOnNote | PlayBehaviourAmigaClock |
-                                    PlayBehaviourTremoloAroundVolume));
+                                    PlayBehaviourTremoloAroundVolume |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace

@@ -421,7 +421,8 @@ TEST(S3mReader, ASongPlaysByTheFormatsRules) {
                                     PlayBehaviourWavesWaitFirstTick | PlayBehaviourVibratoStartsDown |
                                     PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorPlusOne |
                                     PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern |
-                                    PlayBehaviourDelayHoldsEvent));
+                                    PlayBehaviourDelayHoldsEvent |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace

@@ -685,7 +685,8 @@ TEST(XmReader, ASongPlaysByTheFormatsRules) {
                                     PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine |
                                     PlayBehaviourTremoloAroundVolume | PlayBehaviourDelayHoldsEvent |
                                     PlayBehaviourKeyOffMutes | PlayBehaviourKeyOffAtTick |
-                                    PlayBehaviourInstrumentRestartsEnvelopes));
+                                    PlayBehaviourInstrumentRestartsEnvelopes |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace
