@@ -95,6 +95,7 @@ void PrintInfo(const SongDescription& description, bool withFile) {
     std::printf("instruments: %d\n", description.instruments);
     std::printf("samples: %d\n", description.samples);
     if (!description.lost.empty()) std::printf("lost: %s\n", description.lost.c_str());
+    if (description.rules != 0) std::printf("rules: %s\n", PlayRulesText(description.rules).c_str());
     std::printf("duration: %.3f\n", description.seconds);
 }
 

@@ -1,8 +1,10 @@
 #include "app/terminal_player.h"
 #include "app/load_report.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/command_line.h"
@@ -10,6 +12,7 @@
 #include "app/driver_settings.h"
 #include "app/headless_options.h"
 #include "platform/interrupt_lock.h"
+#include "platform/sdl_audio.h"
 #include "platform/terminal.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -112,6 +115,31 @@ void DrainOutput() {
     platform::WaitMilliseconds(static_cast<int>(milliseconds));
 }
 
+// Through SDL's disk driver nothing is heard and the file is what counts:
+// the player writes it buffer by buffer itself, from the song's first tick
+// to the buffer its last one ends in, and the output rings played out, so
+// the file holds the same bytes every time. It keeps SDL's pace
+// (SDL_DISKAUDIODELAY milliseconds a buffer, by default a buffer's length)
+// and the status shows a few times a second.
+bool PlayIntoFile(const Song& song) {
+    const char* delay = std::getenv("SDL_DISKAUDIODELAY");
+    const int wait = delay ? std::max(0, std::atoi(delay)) : platform::HostAudioBufferMilliseconds();
+    const int buffersPerStatus = std::max(1, 200 / platform::HostAudioBufferMilliseconds());
+    for (int buffer = 0; !RealTimePlaybackEnded(); ++buffer) {
+        if (platform::StopRequested()) return false;
+        if (!platform::PumpHostAudioToFile()) return false;
+        if (buffer % buffersPerStatus == 0) ShowStatus(song);
+        if (wait > 0) platform::WaitMilliseconds(wait);
+    }
+    // What the device still holds: the software mixer's ring.
+    const uint32_t frameBytes = OutputFrameBytes(MixerOutputOptions());
+    const uint32_t rate = mixer.mixingFrequency ? mixer.mixingFrequency : 1;
+    const int drain = static_cast<int>(soundHardware.ringBytes * 1000u / frameBytes / rate);
+    for (int played = 0; played <= drain; played += platform::HostAudioBufferMilliseconds())
+        if (!platform::PumpHostAudioToFile()) return false;
+    return true;
+}
+
 int OpenDevice(int argc, char** argv) {
     CommandLine commandLine = MakeCommandLine(argc, argv);
     ReadSoundOptions(commandLine);
@@ -171,10 +199,11 @@ int RunTerminalPlayer(Song* song, const HeadlessSettings& options, int argc, cha
 
     platform::CatchStopRequests();
     platform::EnterRawKeyboard();
+    const bool intoFile = platform::TakeOverHostAudioFile();
     StartRealTimePlayback(song, settings);
     bool inputOpen = true;
-    bool ended = false;
-    while (!platform::StopRequested()) {
+    bool ended = intoFile && PlayIntoFile(*song);
+    while (!intoFile && !platform::StopRequested()) {
         ShowStatus(*song);
         if (!WaitForInput(&inputOpen)) break;
         if (RealTimePlaybackEnded()) {
@@ -183,7 +212,7 @@ int RunTerminalPlayer(Song* song, const HeadlessSettings& options, int argc, cha
         }
     }
     if (ended) {
-        DrainOutput();
+        if (!intoFile) DrainOutput();
     } else {
         ShowStatus(*song);
     }

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/card_resampler.h"
+#include "platform/dos_file.h"
 #include "platform/gus_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/sb_dsp.h"
@@ -27,6 +30,10 @@ struct HostAudio {
     CardResampler resampler;
     bool pumpedByCaller = false;
     bool subsystemStarted = false;
+    // Set while the caller writes the disk driver's file itself.
+    bool writingFile = false;
+    DosFile file;
+    std::vector<uint8_t> fileBuffer;
     uint64_t callbacks = 0;
     uint64_t bytesDelivered = 0;
 };
@@ -59,7 +66,7 @@ PcmFormat HostPcm() {
 // conversion is set up here, on the foreground, and only run on the audio
 // thread, which never allocates.
 void RebuildConversion(const SbOutputFormat& format) {
-    if (!host.device) return;
+    if (!host.device && !host.writingFile) return;
     if (host.converting && format == host.convertedSource) return;
     host.converting = !SameAsHost(format);
     host.convertedSource = format;
@@ -169,7 +176,68 @@ bool OpenHostAudio() {
     return true;
 }
 
+namespace {
+
+// The file of SDL's disk driver: its own default name when none is given.
+std::string DiskAudioFileName() {
+    const char* name = std::getenv("SDL_DISKAUDIOFILE");
+    return name && *name ? name : "sdlaudio.raw";
+}
+
+}  // namespace
+
+bool HostAudioWritesFile() {
+    if (!host.device || !host.subsystemStarted) return false;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && std::strcmp(driver, "disk") == 0;
+}
+
+bool TakeOverHostAudioFile() {
+    if (!HostAudioWritesFile()) return false;
+    // SDL's thread stops with its device, and its file closes; the format
+    // SDL granted stays what the card's output is converted to.
+    SDL_CloseAudioDevice(host.device);
+    DosFile file;
+    const bool opened = DosCreate(file, DiskAudioFileName().c_str());
+    std::vector<uint8_t> buffer(host.obtained.size);
+    InterruptGuard guard;
+    host.device = 0;
+    if (!opened) return false;
+    host.file = file;
+    host.writingFile = true;
+    host.fileBuffer.swap(buffer);
+    host.converting = false;
+    RebuildConversion(CardFormat());
+    return true;
+}
+
+bool PumpHostAudioToFile() {
+    if (!host.writingFile) return false;
+    Produce(host.fileBuffer.data(), static_cast<uint32_t>(host.fileBuffer.size()));
+    return DosWrite(host.file, host.fileBuffer.data(), host.fileBuffer.size()) == host.fileBuffer.size();
+}
+
+int HostAudioBufferMilliseconds() {
+    if (host.obtained.freq <= 0) return 1;
+    return std::max(1, static_cast<int>(int64_t{host.obtained.samples} * 1000 / host.obtained.freq));
+}
+
+namespace {
+
+void CloseDiskAudioFile() {
+    if (!host.writingFile) return;
+    DosClose(host.file);
+    InterruptGuard guard;
+    host.writingFile = false;
+    host.converting = false;
+    if (host.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    host.subsystemStarted = false;
+}
+
+}  // namespace
+
 void CloseHostAudio() {
+    CloseDiskAudioFile();
     if (!host.device) return;
     // Closing waits for the audio thread, which may be waiting for the
     // interrupt lock: the lock is not held here.

@@ -50,6 +50,23 @@ bool HostAudioOpen();
 void SetHostAudioPumpedByCaller(bool pumped);
 void PumpHostAudio(uint8_t* out, uint32_t bytes);
 
+// SDL's disk driver writes every buffer to its file from the moment the
+// device opens, as fast as it may (or at the pace SDL_DISKAUDIODELAY sets),
+// so what the file holds depends on when the foreground gets to start and
+// end the song. A caller that wants the file to hold the same bytes every
+// time (the terminal player) takes it over: SDL's device closes, the file
+// (SDL_DISKAUDIOFILE, or SDL's default name) starts afresh, and the caller
+// writes it buffer by buffer with PumpHostAudioToFile, each what SDL's
+// callback would have been given. CloseHostAudio closes the file.
+bool HostAudioWritesFile();
+// False when SDL's driver is not the disk driver or the file will not open
+// (SDL's device stays as it was then).
+bool TakeOverHostAudioFile();
+// One buffer of the host's size; false when the file took less.
+bool PumpHostAudioToFile();
+// The duration of one buffer in milliseconds (at least 1).
+int HostAudioBufferMilliseconds();
+
 struct HostAudioStats {
     uint64_t callbacks;
     uint64_t bytesDelivered;

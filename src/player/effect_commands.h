@@ -110,6 +110,17 @@ void FirstTickGlobalVolume(int channel, int column);
 void FirstTickGlobalVolumeSlide(int channel, int column);
 void FirstTickTrackVolume(int channel, int column);
 void FirstTickTremor(int channel, int column);
+// Before a row's commands: where tremolo leaves the note's volume as it was,
+// a column's tremolo of the row before gives back the volume it swung
+// around (unless the row's note or instrument sets one of its own).
+void SettleTremolo(int channel, const PatternEvent& event);
+// Whether tremor follows an imported format's rule: the next tremor goes on
+// counting where the last stopped, muting from its row's start if it stopped
+// muted.
+bool FormatsTremor();
+// A row without tremor after one with: where the format's tremor mutes only
+// while it lasts, the volume is heard again.
+void EndTremor(int channel, int column);
 void FirstTickScaledVolumeSlide(int channel, int column);
 void ExtendedSetTremoloWave(int channel, int column);
 void ExtendedFineVolumeUp(int channel, int column);
@@ -141,6 +152,8 @@ void FirstTickMultiRetrigger(int channel, int column);
 void ExtendedRetrigger(int channel, int column);
 void ExtendedNoteCut(int channel, int column);
 void ExtendedNoteDelay(int channel, int column);
+// Whether the channel's current row holds a note delay in either column.
+bool RowHoldsNoteDelay(int channel);
 
 // Panning (effects_panning.cpp).
 void FirstTickFinePan(int channel, int column);

@@ -85,6 +85,7 @@ void FirstTickExtended(int channel, int column) {
 
 void StartColumn(int channel, int column, uint8_t command, uint8_t parameter) {
     EffectColumnState& state = ColumnState(channel, column);
+    if (state.command == CommandTremor && command != CommandTremor) EndTremor(channel, column);
     state.command = command;
     state.parameter = parameter;
     state.tickHandler = nullptr;
@@ -150,6 +151,7 @@ void RunFirstTickEffects(int channelCount) {
     for (int channel = 0; channel < channelCount; ++channel) {
         const PatternEvent* event = CurrentRowEvent(channel);
         if (!event) event = &kEmpty;
+        SettleTremolo(channel, *event);
         StartColumn(channel, LeftColumn, event->leftCommand, event->leftParameter);
         StartColumn(channel, RightColumn, event->rightCommand, event->rightParameter);
         // Fine slides and finetune of the first tick are heard at once.

@@ -1,10 +1,12 @@
 // Song-flow commands: position jump, pattern break, pattern loop, pattern
 // delay, speed and tempo, and the S command (high sample offset, quit).
 #include "player/effect_commands.h"
+#include "player/play_rules.h"
 #include "player/sequencer.h"
 
 void FirstTickPositionJump(int channel, int column) {
     playState.newPosition = 1;
+    playState.loopJump = 0;
     playState.jumpPending = 1;
     playState.startRow = 0;
     playState.jumpTarget = ColumnState(channel, column).parameter;
@@ -15,6 +17,7 @@ void FirstTickPositionJump(int channel, int column) {
 void FirstTickPatternBreak(int channel, int column) {
     uint8_t parameter = ColumnState(channel, column).parameter;
     playState.newPosition = 1;
+    playState.loopJump = 0;
     playState.startRow = static_cast<uint16_t>(10 * (parameter >> 4) + (parameter & 15));
 }
 
@@ -47,7 +50,8 @@ void FirstTickS(int channel, int column) {
 }
 
 // Loop state belongs to the column, so both columns loop independently; the
-// count stays 0 after a loop so the next loop end counts afresh.
+// count stays 0 after a loop so the next loop end counts afresh. Where the
+// format says so, a finished loop's start moves to the row after it.
 void ExtendedPatternLoop(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     int y = state.parameter & 15;
@@ -62,6 +66,9 @@ void ExtendedPatternLoop(int channel, int column) {
         playState.startRow = state.loopRow;
         playState.jumpPending = 1;
         playState.jumpTarget = playState.position;
+        playState.loopJump = 1;
+    } else if (FollowsRule(PlayBehaviourLoopStartMovesOn)) {
+        state.loopRow = static_cast<uint16_t>(playState.row + 1);
     }
 }
 

@@ -2,6 +2,7 @@
 // retrigger (plain and with volume change), note cut and note delay.
 #include "player/effect_commands.h"
 #include "player/instrument_playback.h"
+#include "player/play_rules.h"
 #include "player/sequencer.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -96,6 +97,42 @@ void StartDelayedNote(int channel, uint8_t delayedNote) {
     TriggerNote(channel);
 }
 
+bool HoldsCommand(const PatternEvent& event, uint8_t command) {
+    return event.leftCommand == command || event.rightCommand == command;
+}
+
+bool DelaysNote(const PatternEvent& event) {
+    auto delays = [](uint8_t command, uint8_t parameter) {
+        return command == CommandExtended && (parameter >> 4) == ExtendedNoteDelayCommand;
+    };
+    return delays(event.leftCommand, event.leftParameter) || delays(event.rightCommand, event.rightParameter);
+}
+
+// Where a sample offset needs a note, the note that starts on the row's
+// first tick: a real note, neither slid to nor held back.
+bool RowStartsNoteNow(int channel) {
+    const PatternEvent* event = CurrentRowEvent(channel);
+    return event && event->note < kNoteCount && !DelaysNote(*event) &&
+           !HoldsCommand(*event, CommandTonePortamento) && !HoldsCommand(*event, CommandTonePortamentoVolumeSlide);
+}
+
+void MoveToSampleOffset(int channel, uint8_t offset) {
+    if (!VoicePlaysSample(channel)) return;
+    int voice = VoiceIndexOf(channel);
+    VXA.SetVoicePosition(voice, channels[channel].highOffset * 65536u + offset * 256u);
+    if (channels[channel].enabled) VXA.SetVoiceActive(voice, 1);
+}
+
+// A note held back by a note delay takes the row's sample offset when it
+// starts, where an offset waits for its note.
+void OffsetDelayedNote(int channel) {
+    const PatternEvent* event = CurrentRowEvent(channel);
+    if (!event || !FollowsRule(PlayBehaviourOffsetNeedsNote) || !HoldsCommand(*event, CommandSampleOffset)) return;
+    const EffectColumnState& state =
+        event->rightCommand == CommandSampleOffset ? channels[channel].right : channels[channel].left;
+    MoveToSampleOffset(channel, state.sampleOffsetMemory);
+}
+
 void NoteDelayTick(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     if (state.counter != 0) {
@@ -108,6 +145,7 @@ void NoteDelayTick(int channel, int column) {
         KeyOffChannel(channel);
     } else {
         StartDelayedNote(channel, state.delayedNote);
+        if (state.delayedNote & DelayedNoteOnRow) OffsetDelayedNote(channel);
     }
 }
 
@@ -124,16 +162,41 @@ uint8_t DelayedNoteOf(int channel) {
 
 }  // namespace
 
-void FirstTickSampleOffset(int channel, int column) {
-    EffectColumnState& state = ColumnState(channel, column);
-    uint32_t offset = Remember(state.sampleOffsetMemory, state.parameter);
-    if (!VoicePlaysSample(channel)) return;
-    int voice = VoiceIndexOf(channel);
-    VXA.SetVoicePosition(voice, channels[channel].highOffset * 65536u + offset * 256u);
-    if (channels[channel].enabled) VXA.SetVoiceActive(voice, 1);
+bool RowHoldsNoteDelay(int channel) {
+    const PatternEvent* event = CurrentRowEvent(channel);
+    return event && DelaysNote(*event);
 }
 
-void FirstTickKeyOff(int channel, int) { KeyOffChannel(channel); }
+void FirstTickSampleOffset(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    uint8_t offset = Remember(state.sampleOffsetMemory, state.parameter);
+    if (FollowsRule(PlayBehaviourOffsetNeedsNote) && !RowStartsNoteNow(channel)) return;
+    MoveToSampleOffset(channel, offset);
+}
+
+namespace {
+
+void KeyOffTick(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    if (state.counter != 0) {
+        state.counter -= 1;
+        return;
+    }
+    KeyOffChannel(channel);
+    state.tickHandler = nullptr;
+}
+
+}  // namespace
+
+void FirstTickKeyOff(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    if (!FollowsRule(PlayBehaviourKeyOffAtTick) || state.parameter == 0) {
+        KeyOffChannel(channel);
+        return;
+    }
+    state.counter = state.parameter;
+    state.tickHandler = KeyOffTick;
+}
 
 // The position stays inside the envelope's table: the per-tick update reads
 // the table at it, and a position past the last point never moves back.
@@ -149,17 +212,33 @@ void FirstTickEnvelopePosition(int channel, int column) {
     voice.volumeEnvelopePos = position > last ? last : position;
 }
 
+namespace {
+
+// The retrigger's interval, and its count afresh, unless the format's
+// count goes on across rows (begun afresh only by a note on the row).
+void StartRetriggerCount(int channel, EffectColumnState& state, int32_t interval) {
+    state.slideStep = interval;
+    if (FollowsRule(PlayBehaviourRetriggerCountsOn) && !RowStartsNoteNow(channel)) {
+        // The column may have counted other things meanwhile.
+        if (state.counter > interval) state.counter = interval;
+        return;
+    }
+    state.counter = interval;
+}
+
+}  // namespace
+
 void FirstTickMultiRetrigger(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     uint8_t value = Remember(state.multiRetrigMemory, state.parameter);
-    state.counter = state.slideStep = value & 15;
+    StartRetriggerCount(channel, state, value & 15);
     state.retrigVolumeMode = value >> 4;
     state.tickHandler = MultiRetriggerTick;
 }
 
 void ExtendedRetrigger(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
-    state.counter = state.slideStep = state.parameter & 15;
+    StartRetriggerCount(channel, state, state.parameter & 15);
     state.tickHandler = RetriggerTick;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "player/effect_commands.h"
+#include "player/play_rules.h"
 #include "player/sequencer.h"
 
 namespace {
@@ -27,7 +28,20 @@ void ArpeggioTick(int channel, int column) {
     state.arpeggioIndex = index == 2 ? 0 : index + 1;
 }
 
-void FineVibratoTick(int channel, int column) { VibratoStep(channel, column, 4); }
+// The vibrato of a row's first tick: none where the format leaves the
+// note unbent then (the row start has already applied its plain period).
+void VibratoFirstTickStep(int channel, int column, int32_t divisor) {
+    if (FollowsRule(PlayBehaviourWavesPlainFirstTick)) return;
+    VibratoStep(channel, column, divisor);
+}
+
+void FineVibratoTick(int channel, int column) {
+    if (IsFirstTickOfRow()) {
+        VibratoFirstTickStep(channel, column, 4);
+        return;
+    }
+    VibratoStep(channel, column, 4);
+}
 
 void TonePortamentoTick(int channel, int column) {
     if (IsFirstTickOfRow()) return;
@@ -105,14 +119,28 @@ void VibratoStep(int channel, int column, int32_t divisor) {
     EffectColumnState& state = ColumnState(channel, column);
     int32_t position = state.counter & 63;
     int32_t offset = state.vibratoDepth * ChannelVibratoWave(channel)[position] / 16 / divisor;
+    if (FollowsRule(PlayBehaviourVibratoStartsDown)) offset = -offset;
     ApplyEffectPeriod(channel, channels[channel].period - offset);
-    state.counter = position + state.vibratoSpeed;
+    // Where the wave waits for the second tick, the first only hears it.
+    const bool waits = FollowsRule(PlayBehaviourWavesWaitFirstTick) || FollowsRule(PlayBehaviourWavesPlainFirstTick);
+    state.counter = waits && IsFirstTickOfRow() ? position : position + state.vibratoSpeed;
 }
 
-void VibratoTick(int channel, int column) { VibratoStep(channel, column, 1); }
+void VibratoTick(int channel, int column) {
+    if (IsFirstTickOfRow()) {
+        VibratoFirstTickStep(channel, column, 1);
+        return;
+    }
+    VibratoStep(channel, column, 1);
+}
 
+// The slide acts from the second tick; where the format's vibrato waits on
+// the first tick instead of acting, its bend is heard there too.
 void VibratoVolumeSlideTick(int channel, int column) {
-    if (IsFirstTickOfRow()) return;
+    if (IsFirstTickOfRow()) {
+        if (FollowsRule(PlayBehaviourWavesWaitFirstTick)) VibratoStep(channel, column, 1);
+        return;
+    }
     VibratoStep(channel, column, 1);
     VolumeSlideStep(channel, column);
 }
@@ -126,7 +154,8 @@ void FirstTickArpeggio(int channel, int column) {
     if (note > kHighestNote) return;
     int up = note + (state.parameter >> 4);
     int upper = note + (state.parameter & 15);
-    state.arpeggioIndex = 2;
+    // The format's arpeggio starts on the note itself; this program's on +y.
+    state.arpeggioIndex = FollowsRule(PlayBehaviourArpeggioFromBase) ? 0 : 2;
     state.arpeggioPeriods[0] = NotePeriod(channel, note);
     state.arpeggioPeriods[1] = NotePeriod(channel, up > kHighestNote ? kHighestNote : up);
     state.arpeggioPeriods[2] = NotePeriod(channel, upper > kHighestNote ? kHighestNote : upper);

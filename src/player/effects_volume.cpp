@@ -1,8 +1,11 @@
 // Volume commands: slides, tremolo, tremor, set volume, global and track
 // volume. Voice volumes go through SetChannelVoiceVolume so a MIDI note on
 // the channel follows.
+#include <initializer_list>
+
 #include "player/effect_commands.h"
 #include "player/instrument_playback.h"
+#include "player/play_rules.h"
 
 namespace {
 
@@ -11,9 +14,17 @@ constexpr int32_t kMaxVolume = 64;
 void TremoloTick(int channel, int column) {
     EffectColumnState& state = ColumnState(channel, column);
     int32_t position = state.counter & 63;
+    const bool firstTick = IsFirstTickOfRow();
+    if (firstTick && FollowsRule(PlayBehaviourWavesPlainFirstTick)) {
+        SetChannelVoiceVolume(channel, state.savedVolume);
+        return;
+    }
     const int32_t* wave = channels[channel].tremoloWave ? channels[channel].tremoloWave : sineWave;
-    SetChannelVoiceVolume(channel, state.savedVolume + state.tremoloDepth * wave[position] / 64);
-    state.counter = position + state.tremoloSpeed;
+    const int32_t scale = FollowsRule(PlayBehaviourTremoloAroundVolume) ? 32 : 64;
+    SetChannelVoiceVolume(channel, state.savedVolume + state.tremoloDepth * wave[position] / scale);
+    // Where the wave waits for the second tick, the first only hears it.
+    if (!(firstTick && FollowsRule(PlayBehaviourWavesWaitFirstTick))) position += state.tremoloSpeed;
+    state.counter = position;
 }
 
 void GlobalVolumeSlideTick(int channel, int column) {
@@ -22,9 +33,31 @@ void GlobalVolumeSlideTick(int channel, int column) {
         ClampInt(playState.globalVolume + ColumnState(channel, column).slideStep, 0, kMaxVolume);
 }
 
+// The ticks a tremor phase of the given value lasts by the format's rule.
+int32_t TremorPhaseTicks(int32_t value) {
+    if (FollowsRule(PlayBehaviourTremorPlusOne)) return value + 1;
+    return value > 0 ? value : 1;
+}
+
+// The formats' tremor: each phase lasts its ticks, counted from the tick it
+// starts on; where the format says so the row's first tick is not counted.
+void TremorTickByFormat(int channel, int column) {
+    if (FollowsRule(PlayBehaviourTremorWaitsFirstTick) && IsFirstTickOfRow()) return;
+    EffectColumnState& state = ColumnState(channel, column);
+    const int32_t value = state.tremorOff ? (state.tremorMemory & 15) : (state.tremorMemory >> 4);
+    if (++state.tremorCounter <= TremorPhaseTicks(value)) return;
+    state.tremorCounter = 1;
+    state.tremorOff = !state.tremorOff;
+    SetChannelVoiceVolume(channel, state.tremorOff ? 0 : state.savedVolume);
+}
+
 // The tremor's phases alternate between x and y of its memory, two ticks
 // per unit, and carry on across rows.
 void TremorTick(int channel, int column) {
+    if (FormatsTremor()) {
+        TremorTickByFormat(channel, column);
+        return;
+    }
     EffectColumnState& state = ColumnState(channel, column);
     state.tremorCounter += 1;
     if (state.tremorOff) {
@@ -80,7 +113,13 @@ void FirstTickVolumeSlide(int channel, int column) {
 }
 
 void FirstTickSetVolume(int channel, int column) {
-    SetVoiceAndChannelVolume(channel, ColumnState(channel, column).parameter);
+    const int32_t volume = ColumnState(channel, column).parameter;
+    if (FollowsRule(PlayBehaviourDelayHoldsEvent) && RowHoldsNoteDelay(channel)) {
+        // The delayed note starts at this volume; the sounding one keeps its own.
+        channels[channel].volume = static_cast<uint8_t>(ClampInt(volume, 0, kMaxVolume));
+        return;
+    }
+    SetVoiceAndChannelVolume(channel, volume);
 }
 
 void FirstTickGlobalVolume(int channel, int column) {
@@ -107,6 +146,26 @@ void FirstTickTremor(int channel, int column) {
     int32_t volume = VoiceOf(channel).volume;
     if (volume != 0) state.savedVolume = static_cast<uint8_t>(ClampInt(volume, 0, 255));
     state.tickHandler = TremorTick;
+    // The formats' tremor goes on where it stopped, muting from the start.
+    if (FormatsTremor() && state.tremorOff) SetChannelVoiceVolume(channel, 0);
+}
+
+bool FormatsTremor() {
+    return FollowsRule(PlayBehaviourTremorPlusOne) || FollowsRule(PlayBehaviourTremorZeroIsOne);
+}
+
+void SettleTremolo(int channel, const PatternEvent& event) {
+    if (!FollowsRule(PlayBehaviourTremoloAroundVolume)) return;
+    if (event.note < kNoteCount || event.instrument != 0) return;
+    for (int column : {LeftColumn, RightColumn}) {
+        const EffectColumnState& state = ColumnState(channel, column);
+        if (state.command == CommandTremolo) SetChannelVoiceVolume(channel, state.savedVolume);
+    }
+}
+
+void EndTremor(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    if (FollowsRule(PlayBehaviourTremorZeroIsOne) && state.tremorOff) SetChannelVoiceVolume(channel, state.savedVolume);
 }
 
 bool StartScaledVolumeSlide(int channel, int column) {

@@ -2,6 +2,7 @@
 #include "player/frequency_tables.h"
 
 #include "platform/interrupt_lock.h"
+#include "player/play_rules.h"
 #include "player/play_state.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -81,6 +82,8 @@ namespace {
 constexpr uint32_t kLowestTableFrequency = 4185;
 constexpr uint32_t kHighestTableFrequency = 8363;
 constexpr uint32_t kPeriodicClock = 14318182;
+// Four times the PAL Amiga's clock, at which modules of that machine sound.
+constexpr uint32_t kAmigaPalClock = 14187580;
 constexpr uint32_t kAmigaScale = 256 * 8363;
 
 uint16_t LinearBasePeriod(int64_t baseNote) {
@@ -203,8 +206,15 @@ void LinearSetFrequencyFromPeriod(int voice, int32_t period) {
 }
 
 void PeriodicSetFrequencyFromPeriod(int voice, int32_t period) {
-    if (PeriodicPeriodValue(period) == 0) return;
-    VXA.SetVoiceFrequency(voice, PeriodicFrequencyOfPeriod(period));
+    uint32_t p = PeriodicPeriodValue(period);
+    if (p == 0) return;
+    if (!FollowsRule(PlayBehaviourAmigaClock)) {
+        VXA.SetVoiceFrequency(voice, PeriodicFrequencyOfPeriod(period));
+        return;
+    }
+    uint32_t hz = kAmigaPalClock / p;
+    VXA.SetVoiceFrequency(voice, hz > static_cast<uint32_t>(kMaxVoiceFrequency) ? kMaxVoiceFrequency
+                                                                             : static_cast<int32_t>(hz));
 }
 
 void InstallFrequencyMode(int32_t songFlags) {

@@ -3,6 +3,7 @@
 
 #include "player/envelopes.h"
 #include "player/frequency_tables.h"
+#include "player/play_rules.h"
 #include "player/play_state.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -33,6 +34,13 @@ const int32_t* AutoVibratoWave(int32_t type, const int32_t* previous) {
     }
 }
 
+// The formats' auto-vibrato turns in 256 steps a cycle (four a place of
+// the wave) and bends by up to its depth in period units; the wave moves
+// before it is heard.
+constexpr int32_t kFineVibratoSteps = 256;
+constexpr int32_t kFineVibratoStepsPerPlace = kFineVibratoSteps / kWaveformLength;
+constexpr int32_t kWaveTop = 128;
+
 void UpdateAutoVibrato(int index, VoiceState& voice) {
     uint32_t depth = voice.vibratoDepth;
     if (voice.vibratoSweepCount < voice.vibratoSweep) {
@@ -40,6 +48,13 @@ void UpdateAutoVibrato(int index, VoiceState& voice) {
         ++voice.vibratoSweepCount;
     }
     const int32_t* wave = voice.vibratoWave ? voice.vibratoWave : sineWave;
+    if (FollowsRule(PlayBehaviourAutoVibratoFine)) {
+        voice.vibratoPos = (voice.vibratoPos + voice.vibratoRate) & (kFineVibratoSteps - 1);
+        int32_t place = voice.vibratoPos / kFineVibratoStepsPerPlace;
+        int32_t offset = wave[place] * static_cast<int32_t>(depth) / kWaveTop;
+        SetVoiceFrequencyFromPeriod(index, voice.period - offset);
+        return;
+    }
     int32_t offset = wave[voice.vibratoPos & (kWaveformLength - 1)] * static_cast<int32_t>(depth) / 16;
     SetVoiceFrequencyFromPeriod(index, voice.period - offset);
     // Only the position modulo 64 matters; keeping it small keeps it defined.
@@ -101,8 +116,14 @@ void StartInstrumentState(int channel) {
     }
 
     voice.vibratoWave = AutoVibratoWave(instrument->vibratoType, voice.vibratoWave);
-    voice.vibratoDepth = static_cast<uint8_t>(instrument->vibratoDepth / 4);
-    voice.vibratoRate = static_cast<uint8_t>(instrument->vibratoRate / 8);
+    if (FollowsRule(PlayBehaviourAutoVibratoFine)) {
+        // The instrument's own values: depth in period units, rate in steps.
+        voice.vibratoDepth = static_cast<uint8_t>(ClampInt(instrument->vibratoDepth, 0, 255));
+        voice.vibratoRate = static_cast<uint8_t>(ClampInt(instrument->vibratoRate, 0, 255));
+    } else {
+        voice.vibratoDepth = static_cast<uint8_t>(instrument->vibratoDepth / 4);
+        voice.vibratoRate = static_cast<uint8_t>(instrument->vibratoRate / 8);
+    }
     voice.vibratoSweep = static_cast<uint8_t>(instrument->vibratoSweep);
     voice.vibratoPos = 0;
     voice.vibratoSweepCount = 0;

@@ -5,6 +5,7 @@
 #include "platform/interrupt_lock.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
+#include "player/play_rules.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -31,6 +32,11 @@ void KeyOffChannel(int channel) {
     KeyOffMidiNote(channel);
     if (voice.volumeEnvelopeFlags & VoiceEnvelopeActive) {
         voice.released = 1;
+    } else if (FollowsRule(PlayBehaviourKeyOffReleasesOnly)) {
+        // Nothing to release: the note sounds on.
+    } else if (FollowsRule(PlayBehaviourKeyOffMutes)) {
+        // The note runs on unheard; a later volume brings it back.
+        SetChannelVoiceVolume(channel, 0);
     } else {
         StopChannel(channel);
     }

@@ -59,6 +59,8 @@ struct PlayState {
     uint8_t jumpPending = 0;
     uint16_t jumpTarget = 0;
     uint8_t repeatPattern = 0;
+    // The pending position load goes back for a pattern loop.
+    uint8_t loopJump = 0;
     uint16_t patternWidth = 0;
     int32_t speed = 6;
     uint8_t tempo = 125;

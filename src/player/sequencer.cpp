@@ -8,10 +8,12 @@
 #include "player/effect_state.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
+#include "player/play_rules.h"
 #include "player/play_state.h"
 #include "song/effect_command.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
+#include "sound/volume_ramps.h"
 
 namespace {
 
@@ -103,6 +105,68 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
     if (event.leftCommand == CommandSetVolume) state.volume = event.leftParameter;
     if (event.rightCommand == CommandSetVolume) state.volume = event.rightParameter;
     TriggerNote(channel);
+    if (FollowsRule(PlayBehaviourWavesRestartOnNote)) {
+        // The columns' wave places; whatever else counts there is set afresh
+        // by the row's commands, which run after the notes.
+        state.left.counter = 0;
+        state.right.counter = 0;
+    }
+}
+
+bool HoldsNoteDelay(const PatternEvent& event) {
+    auto delays = [](uint8_t command, uint8_t parameter) {
+        return command == CommandExtended && (parameter >> 4) == ExtendedNoteDelayCommand;
+    };
+    return delays(event.leftCommand, event.leftParameter) || delays(event.rightCommand, event.rightParameter);
+}
+
+// An instrument number on a row whose note does not start, where the
+// format restarts the sounding note's instrument state instead: the sample
+// plays on, with its volume and the envelopes, fadeout and auto-vibrato
+// from their start. The number is kept for the next note.
+void RestartInstrumentState(int channel, const PatternEvent& event) {
+    ChannelState& state = channels[channel];
+    state.instrument = event.instrument;
+    VoiceState& voice = VoiceOf(channel);
+    if (!voice.sample || !voice.instrument) return;
+    state.volume = static_cast<uint8_t>(voice.sample->defaultVolume);
+    SetChannelVoiceVolume(channel, state.volume);
+    StartInstrumentState(channel);
+    voice.released = 0;
+}
+
+// An instrument number alone, where the format plays the track's last note
+// again when the instrument differs or that note has ended.
+void ReplayLastNote(Song& song, int channel, const PatternEvent& event) {
+    ChannelState& state = channels[channel];
+    const int voice = VoiceIndexOf(channel);
+    const bool differs = voices[voice].instrument != InstrumentNumbered(song, event.instrument);
+    state.instrument = event.instrument;
+    if (differs || !voices[voice].sample || !VXA.IsVoiceActive(voice)) {
+        StartRowNote(song, channel, event);
+        return;
+    }
+    state.volume = static_cast<uint8_t>(voices[voice].sample->defaultVolume);
+    SetChannelVoiceVolume(channel, state.volume);
+}
+
+// The formats' rules for an instrument number whose note does not start on
+// the row's first tick; false where this program's own apply.
+bool InstrumentByFormatsRule(Song& song, int channel, const PatternEvent& event) {
+    if (FollowsRule(PlayBehaviourDelayHoldsEvent) && HoldsNoteDelay(event)) {
+        // The delayed note starts with it.
+        channels[channel].instrument = event.instrument;
+        return true;
+    }
+    if (FollowsRule(PlayBehaviourInstrumentRestartsEnvelopes)) {
+        RestartInstrumentState(channel, event);
+        return true;
+    }
+    if (FollowsRule(PlayBehaviourInstrumentReplaysNote) && event.note == EventNone) {
+        ReplayLastNote(song, channel, event);
+        return true;
+    }
+    return false;
 }
 
 void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {
@@ -111,6 +175,10 @@ void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {
     bool triggers = event.note != EventNone && !DelaysTrigger(event.rightCommand, event.rightParameter) &&
                     !DelaysTrigger(event.leftCommand, event.leftParameter);
 
+    if (event.instrument != 0 && !triggers && InstrumentByFormatsRule(song, channel, event)) {
+        state.basePeriod = state.period;
+        return;
+    }
     if (event.instrument != 0) {
         if (event.instrument != state.instrument) {
             state.instrument = event.instrument;
@@ -132,8 +200,19 @@ void ProcessRowNotes(Song& song, int channelCount) {
     }
 }
 
+// Where the format says so, a pattern played from a position load other
+// than a pattern loop's own starts without a loop start.
+void ForgetLoopStarts() {
+    for (ChannelState& channel : channels) {
+        channel.left.loopRow = 0;
+        channel.right.loopRow = 0;
+    }
+}
+
 void LoadPosition(Song& song) {
     playState.newPosition = 0;
+    if (!playState.loopJump && FollowsRule(PlayBehaviourLoopStartPerPattern)) ForgetLoopStarts();
+    playState.loopJump = 0;
     if (playState.repeatPattern) {
         playState.jumpPending = 0;
     } else if (playState.jumpPending) {
@@ -173,6 +252,7 @@ void AdvanceRow(Song& song) {
     // ends at once instead of being read beyond its end.
     if (playState.row >= playState.lastRow) {
         playState.newPosition = 1;
+        playState.loopJump = 0;
         playState.startRow = 0;
     }
 }
@@ -329,6 +409,7 @@ void PrepareSong(Song* song) {
     playState.pattern = PatternAtPosition(*song, 0);
     playState.attachedSong = song;
     playState.newPosition = 1;
+    playState.loopJump = 0;
     playState.jumpPending = 1;
     playState.jumpTarget = 0;
     playState.startRow = 0;
@@ -336,6 +417,7 @@ void PrepareSong(Song* song) {
     playState.globalVolume = 64;
 
     song->SetFrequencyTable(song->flags);
+    SetQuickVolumeRamps(FollowsRule(PlayBehaviourQuickVolumeRamps));
     if (song->trackCount <= 0) song->trackCount = 4;
     VXA.SetVoiceCount(Min(song->trackCount, kPlayerVoices));
     for (int k = 0; k < kPlayerChannels; ++k) channels[k].voice = k;

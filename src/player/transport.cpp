@@ -65,6 +65,7 @@ void SetPosition(uint16_t position) {
     // A position beyond the order list plays position 0, as a jump there does.
     if (!song || position >= song->orderCount) position = 0;
     playState.newPosition = 1;
+    playState.loopJump = 0;
     playState.jumpPending = 1;
     playState.startRow = 0;
     playState.position = position;
@@ -92,6 +93,7 @@ void PlayFromRow(uint16_t row) {
     playState.startRow = row;
     playState.row = row;
     playState.newPosition = 1;
+    playState.loopJump = 0;
     playState.jumpPending = 1;
     playState.jumpTarget = playState.position;
     playState.elapsedExact = 0;

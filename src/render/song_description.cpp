@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "render/disk_writer.h"
 #include "song/formats/byte_io.h"
 #include "song/formats/mod_module.h"
 #include "song/formats/xm_module.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 
 namespace {
@@ -49,6 +51,18 @@ std::string LossesJson(const FormatLosses& losses) {
     return buffer;
 }
 
+// A bit this program has no name for (one a later version set) is shown
+// by its number.
+std::vector<std::string> PlayRuleNames(uint32_t rules) {
+    std::vector<std::string> names;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(rules & (1u << bit))) continue;
+        const char* name = PlayBehaviourName(bit);
+        names.push_back(name ? name : "rule-" + std::to_string(bit));
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -86,6 +100,7 @@ SongDescription DescribeSong(const std::string& file, const std::string& format,
     description.patterns = song->patternCount;
     description.instruments = song->instrumentCount;
     description.samples = SampleCount(*song);
+    description.rules = song->playBehaviour;
     Song* previous = currentSong;
     currentSong = song;
     const RenderSettings settings;
@@ -94,6 +109,12 @@ SongDescription DescribeSong(const std::string& file, const std::string& format,
     description.losses[0] = LossesOf("xm", WriteXmModule, song);
     description.losses[1] = LossesOf("mod", WriteModModule, song);
     return description;
+}
+
+std::string PlayRulesText(uint32_t rules) {
+    std::string text;
+    for (const std::string& name : PlayRuleNames(rules)) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 std::string SongDescriptionJson(const SongDescription& d) {
@@ -106,5 +127,10 @@ std::string SongDescriptionJson(const SongDescription& d) {
     for (size_t i = 0; i < sizeof d.losses / sizeof d.losses[0]; ++i) json += (i ? "," : "") + LossesJson(d.losses[i]);
     json += "}";
     if (!d.lost.empty()) json += ",\"lost\":" + JsonString(d.lost);
+    if (d.rules != 0) {
+        std::string names;
+        for (const std::string& name : PlayRuleNames(d.rules)) names += (names.empty() ? "" : ",") + JsonString(name);
+        json += ",\"rules\":[" + names + "]";
+    }
     return json + "}";
 }

@@ -25,13 +25,20 @@ struct SongDescription {
     FormatLosses losses[2];
     // What the load could not take of the file (empty: nothing).
     std::string lost;
+    // The playing rules of the song's format that differ from this
+    // program's own (Song::playBehaviour).
+    uint32_t rules = 0;
 };
 
 // Renders nothing to a file: the duration is measured, the conversions are
 // written to memory. Uses the mixer as a rendering does.
 SongDescription DescribeSong(const std::string& file, const std::string& format, Song* song);
 
-// One line of JSON, keys in a fixed order.
+// The names of the rules, separated by ", " (empty: none).
+std::string PlayRulesText(uint32_t rules);
+
+// One line of JSON, keys in a fixed order; "lost" and "rules" only when
+// there is something to name.
 std::string SongDescriptionJson(const SongDescription& description);
 
 // A JSON string literal of text (quotes, escapes; bytes that are not

@@ -42,6 +42,63 @@ struct PlayedRows {
 };
 PlayedRows playedRows;
 
+// Every state of the song's flow a row has started in: its position and
+// row and where each pattern loop stands (the repeats left and the row it
+// goes back to). The flow from a row on depends on nothing else, so a
+// state met a second time means the song goes round in a circle from there,
+// however its loops nest: a song whose loops never let it reach a row it
+// played before by a position load still ends. Kept as 64-bit digests in a
+// table sized when the watch is reset (the tick only reads and writes it);
+// once the table is three quarters full no more are kept, and the
+// rendering's time limit is what is left.
+struct FlowStates {
+    static constexpr size_t kSlots = size_t{1} << 16;
+    static constexpr size_t kMostKept = kSlots / 4 * 3;
+    std::vector<uint64_t> slots;
+    size_t kept = 0;
+
+    void Reset() {
+        slots.assign(kSlots, 0);
+        kept = 0;
+    }
+    // True when the state was met before; otherwise it is kept.
+    bool MetBefore(uint64_t digest) {
+        if (slots.empty()) return false;
+        if (digest == 0) digest = 1;  // 0 marks a free slot
+        size_t slot = static_cast<size_t>(digest) & (kSlots - 1);
+        while (slots[slot] != 0) {
+            if (slots[slot] == digest) return true;
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        if (kept < kMostKept) {
+            slots[slot] = digest;
+            ++kept;
+        }
+        return false;
+    }
+};
+FlowStates flowStates;
+
+uint64_t Mix(uint64_t digest, uint32_t value) {
+    // FNV-1a over the value's four bytes.
+    for (int shift = 0; shift < 32; shift += 8) {
+        digest ^= (value >> shift) & 0xFF;
+        digest *= 0x100000001B3ull;
+    }
+    return digest;
+}
+
+uint64_t FlowStateDigest() {
+    uint64_t digest = 0xCBF29CE484222325ull;
+    digest = Mix(digest, playState.position);
+    digest = Mix(digest, playState.row);
+    for (const ChannelState& channel : channels) {
+        digest = Mix(digest, channel.left.loopCount | uint32_t{channel.left.loopRow} << 8);
+        digest = Mix(digest, channel.right.loopCount | uint32_t{channel.right.loopRow} << 8);
+    }
+    return digest;
+}
+
 // A pattern loop jumps back through a position load as well; while one is
 // under way some column still has repeats to play.
 bool InPatternLoop() {
@@ -54,6 +111,7 @@ bool InPatternLoop() {
 
 void ResetSongLoopWatch(const Song& song) {
     playedRows.Size(song);
+    flowStates.Reset();
     looped = false;
 }
 
@@ -68,6 +126,7 @@ void WatchedTick() {
     if (!startsRow || !playState.playing) return;
     const bool playedBefore = playedRows.Mark(playState.position, playState.row);
     if (playedBefore && loadsPosition && !InPatternLoop()) looped = true;
+    if (flowStates.MetBefore(FlowStateDigest())) looped = true;
 }
 
 bool SongHasLooped() { return looped; }

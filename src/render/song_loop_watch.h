@@ -1,6 +1,8 @@
 // Tells when a song being rendered comes back to an order position and row
 // it has already played, outside a pattern loop: from then on the song only
-// repeats itself, so a rendering can end there.
+// repeats itself, so a rendering can end there. Whatever its pattern loops
+// do, it has also come back when a row starts a second time with every
+// pattern loop where it stood then.
 //
 // The watch wraps the player's tick: while it is installed, the device's
 // tick callback is WatchedTick, which runs the real callback and notes each

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "sound/mixer.h"
+#include "sound/volume_ramps.h"
 
 int32_t (*volumeTableA)[256] = nullptr;
 int32_t (*volumeTableB)[256] = nullptr;
@@ -301,6 +302,14 @@ struct Ramp {
     }
     bool LeftReached() const { return RampReached(left, leftTarget, leftStep); }
     bool RightReached() const { return RampReached(right, rightTarget, rightStep); }
+    // Quick ramps take steps that need not divide the way to the target:
+    // a side that has gone past it is put on it, where the mixer's own
+    // steps (which seldom go past) leave it.
+    void Settle() {
+        if (!QuickVolumeRamps()) return;
+        if (LeftReached()) left = leftTarget;
+        if (RightReached()) right = rightTarget;
+    }
     bool PendingCanStart() const {
         return (LeftReached() && right <= 0) || (RightReached() && left <= 0);
     }
@@ -360,6 +369,7 @@ uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames) {
         mixRun(run, out + 2 * done, static_cast<uint32_t>(length));
         ramp.left = run.left;
         ramp.right = run.right;
+        ramp.Settle();
         done += static_cast<uint32_t>(length);
     }
     ramp.Store(voice);
@@ -391,6 +401,7 @@ uint32_t RampThroughSilence(Voice& voice, uint32_t frames) {
         const int64_t rightStep = ramp.RightReached() ? 0 : ramp.rightStep;
         ramp.left = static_cast<int32_t>(ramp.left + leftStep * static_cast<int64_t>(run));
         ramp.right = static_cast<int32_t>(ramp.right + rightStep * static_cast<int64_t>(run));
+        ramp.Settle();
         AdvancePosition(voice, static_cast<uint32_t>(run));
         done += static_cast<uint32_t>(run);
     }

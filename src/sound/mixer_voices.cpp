@@ -2,9 +2,11 @@
 // consistent after every single store: a starting voice gets its position
 // and loop fields before it is switched on.
 #include <algorithm>
+#include <cstdlib>
 
 #include "sound/mixer.h"
 #include "sound/mixer_routines.h"
+#include "sound/volume_ramps.h"
 #include "song/song.h"
 
 namespace {
@@ -19,7 +21,31 @@ void SetSideVolumes(Voice& voice, int32_t panning, int32_t volume) {
 // The voice is at the first frame of the sample last started on it.
 bool AtFirstFrame(const Voice& voice) { return voice.position == 0; }
 
+// Quick ramps take this fraction of a second: 69 frames at 44.1 kHz. The
+// fade of a note the next one replaces, which that note waits for, is
+// quicker still: 13 frames.
+constexpr uint32_t kQuickRampsPerSecond = 640;
+constexpr uint32_t kQuickFadesPerSecond = 3200;
+bool quickRamps = false;
+
+// The step a frame that covers `distance` in 1/perSecond of a second, at
+// least `least`.
+int32_t QuickStep(int32_t distance, int32_t least, uint32_t perSecond = kQuickRampsPerSecond) {
+    const int32_t frames = static_cast<int32_t>(std::max<uint32_t>(1, mixer.mixingFrequency / perSecond));
+    const int32_t step = (std::abs(distance) + frames - 1) / frames;
+    return std::max(step, least);
+}
+
+// The increment from current to target: `least` a frame, or a quick ramp's.
+int32_t RampIncrement(int32_t current, int32_t target, int32_t least, uint32_t perSecond = kQuickRampsPerSecond) {
+    const int32_t size = quickRamps ? QuickStep(target - current, least, perSecond) : least;
+    return current >= target ? -size : size;
+}
+
 }  // namespace
+
+void SetQuickVolumeRamps(bool on) { quickRamps = on; }
+bool QuickVolumeRamps() { return quickRamps; }
 
 void PlainSetVoiceVolume(int voice, int32_t volume) {
     if (!InRange(voice)) return;
@@ -124,11 +150,11 @@ void RampSetVoiceVolume(int voice, int32_t volume) {
     v.leftTarget = ((64 - panning) * x) / 128;
     v.rightTarget = ((64 + panning) * x) / 128;
     if (AtFirstFrame(v)) {
-        v.leftIncrement = 16;
-        v.rightIncrement = 16;
+        v.leftIncrement = quickRamps ? QuickStep(v.leftTarget - v.leftCurrent, 16) : 16;
+        v.rightIncrement = quickRamps ? QuickStep(v.rightTarget - v.rightCurrent, 16) : 16;
     } else {
-        v.leftIncrement = v.leftCurrent >= v.leftTarget ? -1 : 1;
-        v.rightIncrement = v.rightCurrent >= v.rightTarget ? -1 : 1;
+        v.leftIncrement = RampIncrement(v.leftCurrent, v.leftTarget, 1);
+        v.rightIncrement = RampIncrement(v.rightCurrent, v.rightTarget, 1);
     }
 }
 
@@ -164,8 +190,8 @@ void RampSetVoiceActive(int voice, int on) {
     }
     v.leftTarget = 0;
     v.rightTarget = 0;
-    v.leftIncrement = -1;
-    v.rightIncrement = -1;
+    v.leftIncrement = RampIncrement(v.leftCurrent, 0, 1);
+    v.rightIncrement = RampIncrement(v.rightCurrent, 0, 1);
 }
 
 void RampStartVoice(int voice, Sample* sample) {
@@ -180,8 +206,8 @@ void RampStartVoice(int voice, Sample* sample) {
     v.on = 0;
     v.leftTarget = 0;
     v.rightTarget = 0;
-    v.leftIncrement = -8;
-    v.rightIncrement = -8;
+    v.leftIncrement = RampIncrement(v.leftCurrent, 0, 8, kQuickFadesPerSecond);
+    v.rightIncrement = RampIncrement(v.rightCurrent, 0, 8, kQuickFadesPerSecond);
     v.pendingVoice = voice;
     v.pendingStart = 0;
     v.pendingSample = sample;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Real-time playback: through SDL's disk audio driver the demo song comes out
-# as the very bytes --render writes for it, and the player ends by itself;
-# without any audio device it says so and exits 1.
+# as the very bytes --render writes for it, the same every run, and the
+# player ends by itself; without any audio device it says so and exits 1.
 #   sh play.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -56,6 +56,16 @@ span=$(perl -0777 -ne '/[^\0]/ or exit; $first = $-[0]; /[^\0]\0*\z/s; print $-[
 rendered=$(( $(u32 "$work/render.wav" 40) - $(first_sound "$work/data.raw") ))
 difference=$(( ${span:-0} - rendered ))
 [ "${difference#-}" -le 3528 ] || fail "the UltraSound played $span bytes of the song, the rendering $rendered"
+
+# Through the disk driver the player writes the file itself, from the
+# song's first tick to its end: a second run gives the very same bytes, on
+# either card.
+ULTRASND=220,1,1,11,5 SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE="$work/card2.raw" \
+    timeout 120 "$vexo" --play -S2 "$demo" </dev/null >/dev/null 2>&1 || fail "second --play on the UltraSound: exit $?"
+cmp -s "$work/card.raw" "$work/card2.raw" || fail "two runs on the UltraSound wrote different bytes"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE="$work/heard2.raw" \
+    timeout 120 "$vexo" --play "$demo" </dev/null >/dev/null 2>&1 || fail "second --play through the disk driver: exit $?"
+cmp -s "$work/heard.raw" "$work/heard2.raw" || fail "two runs on the Sound Blaster wrote different bytes"
 
 # A song with ping-pong loops, when the corpus is at hand: the loops run
 # back in real time exactly as in the rendering.

@@ -6,9 +6,15 @@
 # samples). The checksums are POSIX cksum values of the whole WAV file. A
 # deliberate change to what the player or mixer plays changes them: record
 # the new values with the new program then, after listening to the result.
-# They were last recorded when renderings began to end on the tick where
-# the song ends instead of after the block holding that tick: the same
-# sound, 960 to 2048 frames shorter (7936 for the 8-bit mono rendering).
+# The demo's were last recorded when renderings began to end on the tick
+# where the song ends instead of after the block holding that tick: the
+# same sound, 960 to 2048 frames shorter (7936 for the 8-bit mono
+# rendering). The corpus songs' were recorded again when imported songs
+# began to play by their formats' rules (song/play_behaviour.h): quick
+# volume ramps in all of them; the Amiga's clock, arpeggio, vibrato and
+# tremolo rules in the MODs; sample offsets, tremor, note delays, loops and
+# vibrato in the S3Ms; fadeout, auto-vibrato, vibrato, tremolo, tremor and
+# note rules in the XMs.
 #   sh render_unchanged.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -38,16 +44,16 @@ if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
     while read -r sum file; do
         check "$sum" "$VEXO_CORPUS/$file"
     done <<'LIST'
-2459973980 mod/ironseed-data__AARD.MOD
-2783120091 mod/bomberclone-data__cinderella_clown.mod
-3637548814 mod15/libxmp-testdata__dragonf.mod
-2403142384 s3m/pathogen__music.s3m
-2693116267 s3m/gl-117-data__stars.s3m
-4233349205 s3m/bb__bb3.s3m
-3626447895 xm/ri-li-data__jeu2.xm
-1160979597 xm/flobopuyo__strange_fear.xm
-3001292707 xm/vor__mph.xm
-668843658 xm/powermanga-data__music_game.zik.xm
+3868920097 mod/ironseed-data__AARD.MOD
+331992727 mod/bomberclone-data__cinderella_clown.mod
+2112026581 mod15/libxmp-testdata__dragonf.mod
+3334063477 s3m/pathogen__music.s3m
+2824430973 s3m/gl-117-data__stars.s3m
+3339207526 s3m/bb__bb3.s3m
+96761234 xm/ri-li-data__jeu2.xm
+1249050429 xm/flobopuyo__strange_fear.xm
+290248238 xm/vor__mph.xm
+3108776902 xm/powermanga-data__music_game.zik.xm
 LIST
 else
     echo "render_unchanged: VEXO_CORPUS unset, corpus songs skipped"

@@ -135,6 +135,28 @@ TEST_F(DiskWriterTest, PatternLoopsAreNotSongLoops) {
     EXPECT_EQ(Render(song), 508032u * 4);
 }
 
+// Loops that never let the song come back to a row by a position load still
+// end, on the row where every loop stands as it stood before: here the
+// second loop end has no start of its own and goes back to the first
+// loop's, whose count is used up by then, so the song plays rows 0..16,
+// 0..16, 17..32 and then goes round 0..32 for ever. Back at row 0 with the
+// count of the second pass, it ends: 50 rows.
+TEST_F(DiskWriterTest, LoopsThatGoRoundForEverEnd) {
+    Song* song = MakeRenderSong(1);
+    EventAt(song, 0, 0, 0).leftCommand = 14;
+    EventAt(song, 0, 0, 0).leftParameter = 0x60;
+    EventAt(song, 0, 16, 0).leftCommand = 14;
+    EventAt(song, 0, 16, 0).leftParameter = 0x61;
+    EventAt(song, 0, 32, 0).leftCommand = 14;
+    EventAt(song, 0, 32, 0).leftParameter = 0x61;
+    RenderSettings settings;
+    settings.rate = 8000;
+    settings.bits = 8;
+    settings.channels = 1;
+    // Rows of 6 ticks of 160 frames at 8000 Hz.
+    EXPECT_EQ(Render(song, settings), 50u * 6 * 160);
+}
+
 bool stopAtOnce() { return false; }
 
 TEST_F(DiskWriterTest, StopAtOnceLeavesACompleteFile) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "render/song_description.h"
+#include "song/play_behaviour.h"
 
 namespace {
 
@@ -38,6 +39,19 @@ TEST(SongDescriptionJson, KeysInAFixedOrder) {
               "\"instruments\":0,\"samples\":0,\"duration\":12.500,\"losses\":{\"xm\":{\"written\":true,"
               "\"commands\":0,\"notes\":0,\"structure\":0,\"samples\":0},\"mod\":{\"written\":false,\"commands\":3,"
               "\"notes\":0,\"structure\":0,\"samples\":0}}}");
+}
+
+TEST(SongDescriptionJson, NamesTheRulesOfTheSongsFormat) {
+    SongDescription description{.file = std::string("a.xm"), .format = std::string("XM")};
+    description.losses[0].format = "xm";
+    description.losses[1].format = "mod";
+    const std::string without = SongDescriptionJson(description);
+    EXPECT_EQ(without.find("\"rules\""), std::string::npos);
+    description.rules = PlayBehaviourOffsetNeedsNote | PlayBehaviourTremorPlusOne | (1u << 30);
+    const std::string with = SongDescriptionJson(description);
+    const std::string rules = ",\"rules\":[\"offset-needs-note\",\"tremor-plus-one\",\"rule-30\"]}";
+    EXPECT_EQ(with, without.substr(0, without.size() - 1) + rules);
+    EXPECT_EQ(PlayRulesText(description.rules), "offset-needs-note, tremor-plus-one, rule-30");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mixer_fixture.h"
+#include "sound/volume_ramps.h"
 
 namespace {
 
@@ -111,6 +112,40 @@ TEST_F(RampingTest, PendingNoteStartsWhenTheFadeEndsOnATick) {
     EXPECT_EQ(out[256 + 255], 8);
     EXPECT_EQ(out[512], 0);
     EXPECT_EQ(out[513], -16);
+}
+
+// Quick ramps, as imported songs' formats sound them: at 44.1 kHz a change
+// of volume takes 69 frames and the fade before a new note 13, where the
+// mixer's own pace is a step a frame (1024 frames from 2048 to 1024).
+class QuickRampsTest : public RampingTest {
+protected:
+    void SetUp() override {
+        RampingTest::SetUp();
+        SetQuickVolumeRamps(true);
+    }
+    void TearDown() override { SetQuickVolumeRamps(false); }
+};
+
+TEST_F(QuickRampsTest, AVolumeChangeOrANotesEndTakesAMillisecondAndAHalf) {
+    Play(0, &first.sample, 64, 44100);
+    EXPECT_EQ(LeftChannel(200)[199], 2048);
+    VXA.SetVoiceVolume(0, 32 * 256);
+    std::vector<int> change = LeftChannel(100);
+    EXPECT_GT(change[60], 1024);
+    EXPECT_EQ(change[69], 1024);
+    VXA.SetVoiceActive(0, 0);
+    EXPECT_EQ(LeftChannel(100)[69], 0);
+}
+
+TEST_F(QuickRampsTest, ANewNoteWaitsThirteenFramesForTheOldOne) {
+    Play(0, &first.sample, 64, 44100);
+    LeftChannel(200);
+    VXA.StartVoice(0, &second.sample);
+    std::vector<int> change = LeftChannel(100);
+    EXPECT_GT(change[12], 0);
+    EXPECT_EQ(change[13], 0);
+    EXPECT_LT(change[14], 0);
+    EXPECT_EQ(mixerVoices[0].data, second.sample.data);
 }
 
 }  // namespace

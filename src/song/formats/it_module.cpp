@@ -13,9 +13,11 @@
 #include "song/formats/it_instrument.h"
 #include "song/formats/it_sample.h"
 #include "song/formats/load_error.h"
+#include "song/formats/order_list.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/play_behaviour.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -37,6 +39,14 @@ constexpr uint8_t kSurroundPan = 100;
 constexpr uint8_t kChannelMuted = 0x80;
 constexpr int kLowestTempo = 32;
 constexpr int kDefaultSpeed = 6;
+
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kItPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesRestartOnNote |
+        PlayBehaviourTremorZeroIsOne | PlayBehaviourAutoVibratoFine |
+        PlayBehaviourLoopStartMovesOn |
+        PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffReleasesOnly | PlayBehaviourInstrumentReplaysNote |
+        PlayBehaviourRetriggerCountsOn |
+        PlayBehaviourQuickVolumeRamps;
 
 enum ItFlags : uint16_t {
     ItStereo = 1,
@@ -244,13 +254,14 @@ struct ItLoad {
     std::vector<ItInstrumentHeader> instruments;
     std::vector<ItPattern> patterns;
     std::vector<std::vector<ItSampleUse>> uses;  // per instrument: what each of its samples is made from
-    uint64_t droppedMuted = 0;
+    std::vector<uint16_t> fileOrders;             // up to the end marker
 };
 
 void SetUpSong(ItLoad& load) {
     Song& song = *load.song;
     std::memcpy(song.name, load.header.title, sizeof load.header.title);
     song.flags = (load.header.flags & ItLinearSlides) ? SongLinearFrequencies : 0;
+    song.playBehaviour = kItPlayRules;
     song.initialSpeed = load.header.speed ? load.header.speed : kDefaultSpeed;
     song.initialTempo = std::max<int>(load.header.tempo, kLowestTempo);
     load.rules.oldEffects = load.header.flags & ItOldEffects;
@@ -272,6 +283,7 @@ bool ReadOrders(ItLoad& load) {
     std::vector<uint16_t> orders;
     for (uint8_t entry : list) {
         if (entry == kOrderEnd) break;
+        load.fileOrders.push_back(entry);
         if (entry != kOrderSkip) orders.push_back(entry);
     }
     Song& song = *load.song;
@@ -363,6 +375,45 @@ bool ReadPatterns(ItLoad& load) {
     return true;
 }
 
+constexpr uint8_t kSpecialLetter = 19;  // S
+
+// S00 repeats the last S command of its channel. The player has no such
+// memory (each S command becomes a command of its own), so the reader
+// writes the command S00 stands for: the last one before it in the order
+// the song plays its patterns, each pattern taken the first time the order
+// list reaches it (patterns it never reaches on their own).
+void ResolveRepeatedSpecials(ItLoad& load) {
+    std::vector<bool> done(load.patterns.size(), false);
+    uint8_t memory[kChannels] = {};
+    auto resolve = [&](ItPattern& pattern) {
+        for (ItCell& cell : pattern.cells) {
+            if (!(cell.mask & kMaskEffect) || cell.effect != kSpecialLetter) continue;
+            if (cell.parameter != 0) {
+                memory[cell.channel] = cell.parameter;
+            } else {
+                cell.parameter = memory[cell.channel];
+            }
+        }
+    };
+    const Song& song = *load.song;
+    for (int i = 0; i < song.orderCount; ++i) {
+        const size_t p = song.orders[i].pattern;
+        if (p >= load.patterns.size() || done[p]) continue;
+        done[p] = true;
+        resolve(load.patterns[p]);
+    }
+    for (size_t p = 0; p < load.patterns.size(); ++p) {
+        if (done[p]) continue;
+        std::fill(std::begin(memory), std::end(memory), uint8_t{0});
+        resolve(load.patterns[p]);
+    }
+}
+
+// A muted channel plays nothing but its commands still act (speed, tempo,
+// breaks, jumps, loops, global volume): of its events only the command
+// columns are kept.
+bool KeptOfMutedChannel(const ItCell& cell) { return (cell.mask & (kMaskVolume | kMaskEffect)) != 0; }
+
 // The tracks the song keeps: every channel up to the last one with
 // events, at most the player's 32.
 int CountTracks(ItLoad& load) {
@@ -370,12 +421,7 @@ int CountTracks(ItLoad& load) {
     uint64_t dropped = 0;
     for (const ItPattern& pattern : load.patterns) {
         for (const ItCell& cell : pattern.cells) {
-            if (ChannelMuted(load.header, cell.channel)) {
-                if (!(load.droppedMuted & (1ull << cell.channel))) ++conversionLosses.structure;
-                load.droppedMuted |= 1ull << cell.channel;
-                conversionLosses.features |= LostMutedChannel;
-                continue;
-            }
+            if (ChannelMuted(load.header, cell.channel) && !KeptOfMutedChannel(cell)) continue;
             if (cell.channel >= kMaxTracks) {
                 if (!(dropped & (1ull << cell.channel))) ++conversionLosses.structure;
                 dropped |= 1ull << cell.channel;
@@ -418,8 +464,13 @@ bool BuildPatterns(ItLoad& load) {
             return false;
         }
         for (const ItCell& cell : source.cells) {
-            if (cell.channel >= width || ChannelMuted(load.header, cell.channel)) continue;
-            pattern.events[cell.row * width + cell.channel] = ConvertCell(cell, load.rules);
+            if (cell.channel >= width) continue;
+            PatternEvent& event = pattern.events[cell.row * width + cell.channel];
+            event = ConvertCell(cell, load.rules);
+            if (ChannelMuted(load.header, cell.channel)) {
+                event.note = EventNone;
+                event.instrument = 0;
+            }
         }
     }
     return true;
@@ -594,7 +645,12 @@ Song* ReadLoad(ItLoad& load) {
     if (!ReadSampleHeaders(load)) return nullptr;
     if (!ReadInstrumentHeaders(load)) return nullptr;
     if (!ReadPatterns(load)) return nullptr;
+    ResolveRepeatedSpecials(load);
     if (!BuildPatterns(load)) return nullptr;
+    // Skip markers and entries naming patterns the header does not count
+    // are left out, as players pass over them.
+    if (!SettleOrderList(*load.song, load.fileOrders, static_cast<int>(load.patternOffsets.size()), kOrderSkip))
+        return Fail(LoadNoConventionalMemory);
     if (!BuildInstruments(load)) return nullptr;
     FoldGlobalVolume(load);
     LoadError = LoadOk;

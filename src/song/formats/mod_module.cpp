@@ -16,6 +16,7 @@
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/voice_losses.h"
 #include "song/formats/xm_effects.h"
+#include "song/play_behaviour.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -49,14 +50,33 @@ constexpr int kLegacyInstrumentCount = 15;
 constexpr uint32_t kMaxSampleBytes = 131070;
 constexpr uint16_t kMaxPeriod = 0x0FFF;
 
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kModPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesPlainFirstTick |
+                                     PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
+                                     PlayBehaviourAmigaClock |
+        PlayBehaviourTremoloAroundVolume |
+        PlayBehaviourQuickVolumeRamps;
+
 // The cell holds the classic commands 0..15, numbered as the song's commands.
 constexpr uint8_t kCellCommandCount = 16;
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Signatures of other trackers that name their channel count in a fixed
+// word: Octalyser's, Digital Tracker's and one of four channels.
+struct NamedSignature {
+    char text[5];
+    int width;
+};
+constexpr NamedSignature kNamedSignatures[] = {
+    {"CD61", 6}, {"CD81", 8}, {"FA04", 4}, {"FA06", 6}, {"FA08", 8}, {"FEST", 4},
+};
+
 // Channel count of a 31-sample signature: 0 when there is no signature (a
 // 15-sample module), -1 when the signature names no usable count.
 int SignatureWidth(const uint8_t* signature) {
+    for (const NamedSignature& named : kNamedSignatures)
+        if (std::memcmp(signature, named.text, 4) == 0) return named.width;
     int width = -1;
     if (std::memcmp(signature + 1, "CHN", 3) == 0) {
         if (IsDigit(signature[0])) width = signature[0] - '0';
@@ -71,16 +91,12 @@ int SignatureWidth(const uint8_t* signature) {
     return width > 0 ? width : -1;
 }
 
+// The Amiga's sides, left, right, right, left, for every four channels.
 void SetInitialPanning(Song& song, int width) {
-    if (width == 4) {
-        static const int8_t amiga[4] = {-kDefaultPanningSeparation, kDefaultPanningSeparation,
-                                        kDefaultPanningSeparation, -kDefaultPanningSeparation};
-        std::memcpy(song.initialPanning, amiga, sizeof amiga);
-        return;
+    for (int track = 0; track < width; ++track) {
+        const bool left = track % 4 == 0 || track % 4 == 3;
+        song.initialPanning[track] = static_cast<int8_t>(left ? -kDefaultPanningSeparation : kDefaultPanningSeparation);
     }
-    for (int track = 0; track < width; ++track)
-        song.initialPanning[track] = static_cast<int8_t>(track % 2 ? kDefaultPanningSeparation
-                                                                    : -kDefaultPanningSeparation);
 }
 
 // Fills one instrument from a 30-byte sample header; returns false when a
@@ -198,6 +214,7 @@ Song* ReadModModule(ByteReader& file) {
     std::memcpy(song->name, header, kTitleSize);
     song->name[kTitleSize] = '\0';
     song->flags = 0;
+    song->playBehaviour = kModPlayRules;
 
     int width = SignatureWidth(header + kSignatureOffset);
     int instrumentCount = kFullInstrumentCount;

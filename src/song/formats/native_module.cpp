@@ -8,6 +8,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/native_chunks.h"
+#include "song/formats/native_play_rules.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/pattern_packing.h"
 #include "song/song.h"
@@ -237,6 +238,7 @@ int ReadModule(ByteReader& file, Song& song) {
     outcome.Note(ReadPatterns(file, song, GetLE16(header + kPatternsAt)));
     if (outcome.Code() == LoadNoMemory && !song.patterns) return outcome.Code();
     outcome.Note(ReadInstruments(file, song, header[kInstrumentsAt]));
+    if (outcome.Code() == LoadOk) outcome.Note(ReadPlayRulesChunk(file, song));
     return outcome.Code();
 }
 
@@ -307,7 +309,8 @@ int EmitModule(ByteWriter& file, const Song& song) {
         if (error) return error;
         if (!file.Ok()) return LoadCannotWrite;
     }
-    return LoadOk;
+    EmitPlayRulesChunk(file, song);
+    return file.Ok() ? LoadOk : LoadCannotWrite;
 }
 
 }  // namespace

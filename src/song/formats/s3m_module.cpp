@@ -8,9 +8,12 @@
 
 #include "song/effect_command.h"
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
+#include "song/formats/order_list.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/s3i_sample.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 
 namespace {
@@ -29,6 +32,8 @@ constexpr uint16_t kSignedSamples = 1;
 constexpr int kRows = 64;
 // What, note, instrument, volume, effect letter and parameter.
 constexpr size_t kLongestEvent = 6;
+// The most bytes 64 rows of 32 channels' events take.
+constexpr size_t kLongestPattern = kRows * (32 * kLongestEvent + 1);
 
 enum : uint8_t {
     kHasNoteAndInstrument = 0x20,
@@ -36,6 +41,14 @@ enum : uint8_t {
     kHasEffect = 0x80,
     kChannelMask = 0x1F,
 };
+
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kS3mPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
+                                     PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
+        PlayBehaviourTremorPlusOne |
+        PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern |
+        PlayBehaviourDelayHoldsEvent |
+        PlayBehaviourQuickVolumeRamps;
 
 // A failure sets the load error and gives no song.
 constexpr auto Fail = NothingLoaded;
@@ -46,33 +59,61 @@ uint8_t ConvertNote(uint8_t note) {
     return converted < kNoteCount ? static_cast<uint8_t>(converted) : EventNone;
 }
 
-uint8_t ConvertExtended(uint8_t parameter) {
-    uint8_t y = parameter & 0x0F;
+// An S command that has no counterpart: no command, counted as lost.
+void LoseCommand(uint8_t& command, uint8_t& commandParameter, uint32_t feature = 0) {
+    command = 0;
+    commandParameter = 0;
+    ++conversionLosses.commands;
+    conversionLosses.features |= feature;
+}
+
+// The S command by its meaning: S1..S4 and SB are extended commands of
+// other numbers, S8 and SC..SE those of the same numbers, S90/S91 the
+// surround switch; SA (stereo control) and S0 (filter) do nothing here; the
+// later trackers' S5 (panbrello wave), S6 (fine pattern delay), S7 (note
+// actions and envelopes), the other S9 sound controls and SF have nothing
+// to become.
+void ConvertSpecial(uint8_t parameter, uint8_t& command, uint8_t& commandParameter) {
+    const uint8_t y = parameter & 0x0F;
+    command = CommandExtended;
+    commandParameter = parameter;
     switch (parameter >> 4) {
-    case 0x1: return ExtendedParameter(ExtendedGlissandoCommand, y);
-    case 0x2: return ExtendedParameter(ExtendedFinetuneCommand, y);
-    case 0x3: return ExtendedParameter(ExtendedVibratoWaveCommand, y);
-    case 0x4: return ExtendedParameter(ExtendedTremoloWaveCommand, y);
-    case 0xA: return y;  // stereo control: nothing here
-    case 0xB: return ExtendedParameter(ExtendedPatternLoopCommand, y);
-    default: return parameter;
+    case 0x0: commandParameter = y; break;
+    case 0x1: commandParameter = ExtendedParameter(ExtendedGlissandoCommand, y); break;
+    case 0x2: commandParameter = ExtendedParameter(ExtendedFinetuneCommand, y); break;
+    case 0x3: commandParameter = ExtendedParameter(ExtendedVibratoWaveCommand, y); break;
+    case 0x4: commandParameter = ExtendedParameter(ExtendedTremoloWaveCommand, y); break;
+    case 0x5: LoseCommand(command, commandParameter, LostPanbrello); break;
+    case 0x6: LoseCommand(command, commandParameter); break;
+    case 0x7: LoseCommand(command, commandParameter, LostEnvelopeControl); break;
+    case 0x9:
+        if (y <= 1) {
+            command = CommandSurround;
+            commandParameter = y;
+        } else {
+            LoseCommand(command, commandParameter, LostSurround);
+        }
+        break;
+    case 0xA: commandParameter = y; break;  // stereo control: nothing here
+    case 0xB: commandParameter = ExtendedParameter(ExtendedPatternLoopCommand, y); break;
+    case 0xF: LoseCommand(command, commandParameter); break;
+    default: break;  // S8, SC, SD, SE
     }
 }
 
-// Decodes one packed pattern into events of `width` tracks. `stated` bytes
-// of `packed` are the pattern's own; the bytes after them may only complete
-// an event that began inside (some writers state a length without the
-// length field's own two bytes). Anything after the 64th row is ignored.
+// Decodes one packed pattern into events of `width` tracks: its rows run
+// to the 64th row's end, also past the length the pattern states, as
+// players read them (writers state lengths short by the length field's two
+// bytes, or by a few rows' worth). Anything after the 64th row is ignored.
 // Returns false when an event runs past every byte there is.
-bool DecodePattern(const std::vector<uint8_t>& packed, size_t stated, PatternEvent* events, int width,
-                   int& trackCount) {
+bool DecodePattern(const std::vector<uint8_t>& packed, PatternEvent* events, int width, int& trackCount) {
     size_t position = 0;
     auto next = [&](uint8_t& value) {
         if (position >= packed.size()) return false;
         value = packed[position++];
         return true;
     };
-    for (int row = 0; row < kRows && position < stated;) {
+    for (int row = 0; row < kRows && position < packed.size();) {
         uint8_t what = packed[position++];
         if (what == 0) {
             ++row;
@@ -150,7 +191,7 @@ void ConvertS3mEffect(uint8_t letter, uint8_t parameter, uint8_t& command, uint8
             commandParameter = ExtendedParameter(ExtendedRetriggerCommand, parameter);
         }
         break;
-    case 19: commandParameter = ConvertExtended(parameter); break;
+    case 19: ConvertSpecial(parameter, command, commandParameter); break;
     default: break;
     }
 }
@@ -172,6 +213,7 @@ struct S3mLayout {
     std::vector<uint16_t> instrumentOffsets;
     std::vector<uint16_t> patternOffsets;
     std::vector<S3mSampleHeader> sampleHeaders;
+    std::vector<uint16_t> fileOrders;  // up to the end marker
 };
 
 // The steps return LoadOk or the code they failed with, LoadError set.
@@ -182,6 +224,7 @@ void ApplyHeader(const uint8_t (&header)[kHeaderSize], Song& song, S3mLayout& la
     std::memcpy(song.name, header, kTitleSize);
     song.name[kTitleSize] = '\0';
     song.flags = 0;
+    song.playBehaviour = kS3mPlayRules;
     layout.orderBytes = GetLE16(header + 32);
     layout.instrumentPointers = GetLE16(header + 34);
     layout.patternPointers = GetLE16(header + 36);
@@ -201,19 +244,23 @@ void ApplyHeader(const uint8_t (&header)[kHeaderSize], Song& song, S3mLayout& la
     layout.width = song.patternWidth;
 }
 
-// The order list ends at the first end marker; skip markers are dropped.
-uint8_t ReadOrders(ByteReader& file, Song& song, const S3mLayout& layout) {
+// The order list ends at the first end marker; the song's list is made once
+// the patterns are read (SettleOrders).
+uint8_t ReadOrders(ByteReader& file, S3mLayout& layout) {
     std::vector<uint8_t> orderList(layout.orderBytes);
     if (!file.Bytes(orderList.data(), orderList.size())) return Failed(LoadHeaderTruncated);
-    std::vector<uint16_t> orders;
     for (uint8_t entry : orderList) {
         if (entry == kOrderEnd) break;
-        if (entry != kOrderSkip) orders.push_back(entry);
+        layout.fileOrders.push_back(entry);
     }
-    song.orders = new (std::nothrow) OrderEntry[orders.empty() ? 1 : orders.size()];
-    if (!song.orders) return Failed(LoadNoConventionalMemory);
-    song.orderCount = static_cast<uint16_t>(orders.size());
-    for (size_t i = 0; i < orders.size(); ++i) song.orders[i].pattern = orders[i];
+    return LoadOk;
+}
+
+// Skip markers and entries naming patterns the header does not count are
+// left out, as players pass over them.
+uint8_t SettleOrders(Song& song, const S3mLayout& layout) {
+    if (!SettleOrderList(song, layout.fileOrders, layout.patternPointers, kOrderSkip))
+        return Failed(LoadNoConventionalMemory);
     return LoadOk;
 }
 
@@ -288,14 +335,14 @@ uint8_t ReadPatterns(ByteReader& file, Song& song, const S3mLayout& layout) {
         song.patternCount = static_cast<uint16_t>(p + 1);
         size_t stated = packedLength - 2u;
         if (stated > file.Remaining()) return FailLoadAt(LoadHeaderTruncated, "S3M: pattern data truncated");
-        packed.resize(static_cast<size_t>(std::min<uint64_t>(stated + kLongestEvent - 1, file.Remaining())));
+        packed.resize(static_cast<size_t>(std::min<uint64_t>(std::max(stated, kLongestPattern), file.Remaining())));
         file.Bytes(packed.data(), packed.size());
         Pattern& pattern = song.patterns[p];
         pattern.lastRow = kRows - 1;
         if (!budget.Take(layout.width, kRows)) return FailLoadAt(LoadCorrupted, "S3M: more pattern data than a module can hold");
         pattern.events = AllocatePatternEvents(layout.width, kRows);
         if (!pattern.events) return Failed(LoadNoConventionalMemory);
-        if (!DecodePattern(packed, stated, pattern.events, layout.width, song.trackCount))
+        if (!DecodePattern(packed, pattern.events, layout.width, song.trackCount))
             return FailLoadAt(LoadCorrupted, "S3M: pattern data corrupted");
     }
     // A module whose patterns name no channel still shows its channels.
@@ -343,8 +390,9 @@ Song* ReadS3mModule(ByteReader& file) {
     std::unique_ptr<Song> song(new (std::nothrow) Song);
     if (!song) return Fail(LoadNoConventionalMemory);
     ApplyHeader(header, *song, layout);
-    if (ReadOrders(file, *song, layout) != LoadOk || ReadPointers(file, *song, layout) != LoadOk ||
-        ReadInstruments(file, *song, layout) != LoadOk || ReadPatterns(file, *song, layout) != LoadOk)
+    if (ReadOrders(file, layout) != LoadOk || ReadPointers(file, *song, layout) != LoadOk ||
+        ReadInstruments(file, *song, layout) != LoadOk || ReadPatterns(file, *song, layout) != LoadOk ||
+        SettleOrders(*song, layout) != LoadOk)
         return nullptr;
     LoadError = LoadOk;
     if (ReadSamples(file, *song, layout) != LoadOk) return nullptr;

@@ -65,6 +65,10 @@ constexpr size_t kXiIdSize = 21;
 constexpr uint16_t kXiVersion = 0x0102;
 constexpr char kProgramName[] = "Vexo Tracker";
 constexpr int kXmEnvelopeTop = 64;
+// The format's fade starts at 32768 and the player's at 65536: its fadeout
+// counts twice here.
+constexpr int kFadeoutScale = 2;
+constexpr int kMaxFadeout = 0xFFFF;
 constexpr int kMaxSampleVolume = 64;
 
 // Offsets in the 230-byte body.
@@ -136,7 +140,7 @@ int DecodeInstrumentBody(Instrument& instrument, const uint8_t* body) {
     instrument.vibratoSweep = static_cast<int8_t>(vibrato[1]);
     instrument.vibratoDepth = static_cast<int8_t>(vibrato[2]);
     instrument.vibratoRate = static_cast<int8_t>(vibrato[3]);
-    instrument.fadeout = GetLE16(body + kFadeoutOffset);
+    instrument.fadeout = std::min<int>(GetLE16(body + kFadeoutOffset) * kFadeoutScale, kMaxFadeout);
     return 0;
 }
 
@@ -155,7 +159,7 @@ void EncodeInstrumentBody(uint8_t* body, const Instrument& instrument, int writt
     vibrato[1] = static_cast<uint8_t>(instrument.vibratoSweep);
     vibrato[2] = static_cast<uint8_t>(instrument.vibratoDepth);
     vibrato[3] = static_cast<uint8_t>(instrument.vibratoRate);
-    PutLE16(body + kFadeoutOffset, static_cast<uint16_t>(instrument.fadeout));
+    PutLE16(body + kFadeoutOffset, static_cast<uint16_t>(std::clamp(instrument.fadeout, 0, kMaxFadeout) / kFadeoutScale));
 }
 
 // Returns 0 or 7 (the tuning cannot be computed).

@@ -9,10 +9,12 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
+#include "song/formats/order_list.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/xm_effects.h"
 #include "song/formats/voice_losses.h"
 #include "song/formats/xm_instrument.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 
 namespace {
@@ -45,6 +47,15 @@ enum : uint8_t {
     kHasEffect = 8,
     kHasParameter = 16,
 };
+
+// Where the format's playing rules differ from this program's own.
+constexpr uint32_t kXmPlayRules = PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase | PlayBehaviourWavesWaitFirstTick |
+                                    PlayBehaviourVibratoStartsDown | PlayBehaviourWavesRestartOnNote |
+        PlayBehaviourTremorPlusOne | PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine |
+        PlayBehaviourTremoloAroundVolume |
+        PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffMutes | PlayBehaviourKeyOffAtTick |
+        PlayBehaviourInstrumentRestartsEnvelopes |
+        PlayBehaviourQuickVolumeRamps;
 
 constexpr auto Fail = SetLoadError;
 
@@ -184,6 +195,7 @@ Song* ReadXmModule(ByteReader& file) {
 
     CopyTextField(song->name, sizeof song->name, header + 17, kModuleNameSize);
     song->flags = GetLE16(header + 74) & SongLinearFrequencies;
+    song->playBehaviour = kXmPlayRules;
     song->patternWidth = static_cast<uint8_t>(channels);
     song->trackCount = channels;
     song->initialSpeed = GetLE16(header + 76);
@@ -223,6 +235,13 @@ Song* ReadXmModule(ByteReader& file) {
                 return song;
             }
         }
+    }
+    // Entries naming patterns the file does not hold are left out, as
+    // players pass over them.
+    std::vector<uint16_t> fileOrders(header + kOrderTableOffset, header + kOrderTableOffset + orderCount);
+    if (orderCount > 0 && !SettleOrderList(*song, fileOrders, patternCount, -1)) {
+        Fail(LoadNoConventionalMemory);
+        return song;
     }
 
     // The format holds at most 128 instruments; the first 128 of a larger

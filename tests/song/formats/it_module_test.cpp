@@ -15,6 +15,7 @@
 #include "song/formats/native_module.h"
 #include "song/formats/stored_sample_data.h"
 #include "song/formats/xm_module.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
 #include "sound/sample_store.h"
@@ -74,11 +75,12 @@ TEST(ItModule, HeaderOrdersPanningAndTracks) {
     EXPECT_EQ(song->orders[1].pattern, 0);
     EXPECT_EQ(song->initialPanning[0], -64);
     EXPECT_EQ(song->initialPanning[1], 63);
-    // The muted channel and the one beyond 32 tracks are left out, and said so.
+    // The muted channel has only a note, which it would not play: it is left
+    // out; the channel beyond 32 tracks is left out and said so.
     EXPECT_EQ(song->trackCount, 2);
     EXPECT_EQ(song->patterns[1].lastRow, 31);
-    EXPECT_EQ(conversionLosses.structure, 2u);
-    EXPECT_TRUE(conversionLosses.features & LostMutedChannel);
+    EXPECT_EQ(conversionLosses.structure, 1u);
+    EXPECT_FALSE(conversionLosses.features & LostMutedChannel);
     EXPECT_TRUE(conversionLosses.features & LostChannelsBeyondTracks);
 
     file.flags = 8;  // mono
@@ -114,6 +116,64 @@ TEST(ItModule, SurroundChannelsStartInSurround) {
         EXPECT_EQ(song->initialPanning[1], stereo ? -64 : 0);
         EXPECT_FALSE(AnythingLost());
     }
+}
+
+TEST(ItModule, AMutedChannelKeepsItsCommandsAndPlaysNoNote) {
+    // Channel 1 is muted; its row 0 holds a note, an instrument, a volume
+    // and A04 (speed 4), its row 1 C00 (pattern break).
+    Packer rows;
+    rows.Event(0, 1 | 2, {60, 1}).Event(1, 1 | 2 | 4 | 8, {62, 1, 32, 1, 4}).EndRow();
+    rows.Event(1, 8, {3, 0}).EndRow();
+    ItFile file = OnePattern(rows);
+    file.pan[1] = 32 | 0x80;
+    ResetConversionLosses();
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(song->trackCount, 2);
+    const PatternEvent& row0 = At(*song, 0, 0, 1);
+    EXPECT_EQ(row0.note, EventNone);
+    EXPECT_EQ(row0.instrument, 0);
+    EXPECT_EQ(row0.leftCommand, CommandSetVolume);
+    EXPECT_EQ(row0.rightCommand, CommandScaledSetSpeed);
+    EXPECT_EQ(row0.rightParameter, 4);
+    EXPECT_EQ(At(*song, 0, 1, 1).rightCommand, CommandPatternBreak);
+    EXPECT_EQ(At(*song, 0, 0, 0).note, 48);
+    EXPECT_EQ(conversionLosses.structure, 0u);
+}
+
+TEST(ItModule, S00RepeatsTheChannelsLastSCommandInPlayingOrder) {
+    // Pattern 1 plays first: its SC2 (note cut at tick 2) is what pattern
+    // 0's S00 repeats; pattern 2, which no order reaches, has nothing to
+    // repeat.
+    ItFile file;
+    file.samples.push_back(SampleRecipe::Of({1, 2, 3, 4}));
+    file.orders = {1, 0, 255};
+    file.patterns.push_back({4, Packer().Event(0, 8, {19, 0x00}).EndRow().bytes});
+    file.patterns.push_back({4, Packer().Event(0, 8, {19, 0xC2}).EndRow().Event(0, 8, {19, 0x00}).EndRow().bytes});
+    file.patterns.push_back({4, Packer().Event(0, 8, {19, 0x00}).EndRow().bytes});
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    const PatternEvent cut = {EventNone, 0, CommandExtended, 0, ExtendedParameter(ExtendedNoteCutCommand, 2), 0};
+    for (const auto& [pattern, row] : {std::pair{1, 1}, std::pair{0, 0}}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(At(*song, pattern, row, 0).rightCommand, cut.rightCommand);
+        EXPECT_EQ(At(*song, pattern, row, 0).rightParameter, cut.rightParameter);
+    }
+    EXPECT_EQ(At(*song, 2, 0, 0).rightCommand, 0);
+}
+
+TEST(ItModule, OrdersOfMissingPatternsArePassedOver) {
+    ItFile file;
+    file.samples.push_back(SampleRecipe::Of({1, 2, 3, 4}));
+    file.orders = {0, 7, 254, 0, 255};
+    file.patterns.push_back({4, Packer().Event(0, 8, {2, 3}).EndRow().bytes});  // B03
+    auto song = Load(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(song->orderCount, 2);
+    EXPECT_EQ(song->orders[1].pattern, 0);
+    // B03 meant the file's fourth entry, now the second.
+    EXPECT_EQ(At(*song, 0, 0, 0).rightCommand, CommandPositionJump);
+    EXPECT_EQ(At(*song, 0, 0, 0).rightParameter, 1);
 }
 
 TEST(ItModule, PackedRowsRecallTheChannelsLastMaskAndValues) {
@@ -774,6 +834,20 @@ TEST(ItModule, LoadedSongSavesAsXmModAndNative) {
         const Sample& saved = again->instruments[0].samples[0];
         EXPECT_EQ(saved.length / ((saved.flags & Sample16Bit) ? 2 : 1), 8u);
     }
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(ItModule, ASongPlaysByTheFormatsRules) {
+    auto song = Load(OnePattern(Packer().EndRow()).Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorZeroIsOne |
+                                    PlayBehaviourAutoVibratoFine | PlayBehaviourLoopStartMovesOn |
+                                    PlayBehaviourDelayHoldsEvent | PlayBehaviourKeyOffReleasesOnly |
+                                    PlayBehaviourInstrumentReplaysNote | PlayBehaviourRetriggerCountsOn |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/stored_sample_data.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
 #include "test_support.h"
@@ -94,10 +95,17 @@ TEST(ModReader, SignatureGivesWidthAndPanning) {
         std::vector<int> panning;
     };
     const Case cases[] = {
+        // The Amiga's sides, left, right, right, left, for every four channels.
         {"M.K.", 4, {-48, 48, 48, -48}},
-        {"8CHN", 8, {-48, 48, -48, 48, -48, 48, -48, 48}},
-        {"6CHN", 6, {-48, 48, -48, 48, -48, 48}},
-        {"10CH", 10, {-48, 48}},
+        {"8CHN", 8, {-48, 48, 48, -48, -48, 48, 48, -48}},
+        {"6CHN", 6, {-48, 48, 48, -48, -48, 48}},
+        {"10CH", 10, {-48, 48, 48, -48, -48, 48, 48, -48, -48, 48}},
+        {"CD61", 6, {-48, 48, 48, -48, -48, 48}},
+        {"CD81", 8, {-48, 48, 48, -48}},
+        {"FA04", 4, {-48, 48}},
+        {"FA06", 6, {-48, 48}},
+        {"FA08", 8, {-48, 48}},
+        {"FEST", 4, {-48, 48}},
         {"32CH", 32, {-48, 48}},
         {"FLT8", 8, {-48, 48}},
         {"33CH", 0, {}},
@@ -486,6 +494,21 @@ TEST(ModWriter, CorpusModulesSurviveARoundTrip) {
                 EXPECT_TRUE(InstrumentsEqual(loaded->instruments[i], back->instruments[i], options));
         }
     }
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(ModReader, ASongPlaysByTheFormatsRules) {
+    ModFile file("M.K.");
+    file.AddPatterns(1);
+    SongPtr song = Read(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesPlainFirstTick | PlayBehaviourVibratoStartsDown |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourAmigaClock |
+                                    PlayBehaviourTremoloAroundVolume |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/native_chunks.h"
 #include "song/formats/native_module.h"
+#include "song/play_behaviour.h"
 #include "song/formats/pattern_packing.h"
 #include "song/formats/xm_instrument.h"
 #include "song/song.h"
@@ -781,3 +783,66 @@ TEST(NativeWriters, SavedFileMatchesTheMemoryImage) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HoldsTag(const Bytes& bytes, const char* tag) {
+    return std::search(bytes.begin(), bytes.end(), tag, tag + 4) != bytes.end();
+}
+
+}  // namespace
+
+TEST(NativePlayRules, SongsMadeHereWriteNoChunkAndLoadWithoutRules) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    Bytes bytes = SaveModule(*song);
+    EXPECT_FALSE(HoldsTag(bytes, "QZPR"));
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    ASSERT_EQ(LoadError, 0);
+    EXPECT_EQ(loaded->playBehaviour, 0u);
+}
+
+TEST(NativePlayRules, ImportedRulesComeBackAfterTheInstruments) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    song->playBehaviour = PlayBehaviourOffsetNeedsNote | PlayBehaviourTremorPlusOne | (1u << 31);
+    Bytes bytes = SaveModule(*song);
+    EXPECT_TRUE(HoldsTag(bytes, "QZPR"));
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    ASSERT_EQ(LoadError, 0) << LoadErrorText(LoadError);
+    EXPECT_EQ(loaded->playBehaviour, song->playBehaviour);
+    ASSERT_EQ(loaded->instrumentCount, 1);
+    EXPECT_TRUE(InstrumentsEqual(song->instruments[0], loaded->instruments[0]));
+}
+
+TEST(NativePlayRules, DamagedOrForeignChunks) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    song->playBehaviour = PlayBehaviourArpeggioFromBase;
+    const Bytes saved = SaveModule(*song);
+    const size_t chunkAt = saved.size() - kChunkHeaderSize - 4;
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        int error;
+        uint32_t rules;
+    };
+    const Case cases[] = {
+        {"cut in the chunk header", [&](Bytes& b) { b.resize(chunkAt + 20); }, LoadHeaderTruncated, 0},
+        {"cut in the rules", [&](Bytes& b) { b.resize(b.size() - 2); }, LoadHeaderTruncated, 0},
+        {"another chunk after the instruments", [&](Bytes& b) { b[chunkAt + 3] = 'X'; }, LoadOk, 0},
+        {"a few stray bytes after the instruments", [&](Bytes& b) { b.resize(chunkAt + 3); }, LoadOk, 0},
+        {"a longer header of a later version",
+         [&](Bytes& b) {
+             PutLE16(&b[chunkAt + 40], 6);
+             b.push_back(0xEE);
+             b.push_back(0xEE);
+         },
+         LoadOk, PlayBehaviourArpeggioFromBase},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = saved;
+        c.damage(bytes);
+        std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+        EXPECT_EQ(LoadError, c.error) << c.name;
+        EXPECT_EQ(loaded->playBehaviour, c.rules) << c.name;
+        EXPECT_EQ(loaded->instrumentCount, 1) << c.name;
+    }
+}

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "song/formats/byte_io.h"
+#include "song/formats/conversion_losses.h"
 #include "song/formats/load_error.h"
 #include "song/formats/s3i_sample.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 
 namespace {
@@ -216,6 +218,12 @@ TEST(S3mReader, EffectLettersBecomeCommands) {
         {19, 0xB2, 14, 0x62}, {19, 0xC2, 14, 0xC2}, {20, 0x90, 15, 0x90}, {21, 0x22, 30, 0x22},
         {22, 0x30, 16, 0x30}, {24, 0x40, 8, 0x40},  {23, 1, 0, 0},       {26, 1, 0, 0},       {27, 1, 0, 0},
         {0, 5, 0, 0},
+        // S commands of later trackers: surround by its meaning, the rest
+        // (panbrello wave, fine pattern delay, note actions, sound
+        // control, SF) as nothing rather than as the extended command of
+        // their number.
+        {19, 0x91, 24, 1},    {19, 0x90, 24, 0},  {19, 0x53, 0, 0},    {19, 0x62, 0, 0},    {19, 0x73, 0, 0},
+        {19, 0x98, 0, 0},     {19, 0xF1, 0, 0},   {19, 0x81, 14, 0x81}, {19, 0xD1, 14, 0xD1}, {19, 0xE1, 14, 0xE1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.letter));
@@ -224,6 +232,26 @@ TEST(S3mReader, EffectLettersBecomeCommands) {
         EXPECT_EQ(command, c.command);
         EXPECT_EQ(parameter, c.commandParameter);
     }
+    // What has nothing to become is counted as lost.
+    ResetConversionLosses();
+    uint8_t command = 0, parameter = 0;
+    for (uint8_t lost : {0x53, 0x62, 0x73, 0x98, 0xF1}) ConvertS3mEffect(19, lost, command, parameter);
+    ConvertS3mEffect(19, 0x91, command, parameter);
+    EXPECT_EQ(conversionLosses.commands, 5u);
+}
+
+TEST(S3mReader, RowsRunPastTheStatedLength) {
+    // The stated length leaves out row 1's event and end, as some writers'
+    // lengths do; players read the rows on to the 64th.
+    S3mFile file;
+    file.patterns.push_back({0, 0x20 | 1, 0x40, 1, 0});
+    file.statedLengthDelta = {-5};
+    SongPtr song = Read(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(LoadError, LoadOk);
+    const Pattern& pattern = song->patterns[0];
+    ASSERT_NE(pattern.events, nullptr);
+    EXPECT_EQ(pattern.events[1 * song->patternWidth + 1].note, 48);
 }
 
 TEST(S3mReader, DamagedPatternsStayWithinBounds) {
@@ -379,6 +407,22 @@ TEST(S3mReader, RefusesWhatItDoesNotRead) {
     bytes.resize(60);
     EXPECT_EQ(Read(bytes), nullptr);
     EXPECT_EQ(LoadError, LoadHeaderTruncated);
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(S3mReader, ASongPlaysByTheFormatsRules) {
+    S3mFile file;
+    file.patterns.push_back(EmptyRows());
+    SongPtr song = Read(file.Bytes());
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesWaitFirstTick | PlayBehaviourVibratoStartsDown |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorPlusOne |
+                                    PlayBehaviourLoopStartMovesOn | PlayBehaviourLoopStartPerPattern |
+                                    PlayBehaviourDelayHoldsEvent |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace

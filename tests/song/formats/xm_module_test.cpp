@@ -14,6 +14,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/xm_instrument.h"
 #include "song/formats/xm_module.h"
+#include "song/play_behaviour.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
 
@@ -167,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmReader, SongHeaderFieldsAndPanning) {
-    XmFile file(6, 0, 0, 3);
+    // Eight empty patterns, for the orders to name.
+    XmFile file(6, 8, 0, 3);
+    for (int p = 0; p < 8; ++p) file.AddPattern(64, {});
     PutLE16(&file.bytes[76], 3);
     PutLE16(&file.bytes[78], 140);
     file.bytes[80] = 2;
@@ -189,8 +192,9 @@ TEST(XmReader, SongHeaderFieldsAndPanning) {
 }
 
 TEST(XmReader, SongLengthAboveTheOrderTableReadsOnlyTheTable) {
-    XmFile file(2, 0, 0, 300);
+    XmFile file(2, 256, 0, 300);
     for (int i = 0; i < 256; ++i) file.bytes[80 + i] = static_cast<uint8_t>(i);
+    for (int p = 0; p < 256; ++p) file.AddPattern(1, {});
     std::unique_ptr<Song> song = Read(file.bytes);
     ASSERT_EQ(LoadError, 0);
     ASSERT_EQ(song->orderCount, 256);
@@ -333,7 +337,8 @@ TEST(XmReader, InstrumentAndSampleFields) {
     EXPECT_EQ(instrument.vibratoSweep, -1);
     EXPECT_EQ(instrument.vibratoDepth, 8);
     EXPECT_EQ(instrument.vibratoRate, 9);
-    EXPECT_EQ(instrument.fadeout, 0x400);
+    // The file's fade starts at 32768, the player's at 65536.
+    EXPECT_EQ(instrument.fadeout, 0x800);
     ASSERT_EQ(instrument.sampleCount, 1);
     const Sample& s = instrument.samples[0];
     EXPECT_STREQ(s.name, "sample");
@@ -530,6 +535,10 @@ TEST(XmWriter, SongWithoutOrdersPlaysPatternZero) {
 
 TEST(XmWriter, OrdersXmCannotHoldAreLeftOut) {
     std::unique_ptr<Song> song = MakeSong(2, 1);
+    // Patterns for every order that fits to name.
+    delete[] song->patterns;
+    song->patterns = new Pattern[200];
+    song->patternCount = 200;
     delete[] song->orders;
     song->orderCount = 300;
     song->orders = new OrderEntry[300];
@@ -660,6 +669,24 @@ TEST(XmWriter, FullDiskIsReported) {
     }
     EXPECT_EQ(result, LoadCannotWrite);
     platform::DosClose(file);
+}
+
+// An imported module plays by its format's rules where they differ from
+// this program's own.
+TEST(XmReader, ASongPlaysByTheFormatsRules) {
+    XmFile file(2, 1);
+    file.AddPattern(64, {});
+    std::unique_ptr<Song> song = Read(file.bytes);
+    ASSERT_EQ(LoadError, 0);
+    EXPECT_EQ(song->playBehaviour,
+              static_cast<uint32_t>(PlayBehaviourOffsetNeedsNote | PlayBehaviourArpeggioFromBase |
+                                    PlayBehaviourWavesWaitFirstTick | PlayBehaviourVibratoStartsDown |
+                                    PlayBehaviourWavesRestartOnNote | PlayBehaviourTremorPlusOne |
+                                    PlayBehaviourTremorWaitsFirstTick | PlayBehaviourAutoVibratoFine |
+                                    PlayBehaviourTremoloAroundVolume | PlayBehaviourDelayHoldsEvent |
+                                    PlayBehaviourKeyOffMutes | PlayBehaviourKeyOffAtTick |
+                                    PlayBehaviourInstrumentRestartsEnvelopes |
+                                    PlayBehaviourQuickVolumeRamps));
 }
 
 }  // namespace
