@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/interrupt_lock.h"
+#include "player/background_voices.h"
 #include "player/effect_state.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
@@ -95,6 +96,7 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
     Instrument* instrument = nullptr;
     if (event.instrument <= song.instrumentCount) instrument = InstrumentNumbered(song, state.instrument);
     if (instrument) {
+        PrepareNewNote(channel, instrument, state.note);
         SelectInstrument(channel, instrument, state.note);
     } else {
         StopChannel(channel);
@@ -215,6 +217,7 @@ void RunPlayerTick() {
     int channelCount = ActiveChannelCount();
     if (playState.playing) AdvanceSong(*song, channelCount);
     for (int voice = 0; voice < channelCount; ++voice) UpdateVoice(voice);
+    UpdateBackgroundVoices();
 }
 
 }  // namespace
@@ -297,14 +300,21 @@ void CompleteOrderList(Song& song) {
     }
 }
 
+// Each track's panning, surround and filter as the song starts.
 void ResetTrackPanning(const Song& song) {
     for (int k = 0; k < kPlayerChannels; ++k) {
-        SetChannelVoicePanning(k, 2 * song.initialPanning[k]);
         ChannelState& channel = channels[k];
+        const uint8_t surround = (song.initialSurround >> k) & 1;
+        channel.surround = surround;
+        voices[k].surround = surround;
+        SetChannelVoicePanning(k, 2 * song.initialPanning[k]);
+        if (surround) VXA.SetVoiceSurround(k, 1);
         channel.instrument = 0;
         channel.vibratoWave = sineWave;
         channel.tremoloWave = sineWave;
         channel.midiOut = nullptr;
+        channel.filterCutoff = 127;
+        channel.filterResonance = 0;
     }
 }
 
@@ -334,6 +344,7 @@ void PrepareSong(Song* song) {
     playState.startRow = 0;
     playState.patternWidth = song->patternWidth;
     playState.globalVolume = 64;
+    playState.randomState = PlayState::kRandomSeed;
 
     song->SetFrequencyTable(song->flags);
     if (song->trackCount <= 0) song->trackCount = 4;
