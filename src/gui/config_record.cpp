@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "song/formats/byte_io.h"
+#include "sound/mixer.h"
 
 ConfigRecord config = DefaultConfigRecord();
 bool moduleDirectoryTooLong = false;
@@ -75,7 +76,13 @@ void VisitRecord(ConfigRecord& r, Io& io) {
     for (uint8_t& byte : r.colours.bytes) io.U8Field(byte);
     io.U8Field(r.volumeRamping);
     io.S8Field(r.editStep);
+    io.U8Field(r.crossfade);
 }
+
+// Where the fields whose defaults changed lie: a record too short to hold
+// one was written while its default was 0.
+constexpr size_t kVolumeRampingOffset = 352;
+constexpr size_t kCrossfadeOffset = 354;
 
 class RecordWriter {
 public:
@@ -178,8 +185,10 @@ ConfigRecord DefaultConfigRecord() {
     r.midiPort = 0xFFF;
     r.recordMidiChannel = 0;
     r.colours = gui::kDefaultColourScheme;
-    r.volumeRamping = 0;
+    // Linear interpolation with volume ramping, new notes starting at once.
+    r.volumeRamping = 1;
     r.editStep = 1;
+    r.crossfade = 1;
     return r;
 }
 
@@ -201,8 +210,17 @@ ConfigRecord DecodeConfigRecord(const uint8_t* data, size_t size) {
     ConfigRecord record{};
     RecordReader reader(bytes, kConfigRecordBytes);
     VisitRecord(record, reader);
+    // The mixing mode of an older record stays what it was.
+    if (data && size <= kVolumeRampingOffset) record.volumeRamping = 0;
+    if (data && size <= kCrossfadeOffset) record.crossfade = 0;
     SanitizeConfigRecord(record);
     return record;
+}
+
+int32_t ConfigInterpolationMode(const ConfigRecord& record) {
+    if (!record.interpolation) return InterpolationNone;
+    if (!record.volumeRamping) return InterpolationLinear;
+    return record.crossfade ? InterpolationCrossfade : InterpolationRamping;
 }
 
 bool IsConfigVideoMode(int32_t mode) {
@@ -230,7 +248,7 @@ void SanitizeConfigRecord(ConfigRecord& r) {
     for (uint8_t* flag : {&r.stereo, &r.outputFilter, &r.opaqueMove, &r.liveResize, &r.saveLayout,
                           &r.cursorFollowsScroll, &r.skipLockedTracks, &r.confirmReplace, &r.output16Bit,
                           &r.pasteTransparent, &r.wideTracks, &r.interpolation, &r.recordKeyOff,
-                          &r.recordVelocity, &r.tickQuantize, &r.volumeRamping})
+                          &r.recordVelocity, &r.tickQuantize, &r.volumeRamping, &r.crossfade})
         KeepSwitch(*flag);
     // 0 (never chosen) is kept: it is applied as the highest frequency.
     if (r.mixingFrequency != 0) KeepInRange(r.mixingFrequency, kLowestMixingKilohertz, kHighestMixingKilohertz, d.mixingFrequency);

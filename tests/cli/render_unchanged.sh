@@ -31,12 +31,12 @@ check() {
 }
 
 [ -f "$demo" ] || { echo "FAIL: no demo song at $demo" >&2; exit 1; }
-check 803912554 "$demo"
+check 803912554 "$demo" --interpolation=ramp
 check 3651214184 "$demo" --mono --bits=8 --rate=22050
 
 if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
     while read -r sum file; do
-        check "$sum" "$VEXO_CORPUS/$file"
+        check "$sum" "$VEXO_CORPUS/$file" --interpolation=ramp
     done <<'LIST'
 2459973980 mod/ironseed-data__AARD.MOD
 2783120091 mod/bomberclone-data__cinderella_clown.mod
