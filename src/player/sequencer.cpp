@@ -96,7 +96,6 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
     Instrument* instrument = nullptr;
     if (event.instrument <= song.instrumentCount) instrument = InstrumentNumbered(song, state.instrument);
     if (instrument) {
-        PrepareNewNote(channel, instrument, state.note);
         SelectInstrument(channel, instrument, state.note);
     } else {
         StopChannel(channel);
@@ -107,11 +106,21 @@ void StartRowNote(Song& song, int channel, const PatternEvent& event) {
     TriggerNote(channel);
 }
 
+// A note that starts now first deals with what sounds on the track (its
+// duplicates, and the sounding note's new-note action), before the row's
+// instrument number touches the voice.
+void PrepareRowNote(Song& song, int channel, const PatternEvent& event) {
+    const int number = event.instrument != 0 ? event.instrument : channels[channel].instrument;
+    Instrument* instrument = event.instrument <= song.instrumentCount ? InstrumentNumbered(song, number) : nullptr;
+    if (instrument) PrepareNewNote(channel, instrument, event.note);
+}
+
 void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {
     ChannelState& state = channels[channel];
-    if (event.note != EventNone) state.note = event.note;
     bool triggers = event.note != EventNone && !DelaysTrigger(event.rightCommand, event.rightParameter) &&
                     !DelaysTrigger(event.leftCommand, event.leftParameter);
+    if (triggers && event.note != EventKeyOff) PrepareRowNote(song, channel, event);
+    if (event.note != EventNone) state.note = event.note;
 
     if (event.instrument != 0) {
         if (event.instrument != state.instrument) {
