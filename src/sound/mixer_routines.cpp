@@ -494,6 +494,11 @@ uint32_t RunCrossfade(Voice& voice, int32_t* out, uint32_t frames) {
         voice.rightCurrent += rightStep * length;
         voice.rampFrames -= length;
         done += static_cast<uint32_t>(length);
+        // Faded out: the voice ends on its fade's last frame.
+        if (voice.rampFrames == 0 && !voice.on) {
+            voice.active = 0;
+            break;
+        }
     }
     StorePosition(voice, run.position);
     return frames;
