@@ -277,7 +277,20 @@ void GusMoveVoice(int from, int to) {
     if (!ValidVoice(from) || !ValidVoice(to) || from == to) return;
     InterruptGuard guard;
     gus.voices[to] = gus.voices[from];
-    if (gus.voices[from].startState == kSwitchedOn) {
+    if (gus.voices[from].startState != kSwitchedOn) {
+        // A start carries out the record's pitch and volume; the panning is
+        // on the card already.
+        constexpr uint8_t kPanning[] = {0x0C, 0x1B, 0x1C};
+        for (uint8_t reg : kPanning) {
+            GusSelectVoice(from);
+            const uint16_t value = reg == 0x0C ? GusRead8(reg) : GusRead16(reg);
+            GusSelectVoice(to);
+            if (reg == 0x0C)
+                GusWrite8(reg, static_cast<uint8_t>(value));
+            else
+                GusWrite16(reg, value);
+        }
+    } else {
         constexpr uint8_t kWide[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x09, 0x0A, 0x0B, 0x1B, 0x1C};
         constexpr uint8_t kNarrow[] = {0x06, 0x07, 0x08, 0x0C, 0x10};
         uint16_t wide[sizeof kWide];
