@@ -90,6 +90,7 @@ void MoveSoundingNote(int channel) {
     ForgetVoiceNote(index);
     own.deviceSample = nullptr;
     own.fadingSample = nullptr;
+    ForgetDeviceFilter(own);
     if (action == NewNoteOff)
         ReleaseOrSilence(spare);
     else if (action == NewNoteFade)

@@ -142,7 +142,7 @@ void UpdatePanningEnvelope(int index, VoiceState& voice) {
 void UpdatePitchEnvelope(int index, VoiceState& voice) {
     const Instrument* instrument = voice.instrument;
     if (!(voice.pitchEnvelopeFlags & VoiceEnvelopeActive) || !instrument) return;
-    if (instrument->pitchEnvelope.flags & EnvelopeFilter) ApplyVoiceFilter(index);
+    if (instrument->pitchEnvelope.flags & EnvelopeFilter) ApplyVoiceFilter(index, false);
     AdvanceEnvelope(instrument->pitchEnvelope, PitchCursor(voice), voice.released != 0);
 }
 
@@ -188,12 +188,19 @@ void SilenceVoice(int index) {
     ForgetVoice(voices[index]);
 }
 
+// An ended device voice has no filter either.
+void ForgetDeviceFilter(VoiceState& voice) {
+    voice.deviceCutoff = kDeviceCutoffOff;
+    voice.deviceResonance = 0;
+}
+
 void EndVoiceAtOnce(int index) {
     VXA.EndVoice(index);
     VoiceState& voice = voices[index];
     ForgetVoice(voice);
     voice.deviceSample = nullptr;
     voice.fadingSample = nullptr;
+    ForgetDeviceFilter(voice);
 }
 
 void ForgetVoiceNote(int index) { ForgetVoice(voices[index]); }
@@ -214,7 +221,7 @@ bool ReleaseVoice(int index) {
     return true;
 }
 
-void ApplyVoiceFilter(int index) {
+void ApplyVoiceFilter(int index, bool noteStart) {
     VoiceState& voice = voices[index];
     const int32_t cutoff = ClampInt(voice.filterCutoff, 0, 127);
     // The filter envelope's values -32..32 scale the cutoff by 0 to 2.
@@ -222,7 +229,11 @@ void ApplyVoiceFilter(int index) {
     if (PitchEnvelopeSounds(voice, true)) deviceCutoff = cutoff * (PitchEnvelopeValue(voice) * 8 + 256) / 256;
     const int32_t resonance = ClampInt(voice.filterResonance, 0, 127);
     if (deviceCutoff >= kDeviceCutoffOff && resonance == 0) deviceCutoff = kDeviceCutoffOff;
-    if (deviceCutoff == voice.deviceCutoff && resonance == voice.deviceResonance) return;
+    // A filtered note tells the device whatever it was told before: the
+    // device may have ended the voice (and its filter) meanwhile.
+    const bool filtered = deviceCutoff != kDeviceCutoffOff || resonance != 0;
+    const bool told = deviceCutoff == voice.deviceCutoff && resonance == voice.deviceResonance;
+    if (told && !(noteStart && filtered)) return;
     voice.deviceCutoff = deviceCutoff;
     voice.deviceResonance = resonance;
     VXA.SetVoiceFilter(index, deviceCutoff, resonance);

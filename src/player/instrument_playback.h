@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct VoiceState;
+
 // Envelopes, fade and auto-vibrato of the channel's voice for a new note.
 void StartInstrumentState(int channel);
 // The per-tick update of one voice: auto-vibrato and pitch envelope
@@ -25,8 +27,10 @@ void ForgetVoiceNote(int voice);
 // note has neither, which a key off ends.
 bool ReleaseVoice(int voice);
 // Tells the device the voice's filter when it changed (with the filter
-// envelope's modification).
-void ApplyVoiceFilter(int voice);
+// envelope's modification), and at a note's start whenever it filters.
+void ApplyVoiceFilter(int voice, bool noteStart = false);
+// The device voice was ended or moved away: it has no filter any more.
+void ForgetDeviceFilter(VoiceState& voice);
 // Switches one of the voice's envelopes (volume, panning or pitch) on or off
 // for the sounding note; on keeps its position.
 void SetVoiceEnvelope(int voice, int envelope, bool on);

@@ -129,7 +129,7 @@ void TriggerNote(int channel) {
     voice.fadingSample = voice.deviceSample;
     voice.deviceSample = sample;
     VXA.StartVoice(index, sample);
-    ApplyVoiceFilter(index);
+    ApplyVoiceFilter(index, true);
 }
 
 void SetChannelPeriod(int channel, int32_t period) {

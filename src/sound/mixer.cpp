@@ -455,7 +455,11 @@ void SetMixingFrequency(int32_t hz) {
 void ResetMixerTickRate() { mixer.samplesPerTick = AtLeastOne(mixer.mixingFrequency / 50u); }
 
 void SetInterpolationMode(int32_t mode) {
-    mixer.interpolationMode = std::clamp<int32_t>(mode, InterpolationNone, InterpolationCrossfade);
+    mode = std::clamp<int32_t>(mode, InterpolationNone, InterpolationCrossfade);
+    // The fading voices belong to crossfading: leaving it ends them.
+    if (mixer.interpolationMode == InterpolationCrossfade && mode != InterpolationCrossfade)
+        for (int voice = kFirstFadeVoice; voice < kMixerVoices; ++voice) MixerEndVoice(voice);
+    mixer.interpolationMode = mode;
     for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
     if (VXA.SetVoiceCount != MixerSetVoiceCount) return;
     // One position operation serves the plain and ramping variants: it only

@@ -207,8 +207,8 @@ void MixerSetTempo(int32_t bpm);
 void MixerSetVoiceFrequency(int voice, int32_t hz);
 void MixerSetVoiceSurround(int voice, int on);
 int32_t MixerGetVoiceVolume(int voice);
-// Ends the voice at once in both variants: no fade-out, no pending sample,
-// and nothing left that a later switch-on could read.
+// Ends the voice at once in every variant: no fade-out, no pending sample,
+// no filter, and nothing left that a later switch-on could read.
 void MixerEndVoice(int voice);
 
 // Plain voice operations (no ramping).

@@ -245,6 +245,12 @@ void MixerEndVoice(int voice) {
     v.leftIncrement = v.rightIncrement = 0;
     v.rampCarry = 0;
     v.carriedLeft = v.carriedRight = 0;
+    v.rampFrames = 0;
+    v.sustained = 0;
+    if (v.filtered) {
+        v.filtered = 0;
+        SelectMixRoutine(voice);
+    }
 }
 
 VoiceRange MixerGetSpareVoices() { return {kTrackVoices, kFirstFadeVoice}; }

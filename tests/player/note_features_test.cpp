@@ -104,6 +104,25 @@ TEST_F(NoteFeaturesTest, TheFilterCommandAndTheInstrumentSetTheFilter) {
     }
 }
 
+// A filtered note tells the device its filter at every start (the device
+// may have ended the voice, and its filter, since); notes without a filter
+// tell it nothing, unless the voice had one.
+TEST_F(NoteFeaturesTest, EveryFilteredNoteTellsTheDeviceItsFilter) {
+    Start();
+    Start();
+    EXPECT_EQ(device.CountOf(SlotSetVoiceFilter), 0);
+    Played().filterCutoff = kFilterValueSet | 50;
+    Start();
+    EndChannelAtOnce(0);
+    Start();
+    EXPECT_EQ(device.CountOf(SlotSetVoiceFilter), 2);
+    Played().filterCutoff = kFilterValueSet | 127;
+    Start();
+    Start();
+    EXPECT_EQ(device.CountOf(SlotSetVoiceFilter), 3);
+    EXPECT_EQ(LastFilter(), (std::pair<int64_t, int64_t>{254, 0}));
+}
+
 // The variation stays within the instrument's bounds, varies from note to
 // note, and repeats when the song starts again.
 TEST_F(NoteFeaturesTest, RandomVariationIsBoundedAndRepeatable) {

@@ -131,6 +131,15 @@ TEST(MixerCrossfade, FadingVoicesAreReusedAndStolen) {
     EXPECT_EQ(CrossfadeSteals() - stolen, 3u);
     Mix16(2 * 64);
     for (int voice = kFirstFadeVoice; voice < kMixerVoices; ++voice) EXPECT_FALSE(VXA.IsVoiceActive(voice));
+    // Fading voices belong to the crossfading mode: leaving it ends them.
+    Play(0, &sound.sample, 64, 44100);
+    Mix16(2);
+    Play(0, &sound.sample, 64, 44100);
+    int fading = 0;
+    for (int voice = kFirstFadeVoice; voice < kMixerVoices; ++voice) fading += VXA.IsVoiceActive(voice);
+    EXPECT_EQ(fading, 1);
+    SetInterpolationMode(InterpolationLinear);
+    for (int voice = kFirstFadeVoice; voice < kMixerVoices; ++voice) EXPECT_FALSE(VXA.IsVoiceActive(voice));
 }
 
 // Moving a voice to a spare one changes nothing in the sound, in every mode,
@@ -311,6 +320,13 @@ TEST(MixerVoices, TheFilterPassesLowHoldsBackHighAndResonates) {
             EXPECT_LE(filtered / plain, c.highest);
         }
     }
+    // A voice ended at once has no filter left.
+    ResetMixer(OutputStereo | Output16Bit, InterpolationLinear, 1);
+    Play(0, &sine.sample, 32, 44100);
+    VXA.SetVoiceFilter(0, 100, 0);
+    VXA.EndVoice(0);
+    EXPECT_EQ(mixerVoices[0].filtered, 0);
+    EXPECT_EQ(mixerVoices[0].routine, MixInterpolated16);
     // Mono output filters too.
     ResetMixer(Output16Bit, InterpolationLinear, 1);
     Play(0, &sine.sample, 32, 2756 * 64);
