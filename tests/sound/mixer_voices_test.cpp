@@ -133,8 +133,6 @@ TEST(MixerCrossfade, FadingVoicesAreReusedAndStolen) {
     for (int voice = kFirstFadeVoice; voice < kMixerVoices; ++voice) EXPECT_FALSE(VXA.IsVoiceActive(voice));
     // Fading voices belong to the crossfading mode: leaving it ends them.
     Play(0, &sound.sample, 64, 44100);
-    Mix16(2);
-    Play(0, &sound.sample, 64, 44100);
     int fading = 0;
     for (int voice = kFirstFadeVoice; voice < kMixerVoices; ++voice) fading += VXA.IsVoiceActive(voice);
     EXPECT_EQ(fading, 1);
