@@ -9,6 +9,9 @@
 # They were last recorded when renderings began to end on the tick where
 # the song ends instead of after the block holding that tick: the same
 # sound, 960 to 2048 frames shorter (7936 for the 8-bit mono rendering).
+# Those checks are pinned to the ramping mode (--interpolation=ramp); the
+# crossfading mode, the default since, has checks of its own, recorded when
+# it came.
 #   sh render_unchanged.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -33,6 +36,7 @@ check() {
 [ -f "$demo" ] || { echo "FAIL: no demo song at $demo" >&2; exit 1; }
 check 803912554 "$demo" --interpolation=ramp
 check 3651214184 "$demo" --mono --bits=8 --rate=22050
+check 937952499 "$demo"
 
 if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
     while read -r sum file; do
@@ -48,6 +52,14 @@ if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
 1160979597 xm/flobopuyo__strange_fear.xm
 3001292707 xm/vor__mph.xm
 668843658 xm/powermanga-data__music_game.zik.xm
+LIST
+    while read -r sum file; do
+        check "$sum" "$VEXO_CORPUS/$file" --interpolation=crossfade
+    done <<'LIST'
+2439178011 mod/ironseed-data__AARD.MOD
+3027238797 s3m/bb__bb3.s3m
+1767115219 xm/ri-li-data__jeu2.xm
+2719148144 xm/vor__mph.xm
 LIST
 else
     echo "render_unchanged: VEXO_CORPUS unset, corpus songs skipped"
