@@ -18,8 +18,8 @@ Levels are floored at -60 dB; curves are compared over the shorter
 rendering. Then the medians of each folder and of the whole set, the
 songs below the goals, and the lowest c50 of the IT songs.
 
-    python3 bench/compare_curves.py build/vexo [SONG ...]
-    VEXO_ARGS="--interpolation=ramp" python3 bench/compare_curves.py build/vexo
+    python3 bench/compare_loudness_curves.py build/vexo [SONG ...]
+    VEXO_ARGS="--interpolation=ramp" python3 bench/compare_loudness_curves.py build/vexo
 
 Without songs it takes every module of $VEXO_CORPUS (it/, mod/, mod15/,
 s3m/, xm/). The renderings go to a temporary directory; the references'
