@@ -10,6 +10,14 @@ namespace {
 
 bool InUse(const VoiceState& voice) { return voice.owner >= 0 && voice.instrument; }
 
+// The spare voices that may be in use: songs whose notes never outlive
+// their track's next look at none.
+VoiceRange InUseRange() {
+    VoiceRange range = SpareVoiceRange();
+    range.end = ClampInt(playState.spareVoicesEnd, range.first, range.end);
+    return range;
+}
+
 const Sample* SampleOfNote(const Instrument* instrument, int note) {
     if (!instrument || !instrument->samples || note < 0 || note >= kNoteCount) return nullptr;
     const int index = instrument->sampleMap[note];
@@ -73,6 +81,12 @@ int TakeSpareVoice() {
     return quietest;
 }
 
+int TakeAndMarkSpareVoice() {
+    const int spare = TakeSpareVoice();
+    if (spare >= playState.spareVoicesEnd) playState.spareVoicesEnd = spare + 1;
+    return spare;
+}
+
 // The track's sounding note goes on on a spare voice, held, released or
 // fading out; the track's voice is left free for the new note. A cut (or
 // no spare voice) leaves the note for the new one to replace.
@@ -80,7 +94,7 @@ void MoveSoundingNote(int channel) {
     const int index = VoiceIndexOf(channel);
     const uint8_t action = voices[index].newNoteAction;
     if (action == NewNoteCut || !Sounds(index)) return;
-    const int spare = TakeSpareVoice();
+    const int spare = TakeAndMarkSpareVoice();
     if (spare < 0) return;
     VXA.MoveVoice(index, spare);
     VoiceState& moved = voices[spare];
@@ -118,7 +132,7 @@ VoiceRange SpareVoiceRange() {
 void PrepareNewNote(int channel, const Instrument* instrument, int note) {
     if (channel < 0 || channel >= kPlayerChannels || !channels[channel].enabled || !instrument) return;
     const Sample* sample = SampleOfNote(instrument, note);
-    const VoiceRange spare = SpareVoiceRange();
+    const VoiceRange spare = InUseRange();
     for (int index = spare.first; index < spare.end; ++index) {
         if (voices[index].owner == channel && InUse(voices[index]) && IsDuplicate(voices[index], instrument, sample, note))
             ActOnDuplicate(index);
@@ -129,7 +143,8 @@ void PrepareNewNote(int channel, const Instrument* instrument, int note) {
 }
 
 void UpdateBackgroundVoices() {
-    const VoiceRange spare = SpareVoiceRange();
+    const VoiceRange spare = InUseRange();
+    int end = spare.first;
     for (int index = spare.first; index < spare.end; ++index) {
         VoiceState& voice = voices[index];
         if (!InUse(voice)) continue;
@@ -140,11 +155,13 @@ void UpdateBackgroundVoices() {
         }
         UpdateVoice(index);
         if (InUse(voice) && FellSilent(voice)) SilenceVoice(index);
+        if (InUse(voice)) end = index + 1;
     }
+    playState.spareVoicesEnd = end;
 }
 
 void ActOnPastNotes(int channel, int action) {
-    const VoiceRange spare = SpareVoiceRange();
+    const VoiceRange spare = InUseRange();
     for (int index = spare.first; index < spare.end; ++index) {
         VoiceState& voice = voices[index];
         if (voice.owner != channel || !InUse(voice)) continue;
@@ -158,7 +175,7 @@ void ActOnPastNotes(int channel, int action) {
 }
 
 void SilenceBackgroundVoices(int channel) {
-    const VoiceRange spare = SpareVoiceRange();
+    const VoiceRange spare = InUseRange();
     for (int index = spare.first; index < spare.end; ++index) {
         const VoiceState& voice = voices[index];
         if (InUse(voice) && (channel < 0 || voice.owner == channel)) SilenceVoice(index);
@@ -173,7 +190,7 @@ void EndBackgroundVoicesAtOnce() {
 }
 
 int CountBackgroundVoices() {
-    const VoiceRange spare = SpareVoiceRange();
+    const VoiceRange spare = InUseRange();
     int count = 0;
     for (int index = spare.first; index < spare.end; ++index)
         if (InUse(voices[index]) && VXA.IsVoiceActive(index)) ++count;

@@ -59,7 +59,8 @@ int32_t PitchEnvelopeValue(const VoiceState& voice) {
 }
 
 int32_t PitchEnvelopePeriod(const VoiceState& voice, int32_t period) {
-    if (period == 0 || !PitchEnvelopeSounds(voice, false)) return period;
+    if (!(voice.pitchEnvelopeFlags & VoiceEnvelopeActive) || period == 0 || !PitchEnvelopeSounds(voice, false))
+        return period;
     const int32_t value = PitchEnvelopeValue(voice);
     if (playState.setVoicePeriod != PeriodicSetFrequencyFromPeriod)
         return ClampInt(period - value * kLinearUnitsPerStep, 1, kLinearPeriodMax);

@@ -84,6 +84,8 @@ struct PlayState {
     uint32_t randomState = kRandomSeed;
     // Times a spare voice still sounding had to be taken for a new one.
     uint32_t voiceSteals = 0;
+    // Every spare voice in use lies below this: the tick looks no further.
+    int32_t spareVoicesEnd = 0;
     static constexpr uint32_t kRandomSeed = 0x2545F491u;
 };
 

@@ -193,7 +193,7 @@ void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame)
             frames -= used;
             continue;
         }
-        if (WrapsThroughCopy(voice)) {
+        if (voice.sustained && WrapsThroughCopy(voice)) {
             const uint32_t last = voice.end - 1;
             const uint32_t used = voice.position >= last ? MixWrapFrames(voice, out, frames)
                                                          : MixOrSkip(voice, out, FramesBefore(voice, last, frames));
@@ -292,8 +292,13 @@ void ForEachMixedVoice(MixOne mixOne) {
     const int count = std::min(mixer.voiceCount, kMixerVoices);
     for (int voice = 0; voice < count; ++voice)
         if (mixerVoices[voice].active) mixOne(voice);
-    for (int voice = std::max(count, kTrackVoices); voice < kMixerVoices; ++voice)
-        if (mixerVoices[voice].active) mixOne(voice);
+    int end = kTrackVoices;
+    for (int voice = std::max(count, kTrackVoices); voice < mixedVoicesEnd; ++voice) {
+        if (!mixerVoices[voice].active) continue;
+        mixOne(voice);
+        if (mixerVoices[voice].active) end = voice + 1;
+    }
+    mixedVoicesEnd = std::min(mixedVoicesEnd, end);
 }
 
 // Calls the tick when it is due and returns how many frames may be mixed
@@ -370,6 +375,7 @@ int MixerInit() {
     // Clearing the records cleared their routines too; every device needs
     // them back before its first output, mono output included.
     for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
+    mixedVoicesEnd = kTrackVoices;
     return 0;
 }
 
@@ -384,38 +390,34 @@ MixRoutine FilteredRoutine(int index, bool sixteen) {
     return sixteen ? MixFilteredStereo16 : MixFilteredStereo8;
 }
 
+// The routine of the voice's data width, the output's layout, the mode and
+// its filter.
+MixRoutine RoutineFor(int index) {
+    const Voice& voice = mixerVoices[index];
+    const bool sixteen = voice.is16Bit != 0;
+    const bool ramps = mixer.interpolationMode == InterpolationRamping || mixer.interpolationMode == InterpolationCrossfade;
+    if (voice.filtered && !(ramps && Stereo())) return FilteredRoutine(index, sixteen);
+    if (!Stereo()) return sixteen ? MixMono16 : MixMono8;
+    switch (mixer.interpolationMode) {
+    case InterpolationLinear:
+        return sixteen ? MixInterpolated16 : MixInterpolated8;
+    case InterpolationRamping:
+        return sixteen ? MixRamping16 : MixRamping8;
+    case InterpolationCrossfade:
+        return sixteen ? MixCrossfade16 : MixCrossfade8;
+    default:
+        if (voiceSettings[index].surround) return sixteen ? MixSurround16 : MixSurround8;
+        return sixteen ? MixStereo16 : MixStereo8;
+    }
+}
+
 }  // namespace
 
 void SelectMixRoutine(int index) {
     if (!VoiceRangeOk(index)) return;
     Voice& voice = mixerVoices[index];
-    const bool sixteen = voice.is16Bit != 0;
-    const bool ramps = mixer.interpolationMode == InterpolationRamping || mixer.interpolationMode == InterpolationCrossfade;
-    if (voice.filtered && !(ramps && Stereo())) {
-        voice.routine = FilteredRoutine(index, sixteen);
-        return;
-    }
-    if (!Stereo()) {
-        voice.routine = sixteen ? MixMono16 : MixMono8;
-        return;
-    }
-    switch (mixer.interpolationMode) {
-    case InterpolationLinear:
-        voice.routine = sixteen ? MixInterpolated16 : MixInterpolated8;
-        return;
-    case InterpolationRamping:
-        voice.routine = sixteen ? MixRamping16 : MixRamping8;
-        return;
-    case InterpolationCrossfade:
-        voice.routine = sixteen ? MixCrossfade16 : MixCrossfade8;
-        return;
-    default:
-        if (voiceSettings[index].surround)
-            voice.routine = sixteen ? MixSurround16 : MixSurround8;
-        else
-            voice.routine = sixteen ? MixStereo16 : MixStereo8;
-        return;
-    }
+    voice.routine = RoutineFor(index);
+    voice.silenceTest = SilenceTestOf(voice.routine);
 }
 
 void InstallMixer() {

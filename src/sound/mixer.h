@@ -126,6 +126,8 @@ struct Voice {
     int32_t filterCutoff, filterResonance;
     int32_t filterA0, filterB0, filterB1;
     int32_t filterY1, filterY2;
+    // How MixesSilence judges the routine's volumes (SilenceTest).
+    int32_t silenceTest;
 };
 
 struct VoiceSettings {

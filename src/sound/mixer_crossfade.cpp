@@ -88,6 +88,7 @@ void FadeAway(int voice) {
     mixerVoices[fade] = mixerVoices[voice];
     voiceSettings[fade] = voiceSettings[voice];
     Voice& f = mixerVoices[fade];
+    NoteVoiceSwitchedOn(fade);
     f.on = 0;
     f.pendingSample = nullptr;
     StartRamp(f, 0, 0);
@@ -141,6 +142,7 @@ void CrossfadeSetVoicePosition(int voice, uint32_t offset) {
     PlainSetVoicePosition(voice, offset);
     if (!playing) return;
     v.active = 1;
+    NoteVoiceSwitchedOn(voice);
     RampToVolume(voice);
 }
 
@@ -152,6 +154,7 @@ void CrossfadeSetVoiceActive(int voice, int on) {
         if (!v.active) v.leftCurrent = v.rightCurrent = 0;
         v.on = 1;
         v.active = 1;
+        NoteVoiceSwitchedOn(voice);
         RampToVolume(voice);
         return;
     }

@@ -20,6 +20,7 @@
 
 int32_t (*volumeTableA)[256] = nullptr;
 int32_t (*volumeTableB)[256] = nullptr;
+int32_t mixedVoicesEnd = kMixerVoices;
 
 namespace {
 
@@ -575,28 +576,33 @@ void AdvancePosition(Voice& voice, uint32_t frames) {
     voice.fraction = static_cast<uint32_t>(position & 0xFFFF);
 }
 
-bool MixesSilence(const Voice& voice) {
-    const MixRoutine routine = voice.routine;
+SilenceTest SilenceTestOf(MixRoutine routine) {
     if (routine == MixMono8 || routine == MixMono16 || routine == MixSurround8 || routine == MixSurround16 ||
         routine == MixFilteredMono8 || routine == MixFilteredMono16 || routine == MixFilteredSurround8 ||
         routine == MixFilteredSurround16)
-        return voice.volume64 == 0;
-    if (routine == MixStereo8 || routine == MixStereo16 || routine == MixInterpolated8 ||
-        routine == MixInterpolated16 || routine == MixFilteredStereo8 || routine == MixFilteredStereo16 ||
-        routine == MixFilteredInterpolated8 || routine == MixFilteredInterpolated16)
-        return voice.leftVolume == 0 && voice.rightVolume == 0;
-    if (IsCrossfadeRoutine(routine))
-        return voice.rampFrames <= 0 && voice.leftCurrent == 0 && voice.rightCurrent == 0;
-    if (!IsRampingRoutine(routine) || voice.pendingSample) return false;
+        return SilentAtVolume;
+    if (IsRampingRoutine(routine)) return SilentAtRest;
+    if (IsCrossfadeRoutine(routine)) return SilentAfterFade;
+    return SilentAtSideVolumes;
+}
+
+bool MixesSilence(const Voice& voice) {
+    switch (voice.silenceTest) {
+    case SilentAtVolume: return voice.volume64 == 0;
+    case SilentAtSideVolumes: return voice.leftVolume == 0 && voice.rightVolume == 0;
+    case SilentAfterFade: return voice.rampFrames <= 0 && voice.leftCurrent == 0 && voice.rightCurrent == 0;
+    default: break;
+    }
+    if (voice.pendingSample) return false;
     // The ramp at rest on 0 both sides multiplies every value by 0.
     const Ramp ramp(voice, RampScale(voice));
     return ramp.left == 0 && ramp.right == 0 && ramp.leftTarget == 0 && ramp.rightTarget == 0;
 }
 
 void SkipSilentFrames(Voice& voice, uint32_t frames) {
-    if (IsRampingRoutine(voice.routine)) Ramp(voice, RampScale(voice)).Store(voice);
+    if (voice.silenceTest == SilentAtRest) Ramp(voice, RampScale(voice)).Store(voice);
     // A crossfading voice switched off and silent has ended.
-    if (IsCrossfadeRoutine(voice.routine) && !voice.on) voice.active = 0;
+    if (voice.silenceTest == SilentAfterFade && !voice.on) voice.active = 0;
     StorePosition(voice, LoadPosition(voice) + SignedStep(voice) * frames);
 }
 

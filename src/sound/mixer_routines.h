@@ -74,7 +74,23 @@ inline uint64_t SignedStep(const Voice& voice) {
 
 // Whether mixing the voice now would add nothing at all: every volume it
 // mixes with is 0 and, when ramping, nothing ramps and no sample waits.
+// Which volumes count is the voice's silence test, chosen with its routine.
 bool MixesSilence(const Voice& voice);
+enum SilenceTest : int32_t {
+    SilentAtVolume = 0,       // volume64 (mono, surround)
+    SilentAtSideVolumes = 1,  // leftVolume and rightVolume
+    SilentAtRest = 2,         // the ramp at rest on 0, no sample waiting
+    SilentAfterFade = 3,      // the crossfading ramp at rest on 0
+};
+SilenceTest SilenceTestOf(MixRoutine routine);
+
+// Voices beyond the tracks' are mixed up to the highest one that may be
+// switched on: each switch-on of one raises the bound, the mixing lowers
+// it again past voices that have stopped.
+extern int32_t mixedVoicesEnd;
+inline void NoteVoiceSwitchedOn(int voice) {
+    if (voice >= kTrackVoices && voice >= mixedVoicesEnd) mixedVoicesEnd = voice + 1;
+}
 // Moves the voice over frames exactly as its routine would while adding
 // nothing (the ramp state stored as the routine stores it).
 void SkipSilentFrames(Voice& voice, uint32_t frames);

@@ -92,6 +92,7 @@ void PlainSetVoicePosition(int voice, uint32_t offset) {
 void PlainSetVoiceActive(int voice, int on) {
     if (!InRange(voice)) return;
     mixerVoices[voice].active = on ? 1 : 0;
+    if (on) NoteVoiceSwitchedOn(voice);
 }
 
 void PlainStartVoice(int voice, Sample* sample) {
@@ -183,6 +184,7 @@ void RampSetVoiceActive(int voice, int on) {
     v.on = on ? 1 : 0;
     if (on) {
         v.active = 1;
+        NoteVoiceSwitchedOn(voice);
         return;
     }
     v.leftTarget = 0;
@@ -262,6 +264,7 @@ void MixerMoveVoice(int from, int to) {
     mixerVoices[to] = mixerVoices[from];
     voiceSettings[to] = voiceSettings[from];
     if (mixerVoices[to].pendingVoice == from) mixerVoices[to].pendingVoice = to;
+    if (mixerVoices[to].active) NoteVoiceSwitchedOn(to);
     MixerEndVoice(from);
 }
 
