@@ -80,6 +80,7 @@ TEST_F(BackgroundVoicesTest, NewNoteActionsAndDuplicateChecksDecideWhatGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TearDown();
         SetUp();
         const int first = AddHeldInstrument(c.action, c.check, c.duplicateAction);
         const int other = AddHeldInstrument();
@@ -100,7 +101,6 @@ TEST_F(BackgroundVoicesTest, NewNoteActionsAndDuplicateChecksDecideWhatGoesOn) {
             EXPECT_EQ(moved.released != 0, c.released);
             EXPECT_EQ(moved.fading != 0, c.fading);
         }
-        TearDown();
     }
 }
 
@@ -127,6 +127,7 @@ TEST_F(BackgroundVoicesTest, PastNoteCommandsActOnTheTracksEarlierNotes) {
                  {NoteActionPastFade, 2, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
+        TearDown();
         SetUp();
         const int instrument = AddHeldInstrument(NewNoteContinue);
         AddPattern(64, {{0, 0, Note(48, instrument)},
@@ -147,7 +148,6 @@ TEST_F(BackgroundVoicesTest, PastNoteCommandsActOnTheTracksEarlierNotes) {
             EXPECT_EQ(voices[voice].released != 0, c.released) << voice;
             EXPECT_EQ(voices[voice].fading != 0, c.fading) << voice;
         }
-        TearDown();
     }
 }
 
@@ -164,6 +164,7 @@ TEST_F(BackgroundVoicesTest, TheNoteActionCommandOverridesTheInstrument) {
                  {NewNoteContinue, NoteActionSetCut, false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
+        TearDown();
         SetUp();
         const int instrument = AddHeldInstrument(c.instrumentAction);
         AddPattern(64, {{0, 0, NoteWith(48, instrument, CommandNoteAction, c.parameter)}, {1, 0, Note(50, instrument)}});
@@ -174,7 +175,6 @@ TEST_F(BackgroundVoicesTest, TheNoteActionCommandOverridesTheInstrument) {
             EXPECT_EQ(voices[kFirstSpare].released != 0, c.released);
             EXPECT_EQ(voices[kFirstSpare].fading != 0, c.fading);
         }
-        TearDown();
     }
 }
 
@@ -266,6 +266,7 @@ TEST_F(BackgroundVoicesTest, SpareVoicesEndWhenTheyFallSilent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TearDown();
         SetUp();
         const int instrument = AddHeldInstrument(c.action);
         InstrumentAt(instrument).fadeout = c.fadeout;
@@ -283,7 +284,6 @@ TEST_F(BackgroundVoicesTest, SpareVoicesEndWhenTheyFallSilent) {
         EXPECT_EQ(SpareNotesOf(0), 0);
         EXPECT_FALSE(device.voiceActive[kFirstSpare]);
         EXPECT_EQ(GetSoundingVoices(), 1);
-        TearDown();
     }
 }
 
@@ -306,6 +306,7 @@ TEST_F(BackgroundVoicesTest, SpareVoicesEndWithTheirMemoryTrackAndSong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TearDown();
         SetUp();
         const int instrument = AddHeldInstrument(NewNoteContinue);
         AddPattern(64, {{0, 0, Note(48, instrument)}, {1, 0, Note(50, instrument)}});
@@ -330,7 +331,6 @@ TEST_F(BackgroundVoicesTest, SpareVoicesEndWithTheirMemoryTrackAndSong) {
         }
         SetChannelEnabled(0, 1);
         SetChannelEnabled(1, 1);
-        TearDown();
     }
 }
 

@@ -46,6 +46,7 @@ TEST_F(NoteFeaturesTest, ThePitchEnvelopeMovesThePitchByHalfSemitones) {
     for (int32_t flags : {int32_t{SongLinearFrequencies}, int32_t{0}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "flags " << flags << ", value " << c.value);
+            TearDown();
             SetUp();
             song->flags = flags;
             SetEnvelope(Played().pitchEnvelope, {{0, c.value}, {8, c.value}});
@@ -53,7 +54,6 @@ TEST_F(NoteFeaturesTest, ThePitchEnvelopeMovesThePitchByHalfSemitones) {
             const int64_t plain = device.LastFrequency(0);
             Tick(1);
             EXPECT_NEAR(device.LastFrequency(0) / static_cast<double>(plain), c.ratio, 0.01);
-            TearDown();
         }
     }
 }
@@ -204,6 +204,7 @@ TEST_F(NoteFeaturesTest, KeyOffReleasesTheSustainLoop) {
                  {"neither", false, false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TearDown();
         SetUp();
         Played().fadeout = 8192;
         if (c.sustainLoop) {
@@ -218,10 +219,7 @@ TEST_F(NoteFeaturesTest, KeyOffReleasesTheSustainLoop) {
         KeyOffChannel(0);
         EXPECT_EQ(device.CountOf(SlotReleaseVoiceLoop, 0), c.releasesLoop ? 1 : 0);
         EXPECT_EQ(device.voiceActive[0], c.goesOn);
-        if (!c.goesOn) {
-            TearDown();
-            continue;
-        }
+        if (!c.goesOn) continue;
         std::vector<int64_t> volumes;
         for (int tick = 0; tick < 9; ++tick) {
             Tick(1);
@@ -229,7 +227,6 @@ TEST_F(NoteFeaturesTest, KeyOffReleasesTheSustainLoop) {
         }
         EXPECT_GT(volumes[0], volumes[4]) << "the fadeout runs";
         EXPECT_FALSE(device.voiceActive[0]) << "and ends the note";
-        TearDown();
     }
 }
 
@@ -246,6 +243,7 @@ TEST_F(NoteFeaturesTest, TempoSlides) {
                  {250, 0x1F, 0x00, 255, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.initialTempo << " " << int{c.first});
+        TearDown();
         SetUp();
         song->initialTempo = c.initialTempo;
         AddPattern(64, {{0, 0, Command(CommandTempoSlide, c.first)}, {1, 0, Command(CommandTempoSlide, c.second)}});
@@ -260,7 +258,6 @@ TEST_F(NoteFeaturesTest, TempoSlides) {
         EXPECT_EQ(GetPlayTempo(), c.afterSecond);
         Tick(6);
         EXPECT_EQ(GetPlayTempo(), c.afterSecond) << "the slide ends with its row";
-        TearDown();
     }
 }
 
