@@ -1,6 +1,7 @@
 // The mixer alone: output frames per second (44.1 kHz, 16-bit stereo output)
 // for 4, 8, 32 and 64 sounding voices, 8- and 16-bit sample data, and each
-// interpolation mode (0 none, 1 linear, 2 linear with volume ramping).
+// interpolation mode (0 none, 1 linear, 2 linear with volume ramping, 3 linear
+// with crossfading ramps).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -80,7 +81,7 @@ void BM_Mixer(benchmark::State& state) {
 
 BENCHMARK(BM_Mixer)
     ->ArgNames({"voices", "bits", "mode"})
-    ->ArgsProduct({{4, 8, 32, 64}, {8, 16}, {0, 1, 2}});
+    ->ArgsProduct({{4, 8, 32, 64}, {8, 16}, {0, 1, 2, 3}});
 
 }  // namespace
 

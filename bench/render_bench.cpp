@@ -1,7 +1,8 @@
 // Whole renderings through the disk writer: seconds of audio per second of
-// CPU for a 32-channel module (44.1 kHz, 16-bit stereo, interpolation and
-// volume ramping), every channel playing notes of looped 8- and 16-bit
-// samples with volume slides and vibrato.
+// CPU for a 32-channel module (44.1 kHz, 16-bit stereo, interpolation with
+// volume ramping: mode 2, a new note waiting for the old one's fade, and
+// mode 3, crossfading, the default), every channel playing notes of looped
+// 8- and 16-bit samples with volume slides and vibrato.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,7 +28,8 @@ void BM_RenderSong(benchmark::State& state) {
     char path[] = "/tmp/vexo-render-bench-XXXXXX";
     const int fd = mkstemp(path);
     if (fd >= 0) close(fd);
-    RenderSettings settings;  // 44100 Hz, 16 bits, stereo: interpolation and ramping
+    RenderSettings settings;  // 44100 Hz, 16 bits, stereo
+    settings.interpolation = static_cast<int32_t>(state.range(0));
     uint64_t frames = 0;
     for (auto _ : state) {
         WriteSoundFile(path, settings);
@@ -45,7 +47,7 @@ void BM_RenderSong(benchmark::State& state) {
     delete song;
 }
 
-BENCHMARK(BM_RenderSong)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RenderSong)->ArgName("mode")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

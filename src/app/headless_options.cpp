@@ -95,14 +95,17 @@ bool SetInterpolation(const char* value, HeadlessSettings& settings, std::string
     static const struct {
         const char* name;
         int32_t mode;
-    } kModes[] = {{"none", InterpolationNone}, {"linear", InterpolationLinear}, {"ramp", InterpolationRamping}};
+    } kModes[] = {{"none", InterpolationNone},
+                  {"linear", InterpolationLinear},
+                  {"ramp", InterpolationRamping},
+                  {"crossfade", InterpolationCrossfade}};
     for (const auto& mode : kModes) {
         if (std::strcmp(value, mode.name) == 0) {
             settings.render.interpolation = mode.mode;
             return true;
         }
     }
-    return Fail(error, "--interpolation takes none, linear or ramp");
+    return Fail(error, "--interpolation takes none, linear, ramp or crossfade");
 }
 
 const LongOption kLongOptions[] = {
@@ -248,7 +251,9 @@ const char* LongOptionsHelp() {
            "--stems               One file per track that sounds: OUT-01.flac, OUT-02-Name.flac...\n"
            "--mono                One output channel instead of two\n"
            "--volume=1..64        Output volume (16)\n"
-           "--interpolation=MODE  none, linear or ramp: linear with volume ramping (ramp)\n"
+           "--interpolation=MODE  none, linear, or linear with volume ramping: ramp (a new note\n"
+           "                      waits until the note it replaces has faded out) or crossfade\n"
+           "                      (it starts at once, the old note fading out beside it) (crossfade)\n"
            "--start=POS           Render from this order position (0)\n"
            "--end=POS             Render through this order position (the last)\n"
            "--play                Play FILE through the sound device; q, Escape or Ctrl+C stops\n"

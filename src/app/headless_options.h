@@ -4,11 +4,11 @@
 //   vexo --render=OUT.wav|.flac|.ogg|.opus|.aiff|.mp3 [--rate=HZ]
 //        [--bits=8|16|24|32f] [--quality=0..10] [--stems] [--mono]
 //        [--start=POS] [--end=POS] [--volume=1..64]
-//        [--interpolation=none|linear|ramp] FILE
+//        [--interpolation=none|linear|ramp|crossfade] FILE
 //   vexo --render=DIR/ [--format=EXT] [--jobs=N] [the options above] FILE...
 //   vexo --render=/dev/stdout --format=EXT [the options above] FILE
 //   vexo --play [--loop] [--rate=HZ] [--bits=8|16] [--mono] [--volume=1..64]
-//        [--interpolation=none|linear|ramp] [-Sx -Axxx ...] FILE
+//        [--interpolation=none|linear|ramp|crossfade] [-Sx -Axxx ...] FILE
 //   vexo --info [--json] FILE...
 //   vexo --convert=OUT FILE
 //

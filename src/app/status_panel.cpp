@@ -35,6 +35,7 @@ constexpr FieldPlace kPlaces[kPanelFieldCount] = {
     {228, kValueY, kValuePen},  // tempo
     {120, 63, kMemoryPen},      // free memory
     {228, 29, kValuePen},       // elapsed time
+    {260, 63, kMemoryPen},      // voices sounding
 };
 
 std::string Format(const char* format, auto... values) {
@@ -55,6 +56,7 @@ std::string FormatStatusField(StatusField field, const StatusValues& v) {
         case StatusTime:
             return Format("%1i:%02" PRIu64 ":%02" PRIu64, 0, v.elapsedClocks / kClocksPerMinute,
                           v.elapsedClocks / kClocksPerSecond % 60);
+        case StatusVoices: return Format("%3i", v.voices);
         case StatusOctave: return Format("%i", v.octave);
         case StatusInstrument: return Format("%03i", v.instrument);
         case StatusFieldCount: break;
@@ -78,6 +80,7 @@ StatusValues ReadStatusValues() {
         v.speed = playState.speed;
         v.tempo = GetPlayTempo();
         v.elapsedClocks = GetElapsedTime64();
+        v.voices = GetSoundingVoices();
     }
     if (const Song* song = door::SongForReading()) {
         v.positionCount = song->orderCount;
@@ -120,6 +123,7 @@ void StatusPanel::PaintAll(gui::Point origin, const StatusValues& values) {
     gui::DrawText(dc, 228, 41, gui::Font8x8, "Tempo :");
     dc.pen = 7;
     gui::DrawText(dc, 44, 63, gui::Font8x8, "Free mem :");
+    gui::DrawText(dc, 204, 63, gui::Font8x8, "Voices :");
     Invalidate();
     Update(origin, values);
 }

@@ -1,5 +1,5 @@
 // The control bar's status panel: position, pattern, row, speed and tempo,
-// free memory and elapsed time. Each field keeps the text it last showed
+// free memory, the voices sounding and elapsed time. Each field keeps the text it last showed
 // and is drawn again only when its text changes.
 #pragma once
 
@@ -22,6 +22,8 @@ struct StatusValues {
     uint64_t elapsedClocks = 0;  // 1/1,193,181 s
     int octave = 0;
     int instrument = 0;
+    // Voices sounding: the tracks' and those of notes that outlive them.
+    int voices = 0;
 };
 
 enum StatusField : int {
@@ -31,6 +33,7 @@ enum StatusField : int {
     StatusTempo,
     StatusFreeMemory,
     StatusTime,
+    StatusVoices,
     StatusOctave,
     StatusInstrument,
     StatusFieldCount,
@@ -45,7 +48,7 @@ StatusValues ReadStatusValues();
 // Free memory of the machine in bytes.
 uint64_t FreeMemoryBytes();
 
-// The panel draws the fields up to the elapsed time; the octave and the
+// The panel draws the fields up to the voices; the octave and the
 // instrument are shown by the control bar's counters in the same formats.
 constexpr int kPanelFieldCount = StatusOctave;
 

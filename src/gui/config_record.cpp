@@ -5,6 +5,7 @@
 
 #include "gui/desktop.h"
 #include "song/formats/byte_io.h"
+#include "sound/mixer.h"
 
 ConfigRecord config = DefaultConfigRecord();
 bool moduleDirectoryTooLong = false;
@@ -76,11 +77,17 @@ void VisitRecord(ConfigRecord& r, Io& io) {
     for (uint8_t& byte : r.colours.bytes) io.U8Field(byte);
     io.U8Field(r.volumeRamping);
     io.S8Field(r.editStep);
+    io.U8Field(r.crossfade);
     io.U8Field(r.desktopFollowsWindow);
     io.U8Field(r.desktopScale);
     io.U16Field(r.windowWidth);
     io.U16Field(r.windowHeight);
 }
+
+// Where the fields whose defaults changed lie: a record too short to hold
+// one was written while its default was 0.
+constexpr size_t kVolumeRampingOffset = 352;
+constexpr size_t kCrossfadeOffset = 354;
 
 class RecordWriter {
 public:
@@ -183,8 +190,10 @@ ConfigRecord DefaultConfigRecord() {
     r.midiPort = 0xFFF;
     r.recordMidiChannel = 0;
     r.colours = gui::kDefaultColourScheme;
-    r.volumeRamping = 0;
+    // Linear interpolation with volume ramping, new notes starting at once.
+    r.volumeRamping = 1;
     r.editStep = 1;
+    r.crossfade = 1;
     r.desktopFollowsWindow = kDesktopNotChosen;
     r.desktopScale = 0;
     r.windowWidth = 0;
@@ -210,8 +219,17 @@ ConfigRecord DecodeConfigRecord(const uint8_t* data, size_t size) {
     ConfigRecord record{};
     RecordReader reader(bytes, kConfigRecordBytes);
     VisitRecord(record, reader);
+    // The mixing mode of an older record stays what it was.
+    if (data && size <= kVolumeRampingOffset) record.volumeRamping = 0;
+    if (data && size <= kCrossfadeOffset) record.crossfade = 0;
     SanitizeConfigRecord(record);
     return record;
+}
+
+int32_t ConfigInterpolationMode(const ConfigRecord& record) {
+    if (!record.interpolation) return InterpolationNone;
+    if (!record.volumeRamping) return InterpolationLinear;
+    return record.crossfade ? InterpolationCrossfade : InterpolationRamping;
 }
 
 bool IsConfigVideoMode(int32_t mode) {
@@ -239,7 +257,7 @@ void SanitizeConfigRecord(ConfigRecord& r) {
     for (uint8_t* flag : {&r.stereo, &r.outputFilter, &r.opaqueMove, &r.liveResize, &r.saveLayout,
                           &r.cursorFollowsScroll, &r.skipLockedTracks, &r.confirmReplace, &r.output16Bit,
                           &r.pasteTransparent, &r.wideTracks, &r.interpolation, &r.recordKeyOff,
-                          &r.recordVelocity, &r.tickQuantize, &r.volumeRamping})
+                          &r.recordVelocity, &r.tickQuantize, &r.volumeRamping, &r.crossfade})
         KeepSwitch(*flag);
     // 0 (never chosen) is kept: it is applied as the highest frequency.
     if (r.mixingFrequency != 0) KeepInRange(r.mixingFrequency, kLowestMixingKilohertz, kHighestMixingKilohertz, d.mixingFrequency);

@@ -3,11 +3,12 @@
 // written back at shutdown and when the configuration dialog closes. Its
 // consumers read and write the fields directly.
 //
-// In the file the record is 360 bytes, packed and little-endian, in the
+// In the file the record is 361 bytes, packed and little-endian, in the
 // order of the fields below (offsets in the comments). In memory it is an
 // ordinary struct: it is only ever stored through EncodeConfigRecord.
 // Fields are only ever added at the end: a record written before one
-// existed is shorter and keeps the new field's default.
+// existed is shorter and keeps the new field's default, or, for a field
+// whose default has changed since, the meaning it had then.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@
 #include "gui/geometry.h"
 #include "gui/palette.h"
 
-constexpr size_t kConfigRecordBytes = 360;
+constexpr size_t kConfigRecordBytes = 361;
 constexpr size_t kConfigPathField = 80;
 
 // x1 of a rectangle that holds no place: the window opens at its menu
@@ -72,16 +73,20 @@ struct ConfigRecord {
     gui::ColourScheme colours;       // 316: 36 bytes
     uint8_t volumeRamping;           // 352
     int8_t editStep;                 // 353: the pattern editor's step, -8..16
-    uint8_t desktopFollowsWindow;    // 354: 1 follows the window, 0 videoMode, 0xFF not chosen yet
-    uint8_t desktopScale;            // 355: 0 the largest leaving 640x480, else 1..8
-    uint16_t windowWidth;            // 356: the window's client size while the desktop
-    uint16_t windowHeight;           // 358: follows it; 0 x 0 fills the screen
+    uint8_t crossfade;               // 354: with ramping, new notes start at once
+    uint8_t desktopFollowsWindow;    // 355: 1 follows the window, 0 videoMode, 0xFF not chosen yet
+    uint8_t desktopScale;            // 356: 0 the largest leaving 640x480, else 1..8
+    uint16_t windowWidth;            // 357: the window's client size while the desktop
+    uint16_t windowHeight;           // 359: follows it; 0 x 0 fills the screen
 };
 
 // desktopFollowsWindow of a record that never chose (a first start, or a
 // record written before the desktop could follow the window): the start-up
 // chooses for the screen it finds.
 constexpr uint8_t kDesktopNotChosen = 0xFF;
+
+// The mixer's interpolation mode the record's switches choose.
+int32_t ConfigInterpolationMode(const ConfigRecord& record);
 
 extern ConfigRecord config;
 

@@ -141,6 +141,7 @@ void FirstTickPatternBreak(int channel, int column);
 void FirstTickSpeedTempo(int channel, int column);
 void FirstTickScaledSpeed(int channel, int column);
 void FirstTickS(int channel, int column);
+void FirstTickTempoSlide(int channel, int column);
 void ExtendedPatternLoop(int channel, int column);
 void ExtendedPatternDelay(int channel, int column);
 
@@ -159,6 +160,14 @@ bool RowHoldsNoteDelay(int channel);
 void FirstTickFinePan(int channel, int column);
 void FirstTickPanSlide(int channel, int column);
 void ExtendedPanning(int channel, int column);
+
+// Notes that outlive their track's next one, filter, surround
+// (effects_voices.cpp).
+void FirstTickNoteAction(int channel, int column);
+void FirstTickFilter(int channel, int column);
+void FirstTickSurround(int channel, int column);
+// A panning command takes the track out of surround.
+void LeaveSurround(int channel);
 
 // MIDI (effects_midi.cpp).
 void FirstTickMidiController(int channel, int column);

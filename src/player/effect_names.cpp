@@ -72,6 +72,17 @@ constexpr EffectNameInfo kExtendedNames[16] = {
     {"", EffectGroupNone},
 };
 
+// The note action command by its parameter 0..C.
+constexpr EffectNameInfo kNoteActionNames[13] = {
+    {"Past cut", EffectGroupNoteSample},   {"Past off", EffectGroupNoteSample},
+    {"Past fade", EffectGroupNoteSample},  {"NNA cut", EffectGroupNoteSample},
+    {"NNA cont", EffectGroupNoteSample},   {"NNA off", EffectGroupNoteSample},
+    {"NNA fade", EffectGroupNoteSample},   {"VolEnv off", EffectGroupVolume},
+    {"VolEnv on", EffectGroupVolume},      {"PanEnv off", EffectGroupPanning},
+    {"PanEnv on", EffectGroupPanning},     {"PitEnv off", EffectGroupPitch},
+    {"PitEnv on", EffectGroupPitch},
+};
+
 EffectNameInfo ExtendedName(uint8_t parameter) {
     int x = parameter >> 4;
     int y = parameter & 15;
@@ -92,6 +103,16 @@ EffectNameInfo EffectName(uint8_t command, uint8_t parameter) {
         return ExtendedName(parameter);
     case 15:
         return {parameter <= 32 ? "Set speed" : "Set tempo", EffectGroupSpeedTempo};
+    case CommandNoteAction:
+        return parameter < 13 ? kNoteActionNames[parameter] : kNothing;
+    case CommandTempoSlide:
+        if ((parameter >> 4) > 1) return kNothing;
+        return {(parameter >> 4) == 1 ? "Tempo up" : "Tempo down", EffectGroupSpeedTempo};
+    case CommandSurround:
+        return parameter <= 1 ? EffectNameInfo{parameter ? "Surround" : "Surr off", EffectGroupPanning} : kNothing;
+    case CommandFilter:
+        if (parameter < 0x80) return {"Cutoff", EffectGroupPitch};
+        return parameter < 0x90 ? EffectNameInfo{"Resonance", EffectGroupPitch} : kNothing;
     case 28:
         return (parameter >> 4) == 10 ? EffectNameInfo{"High offset", EffectGroupNoteSample}
                                       : kNothing;

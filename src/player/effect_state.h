@@ -51,6 +51,7 @@ struct EffectColumnState {
     // Patterns have up to 999 rows, so the loop start needs 16 bits.
     uint16_t loopRow = 0;
     uint8_t midiController = 0;
+    uint8_t tempoSlideMemory = 0;
     // What a note delay (EDy) found on its row, for starting the note later:
     // DelayedNote* bits.
     uint8_t delayedNote = 0;

@@ -33,13 +33,13 @@ constexpr FirstTickAction kFirstTickActions[kEffectCommandCount] = {
     FirstTickSpeedTempo,                  // CommandSpeedTempo
     FirstTickGlobalVolume,                // CommandGlobalVolume
     FirstTickGlobalVolumeSlide,           // CommandGlobalVolumeSlide
-    NoEffect,                             // 18, unused
-    NoEffect,                             // 19, unused
+    FirstTickNoteAction,                  // CommandNoteAction
+    FirstTickTempoSlide,                  // CommandTempoSlide
     FirstTickKeyOff,                      // CommandKeyOff
     FirstTickEnvelopePosition,            // CommandEnvelopePosition
     FirstTickMidiController,              // CommandMidiController
     FirstTickTrackVolume,                 // CommandTrackVolume
-    NoEffect,                             // 24, unused
+    FirstTickSurround,                    // CommandSurround
     FirstTickPanSlide,                    // CommandPanSlide
     NoEffect,                             // 26, unused
     FirstTickMultiRetrigger,              // CommandMultiRetrigger
@@ -50,7 +50,7 @@ constexpr FirstTickAction kFirstTickActions[kEffectCommandCount] = {
     NoEffect,                             // 32, unused
     FirstTickExtraFinePorta,              // CommandExtraFinePorta
     NoEffect,                             // 34, unused
-    NoEffect,                             // 35, unused
+    FirstTickFilter,                      // CommandFilter
     FirstTickScaledVolumeSlide,           // CommandScaledVolumeSlide
     FirstTickScaledPortaUp,               // CommandScaledPortaUp
     FirstTickScaledPortaDown,             // CommandScaledPortaDown

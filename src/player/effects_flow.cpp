@@ -31,6 +31,30 @@ void FirstTickSpeedTempo(int channel, int column) {
     }
 }
 
+namespace {
+
+constexpr int32_t kLowestSlidTempo = 32;
+constexpr int32_t kHighestSlidTempo = 255;
+
+void TempoSlideTick(int channel, int column) {
+    if (IsFirstTickOfRow()) return;
+    const uint8_t memory = ColumnState(channel, column).tempoSlideMemory;
+    const int32_t step = memory & 15;
+    const int32_t tempo = playState.tempo + ((memory >> 4) == 1 ? step : -step);
+    SetPlayTempo(static_cast<uint8_t>(ClampInt(tempo, kLowestSlidTempo, kHighestSlidTempo)));
+}
+
+}  // namespace
+
+// 0y slows down by y on every tick but the row's first, 1y speeds up; a y
+// of 0 slides as the column's last tempo slide did.
+void FirstTickTempoSlide(int channel, int column) {
+    EffectColumnState& state = ColumnState(channel, column);
+    if ((state.parameter >> 4) > 1) return;
+    if ((state.parameter & 15) != 0) state.tempoSlideMemory = state.parameter;
+    if (state.tempoSlideMemory != 0) state.tickHandler = TempoSlideTick;
+}
+
 void FirstTickScaledSpeed(int channel, int column) {
     uint8_t parameter = ColumnState(channel, column).parameter;
     if (parameter != 0) playState.speed = playState.tickCountdown = parameter;

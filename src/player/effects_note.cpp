@@ -1,5 +1,6 @@
 // Note and sample commands: sample offset, key off, envelope position,
 // retrigger (plain and with volume change), note cut and note delay.
+#include "player/background_voices.h"
 #include "player/effect_commands.h"
 #include "player/instrument_playback.h"
 #include "player/play_rules.h"
@@ -92,6 +93,7 @@ void StartDelayedNote(int channel, uint8_t delayedNote) {
         return;
     }
     uint8_t volume = state.volume;
+    PrepareNewNote(channel, &song->instruments[state.instrument - 1], state.note);
     SelectInstrument(channel, &song->instruments[state.instrument - 1], state.note);
     if (delayedNote & DelayedNoteKeepVolume) state.volume = volume;
     TriggerNote(channel);

@@ -11,6 +11,7 @@ constexpr uint8_t kSurroundParameter = 164;
 
 void PanSlideTick(int channel, int column) {
     if (IsFirstTickOfRow()) return;
+    LeaveSurround(channel);
     SetChannelVoicePanning(channel, VoiceOf(channel).panning + ColumnState(channel, column).slideStep);
 }
 
@@ -24,10 +25,12 @@ void FirstTickFinePan(int channel, int column) {
         VXA.SetVoiceSurround(VoiceIndexOf(channel), 1);
         return;
     }
+    LeaveSurround(channel);
     SetChannelVoicePanning(channel, 2 * parameter - 128);
 }
 
 void ExtendedPanning(int channel, int column) {
+    LeaveSurround(channel);
     SetChannelVoicePanning(channel, 16 * (ColumnState(channel, column).parameter & 15) - 120);
 }
 

@@ -14,6 +14,14 @@ int32_t PointX(const Envelope& envelope, int32_t index) {
     return envelope.points[index].x;
 }
 
+void SetBounds(const Envelope& envelope, EnvelopeCursor cursor) {
+    cursor.end = PointX(envelope, envelope.pointCount - 1);
+    cursor.sustain =
+        (envelope.flags & EnvelopeSustain) ? PointX(envelope, envelope.sustainPoint) : cursor.end + 1;
+    cursor.loopEnd =
+        (envelope.flags & EnvelopeLoop) ? PointX(envelope, envelope.loopEnd) : cursor.end + 1;
+}
+
 }  // namespace
 
 bool StartEnvelope(const Envelope& envelope, EnvelopeCursor cursor) {
@@ -23,11 +31,16 @@ bool StartEnvelope(const Envelope& envelope, EnvelopeCursor cursor) {
     }
     cursor.flags = envelope.flags;
     cursor.position = 0;
-    cursor.end = PointX(envelope, envelope.pointCount - 1);
-    cursor.sustain =
-        (envelope.flags & EnvelopeSustain) ? PointX(envelope, envelope.sustainPoint) : cursor.end + 1;
-    cursor.loopEnd =
-        (envelope.flags & EnvelopeLoop) ? PointX(envelope, envelope.loopEnd) : cursor.end + 1;
+    SetBounds(envelope, cursor);
+    return true;
+}
+
+bool ResumeEnvelope(const Envelope& envelope, EnvelopeCursor cursor) {
+    if (!envelope.table || envelope.pointCount == 0) return false;
+    cursor.flags = static_cast<uint16_t>(envelope.flags | EnvelopeOn);
+    SetBounds(envelope, cursor);
+    if (cursor.position < 0) cursor.position = 0;
+    if (cursor.position > cursor.end) cursor.position = cursor.end;
     return true;
 }
 

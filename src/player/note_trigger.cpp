@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/interrupt_lock.h"
+#include "player/background_voices.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
 #include "player/play_rules.h"
@@ -16,6 +17,34 @@ namespace {
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < kPlayerChannels; }
 
+// The song's generator of random variation: -range..range.
+int32_t RandomBetween(int32_t range) {
+    if (range <= 0) return 0;
+    uint32_t x = playState.randomState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    playState.randomState = x;
+    return static_cast<int32_t>(x % static_cast<uint32_t>(2 * range + 1)) - range;
+}
+
+// The instrument's variation of a note's volume (a share of it) and
+// panning (up to twice the setting on the -128..128 scale).
+int32_t VolumeSwing(const Instrument& instrument, int32_t volume) {
+    return RandomBetween(volume * ClampInt(instrument.randomVolume, 0, 100) / 100);
+}
+
+int32_t PanningSwing(const Instrument& instrument) { return RandomBetween(2 * ClampInt(instrument.randomPanning, 0, 64)); }
+
+// The note's filter: the instrument's cutoff and resonance where it sets
+// them, else what the track's filter was left at.
+void StartFilter(ChannelState& state, VoiceState& voice, const Instrument& instrument) {
+    if (instrument.filterCutoff & kFilterValueSet) state.filterCutoff = instrument.filterCutoff & 0x7F;
+    if (instrument.filterResonance & kFilterValueSet) state.filterResonance = instrument.filterResonance & 0x7F;
+    voice.filterCutoff = state.filterCutoff;
+    voice.filterResonance = state.filterResonance;
+}
+
 }  // namespace
 
 void StopChannel(int channel) {
@@ -28,10 +57,9 @@ void StopChannel(int channel) {
 void KeyOffChannel(int channel) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
-    VoiceState& voice = VoiceOf(channel);
     KeyOffMidiNote(channel);
-    if (voice.volumeEnvelopeFlags & VoiceEnvelopeActive) {
-        voice.released = 1;
+    if (ReleaseVoice(VoiceIndexOf(channel))) {
+        // Released from its envelope's sustain or its sample's sustain loop.
     } else if (FollowsRule(PlayBehaviourKeyOffReleasesOnly)) {
         // Nothing to release: the note sounds on.
     } else if (FollowsRule(PlayBehaviourKeyOffMutes)) {
@@ -96,11 +124,22 @@ void TriggerNote(int channel) {
     SetChannelVoiceVolume(channel, state.volume);
     voice.baseVolume = ClampInt(sample->baseVolume, 0, 64);
     voice.trackVolume = ClampInt(state.trackVolume, 0, 64);
-    if (instrument->flags & UseSamplePanning) SetChannelVoicePanning(channel, 2 * sample->panning);
+    voice.surround = state.surround;
+    voice.volumeSwing = instrument->randomVolume ? VolumeSwing(*instrument, voice.volume) : 0;
+    const int32_t previousSwing = voice.panningSwing;
+    voice.panningSwing = instrument->randomPanning ? PanningSwing(*instrument) : 0;
+    if (instrument->flags & UseSamplePanning)
+        SetChannelVoicePanning(channel, 2 * sample->panning);
+    else if (voice.panningSwing != previousSwing)
+        SetChannelVoicePanning(channel, voice.panning);
     StartInstrumentState(channel);
+    voice.note = state.note;
+    voice.newNoteAction = instrument->newNoteAction;
+    StartFilter(state, voice, *instrument);
     voice.fadingSample = voice.deviceSample;
     voice.deviceSample = sample;
     VXA.StartVoice(index, sample);
+    ApplyVoiceFilter(index, true);
 }
 
 void SetChannelPeriod(int channel, int32_t period) {
@@ -122,6 +161,7 @@ void ApplyVoicePeriod(int channel, int32_t period) {
 void PlayNote(int channel, Instrument* instrument, int note) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
+    PrepareNewNote(channel, instrument, note);
     SelectInstrument(channel, instrument, note);
     TriggerNote(channel);
     channels[channel].basePeriod = channels[channel].period;
@@ -130,6 +170,7 @@ void PlayNote(int channel, Instrument* instrument, int note) {
 void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
+    PrepareNewNote(channel, instrument, note);
     SelectInstrument(channel, instrument, note);
     channels[channel].volume = volume;
     TriggerNote(channel);
@@ -139,7 +180,9 @@ void SetChannelEnabled(int channel, uint8_t on) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
     channels[channel].enabled = on;
-    if (!on) StopChannel(channel);
+    if (on) return;
+    StopChannel(channel);
+    SilenceBackgroundVoices(channel);
 }
 
 uint8_t IsChannelEnabled(int channel) {
@@ -177,6 +220,14 @@ bool MayReadInstrument(const VoiceState& voice, const Instrument* instrument) {
            BelongsTo(voice.deviceSample, instrument) || BelongsTo(voice.fadingSample, instrument);
 }
 
+// A track's voice ends with its MIDI note; a spare voice has none.
+void EndAtOnce(int voice) {
+    if (voice < kPlayerVoices)
+        EndChannelAtOnce(voice);
+    else
+        EndVoiceAtOnce(voice);
+}
+
 }  // namespace
 
 // The instrument is about to change or go: its voices end without a fade,
@@ -186,8 +237,8 @@ bool MayReadInstrument(const VoiceState& voice, const Instrument* instrument) {
 void StopInstrument(Instrument* instrument) {
     if (!instrument) return;
     platform::InterruptGuard guard;
-    for (int voice = 0; voice < kPlayerVoices; ++voice) {
-        if (MayReadInstrument(voices[voice], instrument)) EndChannelAtOnce(voice);
+    for (int voice = 0; voice < kVoiceRecords; ++voice) {
+        if (MayReadInstrument(voices[voice], instrument)) EndAtOnce(voice);
     }
     if (!instrument->samples) return;
     VXA.EndVoicesReading(instrument->samples, instrument->samples + instrument->sampleCount);
@@ -197,8 +248,8 @@ void StopInstrument(Instrument* instrument) {
 void StopSample(const Sample* sample) {
     if (!sample) return;
     platform::InterruptGuard guard;
-    for (int voice = 0; voice < kPlayerVoices; ++voice) {
-        if (MayRead(voices[voice], sample)) EndChannelAtOnce(voice);
+    for (int voice = 0; voice < kVoiceRecords; ++voice) {
+        if (MayRead(voices[voice], sample)) EndAtOnce(voice);
     }
     EndVoicesReadingSample(sample);
 }
@@ -216,9 +267,11 @@ void ExchangeSample(Sample& live, Sample& replacement) {
 void StopAllVoices() {
     platform::InterruptGuard guard;
     for (int voice = 0; voice < kPlayerVoices; ++voice) EndVoiceAtOnce(voice);
+    EndBackgroundVoicesAtOnce();
 }
 
 void EndEveryChannelAtOnce() {
     platform::InterruptGuard guard;
     for (int channel = 0; channel < kPlayerChannels; ++channel) EndChannelAtOnce(channel);
+    EndBackgroundVoicesAtOnce();
 }

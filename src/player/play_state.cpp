@@ -6,7 +6,7 @@
 
 PlayState playState;
 ChannelState channels[kPlayerChannels];
-VoiceState voices[kPlayerVoices];
+VoiceState voices[kVoiceRecords];
 
 // 128 * sin(2 pi i / 64), truncated toward zero.
 const int32_t sineWave[kWaveformLength] = {

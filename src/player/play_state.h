@@ -7,11 +7,15 @@
 //   functions of the active frequency mode.
 // - ChannelState (32 instances, `channels`, index = track): what the pattern
 //   last said on that track: note, instrument, note volume, period, the two
-//   command columns' effect memories, and the MIDI note it sounds, if any.
-//   Channel k always drives voice k.
-// - VoiceState (32 instances, `voices`, index = device voice): what is
+//   command columns' effect memories, its filter and surround, and the MIDI
+//   note it sounds, if any. Channel k always drives voice k, its current
+//   voice.
+// - VoiceState (256 instances, `voices`, index = device voice): what is
 //   sounding: instrument and sample, volume parts, panning, period, and the
 //   envelope, fadeout and auto-vibrato progress advanced on every tick.
+//   Voices 0..31 are the tracks' current voices; the device's spare voices
+//   hold notes that outlive their track's next note, each remembering the
+//   track it belongs to.
 // - The four 64-entry waveforms (-128..128) used by vibrato, tremolo and
 //   auto-vibrato.
 //
@@ -29,7 +33,10 @@ struct Sample;
 class MIDIOutput;
 
 constexpr int kPlayerChannels = 32;
+// The tracks' voices, and the records of every device voice the player may
+// drive (as many as the largest device, the software mixer, has).
 constexpr int kPlayerVoices = 32;
+constexpr int kVoiceRecords = 256;
 constexpr int kWaveformLength = 64;
 
 // 2.5 s x 1,193,181 Hz: one tick at 1 bpm in timer clocks.
@@ -74,6 +81,14 @@ struct PlayState {
     PeriodOfNoteFunction periodOfNote = nullptr;
     SetVoicePeriodFunction setVoicePeriod = nullptr;
     int32_t quitRequested = 0;
+    // The generator of the instruments' random variation, started afresh
+    // with each song so that renderings repeat.
+    uint32_t randomState = kRandomSeed;
+    // Times a spare voice still sounding had to be taken for a new one.
+    uint32_t voiceSteals = 0;
+    // Every spare voice in use lies below this: the tick looks no further.
+    int32_t spareVoicesEnd = 0;
+    static constexpr uint32_t kRandomSeed = 0x2545F491u;
 };
 
 struct ChannelState {
@@ -98,6 +113,12 @@ struct ChannelState {
     int32_t bendRange = 0;
     int32_t velocity = 0;
     int32_t midiVolume = 0;
+    // The filter the track's notes start with (what the instrument or the
+    // filter command last set): cutoff and resonance 0..127.
+    uint8_t filterCutoff = 127;
+    uint8_t filterResonance = 0;
+    // The track's notes sound in surround.
+    uint8_t surround = 0;
 };
 
 enum VoiceEnvelopeFlags : uint16_t {
@@ -139,11 +160,35 @@ struct VoiceState {
     uint8_t vibratoRate = 0;
     int32_t vibratoPos = 0;
     int32_t vibratoSweepCount = 0;
+    // A spare voice's track; -1 for a track's own voice and a free one.
+    int32_t owner = -1;
+    // The note it plays, and what becomes of it when its track's next note
+    // starts (NewNoteAction).
+    uint8_t note = 0;
+    uint8_t newNoteAction = 0;
+    // Its fadeout runs whether it is released or not.
+    uint8_t fading = 0;
+    // It sounds in surround (its panning changes nothing).
+    uint8_t surround = 0;
+    // Random variation of this note's volume and panning.
+    int32_t volumeSwing = 0;
+    int32_t panningSwing = 0;
+    uint16_t pitchEnvelopeFlags = 0;
+    int32_t pitchEnvelopePos = 0;
+    int32_t pitchEnvelopeEnd = 0;
+    int32_t pitchEnvelopeSustain = 0;
+    int32_t pitchEnvelopeLoopEnd = 0;
+    // Its filter, cutoff and resonance 0..127, and what the device was last
+    // told (cutoff on the device's 0..254 scale; 254 and 0: no filter).
+    int32_t filterCutoff = 127;
+    int32_t filterResonance = 0;
+    int32_t deviceCutoff = 254;
+    int32_t deviceResonance = 0;
 };
 
 extern PlayState playState;
 extern ChannelState channels[kPlayerChannels];
-extern VoiceState voices[kPlayerVoices];
+extern VoiceState voices[kVoiceRecords];
 
 // Puts the three records in their engine-start state without the interrupt
 // lock: for the program's start, before any interrupt runs, and for

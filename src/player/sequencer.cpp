@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/interrupt_lock.h"
+#include "player/background_voices.h"
 #include "player/effect_state.h"
 #include "player/frequency_tables.h"
 #include "player/instrument_playback.h"
@@ -169,11 +170,21 @@ bool InstrumentByFormatsRule(Song& song, int channel, const PatternEvent& event)
     return false;
 }
 
+// A note that starts now first deals with what sounds on the track (its
+// duplicates, and the sounding note's new-note action), before the row's
+// instrument number touches the voice.
+void PrepareRowNote(Song& song, int channel, const PatternEvent& event) {
+    const int number = event.instrument != 0 ? event.instrument : channels[channel].instrument;
+    Instrument* instrument = event.instrument <= song.instrumentCount ? InstrumentNumbered(song, number) : nullptr;
+    if (instrument) PrepareNewNote(channel, instrument, event.note);
+}
+
 void ProcessChannelNote(Song& song, int channel, const PatternEvent& event) {
     ChannelState& state = channels[channel];
-    if (event.note != EventNone) state.note = event.note;
     bool triggers = event.note != EventNone && !DelaysTrigger(event.rightCommand, event.rightParameter) &&
                     !DelaysTrigger(event.leftCommand, event.leftParameter);
+    if (triggers && event.note != EventKeyOff) PrepareRowNote(song, channel, event);
+    if (event.note != EventNone) state.note = event.note;
 
     if (event.instrument != 0 && !triggers && InstrumentByFormatsRule(song, channel, event)) {
         state.basePeriod = state.period;
@@ -295,6 +306,7 @@ void RunPlayerTick() {
     int channelCount = ActiveChannelCount();
     if (playState.playing) AdvanceSong(*song, channelCount);
     for (int voice = 0; voice < channelCount; ++voice) UpdateVoice(voice);
+    UpdateBackgroundVoices();
 }
 
 }  // namespace
@@ -377,14 +389,21 @@ void CompleteOrderList(Song& song) {
     }
 }
 
+// Each track's panning, surround and filter as the song starts.
 void ResetTrackPanning(const Song& song) {
     for (int k = 0; k < kPlayerChannels; ++k) {
-        SetChannelVoicePanning(k, 2 * song.initialPanning[k]);
         ChannelState& channel = channels[k];
+        const uint8_t surround = (song.initialSurround >> k) & 1;
+        channel.surround = surround;
+        voices[k].surround = surround;
+        SetChannelVoicePanning(k, 2 * song.initialPanning[k]);
+        if (surround) VXA.SetVoiceSurround(k, 1);
         channel.instrument = 0;
         channel.vibratoWave = sineWave;
         channel.tremoloWave = sineWave;
         channel.midiOut = nullptr;
+        channel.filterCutoff = 127;
+        channel.filterResonance = 0;
     }
 }
 
@@ -415,6 +434,7 @@ void PrepareSong(Song* song) {
     playState.startRow = 0;
     playState.patternWidth = song->patternWidth;
     playState.globalVolume = 64;
+    playState.randomState = PlayState::kRandomSeed;
 
     song->SetFrequencyTable(song->flags);
     SetQuickVolumeRamps(FollowsRule(PlayBehaviourQuickVolumeRamps));

@@ -52,6 +52,12 @@ uint16_t GetPattern();
 uint32_t GetElapsedTime();
 uint64_t GetElapsedTime64();
 int GetMaxVoices();
+// Voices sounding now: the tracks' and the spare ones holding notes that
+// outlived their track's next note.
+int GetSoundingVoices();
+// Times a spare voice still sounding was taken for another note since the
+// player's records were reset.
+uint32_t GetVoiceSteals();
 uint8_t GetChannelNote(int channel);
 uint8_t GetChannelInstrument(int channel);
 int32_t GetChannelBasePeriod(int channel);

@@ -1,5 +1,6 @@
 // Play, pause, reposition and tempo, and the queries the displays poll.
 #include "platform/interrupt_lock.h"
+#include "player/background_voices.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -55,6 +56,7 @@ void Song::Stop() {
         channels[channel].right.command = 0;
         channels[channel].left.command = 0;
     }
+    SilenceBackgroundVoices(-1);
     playing = 0;
     playState.playing = 0;
 }
@@ -136,6 +138,21 @@ uint64_t GetElapsedTime64() {
     return playState.elapsedTime;
 }
 int GetMaxVoices() { return kPlayerVoices; }
+
+int GetSoundingVoices() {
+    platform::InterruptGuard guard;
+    const Song* song = playState.attachedSong;
+    const int tracks = song ? ClampInt(song->trackCount, 0, kPlayerVoices) : 0;
+    int count = 0;
+    for (int voice = 0; voice < tracks; ++voice)
+        if (VXA.IsVoiceActive(voice)) ++count;
+    return count + CountBackgroundVoices();
+}
+
+uint32_t GetVoiceSteals() {
+    platform::InterruptGuard guard;
+    return playState.voiceSteals;
+}
 
 uint8_t GetChannelNote(int channel) { return ValidChannel(channel) ? channels[channel].note : 0; }
 uint8_t GetChannelInstrument(int channel) {

@@ -40,7 +40,7 @@ RenderSettings CheckedRenderSettings(RenderSettings settings, const Song* song) 
     settings.rate = std::clamp(settings.rate, kLowestRenderRate, kHighestRenderRate);
     settings.volume = std::clamp(settings.volume, 1, 64);
     settings.quality = std::clamp(settings.quality, 0, 10);
-    settings.interpolation = std::clamp<int32_t>(settings.interpolation, InterpolationNone, InterpolationRamping);
+    settings.interpolation = std::clamp<int32_t>(settings.interpolation, InterpolationNone, InterpolationCrossfade);
     settings.startPosition = std::clamp(settings.startPosition, 0, last);
     settings.endPosition = settings.endPosition < 0 ? last : std::clamp(settings.endPosition, 0, last);
     return settings;

@@ -16,7 +16,7 @@ struct MixSettings {
     int32_t channels = 2;  // 1 or 2
     int32_t volume = 16;   // 1..64; amplification = volume x 8
     // For stereo output; mono output uses neither interpolation nor ramping.
-    int32_t interpolation = InterpolationRamping;
+    int32_t interpolation = InterpolationCrossfade;
 };
 
 // The mixer's output options for the settings: stereo or mono, 8 bits or

@@ -194,8 +194,7 @@ void ApplySoundSettings(ConfigRecord& record) {
     if (record.mixingFrequency < kLowestMixingKilohertz || record.mixingFrequency > kHighestMixingKilohertz)
         record.mixingFrequency = kHighestMixingKilohertz;
     VXA.SetMixingFrequency(record.mixingFrequency * 1000);
-    int32_t mode = InterpolationNone;
-    if (record.interpolation) mode = record.volumeRamping ? InterpolationRamping : InterpolationLinear;
+    const int32_t mode = ConfigInterpolationMode(record);
     // The mixer's tables and routines change at once for the refill.
     platform::InterruptGuard guard;
     VXA.SetAmplification(static_cast<int16_t>(record.amplification) * kAmplificationFactor);

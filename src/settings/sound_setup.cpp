@@ -101,6 +101,7 @@ bool InterpolationTickBox::CanChange(bool newValue) {
         config.volumeRamping = 0;
         panel->ramps->Redraw();
     }
+    if (!newValue && panel) panel->TurnCrossfadeOff();
     return true;
 }
 
@@ -110,10 +111,21 @@ VolumeRampsTickBox::VolumeRampsTickBox(int x, int y, SoundSetup* panel)
 bool VolumeRampsTickBox::CanChange(bool newValue) {
     if (newValue) {
         if (!panel || !panel->TurnInterpolationOn()) return false;
-        SetMixerInterpolation(InterpolationRamping);
+        SetMixerInterpolation(config.crossfade ? InterpolationCrossfade : InterpolationRamping);
     } else {
         SetMixerInterpolation(InterpolationLinear);
+        // Without ramping nothing fades, so nothing crossfades.
+        if (panel) panel->TurnCrossfadeOff();
     }
+    return true;
+}
+
+CrossfadeTickBox::CrossfadeTickBox(int x, int y, SoundSetup* panel)
+    : gui::TextTickBox(x, y, "Crossfade notes", &config.crossfade), panel(panel) {}
+
+bool CrossfadeTickBox::CanChange(bool newValue) {
+    if (newValue && (!panel || !panel->TurnRampingOn())) return false;
+    SetMixerInterpolation(newValue ? InterpolationCrossfade : InterpolationRamping);
     return true;
 }
 
@@ -182,6 +194,7 @@ SoundSetup* SoundSetup::Build(gui::EventZoneManager& page) {
         page.Add(panel->accuracy = new AccuracyTickBox(8, 56, panel));
         page.Add(panel->interpolation = new InterpolationTickBox(8, 76, panel));
         page.Add(panel->ramps = new VolumeRampsTickBox(8, 96, panel));
+        page.Add(panel->crossfade = new CrossfadeTickBox(8, 116, panel));
 
         page.Add(new gui::Text(184, 36, "Mixing Frequency"));
         panel->mixingFrequency = new MixFreqCounter(Rect(248, 56, 271, 71), panel);
@@ -219,6 +232,20 @@ bool SoundSetup::TurnInterpolationOn() {
     config.interpolation = 1;
     interpolation->Redraw();
     return true;
+}
+
+bool SoundSetup::TurnRampingOn() {
+    if (config.volumeRamping) return true;
+    if (!ramps || !ramps->CanChange(true)) return false;
+    config.volumeRamping = 1;
+    ramps->Redraw();
+    return true;
+}
+
+void SoundSetup::TurnCrossfadeOff() {
+    if (!config.crossfade) return;
+    config.crossfade = 0;
+    if (crossfade) crossfade->Redraw();
 }
 
 void SoundSetup::RedrawRealFrequency() {

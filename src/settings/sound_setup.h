@@ -43,6 +43,15 @@ public:
     SoundSetup* panel;
 };
 
+// "Crossfade notes": with volume ramping, a new note starts at once while
+// the one it replaces fades out beside it.
+class CrossfadeTickBox : public gui::TextTickBox {
+public:
+    CrossfadeTickBox(int x, int y, SoundSetup* panel);
+    bool CanChange(bool newValue) override;
+    SoundSetup* panel;
+};
+
 class MixFreqCounter : public gui::QuietTextFieldCounter {
 public:
     MixFreqCounter(gui::Rect rect, SoundSetup* panel);
@@ -96,12 +105,17 @@ public:
     bool TurnStereoOn();
     // Ticks "Interpolation"; false when it is refused.
     bool TurnInterpolationOn();
+    // Ticks "Volume ramping" (and what it needs); false when it is refused.
+    bool TurnRampingOn();
+    // Unticks "Crossfade notes".
+    void TurnCrossfadeOff();
     void RedrawRealFrequency();
 
     StereoTickBox* stereo = nullptr;
     AccuracyTickBox* accuracy = nullptr;
     InterpolationTickBox* interpolation = nullptr;
     VolumeRampsTickBox* ramps = nullptr;
+    CrossfadeTickBox* crossfade = nullptr;
     MixFreqCounter* mixingFrequency = nullptr;
     RealFreq* realFrequency = nullptr;
     AmplificationLift* amplification = nullptr;

@@ -47,7 +47,7 @@ enum EffectCommand : uint8_t {
     CommandFineVibrato = 30,
     CommandMidiValue = 31,
     CommandExtraFinePorta = 33,
-    // 00..7F the filter's cutoff, 80..8F its resonance (0..15 scaled to 0..127).
+    // 00..7F the filter's cutoff, 80..8F its resonance (0..15, in steps of 8).
     CommandFilter = 35,
     CommandScaledVolumeSlide = 36,
     CommandScaledPortaUp = 37,

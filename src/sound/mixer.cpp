@@ -37,14 +37,16 @@ void RecomputeSamplesPerTick() {
     mixer.samplesPerTick = AtLeastOne(frames);
 }
 
-// Frames the voice can mix before its position reaches the end: frame k
-// reads position + ((fraction + k x step) >> 16).
-uint32_t FramesBeforeEnd(const Voice& voice, uint32_t limit) {
+// Frames the voice can mix before its position reaches a frame at or after
+// it: frame k reads position + ((fraction + k x step) >> 16).
+uint32_t FramesBefore(const Voice& voice, uint32_t frame, uint32_t limit) {
     if (voice.step == 0) return limit;
-    const uint64_t distance = (static_cast<uint64_t>(voice.end - voice.position) << 16) - voice.fraction;
+    const uint64_t distance = (static_cast<uint64_t>(frame - voice.position) << 16) - voice.fraction;
     const uint64_t frames = (distance + voice.step - 1) / voice.step;
     return static_cast<uint32_t>(std::min<uint64_t>(frames, limit));
 }
+
+uint32_t FramesBeforeEnd(const Voice& voice, uint32_t limit) { return FramesBefore(voice, voice.end, limit); }
 
 // Brings a looped voice's position back by whole loop lengths.
 void WrapIntoLoop(Voice& voice) {
@@ -113,6 +115,47 @@ uint32_t MixOrSkip(Voice& voice, int32_t* out, uint32_t frames) {
     return voice.routine(voice, out, frames);
 }
 
+// A forward sustain loop has no loop tail after its last frame: the frames
+// between its last frame and its end, whose interpolation reads the value
+// after the last one, read a copy of the wrap instead: the last frame and
+// the loop from its start, enough values for the widest read a routine
+// makes. Only the loop's own data is read to make it.
+constexpr uint32_t kWrapBytes = 64;
+int8_t wrapCopy[kWrapBytes];
+
+bool WrapsThroughCopy(const Voice& voice) {
+    return voice.sustained && voice.looped && !voice.pingPong && voice.loopLength != 0;
+}
+
+void CopyWrap(const Voice& voice) {
+    const uint32_t frameBytes = voice.is16Bit ? 2 : 1;
+    const uint32_t loopStart = voice.end - voice.loopLength;
+    const int8_t* data = voice.data;
+    for (uint32_t k = 0; k < kWrapBytes; ++k) {
+        const uint32_t frame = k / frameBytes;
+        const uint32_t source = frame == 0 ? voice.end - 1 : loopStart + (frame - 1) % voice.loopLength;
+        wrapCopy[k] = data[source * frameBytes + k % frameBytes];
+    }
+}
+
+// Mixes the frames of a sustain-looped voice that lie on its last frame,
+// from the copy. A ramping voice may start its pending sample meanwhile:
+// the voice then plays that sample and is left as it is.
+uint32_t MixWrapFrames(Voice& voice, int32_t* out, uint32_t frames) {
+    CopyWrap(voice);
+    const int8_t* data = voice.data;
+    const uint32_t last = voice.end - 1;
+    voice.data = wrapCopy;
+    voice.position -= last;
+    voice.end = 1;
+    const uint32_t used = MixOrSkip(voice, out, FramesBeforeEnd(voice, frames));
+    if (voice.data != wrapCopy) return used;
+    voice.data = data;
+    voice.position += last;
+    voice.end = last + 1;
+    return used;
+}
+
 // Mixes one voice over one chunk. The chunk is split wherever the voice
 // reaches its end, so no frame ever reads past the end (or loop end) of its
 // sample whatever the step, the chunk length or an offset set beyond the
@@ -146,6 +189,14 @@ void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame)
                 break;
             }
             const uint32_t used = RampThroughSilence(voice, frames);
+            out += used * valuesPerFrame;
+            frames -= used;
+            continue;
+        }
+        if (voice.sustained && WrapsThroughCopy(voice)) {
+            const uint32_t last = voice.end - 1;
+            const uint32_t used = voice.position >= last ? MixWrapFrames(voice, out, frames)
+                                                         : MixOrSkip(voice, out, FramesBefore(voice, last, frames));
             out += used * valuesPerFrame;
             frames -= used;
             continue;
@@ -233,6 +284,23 @@ void ConvertTo16Bit(uint8_t* out, uint32_t values) {
     }
 }
 
+// The voices to mix: the tracks' (as many as the voice count) and every
+// voice beyond the tracks' that is switched on. Voices between the count and
+// the first spare voice belong to no track of the song and stay silent.
+template <class MixOne>
+void ForEachMixedVoice(MixOne mixOne) {
+    const int count = std::min(mixer.voiceCount, kMixerVoices);
+    for (int voice = 0; voice < count; ++voice)
+        if (mixerVoices[voice].active) mixOne(voice);
+    int end = kTrackVoices;
+    for (int voice = std::max(count, kTrackVoices); voice < mixedVoicesEnd; ++voice) {
+        if (!mixerVoices[voice].active) continue;
+        mixOne(voice);
+        if (mixerVoices[voice].active) end = voice + 1;
+    }
+    mixedVoicesEnd = std::min(mixedVoicesEnd, end);
+}
+
 // Calls the tick when it is due and returns how many frames may be mixed
 // before the next one.
 uint32_t NextChunk(uint32_t frames) {
@@ -251,11 +319,7 @@ void MixPiece(uint8_t* destination, uint32_t frames, bool stereo, bool sixteen) 
     while (frames > 0) {
         const uint32_t chunk = NextChunk(frames);
         frames -= chunk;
-        if (volumeTableA) {
-            const int count = std::min(mixer.voiceCount, kMixerVoices);
-            for (int voice = 0; voice < count; ++voice)
-                if (mixerVoices[voice].active) MixVoiceChunk(voice, out, chunk, valuesPerFrame);
-        }
+        if (volumeTableA) ForEachMixedVoice([&](int voice) { MixVoiceChunk(voice, out, chunk, valuesPerFrame); });
         out += chunk * valuesPerFrame;
     }
     if (sixteen)
@@ -295,7 +359,10 @@ void BuildVolumeTables() {
 }
 
 int MixerInit() {
-    for (Voice& voice : mixerVoices) voice = Voice{};
+    for (int voice = 0; voice < kMixerVoices; ++voice) {
+        mixerVoices[voice] = Voice{};
+        mixerVoices[voice].origin = voice;
+    }
     if (!volumeTableA) {
         // One block for both tables, kept for the program's lifetime.
         auto* tables = new (std::nothrow) int32_t[2 * kVolumeLevels][256];
@@ -308,31 +375,49 @@ int MixerInit() {
     // Clearing the records cleared their routines too; every device needs
     // them back before its first output, mono output included.
     for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
+    mixedVoicesEnd = kTrackVoices;
     return 0;
 }
+
+namespace {
+
+// Filtered voices without ramps take the filtered routines; the ramping and
+// crossfading routines filter such voices themselves.
+MixRoutine FilteredRoutine(int index, bool sixteen) {
+    if (!Stereo()) return sixteen ? MixFilteredMono16 : MixFilteredMono8;
+    if (mixer.interpolationMode == InterpolationLinear) return sixteen ? MixFilteredInterpolated16 : MixFilteredInterpolated8;
+    if (voiceSettings[index].surround) return sixteen ? MixFilteredSurround16 : MixFilteredSurround8;
+    return sixteen ? MixFilteredStereo16 : MixFilteredStereo8;
+}
+
+// The routine of the voice's data width, the output's layout, the mode and
+// its filter.
+MixRoutine RoutineFor(int index) {
+    const Voice& voice = mixerVoices[index];
+    const bool sixteen = voice.is16Bit != 0;
+    const bool ramps = mixer.interpolationMode == InterpolationRamping || mixer.interpolationMode == InterpolationCrossfade;
+    if (voice.filtered && !(ramps && Stereo())) return FilteredRoutine(index, sixteen);
+    if (!Stereo()) return sixteen ? MixMono16 : MixMono8;
+    switch (mixer.interpolationMode) {
+    case InterpolationLinear:
+        return sixteen ? MixInterpolated16 : MixInterpolated8;
+    case InterpolationRamping:
+        return sixteen ? MixRamping16 : MixRamping8;
+    case InterpolationCrossfade:
+        return sixteen ? MixCrossfade16 : MixCrossfade8;
+    default:
+        if (voiceSettings[index].surround) return sixteen ? MixSurround16 : MixSurround8;
+        return sixteen ? MixStereo16 : MixStereo8;
+    }
+}
+
+}  // namespace
 
 void SelectMixRoutine(int index) {
     if (!VoiceRangeOk(index)) return;
     Voice& voice = mixerVoices[index];
-    const bool sixteen = voice.is16Bit != 0;
-    if (!Stereo()) {
-        voice.routine = sixteen ? MixMono16 : MixMono8;
-        return;
-    }
-    switch (mixer.interpolationMode) {
-    case InterpolationLinear:
-        voice.routine = sixteen ? MixInterpolated16 : MixInterpolated8;
-        return;
-    case InterpolationRamping:
-        voice.routine = sixteen ? MixRamping16 : MixRamping8;
-        return;
-    default:
-        if (voiceSettings[index].surround)
-            voice.routine = sixteen ? MixSurround16 : MixSurround8;
-        else
-            voice.routine = sixteen ? MixStereo16 : MixStereo8;
-        return;
-    }
+    voice.routine = RoutineFor(index);
+    voice.silenceTest = SilenceTestOf(voice.routine);
 }
 
 void InstallMixer() {
@@ -348,31 +433,51 @@ void InstallMixer() {
     VXA.SetTempo = MixerSetTempo;
     VXA.SetVoiceFrequency = MixerSetVoiceFrequency;
     VXA.SetVoiceSurround = MixerSetVoiceSurround;
-    // One position operation serves both variants: it only differs while a
-    // ramping voice has a pending sample.
     VXA.SetVoicePosition = RampSetVoicePosition;
     VXA.GetVoiceVolume = MixerGetVoiceVolume;
     VXA.EndVoice = MixerEndVoice;
     VXA.EndVoicesReading = MixerEndVoicesReading;
+    VXA.GetSpareVoices = MixerGetSpareVoices;
+    VXA.MoveVoice = MixerMoveVoice;
+    VXA.ReleaseVoiceLoop = MixerReleaseVoiceLoop;
+    VXA.SetVoiceFilter = MixerSetVoiceFilter;
     SetInterpolationMode(mixer.interpolationMode);
 }
 
 void SetMixingFrequency(int32_t hz) {
     mixer.mixingFrequency = static_cast<uint32_t>(hz < 0 ? 0 : hz);
     RecomputeSamplesPerTick();
+    // Filter coefficients depend on the rate.
+    for (int voice = 0; voice < kMixerVoices; ++voice) {
+        const Voice& v = mixerVoices[voice];
+        if (v.filtered) MixerSetVoiceFilter(voice, v.filterCutoff, v.filterResonance);
+    }
 }
 
 void ResetMixerTickRate() { mixer.samplesPerTick = AtLeastOne(mixer.mixingFrequency / 50u); }
 
 void SetInterpolationMode(int32_t mode) {
-    mixer.interpolationMode = std::clamp<int32_t>(mode, InterpolationNone, InterpolationRamping);
+    mode = std::clamp<int32_t>(mode, InterpolationNone, InterpolationCrossfade);
+    // The fading voices belong to crossfading: leaving it ends them.
+    if (mixer.interpolationMode == InterpolationCrossfade && mode != InterpolationCrossfade)
+        for (int voice = kFirstFadeVoice; voice < kMixerVoices; ++voice) MixerEndVoice(voice);
+    mixer.interpolationMode = mode;
     for (int voice = 0; voice < kMixerVoices; ++voice) SelectMixRoutine(voice);
     if (VXA.SetVoiceCount != MixerSetVoiceCount) return;
+    // One position operation serves the plain and ramping variants: it only
+    // differs while a ramping voice has a pending sample.
+    VXA.SetVoicePosition = RampSetVoicePosition;
     if (mixer.interpolationMode == InterpolationRamping && Stereo()) {
         VXA.SetVoiceVolume = RampSetVoiceVolume;
         VXA.SetVoicePanning = RampSetVoicePanning;
         VXA.SetVoiceActive = RampSetVoiceActive;
         VXA.StartVoice = RampStartVoice;
+    } else if (mixer.interpolationMode == InterpolationCrossfade && Stereo()) {
+        VXA.SetVoiceVolume = CrossfadeSetVoiceVolume;
+        VXA.SetVoicePanning = CrossfadeSetVoicePanning;
+        VXA.SetVoicePosition = CrossfadeSetVoicePosition;
+        VXA.SetVoiceActive = CrossfadeSetVoiceActive;
+        VXA.StartVoice = CrossfadeStartVoice;
     } else {
         VXA.SetVoiceVolume = PlainSetVoiceVolume;
         VXA.SetVoicePanning = PlainSetVoicePanning;
@@ -409,11 +514,11 @@ void MixVoicesInto(int32_t* const* voiceOuts, uint32_t frames) {
         const uint32_t chunk = NextChunk(frames);
         frames -= chunk;
         if (volumeTableA) {
-            const int count = std::min(mixer.voiceCount, kMixerVoices);
-            for (int voice = 0; voice < count; ++voice)
-                if (mixerVoices[voice].active)
-                    MixVoiceChunk(voice, voiceOuts[voice] + done * valuesPerFrame, chunk,
-                                  static_cast<int>(valuesPerFrame));
+            ForEachMixedVoice([&](int voice) {
+                const int origin = std::clamp(mixerVoices[voice].origin, 0, kMixerVoices - 1);
+                MixVoiceChunk(voice, voiceOuts[origin] + done * valuesPerFrame, chunk,
+                              static_cast<int>(valuesPerFrame));
+            });
         }
         done += chunk;
     }
@@ -527,6 +632,7 @@ void MixerSetVoiceSurround(int voice, int on) {
     mixerVoices[voice].leftVolume = half;
     mixerVoices[voice].rightVolume = half;
     SelectMixRoutine(voice);
+    if (VXA.SetVoiceVolume == CrossfadeSetVoiceVolume) CrossfadeRetarget(voice);
 }
 
 int32_t MixerGetVoiceVolume(int voice) { return VoiceRangeOk(voice) ? mixerVoices[voice].volume64 : 0; }

@@ -3,13 +3,25 @@
 // and calls the player's tick every samples-per-tick output frames while it
 // does, so the song advances in step with the sound actually produced.
 //
+// Voices 0..31 are the tracks' (the voice count set by the player says how
+// many are mixed); 32..223 are spare voices, where notes that outlive their
+// track's next note go on sounding (the player moves them there); 224..255
+// belong to the mixer itself, which fades out a replaced note on one of them
+// in the crossfading mode. Every voice that is switched on beyond the
+// tracks' is mixed, on the same scale as the tracks' voices.
+//
 // Positions are 16.16 fixed point. Without interpolation the volume is
 // applied through two precomputed tables; with interpolation the linear
 // interpolation of neighbouring values is multiplied by the volumes; with
-// volume ramping, volume and note changes are faded per output frame.
-// Forward loops wrap to the loop start; ping-pong loops run back from their
-// last frame to their first and forward again, in every routine. Voices
-// whose volumes are all 0 are moved on without being mixed.
+// volume ramping, volume and note changes are faded per output frame:
+// either the new note waits until the old one has faded out (ramping), or
+// the old one fades out on a voice of its own while the new one starts at
+// once (crossfading). Forward loops wrap to the loop start; ping-pong loops
+// run back from their last frame to their first and forward again, in every
+// routine. A sample's sustain loop is played instead of its loop until the
+// voice is released. Voices whose volumes are all 0 are moved on without
+// being mixed. A voice may be filtered (a resonant low-pass filter); only
+// filtered voices take the filter's path.
 //
 // Voice operations are called from the tick (inside MixBuffer) and from the
 // foreground; foreground callers hold platform::InterruptGuard.
@@ -23,6 +35,10 @@ struct Sample;
 struct Voice;
 
 constexpr int kMixerVoices = 256;
+// The tracks' voices, and the mixer's own fading voices at the top.
+constexpr int kTrackVoices = 32;
+constexpr int kFadeVoices = 32;
+constexpr int kFirstFadeVoice = kMixerVoices - kFadeVoices;
 constexpr int kAccumulationValues = 16384;
 constexpr int kVolumeLevels = 65;
 // hz x 4096 must stay within 32 bits for the step arithmetic.
@@ -31,8 +47,17 @@ constexpr int32_t kMaxVoiceFrequency = 1048575;
 enum InterpolationMode : int32_t {
     InterpolationNone = 0,
     InterpolationLinear = 1,
+    // Linear with volume ramping; a new note on a sounding voice waits until
+    // the old one has faded out.
     InterpolationRamping = 2,
+    // Linear with volume ramping; a new note starts at once while the old
+    // one fades out beside it on a voice of its own.
+    InterpolationCrossfade = 3,
 };
+
+// Frames over which the crossfading mode ramps a change: 32 at 44.1 kHz,
+// as many milliseconds (0.73) at any rate.
+int32_t CrossfadeFrames();
 
 // Mixes up to `frames` frames of the voice into out (one value per frame in
 // mono, two in stereo) and returns how many it mixed: fewer only when a
@@ -78,6 +103,31 @@ struct Voice {
     // the step.
     int32_t pingPong;
     int32_t backward;
+    // The track voice this voice's note was started on: itself, or for a
+    // note moved to a spare or fading voice, the voice it came from. A
+    // rendering of stems sends the voice's sound to that track.
+    int32_t origin;
+    // While the note is held in its sample's sustain loop, end, loopLength,
+    // looped and pingPong describe that loop and these what follows the
+    // release: the sample's loop, or its end.
+    int32_t sustained;
+    uint32_t releaseEnd;
+    uint32_t releaseLoopLength;
+    int32_t releaseLooped;
+    int32_t releasePingPong;
+    // The crossfading ramp: currents move to the targets over rampFrames
+    // more frames, by their increments, and by one more for each side's
+    // last `extra` frames, so that they arrive exactly.
+    int32_t rampFrames;
+    int32_t leftExtra, rightExtra;
+    // The resonant low-pass filter (filtered voices only): its settings,
+    // its coefficients (24 fractional bits) and the last two outputs.
+    int32_t filtered;
+    int32_t filterCutoff, filterResonance;
+    int32_t filterA0, filterB0, filterB1;
+    int32_t filterY1, filterY2;
+    // How MixesSilence judges the routine's volumes (SilenceTest).
+    int32_t silenceTest;
 };
 
 struct VoiceSettings {
@@ -120,8 +170,9 @@ void ResetMixerTickRate();
 void MixBuffer(void* destination, uint32_t bytes);
 // The mixer's own sums, before any conversion or clipping: a value of
 // 1 << MixerFullScaleShift() is full scale (what 16-bit output shows as
-// 32768). voiceOuts[v] receives voice v's share (kMixerVoices pointers,
-// any number of them the same buffer); each buffer holds `frames` frames
+// 32768). voiceOuts[v] receives the share of track voice v (kMixerVoices
+// pointers, any number of them the same buffer), spare and fading voices
+// adding theirs to their origin's; each buffer holds `frames` frames
 // of the output's channel count, starts at 0 and is added to. The tick
 // runs in step, as in MixBuffer, and the frames are those MixBuffer would
 // have converted.
@@ -158,8 +209,8 @@ void MixerSetTempo(int32_t bpm);
 void MixerSetVoiceFrequency(int voice, int32_t hz);
 void MixerSetVoiceSurround(int voice, int on);
 int32_t MixerGetVoiceVolume(int voice);
-// Ends the voice at once in both variants: no fade-out, no pending sample,
-// and nothing left that a later switch-on could read.
+// Ends the voice at once in every variant: no fade-out, no pending sample,
+// no filter, and nothing left that a later switch-on could read.
 void MixerEndVoice(int voice);
 
 // Plain voice operations (no ramping).
@@ -176,6 +227,30 @@ void RampSetVoicePosition(int voice, uint32_t offset);
 void RampSetVoiceActive(int voice, int on);
 void RampStartVoice(int voice, Sample* sample);
 void StartPendingSample(int voice);
+
+// Crossfading voice operations (mode 3 with stereo output): a voice that
+// sounds when it is started again or moved in its sample first hands its
+// sound to one of the mixer's fading voices.
+void CrossfadeSetVoiceVolume(int voice, int32_t volume);
+void CrossfadeSetVoicePanning(int voice, int32_t panning);
+void CrossfadeSetVoicePosition(int voice, uint32_t offset);
+void CrossfadeSetVoiceActive(int voice, int on);
+void CrossfadeStartVoice(int voice, Sample* sample);
+// Makes the targets of the voice's volume and panning again (after a switch
+// to or from surround).
+void CrossfadeRetarget(int voice);
+// Times a fading voice had to be taken while it still faded, since the
+// mixer was initialised.
+uint32_t CrossfadeSteals();
+
+// The slots of voices that outlive their note, sustain loops and filters.
+VoiceRange MixerGetSpareVoices();
+void MixerMoveVoice(int from, int to);
+void MixerReleaseVoiceLoop(int voice);
+void MixerSetVoiceFilter(int voice, int32_t cutoff, int32_t resonance);
+// The filter's coefficients for a cutoff (0..254), resonance (0..127) and
+// mixing rate, with 24 fractional bits; false when the filter is off.
+bool FilterCoefficients(int32_t cutoff, int32_t resonance, uint32_t rate, int32_t& a0, int32_t& b0, int32_t& b1);
 
 // The output ring the Sound Blaster driver hands to the mixer.
 struct MixerRing {

@@ -8,7 +8,9 @@
 //
 // The caller never asks for a frame whose position lies at or past the
 // voice's end, so no routine tests for it; the interpolating routines read
-// the value after the last one from the loop tail.
+// the value after the last one from the loop tail (or, at the end of a
+// sustain loop, which has no tail, from a copy the caller makes of the
+// wrap).
 #include "sound/mixer_routines.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 int32_t (*volumeTableA)[256] = nullptr;
 int32_t (*volumeTableB)[256] = nullptr;
+int32_t mixedVoicesEnd = kMixerVoices;
 
 namespace {
 
@@ -77,6 +80,8 @@ struct EightBit {
         int32_t Value(Frame frame) const { return a[frame.value]; }
     };
     static int32_t Interpolate(const int8_t* data, uint64_t position) { return Interpolate8(data, position); }
+    // The value at the position's frame, on the interpolation's scale.
+    static int32_t Value(const int8_t* data, uint64_t position) { return data[position >> 16] * 128; }
 };
 
 // 16-bit data: the low byte through table B, the high (signed) byte through
@@ -96,6 +101,7 @@ struct SixteenBit {
         int32_t Value(Frame frame) const { return b[frame.low] + a[frame.high]; }
     };
     static int32_t Interpolate(const int8_t* data, uint64_t position) { return Interpolate16(data, position); }
+    static int32_t Value(const int8_t* data, uint64_t position) { return Sample16(data, position >> 16); }
 };
 
 // Output layouts: which volumes a voice mixes with and where a frame's
@@ -179,6 +185,33 @@ inline void MixRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
     run.position = position;
 }
 
+// The filtered loop: each value (interpolated or not) passes through the
+// voice's filter before the multipliers; mono output takes one value per
+// frame, with the left multiplier.
+template <class Width, bool Interpolating, bool MonoOutput>
+inline void MixFilteredFrames(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    Voice& voice = *run.filtered;
+    int32_t left = run.left, right = run.right;
+    uint64_t position = run.position;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t x =
+            Interpolating ? Width::Interpolate(run.data, position) : Width::Value(run.data, position);
+        const int32_t y = FilterStep(voice, x);
+        if (MonoOutput) {
+            out[i] += y * left;
+        } else {
+            out[2 * i] += y * left;
+            out[2 * i + 1] += y * right;
+        }
+        position += run.step;
+        left += run.leftStep;
+        right += run.rightStep;
+    }
+    run.left = left;
+    run.right = right;
+    run.position = position;
+}
+
 }  // namespace
 
 uint32_t MixMono8(Voice& voice, int32_t* out, uint32_t frames) {
@@ -211,6 +244,14 @@ void MixInterpolatedRun16(InterpolatedRun& run, int32_t* out, uint32_t frames) {
     MixRun<SixteenBit>(run, out, frames);
 }
 
+void MixFilteredRun8(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    MixFilteredFrames<EightBit, true, false>(run, out, frames);
+}
+
+void MixFilteredRun16(InterpolatedRun& run, int32_t* out, uint32_t frames) {
+    MixFilteredFrames<SixteenBit, true, false>(run, out, frames);
+}
+
 namespace {
 
 // The run mixers in use: the vector ones where the processor has them.
@@ -232,6 +273,31 @@ const bool runMixersChosen = (runMixers = FastestRunMixers(), true);
 template <class Width>
 inline InterpolatedRunMixer RunMixer() {
     return Width::kSixteen ? runMixers.sixteen : runMixers.eight;
+}
+
+// The run mixer of a ramping or crossfading voice: through its filter when
+// it has one.
+template <class Width>
+inline InterpolatedRunMixer RunMixerOf(const Voice& voice) {
+    if (voice.filtered) return Width::kSixteen ? MixFilteredRun16 : MixFilteredRun8;
+    return RunMixer<Width>();
+}
+
+// A filtered voice at a steady volume: the multipliers of its output layout
+// (mono and surround take the voice's whole volume, surround subtracting
+// it on the right), through the filtered loop.
+enum class FilteredLayout { Mono, Stereo, Surround };
+
+template <class Width, bool Interpolating, FilteredLayout Layout>
+uint32_t MixFilteredSteady(Voice& voice, int32_t* out, uint32_t frames) {
+    const int32_t unit = mixer.unit * Width::kScale;
+    const bool whole = Layout != FilteredLayout::Stereo;
+    const int32_t left = (whole ? voice.volume64 : voice.leftVolume) * unit;
+    const int32_t right = Layout == FilteredLayout::Surround ? -left : (whole ? left : voice.rightVolume * unit);
+    InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), left, right, 0, 0, &voice};
+    MixFilteredFrames<Width, Interpolating, Layout == FilteredLayout::Mono>(run, out, frames);
+    StorePosition(voice, run.position);
+    return frames;
 }
 
 template <class Width>
@@ -349,8 +415,8 @@ inline int32_t RampScale(const Voice& voice) {
 template <class Width>
 uint32_t RunRamp(Voice& voice, int32_t* out, uint32_t frames) {
     Ramp ramp(voice, Width::kScale);
-    const InterpolatedRunMixer mixRun = RunMixer<Width>();
-    InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), 0, 0, 0, 0};
+    const InterpolatedRunMixer mixRun = RunMixerOf<Width>(voice);
+    InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), 0, 0, 0, 0, &voice};
     uint32_t done = 0;
     while (done < frames) {
         if (voice.pendingSample && ramp.PendingCanStart()) {
@@ -385,6 +451,112 @@ uint32_t MixRamping16(Voice& voice, int32_t* out, uint32_t frames) {
     return RunRamp<SixteenBit>(voice, out, frames);
 }
 
+namespace {
+
+// A side's step in the crossfading ramp: its increment, and one more
+// toward the target over the ramp's last `extra` frames.
+inline int32_t CrossfadeStep(int32_t increment, int32_t extra, int32_t framesLeft, int32_t current, int32_t target) {
+    if (framesLeft > extra) return increment;
+    return increment + (target > current ? 1 : -1);
+}
+
+// Frames before a side's step changes.
+inline int32_t FramesOfSameStep(int32_t extra, int32_t framesLeft) {
+    return framesLeft > extra ? framesLeft - extra : framesLeft;
+}
+
+// Ramps in runs within which both sides keep their steps, each frame's
+// multipliers stepped before the frame (so a note started on a frame
+// already sounds on it); at rest, one run. A voice switched off stops when
+// its fade-out has reached 0.
+template <class Width>
+uint32_t RunCrossfade(Voice& voice, int32_t* out, uint32_t frames) {
+    const InterpolatedRunMixer mixRun = RunMixerOf<Width>(voice);
+    const int32_t scale = Width::kScale;
+    InterpolatedRun run{voice.data, LoadPosition(voice), SignedStep(voice), 0, 0, 0, 0, &voice};
+    uint32_t done = 0;
+    while (done < frames) {
+        if (voice.rampFrames <= 0) {
+            voice.rampFrames = 0;
+            if (!voice.on) {
+                voice.active = 0;
+                break;
+            }
+            run.left = voice.leftCurrent * scale;
+            run.right = voice.rightCurrent * scale;
+            run.leftStep = run.rightStep = 0;
+            mixRun(run, out + 2 * done, frames - done);
+            break;
+        }
+        const int32_t framesLeft = voice.rampFrames;
+        const int32_t leftStep =
+            CrossfadeStep(voice.leftIncrement, voice.leftExtra, framesLeft, voice.leftCurrent, voice.leftTarget);
+        const int32_t rightStep =
+            CrossfadeStep(voice.rightIncrement, voice.rightExtra, framesLeft, voice.rightCurrent, voice.rightTarget);
+        int32_t length = std::min(FramesOfSameStep(voice.leftExtra, framesLeft),
+                                  FramesOfSameStep(voice.rightExtra, framesLeft));
+        length = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(length), frames - done));
+        run.left = (voice.leftCurrent + leftStep) * scale;
+        run.right = (voice.rightCurrent + rightStep) * scale;
+        run.leftStep = leftStep * scale;
+        run.rightStep = rightStep * scale;
+        mixRun(run, out + 2 * done, static_cast<uint32_t>(length));
+        voice.leftCurrent += leftStep * length;
+        voice.rightCurrent += rightStep * length;
+        voice.rampFrames -= length;
+        done += static_cast<uint32_t>(length);
+        // Faded out: the voice ends on its fade's last frame.
+        if (voice.rampFrames == 0 && !voice.on) {
+            voice.active = 0;
+            break;
+        }
+    }
+    StorePosition(voice, run.position);
+    return frames;
+}
+
+}  // namespace
+
+uint32_t MixCrossfade8(Voice& voice, int32_t* out, uint32_t frames) {
+    return RunCrossfade<EightBit>(voice, out, frames);
+}
+
+uint32_t MixCrossfade16(Voice& voice, int32_t* out, uint32_t frames) {
+    return RunCrossfade<SixteenBit>(voice, out, frames);
+}
+
+uint32_t MixFilteredMono8(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<EightBit, false, FilteredLayout::Mono>(voice, out, frames);
+}
+
+uint32_t MixFilteredMono16(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<SixteenBit, false, FilteredLayout::Mono>(voice, out, frames);
+}
+
+uint32_t MixFilteredStereo8(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<EightBit, false, FilteredLayout::Stereo>(voice, out, frames);
+}
+
+uint32_t MixFilteredStereo16(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<SixteenBit, false, FilteredLayout::Stereo>(voice, out, frames);
+}
+
+uint32_t MixFilteredSurround8(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<EightBit, false, FilteredLayout::Surround>(voice, out, frames);
+}
+
+uint32_t MixFilteredSurround16(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<SixteenBit, false, FilteredLayout::Surround>(voice, out, frames);
+}
+
+uint32_t MixFilteredInterpolated8(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<EightBit, true, FilteredLayout::Stereo>(voice, out, frames);
+}
+
+uint32_t MixFilteredInterpolated16(Voice& voice, int32_t* out, uint32_t frames) {
+    return MixFilteredSteady<SixteenBit, true, FilteredLayout::Stereo>(voice, out, frames);
+}
+
 uint32_t RampThroughSilence(Voice& voice, uint32_t frames) {
     Ramp ramp(voice, RampScale(voice));
     uint32_t done = 0;
@@ -415,21 +587,33 @@ void AdvancePosition(Voice& voice, uint32_t frames) {
     voice.fraction = static_cast<uint32_t>(position & 0xFFFF);
 }
 
+SilenceTest SilenceTestOf(MixRoutine routine) {
+    if (routine == MixMono8 || routine == MixMono16 || routine == MixSurround8 || routine == MixSurround16 ||
+        routine == MixFilteredMono8 || routine == MixFilteredMono16 || routine == MixFilteredSurround8 ||
+        routine == MixFilteredSurround16)
+        return SilentAtVolume;
+    if (IsRampingRoutine(routine)) return SilentAtRest;
+    if (IsCrossfadeRoutine(routine)) return SilentAfterFade;
+    return SilentAtSideVolumes;
+}
+
 bool MixesSilence(const Voice& voice) {
-    const MixRoutine routine = voice.routine;
-    if (routine == MixMono8 || routine == MixMono16 || routine == MixSurround8 || routine == MixSurround16)
-        return voice.volume64 == 0;
-    if (routine == MixStereo8 || routine == MixStereo16 || routine == MixInterpolated8 ||
-        routine == MixInterpolated16)
-        return voice.leftVolume == 0 && voice.rightVolume == 0;
-    if (!IsRampingRoutine(routine) || voice.pendingSample) return false;
+    switch (voice.silenceTest) {
+    case SilentAtVolume: return voice.volume64 == 0;
+    case SilentAtSideVolumes: return voice.leftVolume == 0 && voice.rightVolume == 0;
+    case SilentAfterFade: return voice.rampFrames <= 0 && voice.leftCurrent == 0 && voice.rightCurrent == 0;
+    default: break;
+    }
+    if (voice.pendingSample) return false;
     // The ramp at rest on 0 both sides multiplies every value by 0.
     const Ramp ramp(voice, RampScale(voice));
     return ramp.left == 0 && ramp.right == 0 && ramp.leftTarget == 0 && ramp.rightTarget == 0;
 }
 
 void SkipSilentFrames(Voice& voice, uint32_t frames) {
-    if (IsRampingRoutine(voice.routine)) Ramp(voice, RampScale(voice)).Store(voice);
+    if (voice.silenceTest == SilentAtRest) Ramp(voice, RampScale(voice)).Store(voice);
+    // A crossfading voice switched off and silent has ended.
+    if (voice.silenceTest == SilentAfterFade && !voice.on) voice.active = 0;
     StorePosition(voice, LoadPosition(voice) + SignedStep(voice) * frames);
 }
 

@@ -1,4 +1,4 @@
-// The ten mixing routines and the volume tables they read. Internal to the
+// The mixing routines and the volume tables they read. Internal to the
 // mixer's files.
 #pragma once
 
@@ -22,6 +22,20 @@ uint32_t MixInterpolated8(Voice& voice, int32_t* out, uint32_t frames);
 uint32_t MixInterpolated16(Voice& voice, int32_t* out, uint32_t frames);
 uint32_t MixRamping8(Voice& voice, int32_t* out, uint32_t frames);
 uint32_t MixRamping16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixCrossfade8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixCrossfade16(Voice& voice, int32_t* out, uint32_t frames);
+
+// Filtered voices without ramps: mono, stereo and surround output without
+// interpolation, and stereo output with it. (The ramping and crossfading
+// routines filter the voices that are filtered themselves.)
+uint32_t MixFilteredMono8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixFilteredMono16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixFilteredStereo8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixFilteredStereo16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixFilteredSurround8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixFilteredSurround16(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixFilteredInterpolated8(Voice& voice, int32_t* out, uint32_t frames);
+uint32_t MixFilteredInterpolated16(Voice& voice, int32_t* out, uint32_t frames);
 
 // What a ramping voice does over frames that read only silence (a sample
 // that has ended inside the chunk): the currents keep ramping and a pending
@@ -33,6 +47,25 @@ inline bool IsRampingRoutine(MixRoutine routine) {
     return routine == MixRamping8 || routine == MixRamping16;
 }
 
+inline bool IsCrossfadeRoutine(MixRoutine routine) {
+    return routine == MixCrossfade8 || routine == MixCrossfade16;
+}
+
+// One step of the filter on a value on the routines' interpolation scale
+// (128 x s for 8-bit data, s for 16-bit): y = a0 x + b0 y1 + b1 y2, the
+// outputs kept within four times the 16-bit range so that no resonance
+// runs away and every product fits.
+constexpr int32_t kFilterLimit = 1 << 17;
+inline int32_t FilterStep(Voice& voice, int32_t x) {
+    const int64_t sum = int64_t{x} * voice.filterA0 + int64_t{voice.filterY1} * voice.filterB0 +
+                        int64_t{voice.filterY2} * voice.filterB1 + (int64_t{1} << 23);
+    int64_t y = sum >> 24;
+    y = y < -kFilterLimit ? -kFilterLimit : (y > kFilterLimit ? kFilterLimit : y);
+    voice.filterY2 = voice.filterY1;
+    voice.filterY1 = static_cast<int32_t>(y);
+    return static_cast<int32_t>(y);
+}
+
 // The step as added to a 48-bit position: modulo 2^64, negative while a
 // ping-pong voice runs back.
 inline uint64_t SignedStep(const Voice& voice) {
@@ -41,7 +74,23 @@ inline uint64_t SignedStep(const Voice& voice) {
 
 // Whether mixing the voice now would add nothing at all: every volume it
 // mixes with is 0 and, when ramping, nothing ramps and no sample waits.
+// Which volumes count is the voice's silence test, chosen with its routine.
 bool MixesSilence(const Voice& voice);
+enum SilenceTest : int32_t {
+    SilentAtVolume = 0,       // volume64 (mono, surround)
+    SilentAtSideVolumes = 1,  // leftVolume and rightVolume
+    SilentAtRest = 2,         // the ramp at rest on 0, no sample waiting
+    SilentAfterFade = 3,      // the crossfading ramp at rest on 0
+};
+SilenceTest SilenceTestOf(MixRoutine routine);
+
+// Voices beyond the tracks' are mixed up to the highest one that may be
+// switched on: each switch-on of one raises the bound, the mixing lowers
+// it again past voices that have stopped.
+extern int32_t mixedVoicesEnd;
+inline void NoteVoiceSwitchedOn(int voice) {
+    if (voice >= kTrackVoices && voice >= mixedVoicesEnd) mixedVoicesEnd = voice + 1;
+}
 // Moves the voice over frames exactly as its routine would while adding
 // nothing (the ramp state stored as the routine stores it).
 void SkipSilentFrames(Voice& voice, uint32_t frames);
@@ -64,6 +113,8 @@ struct InterpolatedRun {
     uint64_t position;
     uint64_t step;
     int32_t left, right, leftStep, rightStep;
+    // The voice whose filter the run goes through (filtered runs only).
+    Voice* filtered = nullptr;
 };
 using InterpolatedRunMixer = void (*)(InterpolatedRun& run, int32_t* out, uint32_t frames);
 
@@ -71,6 +122,9 @@ using InterpolatedRunMixer = void (*)(InterpolatedRun& run, int32_t* out, uint32
 // has it; both give the same values.
 void MixInterpolatedRun8(InterpolatedRun& run, int32_t* out, uint32_t frames);
 void MixInterpolatedRun16(InterpolatedRun& run, int32_t* out, uint32_t frames);
+// The same through the filter of run.filtered.
+void MixFilteredRun8(InterpolatedRun& run, int32_t* out, uint32_t frames);
+void MixFilteredRun16(InterpolatedRun& run, int32_t* out, uint32_t frames);
 // Null when the processor has no AVX2.
 InterpolatedRunMixer VectorInterpolatedRun8();
 InterpolatedRunMixer VectorInterpolatedRun16();

@@ -1,6 +1,7 @@
-// The voice operations, plain and ramping. Each leaves the voice record
-// consistent after every single store: a starting voice gets its position
-// and loop fields before it is switched on.
+// The voice operations, plain and ramping, and those of voices that outlive
+// their note: moves to spare voices, sustain loops and filters. Each leaves
+// the voice record consistent after every single store: a starting voice
+// gets its position and loop fields before it is switched on.
 #include <algorithm>
 #include <cstdlib>
 
@@ -20,6 +21,48 @@ void SetSideVolumes(Voice& voice, int32_t panning, int32_t volume) {
 
 // The voice is at the first frame of the sample last started on it.
 bool AtFirstFrame(const Voice& voice) { return voice.position == 0; }
+
+// What a loop makes of a voice's end and loop fields, in frames. A loop end
+// beyond the data would make the mixer read past the buffer; a one-byte
+// loop of 16-bit data is no loop at all; a ping-pong loop turns on its first
+// and last frames, and one of a single frame sounds the same played forward.
+struct LoopShape {
+    uint32_t end;
+    uint32_t loopLength;
+    int32_t looped;
+    int32_t pingPong;
+};
+
+LoopShape ShapeOf(int32_t type, uint32_t start, uint32_t endByte, uint32_t length, bool sixteen) {
+    const uint32_t loopEnd = std::min(endByte, length);
+    LoopShape shape{length, 0, 0, 0};
+    if (type != LoopOff && loopEnd > start) {
+        shape.loopLength = loopEnd - start;
+        shape.end = loopEnd;
+        shape.looped = 1;
+    }
+    const uint32_t frameShift = sixteen ? 1 : 0;
+    if (sixteen) {
+        shape.loopLength >>= 1;
+        shape.end >>= 1;
+        if (shape.loopLength == 0) shape.looped = 0;
+    }
+    const uint32_t loopStartFrame = start >> frameShift;
+    const uint32_t loopEndFrame = loopEnd >> frameShift;
+    if (shape.looped && type == LoopPingPong && loopEndFrame >= loopStartFrame + 2) {
+        shape.end = loopEndFrame - 1;
+        shape.loopLength = shape.end - loopStartFrame;
+        shape.pingPong = 1;
+    }
+    return shape;
+}
+
+void ApplyShape(Voice& v, const LoopShape& shape) {
+    v.end = shape.end;
+    v.loopLength = shape.loopLength;
+    v.looped = shape.looped;
+    v.pingPong = shape.pingPong;
+}
 
 // Quick ramps take this fraction of a second: 69 frames at 44.1 kHz. The
 // fade of a note the next one replaces, which that note waits for, is
@@ -75,6 +118,7 @@ void PlainSetVoicePosition(int voice, uint32_t offset) {
 void PlainSetVoiceActive(int voice, int on) {
     if (!InRange(voice)) return;
     mixerVoices[voice].active = on ? 1 : 0;
+    if (on) NoteVoiceSwitchedOn(voice);
 }
 
 void PlainStartVoice(int voice, Sample* sample) {
@@ -91,44 +135,24 @@ void PlainStartVoice(int voice, Sample* sample) {
     v.data = sample->data;
     v.position = 0;
     v.fraction = 0;
-    // A loop end beyond the data would make the mixer read past the buffer.
-    const uint32_t loopEnd = std::min(sample->loopEnd, sample->length);
-    uint32_t end = sample->length;
-    uint32_t loopLength = 0;
-    int32_t looped = 0;
-    if (sample->loopType != LoopOff && loopEnd > sample->loopStart) {
-        loopLength = loopEnd - sample->loopStart;
-        end = loopEnd;
-        looped = 1;
-    }
-    if (sample->flags & Sample16Bit) {
-        if (!v.is16Bit) {
-            v.is16Bit = 1;
-            SelectMixRoutine(voice);
-        }
-        loopLength >>= 1;
-        end >>= 1;
-        // A one-byte loop of 16-bit data is no loop at all.
-        if (loopLength == 0) looped = 0;
-    } else if (v.is16Bit) {
-        v.is16Bit = 0;
+    const bool sixteen = (sample->flags & Sample16Bit) != 0;
+    if (sixteen != (v.is16Bit != 0)) {
+        v.is16Bit = sixteen ? 1 : 0;
         SelectMixRoutine(voice);
     }
-    v.pingPong = 0;
     v.backward = 0;
-    // A ping-pong loop turns on its first and last frames; one of a single
-    // frame sounds the same played forward.
-    const uint32_t frameShift = v.is16Bit ? 1 : 0;
-    const uint32_t loopStartFrame = sample->loopStart >> frameShift;
-    const uint32_t loopEndFrame = loopEnd >> frameShift;
-    if (looped && sample->loopType == LoopPingPong && loopEndFrame >= loopStartFrame + 2) {
-        end = loopEndFrame - 1;
-        loopLength = end - loopStartFrame;
-        v.pingPong = 1;
-    }
-    v.end = end;
-    v.loopLength = loopLength;
-    v.looped = looped;
+    const LoopShape loop = ShapeOf(sample->loopType, sample->loopStart, sample->loopEnd, sample->length, sixteen);
+    const LoopShape sustain = ShapeOf(sample->sustainLoopType, sample->sustainLoopStart, sample->sustainLoopEnd,
+                                      sample->length, sixteen);
+    // A held note plays the sustain loop; the release moves on to the loop.
+    v.sustained = sustain.looped;
+    ApplyShape(v, v.sustained ? sustain : loop);
+    v.releaseEnd = loop.end;
+    v.releaseLoopLength = loop.loopLength;
+    v.releaseLooped = loop.looped;
+    v.releasePingPong = loop.pingPong;
+    // The filter starts afresh with each note.
+    v.filterY1 = v.filterY2 = 0;
     v.leftCurrent = 0;
     v.rightCurrent = 0;
     v.rampCarry = 0;
@@ -186,6 +210,7 @@ void RampSetVoiceActive(int voice, int on) {
     v.on = on ? 1 : 0;
     if (on) {
         v.active = 1;
+        NoteVoiceSwitchedOn(voice);
         return;
     }
     v.leftTarget = 0;
@@ -248,6 +273,64 @@ void MixerEndVoice(int voice) {
     v.leftIncrement = v.rightIncrement = 0;
     v.rampCarry = 0;
     v.carriedLeft = v.carriedRight = 0;
+    v.rampFrames = 0;
+    v.sustained = 0;
+    if (v.filtered) {
+        v.filtered = 0;
+        SelectMixRoutine(voice);
+    }
+}
+
+VoiceRange MixerGetSpareVoices() { return {kTrackVoices, kFirstFadeVoice}; }
+
+// The voice record goes over whole, ramp, loops, filter and a pending
+// sample included; `from` is ended as EndVoice ends it.
+void MixerMoveVoice(int from, int to) {
+    if (!InRange(from) || !InRange(to) || from == to) return;
+    mixerVoices[to] = mixerVoices[from];
+    voiceSettings[to] = voiceSettings[from];
+    if (mixerVoices[to].pendingVoice == from) mixerVoices[to].pendingVoice = to;
+    if (mixerVoices[to].active) NoteVoiceSwitchedOn(to);
+    MixerEndVoice(from);
+}
+
+// Where the position already lies beyond the new end, the mixing wraps it
+// into the loop (or ends the voice) before it reads anything there.
+void MixerReleaseVoiceLoop(int voice) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    if (!v.sustained) return;
+    v.sustained = 0;
+    v.end = v.releaseEnd;
+    v.loopLength = v.releaseLoopLength;
+    v.looped = v.releaseLooped;
+    v.pingPong = v.releasePingPong;
+    if (!v.pingPong) v.backward = 0;
+}
+
+void MixerSetVoiceFilter(int voice, int32_t cutoff, int32_t resonance) {
+    if (!InRange(voice)) return;
+    Voice& v = mixerVoices[voice];
+    int32_t a0 = 0, b0 = 0, b1 = 0;
+    const bool on = FilterCoefficients(cutoff, resonance, mixer.mixingFrequency, a0, b0, b1);
+    v.filterCutoff = cutoff;
+    v.filterResonance = resonance;
+    if (!on) {
+        if (v.filtered) {
+            v.filtered = 0;
+            SelectMixRoutine(voice);
+        }
+        return;
+    }
+    v.filterA0 = a0;
+    v.filterB0 = b0;
+    v.filterB1 = b1;
+    if (!v.filtered) {
+        // A filter switched on starts from rest.
+        v.filterY1 = v.filterY2 = 0;
+        v.filtered = 1;
+        SelectMixRoutine(voice);
+    }
 }
 
 // Judged by what the mixing reads, not by which note started the voice: the

@@ -36,6 +36,11 @@ void IgnoreStartVoice(int, Sample*) {}
 void SwitchVoiceOff(int voice) { VXA.SetVoiceActive(voice, 0); }
 // A device without voices of its own reads no sample memory.
 void NoVoiceReads(const void*, const void*) {}
+// Nor has it voices to spare, loops to leave or filters.
+VoiceRange NoSpareVoices() { return {}; }
+void IgnoreMove(int, int) {}
+void IgnoreRelease(int) {}
+void IgnoreFilter(int, int32_t, int32_t) {}
 
 constexpr SoundDeviceAPI MakeDefaultTable() {
     SoundDeviceAPI table{};
@@ -71,6 +76,10 @@ constexpr SoundDeviceAPI MakeDefaultTable() {
     table.UploadDeviceSample = nullptr;
     table.EndVoice = SwitchVoiceOff;
     table.EndVoicesReading = NoVoiceReads;
+    table.GetSpareVoices = NoSpareVoices;
+    table.MoveVoice = IgnoreMove;
+    table.ReleaseVoiceLoop = IgnoreRelease;
+    table.SetVoiceFilter = IgnoreFilter;
     return table;
 }
 

@@ -1,7 +1,8 @@
-// The sound device interface: one table of 32 operations through which the
+// The sound device interface: one table of operations through which the
 // player, the editors and the setup code reach the current sound device.
 // A device's initialisation overwrites the slots it implements; the rest keep
-// the defaults. The slot order is part of the exported interface.
+// the defaults. The slot order is part of the exported interface: slots are
+// only ever added at the end.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,12 @@
 struct Sample;
 
 using TickCallback = void (*)();
+
+// Device voices first..end-1.
+struct VoiceRange {
+    int32_t first = 0;
+    int32_t end = 0;
+};
 
 struct SoundDeviceAPI {
     void (*Start)();                                       // 0
@@ -55,6 +62,22 @@ struct SoundDeviceAPI {
     // lock before such memory is freed or moved, so whatever bookkeeping
     // started the voice, nothing reads the memory afterwards.
     void (*EndVoicesReading)(const void* begin, const void* end);
+    // 32: the voices the device has beyond the tracks' (voice k is track
+    // k's), where notes that outlive their track's go on sounding; empty
+    // when it has none.
+    VoiceRange (*GetSpareVoices)();
+    // 33: moves what voice `from` plays (the note's place in its sample,
+    // pitch, volume, panning, loops and filter) to voice `to` without a
+    // break in the sound. `from` is left silent, reading nothing.
+    void (*MoveVoice)(int from, int to);
+    // 34: the voice leaves its sample's sustain loop: playback goes on into
+    // the sample's loop, or to its end.
+    void (*ReleaseVoiceLoop)(int voice);
+    // 35: the voice's resonant low-pass filter: cutoff 0..254 (110 Hz x
+    // 2^(0.25 + cutoff / 48)) and resonance 0..127; a cutoff of 254 or more
+    // without resonance switches it off. The setting stays with the voice
+    // across starts, each of which clears the filter's memory.
+    void (*SetVoiceFilter)(int voice, int32_t cutoff, int32_t resonance);
 };
 
 // True when [begin, end) holds the address.

@@ -1,11 +1,12 @@
-// The real mixer with volume ramping runs on a thread of its own, as the
-// audio callback does (mixing holding the interrupt lock), while the
-// foreground replaces songs, adds and removes instruments, resizes
-// patterns, reallocates sample data and writes event bytes through the
-// door the editors use (tests/editors/edit_stress_test.cpp runs the
-// windows' own operations). Under the address sanitizer nothing may read freed memory;
-// under the race detector nothing may race but the event bytes, which are
-// written without the lock by design.
+// The real mixer with volume ramping (waiting and crossfading) runs on a
+// thread of its own, as the audio callback does (mixing holding the
+// interrupt lock), while the foreground replaces songs, adds and removes
+// instruments, resizes patterns, reallocates sample data and writes event
+// bytes through the door the editors use (tests/editors/edit_stress_test.cpp
+// runs the windows' own operations). The song's notes outlive their
+// track's next ones on spare voices (held, fading, released from sustain
+// loops), some filtered. Under the address sanitizer nothing may read
+// freed memory; under the race detector nothing may race.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "song/effect_command.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 
@@ -43,10 +45,31 @@ bool FillSample(Sample& sample, uint32_t frames, int seed) {
     return true;
 }
 
+// By the seed: notes that go on held, fade out, or are released from their
+// sample's sustain loop, with a duplicate check and a filter, or are cut.
 void InitToneInstrument(Instrument& instrument, int seed) {
     InitInstrument(instrument);
     EXPECT_TRUE(SetSampleCount(instrument, 1));
-    EXPECT_TRUE(FillSample(instrument.samples[0], 4000 + 977 * static_cast<uint32_t>(seed % 7), seed));
+    Sample& sample = instrument.samples[0];
+    EXPECT_TRUE(FillSample(sample, 4000 + 977 * static_cast<uint32_t>(seed % 7), seed));
+    switch (seed % 4) {
+    case 0: instrument.newNoteAction = NewNoteContinue; break;
+    case 1:
+        instrument.newNoteAction = NewNoteFade;
+        instrument.fadeout = 2048;
+        break;
+    case 2:
+        instrument.newNoteAction = NewNoteOff;
+        instrument.duplicateCheckType = DuplicateCheckInstrument;
+        instrument.duplicateCheckAction = DuplicateNoteFade;
+        instrument.filterCutoff = kFilterValueSet | static_cast<uint8_t>(40 + seed % 60);
+        instrument.filterResonance = kFilterValueSet | 64;
+        sample.sustainLoopType = LoopPingPong;
+        sample.sustainLoopStart = 100;
+        sample.sustainLoopEnd = 900;
+        break;
+    default: break;
+    }
 }
 
 Song* BusySong(int seed) {
@@ -65,6 +88,10 @@ Song* BusySong(int seed) {
         PatternEvent& event = song->patterns[0].events[row * kTracks + row % kTracks];
         event.note = static_cast<uint8_t>(36 + (row * 5 + seed) % 48);
         event.instrument = static_cast<uint8_t>(1 + row % 3);
+        // Key offs release the notes; past-note cuts end the track's others.
+        PatternEvent& after = song->patterns[0].events[((row + 3) % 16) * kTracks + row % kTracks];
+        if (row % 4 == 1) after.note = EventKeyOff;
+        if (row % 5 == 2) after.rightCommand = CommandNoteAction, after.rightParameter = NoteActionPastCut;
     }
     song->orderCount = 1;
     song->orders = new OrderEntry[1];
@@ -121,10 +148,10 @@ void TouchEvents(Song& song, int round) {
     StoreEvent(song, 0, row, round % kTracks, event);
 }
 
-class AudioStress : public ::testing::Test {
+class AudioStress : public ::testing::TestWithParam<int32_t> {
 protected:
     void SetUp() override {
-        ResetMixer(OutputStereo | Output16Bit, InterpolationRamping, kTracks);
+        ResetMixer(OutputStereo | Output16Bit, GetParam(), kTracks);
         ResetPlayerTables();
         currentSong = BusySong(0);
         PrepareSong(currentSong);
@@ -141,7 +168,7 @@ protected:
     }
 };
 
-TEST_F(AudioStress, EditingWhileTheMixerRunsOnItsOwnThread) {
+TEST_P(AudioStress, EditingWhileTheMixerRunsOnItsOwnThread) {
     std::atomic<bool> stop{false};
     std::atomic<long> buffers{0};
     std::thread audio([&] {
@@ -183,5 +210,8 @@ TEST_F(AudioStress, EditingWhileTheMixerRunsOnItsOwnThread) {
     audio.join();
     EXPECT_GT(buffers.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AudioStressModes, AudioStress,
+                         ::testing::Values(InterpolationRamping, InterpolationCrossfade));
 
 }  // namespace

@@ -51,7 +51,18 @@ TEST(HeadlessOptions, SettingsOfEachMode) {
     Parsed info = Parse({"a.s3m", "--info"});
     ASSERT_TRUE(info.ok) << info.error;
     EXPECT_EQ(info.settings.mode, HeadlessInfo);
-    EXPECT_EQ(info.settings.render.interpolation, InterpolationRamping);
+    EXPECT_EQ(info.settings.render.interpolation, InterpolationCrossfade);
+
+    // Each mode by its name.
+    const std::pair<const char*, int32_t> names[] = {{"--interpolation=none", InterpolationNone},
+                                                     {"--interpolation=linear", InterpolationLinear},
+                                                     {"--interpolation=ramp", InterpolationRamping},
+                                                     {"--interpolation=crossfade", InterpolationCrossfade}};
+    for (const auto& [option, mode] : names) {
+        Parsed named = Parse({"--render=out.wav", option, "a.it"});
+        ASSERT_TRUE(named.ok) << named.error;
+        EXPECT_EQ(named.settings.render.interpolation, mode) << option;
+    }
 
     Parsed wide = Parse({"--render=out.flac", "--rate=192000", "--bits=32f", "--quality=3", "--stems", "a.xm"});
     ASSERT_TRUE(wide.ok) << wide.error;
@@ -104,7 +115,7 @@ TEST(HeadlessOptions, CommandLinesThatMakeNoSense) {
         {{"--play", "--stems", "a.xm"}, "--stems does not go with --play"},
         {{"--render=x.wav", "--json", "a.xm"}, "--json does not go with --render"},
         {{"--play", "--volume=0", "a.xm"}, "--volume takes 1 to 64"},
-        {{"--render=x.wav", "--interpolation=", "a.xm"}, "--interpolation takes none, linear or ramp"},
+        {{"--render=x.wav", "--interpolation=", "a.xm"}, "--interpolation takes none, linear, ramp or crossfade"},
         {{"--render=x.wav", "--interpolation", "a.xm"}, "--interpolation needs a value: --interpolation=..."},
         {{"--render=", "a.xm"}, "name the file to write, as in --render=OUT.wav"},
         {{"--loop", "--render=x.wav", "a.xm"}, "--loop does not go with --render"},

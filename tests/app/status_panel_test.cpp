@@ -43,6 +43,8 @@ TEST(StatusPanelFormat, FieldsShowTheirFormats) {
         {"time 61 minutes", StatusTime,
          With([](StatusValues& v) { v.elapsedClocks = 61 * 60 * kClocksPerSecond + 7 * kClocksPerSecond; }),
          "0:61:07"},
+        {"voices", StatusVoices, With([](StatusValues& v) { v.voices = 7; }), "  7"},
+        {"many voices", StatusVoices, With([](StatusValues& v) { v.voices = 224; }), "224"},
         {"octave", StatusOctave, With([](StatusValues& v) { v.octave = 4; }), "4"},
         {"instrument", StatusInstrument, With([](StatusValues& v) { v.instrument = 7; }), "007"},
         {"instrument beyond 255", StatusInstrument, With([](StatusValues& v) { v.instrument = 999; }), "999"},

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The headless modes' command line: errors name the program and the file,
 # options that do not go with a mode are refused, --interpolation
-# chooses the mixer's mode (ramp being the default), the output's
+# chooses the mixer's mode (crossfade being the default), the output's
 # extension its format (an unknown one is refused), --info takes several
 # files, and a batch renders the songs that load while naming those
 # that fail.
@@ -41,7 +41,7 @@ expect 2 "vexo: --loop does not go with --render" --render="$work/x.wav" --loop 
 expect 2 "vexo: --start does not go with --play" --play --start=1 "$demo"
 expect 2 "vexo: --rate does not go with --info" --info --rate=8000 "$demo"
 expect 2 "vexo: -S1 does not go with --render" --render="$work/x.wav" -S1 "$demo"
-expect 2 "vexo: --interpolation takes none, linear or ramp" --render="$work/x.wav" --interpolation=cubic "$demo"
+expect 2 "vexo: --interpolation takes none, linear, ramp or crossfade" --render="$work/x.wav" --interpolation=cubic "$demo"
 expect 2 "vexo: --render needs a value: --render=..." --render "$demo"
 expect 2 "vexo: --info takes no value" --info=x "$demo"
 expect 2 "vexo: choose one of --render, --play, --info and --convert" --info --play "$demo"
@@ -80,14 +80,15 @@ cp "$demo" "$work/songs/b.qzm"
 grep -q "none.xm: failed" "$work/lines" || fail "the batch did not name the failed song: $(cat "$work/lines")"
 grep -q "^2 rendered, 1 failed$" "$work/lines" || fail "the batch's summary: $(tail -1 "$work/lines")"
 
-# The three modes sound different; ramp is the default.
-for mode in none linear ramp; do
+# The four modes sound different; crossfade is the default.
+for mode in none linear ramp crossfade; do
     "$vexo" --render="$work/$mode.wav" --end=0 --interpolation="$mode" "$demo" 2>/dev/null || fail "--interpolation=$mode: exit $?"
 done
 "$vexo" --render="$work/default.wav" --end=0 "$demo" 2>/dev/null || fail "default render: exit $?"
-cmp -s "$work/default.wav" "$work/ramp.wav" || fail "the default is not --interpolation=ramp"
+cmp -s "$work/default.wav" "$work/crossfade.wav" || fail "the default is not --interpolation=crossfade"
 cmp -s "$work/none.wav" "$work/linear.wav" && fail "--interpolation=none sounds as linear"
 cmp -s "$work/linear.wav" "$work/ramp.wav" && fail "--interpolation=linear sounds as ramp"
+cmp -s "$work/ramp.wav" "$work/crossfade.wav" && fail "--interpolation=ramp sounds as crossfade"
 
 [ "$failures" -eq 0 ] && echo "command_line: ok"
 exit "$failures"

@@ -19,7 +19,7 @@ u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
 
 # Offset of the first byte that is not zero (the file's length if none).
 first_sound() {
-    od -An -tu1 -v "$1" | awk '{ for (i = 1; i <= NF; i++) { if ($i != 0) { print n; exit } n++ } } END { if (NR == 0 || n == 0) print 0 }' | head -n 1
+    od -An -tu1 -v "$1" | awk 'BEGIN { n = 0 } { for (i = 1; i <= NF; i++) { if ($i != 0) { print n; exit } n++ } } END { if (NR == 0 || n == 0) print 0 }' | head -n 1
 }
 
 [ -f "$demo" ] || { echo "FAIL: no demo song at $demo" >&2; exit 1; }

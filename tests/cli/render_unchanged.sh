@@ -15,6 +15,9 @@
 # tremolo rules in the MODs; sample offsets, tremor, note delays, loops and
 # vibrato in the S3Ms; fadeout, auto-vibrato, vibrato, tremolo, tremor and
 # note rules in the XMs.
+# Those checks are pinned to the ramping mode (--interpolation=ramp); the
+# crossfading mode, the default since, has checks of its own, recorded when
+# it came.
 #   sh render_unchanged.sh path/to/vexo source_dir
 set -u
 vexo="$1"
@@ -37,12 +40,13 @@ check() {
 }
 
 [ -f "$demo" ] || { echo "FAIL: no demo song at $demo" >&2; exit 1; }
-check 803912554 "$demo"
+check 803912554 "$demo" --interpolation=ramp
 check 3651214184 "$demo" --mono --bits=8 --rate=22050
+check 937952499 "$demo"
 
 if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
     while read -r sum file; do
-        check "$sum" "$VEXO_CORPUS/$file"
+        check "$sum" "$VEXO_CORPUS/$file" --interpolation=ramp
     done <<'LIST'
 3868920097 mod/ironseed-data__AARD.MOD
 331992727 mod/bomberclone-data__cinderella_clown.mod
@@ -54,6 +58,14 @@ if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
 1249050429 xm/flobopuyo__strange_fear.xm
 290248238 xm/vor__mph.xm
 3108776902 xm/powermanga-data__music_game.zik.xm
+LIST
+    while read -r sum file; do
+        check "$sum" "$VEXO_CORPUS/$file" --interpolation=crossfade
+    done <<'LIST'
+2439178011 mod/ironseed-data__AARD.MOD
+3027238797 s3m/bb__bb3.s3m
+1767115219 xm/ri-li-data__jeu2.xm
+2719148144 xm/vor__mph.xm
 LIST
 else
     echo "render_unchanged: VEXO_CORPUS unset, corpus songs skipped"

@@ -59,7 +59,25 @@ struct Variant {
     const char* name;
     bool sixteenBit;
     int32_t loopType;
+    int32_t mode = InterpolationRamping;
+    // Notes that outlive their track's next one, with a duplicate check,
+    // a filter and a sustain loop the key offs release.
+    bool voicesOutliveNotes = false;
 };
+
+void LetNotesOutliveTheirTrack(Song& song, Sample& sample) {
+    Instrument& instrument = song.instruments[0];
+    instrument.newNoteAction = NewNoteFade;
+    instrument.fadeout = 1024;
+    instrument.duplicateCheckType = DuplicateCheckNote;
+    instrument.duplicateCheckAction = DuplicateNoteOff;
+    instrument.filterCutoff = kFilterValueSet | 70;
+    instrument.filterResonance = kFilterValueSet | 40;
+    sample.sustainLoopType = LoopForward;
+    sample.sustainLoopStart = sample.loopStart;
+    sample.sustainLoopEnd = sample.loopStart + (sample.loopEnd - sample.loopStart) / 2;
+    for (int row = 3; row < 16; row += 4) song.patterns[0].events[row * kTracks + 1].note = EventKeyOff;
+}
 
 struct Operation {
     const char* name;
@@ -256,14 +274,18 @@ TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
         {"16-bit forward", true, LoopForward},
         {"8-bit ping-pong", false, LoopPingPong},
         {"16-bit ping-pong", true, LoopPingPong},
+        {"8-bit forward, crossfading, notes outliving their track's next", false, LoopForward, InterpolationCrossfade,
+         true},
+        {"16-bit ping-pong, notes outliving their track's next", true, LoopPingPong, InterpolationRamping, true},
     };
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.name);
-        ResetMixer(OutputStereo | Output16Bit, InterpolationRamping, kTracks);
+        ResetMixer(OutputStereo | Output16Bit, variant.mode, kTracks);
         ResetPlayerTables();
         Sample& sample = MakeSong(Ramp(2000, 3, -3000), variant.sixteenBit, variant.loopType, 200, 1800);
         ComputeSampleTuning(sample);
         GiveBusyPattern(*currentSong);
+        if (variant.voicesOutliveNotes) LetNotesOutliveTheirTrack(*currentSong, sample);
         PrepareSong(currentSong);
         mixer.samplesPerTick = 64;
         mixer.samplesUntilTick = 0;

@@ -10,6 +10,7 @@
 
 #include "gui/config_record.h"
 #include "song/formats/byte_io.h"
+#include "sound/mixer.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ ConfigRecord Customised() {
 
 TEST(ConfigRecord, StoredFieldsSitAtTheirOffsetsWithTheirDefaults) {
     const std::vector<uint8_t> bytes = Encode(DefaultConfigRecord());
-    ASSERT_EQ(bytes.size(), 360u);
+    ASSERT_EQ(bytes.size(), 361u);
     struct Field {
         const char* name;
         size_t offset;
@@ -120,10 +121,10 @@ TEST(ConfigRecord, StoredFieldsSitAtTheirOffsetsWithTheirDefaults) {
         {"midiInterface", 300, 4, -1},        {"midiPort", 304, 4, 0xFFF},
         {"recordMidiChannel", 309, 4, 0},     {"tickQuantize", 315, 1, 0},
         {"colour 1 blue", 316 + 5, 1, 255},   {"ramp 1 red", 316 + 24, 1, 127},
-        {"desktop blue", 316 + 35, 1, 127},   {"volumeRamping", 352, 1, 0},
-        {"editStep", 353, 1, 1},              {"desktopFollowsWindow", 354, 1, 0xFF},
-        {"desktopScale", 355, 1, 0},          {"windowWidth", 356, 2, 0},
-        {"windowHeight", 358, 2, 0},
+        {"desktop blue", 316 + 35, 1, 127},   {"volumeRamping", 352, 1, 1},
+        {"editStep", 353, 1, 1},              {"crossfade", 354, 1, 1},
+        {"desktopFollowsWindow", 355, 1, 0xFF}, {"desktopScale", 356, 1, 0},
+        {"windowWidth", 357, 2, 0},           {"windowHeight", 359, 2, 0},
     };
     for (const Field& field : fields) {
         int32_t stored = field.width == 1   ? bytes[field.offset]
@@ -170,6 +171,37 @@ TEST(ConfigRecord, TheEditStepAtTheEndIsReadFromNewRecordsOnly) {
     for (int good : {-8, 0, 16}) {
         full[353] = static_cast<uint8_t>(static_cast<int8_t>(good));
         EXPECT_EQ(Decode(full).editStep, good) << good;
+    }
+}
+
+// A fresh configuration crossfades notes; a record written before the
+// crossfading mode existed (354 bytes), or before volume ramping did (352),
+// keeps the mode it chose then.
+TEST(ConfigRecord, OlderRecordsKeepTheirMixingMode) {
+    EXPECT_EQ(ConfigInterpolationMode(DefaultConfigRecord()), InterpolationCrossfade);
+    ConfigRecord linear = DefaultConfigRecord();
+    linear.volumeRamping = 0;
+    ConfigRecord ramping = DefaultConfigRecord();
+    ramping.crossfade = 0;
+    ConfigRecord none = DefaultConfigRecord();
+    none.interpolation = 0;
+    struct Case {
+        const char* name;
+        ConfigRecord record;
+        size_t size;
+        int32_t mode;
+    } cases[] = {
+        {"linear, 354 bytes", linear, 354, InterpolationLinear},
+        {"ramping, 354 bytes", DefaultConfigRecord(), 354, InterpolationRamping},
+        {"interpolation only, 352 bytes", DefaultConfigRecord(), 352, InterpolationLinear},
+        {"none, 300 bytes", none, 300, InterpolationNone},
+        {"crossfade, 355 bytes", DefaultConfigRecord(), 355, InterpolationCrossfade},
+        {"ramping, 355 bytes", ramping, 355, InterpolationRamping},
+        {"linear, 355 bytes", linear, 355, InterpolationLinear},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = Encode(c.record);
+        EXPECT_EQ(ConfigInterpolationMode(DecodeConfigRecord(bytes.data(), c.size)), c.mode) << c.name;
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 RecordingDevice& Device() { return *RecordingDevice::current; }
 
-bool ValidVoice(int voice) { return voice >= 0 && voice < 32; }
+bool ValidVoice(int voice) { return voice >= 0 && voice < kRecordedVoices; }
 
 void RecStart() {
     Device().running = true;
@@ -54,6 +54,7 @@ void RecSetVoiceFrequency(int voice, int32_t hz) {
     Device().Log(SlotSetVoiceFrequency, voice, hz);
 }
 void RecSetVoiceVolume(int voice, int32_t volume) {
+    if (ValidVoice(voice)) Device().voiceVolume[voice] = volume;
     Device().Log(SlotSetVoiceVolume, voice, volume);
 }
 void RecSetVoicePanning(int voice, int32_t panning) {
@@ -71,7 +72,27 @@ void RecStartVoice(int voice, Sample* sample) {
     if (ValidVoice(voice)) Device().voiceActive[voice] = true;
     Device().Log(SlotStartVoice, voice, 0, sample);
 }
-int32_t RecGetVoiceVolume(int) { return 0; }
+int32_t RecGetVoiceVolume(int voice) { return ValidVoice(voice) ? Device().voiceVolume[voice] >> 8 : 0; }
+void RecEndVoice(int voice) {
+    if (ValidVoice(voice)) Device().voiceActive[voice] = false;
+    Device().Log(SlotEndVoice, voice, 0);
+}
+void RecEndVoicesReading(const void*, const void*) {}
+VoiceRange RecGetSpareVoices() { return Device().spare; }
+void RecMoveVoice(int from, int to) {
+    if (ValidVoice(from) && ValidVoice(to)) {
+        RecordingDevice& device = Device();
+        device.voiceActive[to] = device.voiceActive[from];
+        device.voiceFrequency[to] = device.voiceFrequency[from];
+        device.voiceVolume[to] = device.voiceVolume[from];
+        device.voiceActive[from] = false;
+    }
+    Device().Log(SlotMoveVoice, from, to);
+}
+void RecReleaseVoiceLoop(int voice) { Device().Log(SlotReleaseVoiceLoop, voice, 0); }
+void RecSetVoiceFilter(int voice, int32_t cutoff, int32_t resonance) {
+    Device().Log(SlotSetVoiceFilter, voice, cutoff, nullptr, resonance);
+}
 
 }  // namespace
 
@@ -107,6 +128,12 @@ RecordingDevice::RecordingDevice() {
     VXA.GetVoiceVolume = RecGetVoiceVolume;
     VXA.ReleaseDeviceSample = nullptr;
     VXA.UploadDeviceSample = nullptr;
+    VXA.EndVoice = RecEndVoice;
+    VXA.EndVoicesReading = RecEndVoicesReading;
+    VXA.GetSpareVoices = RecGetSpareVoices;
+    VXA.MoveVoice = RecMoveVoice;
+    VXA.ReleaseVoiceLoop = RecReleaseVoiceLoop;
+    VXA.SetVoiceFilter = RecSetVoiceFilter;
     SetOutputRunning(false);
 }
 

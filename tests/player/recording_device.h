@@ -27,14 +27,22 @@ enum DeviceSlot : int {
     SlotSetVoicePosition = 20,
     SlotSetVoiceActive = 21,
     SlotStartVoice = 23,
+    SlotEndVoice = 30,
+    SlotMoveVoice = 33,
+    SlotReleaseVoiceLoop = 34,
+    SlotSetVoiceFilter = 35,
 };
 
 struct DeviceCall {
     int slot;
     int voice;         // -1 for calls without a voice
-    int64_t value;     // the call's number argument (0 when it has none)
+    int64_t value;     // the call's number argument (0 when it has none; MoveVoice's target)
     const void* item;  // StartVoice's sample, SetTickCallback's function
+    int64_t second = 0;  // SetVoiceFilter's resonance
 };
+
+// Voices the recording device has: the tracks' 32 and spare ones.
+constexpr int kRecordedVoices = 256;
 
 // Installs itself as VXA for its lifetime; the default table comes back
 // when it is destroyed. Only one may exist at a time.
@@ -58,16 +66,20 @@ public:
     int64_t LastVolume(int voice) const;
     int64_t LastPanning(int voice) const;
 
-    // What the device was left with (kept across Clear()).
+    // What the device was left with (kept across Clear()). A moved voice's
+    // state goes with it.
     bool running = false;
     int voiceCount = 0;
     int32_t tempo = 0;
     TickCallback tick = nullptr;
-    bool voiceActive[32] = {};
-    int32_t voiceFrequency[32] = {};
+    bool voiceActive[kRecordedVoices] = {};
+    int32_t voiceFrequency[kRecordedVoices] = {};
+    int32_t voiceVolume[kRecordedVoices] = {};
+    // The spare voices it reports (none by default, like a device without).
+    VoiceRange spare{};
 
-    void Log(int slot, int voice, int64_t value, const void* item = nullptr) {
-        calls_.push_back({slot, voice, value, item});
+    void Log(int slot, int voice, int64_t value, const void* item = nullptr, int64_t second = 0) {
+        calls_.push_back({slot, voice, value, item, second});
     }
     static RecordingDevice* current;
 

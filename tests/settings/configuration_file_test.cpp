@@ -139,11 +139,11 @@ TEST_F(ConfigurationFile, SavingWritesSignatureSizeRecordAndTheEndOfTheList) {
     config.amplification = 33;
     ASSERT_EQ(SaveConfiguration(), 0);
     const std::vector<uint8_t> bytes = ReadAll(ConfigurationPath());
-    ASSERT_EQ(bytes.size(), 36u + 360u + 14u);
+    ASSERT_EQ(bytes.size(), 36u + 361u + 14u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 31), "Vexo Tracker configuration file");
     EXPECT_EQ(bytes[31], 0x1A);
-    EXPECT_EQ(GetLE32(&bytes[32]), 360u);
-    EXPECT_EQ(static_cast<int32_t>(GetLE32(&bytes[36 + 360])), -1);
+    EXPECT_EQ(GetLE32(&bytes[32]), 361u);
+    EXPECT_EQ(static_cast<int32_t>(GetLE32(&bytes[36 + 361])), -1);
     config = DefaultConfigRecord();
     LoadConfiguration();
     EXPECT_EQ(config.amplification, 33);
@@ -153,9 +153,9 @@ TEST_F(ConfigurationFile, WithoutLayoutSavingTheFileHoldsNoWindowList) {
     ConfigRecord record = DefaultConfigRecord();
     record.saveLayout = 0;
     const std::vector<SavedWindow> windows = {{4, {1, 2, 3, 4}}};
-    EXPECT_EQ(BuildConfigurationFile(record, windows).size(), 36u + 360u);
+    EXPECT_EQ(BuildConfigurationFile(record, windows).size(), 36u + 361u);
     record.saveLayout = 1;
-    EXPECT_EQ(BuildConfigurationFile(record, windows).size(), 36u + 360u + 2 * 14u);
+    EXPECT_EQ(BuildConfigurationFile(record, windows).size(), 36u + 361u + 2 * 14u);
 }
 
 TEST_F(ConfigurationFile, TheWindowListIsFoundAfterTheStoredRecordSize) {
@@ -222,7 +222,7 @@ TEST_F(ConfigurationFile, SavingReplacesTheOldFileWhole) {
     std::filesystem::create_directories(home + "/vexo");
     WriteAll(ConfigurationPath(), std::vector<uint8_t>(5000, 0x55));
     ASSERT_EQ(SaveConfiguration(), 0);
-    EXPECT_EQ(ReadAll(ConfigurationPath()).size(), 36u + 360u + 14u);
+    EXPECT_EQ(ReadAll(ConfigurationPath()).size(), 36u + 361u + 14u);
     // Nothing else is left in the directory.
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home + "/vexo")) ++entries;

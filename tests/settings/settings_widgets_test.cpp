@@ -130,6 +130,8 @@ TEST_F(SoundPanel, RampingTurnsInterpolationAndStereoOn) {
     UseSoundBlaster(0x302);
     config.stereo = 0;
     config.interpolation = 0;
+    config.volumeRamping = 0;
+    config.crossfade = 0;
     VXA.SetStereo(0);
     SetInterpolationMode(InterpolationNone);
     SoundSetup* panel = SoundSetup::Build(page);
@@ -139,6 +141,41 @@ TEST_F(SoundPanel, RampingTurnsInterpolationAndStereoOn) {
     EXPECT_EQ(mixer.interpolationMode, InterpolationRamping);
     EXPECT_TRUE(panel->ramps->CanChange(false));
     EXPECT_EQ(mixer.interpolationMode, InterpolationLinear);
+}
+
+// Crossfading is ramping's variant: ticking it ticks ramping (and what
+// ramping needs), unticking ramping or interpolation unticks it.
+TEST_F(SoundPanel, CrossfadeNotesNeedsRamping) {
+    UseSoundBlaster(0x405);
+    config.stereo = 0;
+    config.interpolation = 0;
+    config.volumeRamping = 0;
+    config.crossfade = 0;
+    VXA.SetStereo(0);
+    SetInterpolationMode(InterpolationNone);
+    SoundSetup* panel = SoundSetup::Build(page);
+    ASSERT_NE(panel->crossfade, nullptr);
+    ASSERT_TRUE(panel->crossfade->CanChange(true));
+    config.crossfade = 1;
+    EXPECT_EQ(config.volumeRamping, 1);
+    EXPECT_EQ(config.interpolation, 1);
+    EXPECT_EQ(mixer.interpolationMode, InterpolationCrossfade);
+    ASSERT_TRUE(panel->crossfade->CanChange(false));
+    config.crossfade = 0;
+    EXPECT_EQ(mixer.interpolationMode, InterpolationRamping);
+    ASSERT_TRUE(panel->ramps->CanChange(true));
+    ASSERT_TRUE(panel->crossfade->CanChange(true));
+    config.crossfade = 1;
+    ASSERT_TRUE(panel->ramps->CanChange(false));
+    config.volumeRamping = 0;
+    EXPECT_EQ(config.crossfade, 0);
+    EXPECT_EQ(mixer.interpolationMode, InterpolationLinear);
+    config.volumeRamping = 1;
+    config.crossfade = 1;
+    ASSERT_TRUE(panel->interpolation->CanChange(false));
+    EXPECT_EQ(config.crossfade, 0);
+    EXPECT_EQ(config.volumeRamping, 0);
+    EXPECT_EQ(mixer.interpolationMode, InterpolationNone);
 }
 
 TEST_F(SoundPanel, FrequencyAndAmplificationActOnTheDevice) {

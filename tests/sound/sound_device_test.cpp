@@ -58,7 +58,7 @@ int DetectAbsent(DeviceInfo&) { return 0; }
 bool EverySlotFilled() {
     const auto* slots = reinterpret_cast<void (*const*)()>(&VXA);
     constexpr int kSlots = sizeof(SoundDeviceAPI) / sizeof(void (*)());
-    static_assert(kSlots == 32);
+    static_assert(kSlots == 36);
     for (int i = 0; i < kSlots; ++i) {
         if (i == 2 || i == 22 || (i >= 24 && i <= 26) || i == 28 || i == 29) continue;
         if (!slots[i]) return false;

@@ -47,6 +47,9 @@ struct Voice {
     Sample* sample;
     uint8_t startState;
     uint32_t startAddress;  // where a pending start begins
+    // The note is held in the sample's sustain loop (the loop bits of
+    // `mode` are the sustain loop's).
+    uint8_t sustained;
 };
 
 struct Driver {
@@ -58,6 +61,9 @@ struct Driver {
     bool timerRunning = false;
     bool pcTimerAdded = false;
     int activeVoices = kMinVoices;
+    // The voices of the song's tracks; those from here to activeVoices are
+    // spare, for notes that outlive their track's.
+    int trackVoices = 0;
     uint8_t mixControl = kInitialMixControl;
     uint8_t timerControl = 0;
     uint8_t timerStart = 0;
@@ -119,6 +125,9 @@ void GusSetTempo(int32_t bpm);
 
 // The voice slots (ultrasound_voices.cpp).
 void InstallSlots();
+// Card addresses of the loop a voice plays (sustain loop or loop); false
+// when it plays no loop.
+bool LoopAddresses(const Voice& v, uint32_t& start, uint32_t& end);
 void GusClose();
 
 // Upload and release (ultrasound_upload.cpp).

@@ -65,10 +65,7 @@ void CarryOutStart(int index) {
     const uint32_t r = static_cast<uint32_t>(v.reduction);
     uint32_t start, end;
     uint8_t control = v.mode;
-    if (v.mode & kVoiceLoop) {
-        start = v.address + (s->loopStart >> r);
-        end = v.address + (s->loopEnd >> r);
-    } else {
+    if (!LoopAddresses(v, start, end)) {
         start = v.address;
         end = v.address + (s->length >> r);
     }

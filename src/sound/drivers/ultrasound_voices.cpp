@@ -94,11 +94,12 @@ void ResetVoiceRecords() {
 }
 
 void GusSetVoiceCount(int count) {
-    count = std::min(count, kVoices);
+    count = std::clamp(count, 0, kVoices);
     const int active = std::max(count, kMinVoices);
     ResetVoiceRecords();
     {
         InterruptGuard guard;
+        gus.trackVoices = count;
         ResetCard(gus.interWave ? kVoices : active);
         // The reset stops the card's timer: a running song keeps its tick.
         if (gus.timerRunning && !gus.usingPcTimer && gus.timerCount) CardTimerStart(gus.timerCount);
@@ -237,6 +238,105 @@ void GusEndVoicesReading(const void* begin, const void* end) {
     }
 }
 
+namespace {
+
+uint8_t LoopBits(int32_t type) {
+    if (type == LoopOff) return 0;
+    return static_cast<uint8_t>(kVoiceLoop | (type == LoopPingPong ? kVoicePingPong : 0));
+}
+
+bool HasSustainLoop(const Sample* s) { return s->sustainLoopType != LoopOff && s->sustainLoopEnd > s->sustainLoopStart; }
+bool HasLoop(const Sample* s) { return s->loopType != LoopOff && s->loopEnd > s->loopStart; }
+
+}  // namespace
+
+bool LoopAddresses(const Voice& v, uint32_t& start, uint32_t& end) {
+    const Sample* s = v.sample;
+    if (!s || !(v.mode & kVoiceLoop)) return false;
+    const uint32_t r = static_cast<uint32_t>(v.reduction);
+    const uint32_t first = v.sustained ? s->sustainLoopStart : s->loopStart;
+    const uint32_t last = std::min(v.sustained ? s->sustainLoopEnd : s->loopEnd, s->length);
+    start = v.address + (first >> r);
+    end = v.address + (last >> r);
+    return true;
+}
+
+// The card has voices beyond the tracks' only while it plays more voices
+// than the song has tracks (at least 14 on the UltraSound, always 32 on
+// the InterWave).
+VoiceRange GusGetSpareVoices() {
+    InterruptGuard guard;
+    if (gus.trackVoices >= gus.activeVoices) return {};
+    return {gus.trackVoices, gus.activeVoices};
+}
+
+// The card voice's registers are read and written to the other voice in
+// one turn of the lock, so it goes on exactly where it stood; a start not
+// yet carried out moves as the driver's record.
+void GusMoveVoice(int from, int to) {
+    if (!ValidVoice(from) || !ValidVoice(to) || from == to) return;
+    InterruptGuard guard;
+    gus.voices[to] = gus.voices[from];
+    if (gus.voices[from].startState != kSwitchedOn) {
+        // A start carries out the record's pitch and volume; the panning is
+        // on the card already.
+        constexpr uint8_t kPanning[] = {0x0C, 0x1B, 0x1C};
+        for (uint8_t reg : kPanning) {
+            GusSelectVoice(from);
+            const uint16_t value = reg == 0x0C ? GusRead8(reg) : GusRead16(reg);
+            GusSelectVoice(to);
+            if (reg == 0x0C)
+                GusWrite8(reg, static_cast<uint8_t>(value));
+            else
+                GusWrite16(reg, value);
+        }
+    } else {
+        constexpr uint8_t kWide[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x09, 0x0A, 0x0B, 0x1B, 0x1C};
+        constexpr uint8_t kNarrow[] = {0x06, 0x07, 0x08, 0x0C, 0x10};
+        uint16_t wide[sizeof kWide];
+        uint8_t narrow[sizeof kNarrow];
+        GusSelectVoice(from);
+        const uint8_t control = GusRead8(0x00);
+        const uint8_t volumeControl = GusRead8(0x0D);
+        for (size_t i = 0; i < sizeof kWide; ++i) wide[i] = GusRead16(kWide[i]);
+        for (size_t i = 0; i < sizeof kNarrow; ++i) narrow[i] = GusRead8(kNarrow[i]);
+        StopVoiceNow(to);
+        GusSelectVoice(to);
+        for (size_t i = 0; i < sizeof kWide; ++i) GusWrite16(kWide[i], wide[i]);
+        for (size_t i = 0; i < sizeof kNarrow; ++i) GusWrite8(kNarrow[i], narrow[i]);
+        GusWrite8(0x0D, volumeControl);
+        GusWrite8(0x00, control);
+    }
+    StopVoiceNow(from);
+    Voice& v = gus.voices[from];
+    v.on = 0;
+    v.startState = kIdle;
+    v.sample = nullptr;
+}
+
+// The running voice takes the loop's addresses and bits; without a loop it
+// runs forward to the sample's end.
+void GusReleaseVoiceLoop(int voice) {
+    if (!ValidVoice(voice)) return;
+    InterruptGuard guard;
+    Voice& v = gus.voices[voice];
+    if (!v.sustained || !v.sample) return;
+    v.sustained = 0;
+    const uint8_t loopBits = HasLoop(v.sample) ? LoopBits(v.sample->loopType) : 0;
+    v.mode = static_cast<uint8_t>((v.mode & ~(kVoiceLoop | kVoicePingPong)) | loopBits);
+    if (v.startState != kSwitchedOn) return;
+    const bool sixteen = Sixteen(v);
+    uint32_t start = v.address, end = v.address + (v.sample->length >> v.reduction);
+    LoopAddresses(v, start, end);
+    GusSelectVoice(voice);
+    uint8_t control = GusRead8(0x00);
+    WriteAddress(0x02, RegisterAddress(start, sixteen));
+    WriteAddress(0x04, RegisterAddress(end, sixteen));
+    control = static_cast<uint8_t>((control & ~(kVoiceLoop | kVoicePingPong)) | loopBits);
+    if (!(loopBits & kVoicePingPong)) control = static_cast<uint8_t>(control & ~kVoiceBackward);
+    GusWrite8(0x00, control);
+}
+
 void GusStartVoice(int voice, Sample* sample) {
     if (!ValidVoice(voice)) return;
     InterruptGuard guard;
@@ -256,10 +356,12 @@ void GusStartVoice(int voice, Sample* sample) {
     v.reduction = sample->reduction;
     v.mode = 0;
     if ((sample->flags & Sample16Bit) && sample->reduction == 0) v.mode |= kVoice16Bit;
-    if (sample->loopType != LoopOff && sample->loopEnd > sample->loopStart) {
-        v.mode |= kVoiceLoop;
-        if (sample->loopType == LoopPingPong) v.mode |= kVoicePingPong;
-    }
+    // A held note plays the sustain loop; the release moves on to the loop.
+    v.sustained = HasSustainLoop(sample) ? 1 : 0;
+    if (v.sustained)
+        v.mode |= LoopBits(sample->sustainLoopType);
+    else if (HasLoop(sample))
+        v.mode |= LoopBits(sample->loopType);
     v.startAddress = v.address;
     v.startState = kStartPending;
     v.on = 1;
@@ -289,6 +391,9 @@ void InstallSlots() {
     VXA.UploadDeviceSample = GusUploadDeviceSample;
     VXA.EndVoice = GusEndVoice;
     VXA.EndVoicesReading = GusEndVoicesReading;
+    VXA.GetSpareVoices = GusGetSpareVoices;
+    VXA.MoveVoice = GusMoveVoice;
+    VXA.ReleaseVoiceLoop = GusReleaseVoiceLoop;
 }
 
 }  // namespace ultrasound_driver

@@ -771,3 +771,89 @@ TEST_F(GusCardTest, SixteenBitDataPlaysInAnyBankAndReducedAtItsPitch) {
 }
 
 }  // namespace
+
+// Notes that outlive their track's next note go on on the voices the card
+// plays beyond the song's tracks: from the track count to the active
+// voices (at least 14 on the UltraSound, 32 on the InterWave).
+TEST_F(GusCardTest, SpareVoicesAreTheActiveVoicesBeyondTheTracks) {
+    struct Case {
+        bool interWave;
+        int tracks;
+        int first, end;
+    } cases[] = {{false, 4, 4, 14}, {false, 14, 0, 0}, {false, 20, 0, 0}, {true, 4, 4, 32}, {true, 32, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "InterWave " << c.interWave << ", " << c.tracks << " tracks");
+        TearDown();
+        SetUp();
+        PlugAndInit(1u << 20, c.interWave);
+        VXA.SetVoiceCount(c.tracks);
+        const VoiceRange spare = VXA.GetSpareVoices();
+        EXPECT_EQ(spare.first, c.first);
+        EXPECT_EQ(spare.end, c.end);
+    }
+}
+
+// A card voice moved to another goes on exactly where it stood: the output
+// is the same as without the move, the first voice is left stopped; a
+// start not yet carried out moves too.
+TEST_F(GusCardTest, AMovedVoiceGoesOnWhereItStood) {
+    auto session = [this](bool move, bool beforeTheStart) {
+        TearDown();
+        SetUp();
+        PlugAndInit();
+        std::vector<uint8_t> saw(300);
+        for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<uint8_t>(i * 7);
+        Sample& sample = NewSample(saw, 0, LoopPingPong, 30, 300);
+        VXA.SetVoiceCount(4);
+        VXA.SetTempo(125);
+        VXA.Start();
+        VXA.StartVoice(0, &sample);
+        VXA.SetVoiceFrequency(0, 30000);
+        VXA.SetVoiceVolume(0, 30000);
+        VXA.SetVoicePanning(0, -20);
+        if (move && beforeTheStart) VXA.MoveVoice(0, 6);
+        std::vector<int16_t> out = Play(2500);
+        if (move && !beforeTheStart) VXA.MoveVoice(0, 6);
+        const std::vector<int16_t> after = Play(2000);
+        out.insert(out.end(), after.begin(), after.end());
+        if (move) {
+            EXPECT_EQ(VXA.IsVoiceActive(0), 0);
+            EXPECT_EQ(VXA.IsVoiceActive(6), 1);
+        }
+        return out;
+    };
+    const std::vector<int16_t> still = session(false, false);
+    for (bool beforeTheStart : {false, true}) {
+        const std::vector<int16_t> moved = session(true, beforeTheStart);
+        ASSERT_EQ(moved.size(), still.size());
+        size_t differ = 0;
+        while (differ < still.size() && moved[differ] == still[differ]) ++differ;
+        EXPECT_EQ(differ, still.size()) << "before the start " << beforeTheStart << ": value " << differ;
+    }
+}
+
+// A note held in its sample's sustain loop (values above 0) moves on into
+// the sample's loop (values below 0) when released.
+TEST_F(GusCardTest, ReleasingASustainLoopMovesOnIntoTheLoop) {
+    PlugAndInit();
+    std::vector<uint8_t> bytes(200);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = i < 100 ? 90 : static_cast<uint8_t>(-90);
+    Sample& sample = NewSample(bytes, 0, LoopForward, 120, 200);
+    sample.sustainLoopType = LoopForward;
+    sample.sustainLoopStart = 20;
+    sample.sustainLoopEnd = 80;
+    VXA.SetTempo(125);
+    VXA.Start();
+    VXA.StartVoice(0, &sample);
+    VXA.SetVoiceFrequency(0, 44100);
+    VXA.SetVoiceVolume(0, 32767);
+    VXA.SetVoicePanning(0, 0);
+    Play(3000);
+    const std::vector<int16_t> held = Play(1000);
+    for (int16_t v : held) ASSERT_GT(v, 0);
+    VXA.ReleaseVoiceLoop(0);
+    Play(500);
+    const std::vector<int16_t> released = Play(1000);
+    for (int16_t v : released) ASSERT_LT(v, 0);
+    EXPECT_EQ(VXA.IsVoiceActive(0), 1);
+}
