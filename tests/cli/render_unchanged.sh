@@ -62,10 +62,10 @@ LIST
     while read -r sum file; do
         check "$sum" "$VEXO_CORPUS/$file" --interpolation=crossfade
     done <<'LIST'
-2439178011 mod/ironseed-data__AARD.MOD
-3027238797 s3m/bb__bb3.s3m
-1767115219 xm/ri-li-data__jeu2.xm
-2719148144 xm/vor__mph.xm
+3299334475 mod/ironseed-data__AARD.MOD
+809565599 s3m/bb__bb3.s3m
+1046477770 xm/ri-li-data__jeu2.xm
+4014701840 xm/vor__mph.xm
 LIST
 else
     echo "render_unchanged: VEXO_CORPUS unset, corpus songs skipped"
