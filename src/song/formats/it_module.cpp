@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "song/effect_command.h"
@@ -82,6 +83,9 @@ struct ItPattern {
     int rows = kDefaultRows;
     bool present = false;
     std::vector<ItCell> cells;
+    // Another pattern at the same offset, whose cells this one repeats
+    // (decoded once); -1 when the cells are its own.
+    int repeats = -1;
 };
 
 // The channel state of the packing: each channel's last mask and values.
@@ -91,8 +95,13 @@ struct PackingMemory {
 };
 
 // Decodes the packed rows. Returns false when an event runs past the data.
+// A channel named twice in a row keeps its last event, as the grid would:
+// a pattern holds at most a cell per channel and row, however long its rows.
 bool UnpackPattern(const std::vector<uint8_t>& packed, ItPattern& pattern) {
     PackingMemory memory;
+    constexpr size_t kNoCell = SIZE_MAX;
+    size_t cellOfChannel[kChannels];
+    std::fill(std::begin(cellOfChannel), std::end(cellOfChannel), kNoCell);
     size_t position = 0;
     auto next = [&](uint8_t& value) {
         if (position >= packed.size()) return false;
@@ -104,6 +113,7 @@ bool UnpackPattern(const std::vector<uint8_t>& packed, ItPattern& pattern) {
         const uint8_t what = packed[position++];
         if (what == 0) {
             ++row;
+            std::fill(std::begin(cellOfChannel), std::end(cellOfChannel), kNoCell);
             continue;
         }
         const int channel = (what - 1) & (kChannels - 1);
@@ -120,7 +130,12 @@ bool UnpackPattern(const std::vector<uint8_t>& packed, ItPattern& pattern) {
         cell.row = static_cast<uint16_t>(row);
         cell.channel = static_cast<uint8_t>(channel);
         cell.mask = static_cast<uint8_t>((mask | (mask >> 4)) & 0x0F);
-        pattern.cells.push_back(cell);
+        if (cellOfChannel[channel] != kNoCell) {
+            pattern.cells[cellOfChannel[channel]] = cell;
+        } else {
+            cellOfChannel[channel] = pattern.cells.size();
+            pattern.cells.push_back(cell);
+        }
     }
     return true;
 }
@@ -202,6 +217,15 @@ ItHeader ParseHeader(const uint8_t* bytes) {
 }
 
 bool ChannelMuted(const ItHeader& header, int channel) { return header.pan[channel] & kChannelMuted; }
+
+// The tracks a pattern's own events need (at least one): the song's grids
+// are at least that wide.
+int OwnWidth(const ItPattern& pattern, const ItHeader& header) {
+    int width = 1;
+    for (const ItCell& cell : pattern.cells)
+        if (cell.channel < kMaxTracks && !ChannelMuted(header, cell.channel)) width = std::max(width, cell.channel + 1);
+    return width;
+}
 
 // -64..63 from the module's 0..64, its separation and its stereo switch.
 int8_t InitialPanning(const ItHeader& header, int channel) {
@@ -325,37 +349,83 @@ bool ReadInstrumentHeaders(ItLoad& load) {
     return true;
 }
 
+// What reading the patterns may cost, checked before each is decoded: the
+// grids, each counted at the width of its own events (the song's width is
+// at least that), against the pattern budget; and the packed bytes read.
+// Patterns at one offset are decoded once. Distinct patterns lie apart in
+// a file, so their packed bytes add up to less than its size; offsets that
+// enter the same bytes again and again are refused long before the reader
+// has copied them thousands of times.
+struct PatternReading {
+    PatternBudget budget;
+    uint64_t bytesLeft = 0;
+    std::unordered_map<uint32_t, size_t> byOffset;
+};
+
+constexpr char kBeyondBudget[] = "IT: more pattern data than a module can hold";
+
+bool ReadPattern(ItLoad& load, size_t p, PatternReading& reading, std::vector<uint8_t>& packed) {
+    ItPattern& pattern = load.patterns[p];
+    const uint32_t offset = load.patternOffsets[p];
+    // A pattern without offset is 64 empty rows.
+    if (offset == 0) {
+        if (reading.budget.Take(1, pattern.rows)) return true;
+        FailLoadAt(LoadCorrupted, kBeyondBudget);
+        return false;
+    }
+    const auto known = reading.byOffset.find(offset);
+    if (known != reading.byOffset.end()) {
+        const ItPattern& first = load.patterns[known->second];
+        pattern.rows = first.rows;
+        pattern.present = true;
+        pattern.repeats = static_cast<int>(known->second);
+        if (reading.budget.Take(OwnWidth(first, load.header), first.rows)) return true;
+        FailLoadAt(LoadCorrupted, kBeyondBudget);
+        return false;
+    }
+    uint8_t head[kPatternHeaderSize];
+    if (!ReadBlock(*load.file, load.start, offset, head, sizeof head)) {
+        FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
+        return false;
+    }
+    const uint16_t length = GetLE16(head);
+    const int rows = GetLE16(head + 2);
+    if (rows < 1 || rows > kMaxRows) {
+        FailLoadAt(LoadCorrupted, "IT: pattern with an impossible number of rows");
+        return false;
+    }
+    if (length > load.file->Remaining()) {
+        FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
+        return false;
+    }
+    if (length > reading.bytesLeft) {
+        FailLoadAt(LoadCorrupted, "IT: patterns overlap one another");
+        return false;
+    }
+    reading.bytesLeft -= length;
+    packed.resize(length);
+    load.file->Bytes(packed.data(), packed.size());
+    pattern.rows = rows;
+    pattern.present = true;
+    if (!UnpackPattern(packed, pattern)) {
+        FailLoadAt(LoadCorrupted, "IT: pattern data corrupted");
+        return false;
+    }
+    if (!reading.budget.Take(OwnWidth(pattern, load.header), rows)) {
+        FailLoadAt(LoadCorrupted, kBeyondBudget);
+        return false;
+    }
+    reading.byOffset.emplace(offset, p);
+    return true;
+}
+
 bool ReadPatterns(ItLoad& load) {
     std::vector<uint8_t> packed;
+    PatternReading reading;
+    reading.bytesLeft = 2 * load.file->Size();
     load.patterns.resize(load.patternOffsets.size());
-    for (size_t p = 0; p < load.patternOffsets.size(); ++p) {
-        ItPattern& pattern = load.patterns[p];
-        // A pattern without offset is 64 empty rows.
-        if (load.patternOffsets[p] == 0) continue;
-        uint8_t head[kPatternHeaderSize];
-        if (!ReadBlock(*load.file, load.start, load.patternOffsets[p], head, sizeof head)) {
-            FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
-            return false;
-        }
-        const uint16_t length = GetLE16(head);
-        const int rows = GetLE16(head + 2);
-        if (rows < 1 || rows > kMaxRows) {
-            FailLoadAt(LoadCorrupted, "IT: pattern with an impossible number of rows");
-            return false;
-        }
-        if (length > load.file->Remaining()) {
-            FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
-            return false;
-        }
-        packed.resize(length);
-        load.file->Bytes(packed.data(), packed.size());
-        pattern.rows = rows;
-        pattern.present = true;
-        if (!UnpackPattern(packed, pattern)) {
-            FailLoadAt(LoadCorrupted, "IT: pattern data corrupted");
-            return false;
-        }
-    }
+    for (size_t p = 0; p < load.patternOffsets.size(); ++p)
+        if (!ReadPattern(load, p, reading, packed)) return false;
     return true;
 }
 
@@ -401,7 +471,8 @@ bool BuildPatterns(ItLoad& load) {
     song.patternCount = static_cast<uint16_t>(load.patterns.size());
     PatternBudget budget;
     for (size_t p = 0; p < load.patterns.size(); ++p) {
-        const ItPattern& source = load.patterns[p];
+        const ItPattern& own = load.patterns[p];
+        const ItPattern& source = own.repeats >= 0 ? load.patterns[static_cast<size_t>(own.repeats)] : own;
         Pattern& pattern = song.patterns[p];
         pattern.lastRow = static_cast<uint16_t>(source.rows - 1);
         if (!budget.Take(width, source.rows)) {
@@ -601,8 +672,15 @@ Song* ReadLoad(ItLoad& load) {
 }  // namespace
 
 Song* ReadItModule(ByteReader& file) {
-    ItLoad load;
-    load.file = &file;
-    load.start = file.Tell();
-    return ReadLoad(load);
+    // Every allocation is bounded by the file or a budget; should the heap
+    // still refuse one, the reader fails as it does without memory, and
+    // what it built goes with the load.
+    try {
+        ItLoad load;
+        load.file = &file;
+        load.start = file.Tell();
+        return ReadLoad(load);
+    } catch (const std::bad_alloc&) {
+        return Fail(LoadNoConventionalMemory);
+    }
 }
