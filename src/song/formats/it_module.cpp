@@ -16,7 +16,6 @@
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
-#include "song/formats/stored_sample_data.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -567,23 +566,42 @@ bool Loaded(SampleDataResult result) {
     return false;
 }
 
-// Plain data goes straight into each instrument sample made from it, as the
-// other readers load theirs.
-bool LoadDirectly(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
-    for (Sample* sample : copies) {
-        load.file->ClearError();
-        if (!load.file->Seek(load.start + header.dataOffset)) {
-            sample->length = 0;
-            NormaliseLoop(*sample);
-            FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-            continue;
-        }
-        if (!Loaded(ReadSampleData(*load.file, *sample, ItSampleStoreFormat(header)))) return false;
+// The other instrument samples made from one sample of the module (at
+// other keyboard shifts) share the first one's data, with its length and
+// loops, which a file that ends early may have cut: a drum kit of one
+// sample on every key holds its data once.
+void ShareWithCopies(const std::vector<Sample*>& copies) {
+    const Sample& first = *copies.front();
+    for (size_t i = 1; i < copies.size(); ++i) {
+        Sample& other = *copies[i];
+        other.length = first.length;
+        other.loopType = first.loopType;
+        other.loopStart = first.loopStart;
+        other.loopEnd = first.loopEnd;
+        other.sustainLoopType = first.sustainLoopType;
+        other.sustainLoopStart = first.sustainLoopStart;
+        other.sustainLoopEnd = first.sustainLoopEnd;
+        if (first.data) ShareSampleData(&first, &other);
     }
+}
+
+// Plain data goes straight into the first instrument sample made from it,
+// as the other readers load theirs.
+bool LoadDirectly(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
+    Sample& first = *copies.front();
+    load.file->ClearError();
+    if (!load.file->Seek(load.start + header.dataOffset)) {
+        first.length = 0;
+        NormaliseLoop(first);
+        FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+    } else if (!Loaded(ReadSampleData(*load.file, first, ItSampleStoreFormat(header)))) {
+        return false;
+    }
+    ShareWithCopies(copies);
     return true;
 }
 
-// Other data is decoded once and given to every instrument sample made from it.
+// Other data is decoded into a buffer, then loaded into the first.
 bool LoadDecoded(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies,
                  std::vector<uint8_t>& data) {
     load.file->ClearError();
@@ -595,15 +613,14 @@ bool LoadDecoded(ItLoad& load, const ItSampleHeader& header, const std::vector<S
         return false;
     }
     if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-    for (Sample* sample : copies) {
-        const int flags = SampleDataSigned | ((sample->flags & Sample16Bit) ? SampleData16Bit : 0);
-        if (!Loaded(LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), *sample, flags))) return false;
-    }
+    Sample& first = *copies.front();
+    const int flags = SampleDataSigned | ((first.flags & Sample16Bit) ? SampleData16Bit : 0);
+    if (!Loaded(LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), first, flags))) return false;
+    ShareWithCopies(copies);
     return true;
 }
 
-// Compressed data is decoded into the first instrument sample made from it;
-// the others copy its bytes.
+// Compressed data is decoded into the first instrument sample made from it.
 bool LoadInPlace(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
     load.file->ClearError();
     Sample& first = *copies.front();
@@ -621,12 +638,7 @@ bool LoadInPlace(ItLoad& load, const ItSampleHeader& header, const std::vector<S
     }
     if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
     if (!Loaded(stored)) return false;
-    if (copies.size() == 1) return true;
-    const std::vector<uint8_t> bytes = StoredSampleData(first);
-    for (size_t i = 1; i < copies.size(); ++i) {
-        const int flags = SampleDataSigned | ((copies[i]->flags & Sample16Bit) ? SampleData16Bit : 0);
-        if (!Loaded(LoadSampleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), *copies[i], flags))) return false;
-    }
+    ShareWithCopies(copies);
     return true;
 }
 

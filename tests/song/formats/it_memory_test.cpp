@@ -11,15 +11,20 @@
 
 #include "song/formats/byte_io.h"
 #include "song/formats/it_file_builder.h"
+#include "song/formats/it_compression.h"
 #include "song/formats/it_module.h"
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
+#include "song/formats/stored_sample_data.h"
+#include "song/sample_memory.h"
 #include "song/song.h"
 
 namespace {
 
+using it_test::InstrumentRecipe;
 using it_test::ItFile;
 using it_test::Packer;
+using it_test::SampleRecipe;
 
 std::unique_ptr<Song> Load(const std::vector<uint8_t>& bytes) {
     ByteReader file(bytes.data(), bytes.size());
@@ -132,6 +137,60 @@ TEST(ItPatternMemory, PatternsThatOverlapEachOtherAreRefused) {
     EXPECT_EQ(Load(out), nullptr);
     EXPECT_EQ(LoadError, LoadCorrupted);
     EXPECT_STREQ(LoadErrorWhere, "IT: patterns overlap one another");
+}
+
+// Every key plays the one sample, each shifted to the same note: the
+// instrument has a sample per key, all made from the module's one sample.
+// They share its data: a kit of one long sample on every key holds it once,
+// and instruments doing the same over and over take no more than records.
+InstrumentRecipe EveryKeyAnotherNote(int shift) {
+    InstrumentRecipe instrument;
+    for (int key = 0; key < 120; ++key) {
+        instrument.keyboard[key][0] = static_cast<uint8_t>(60 + shift);
+        instrument.keyboard[key][1] = 1;
+    }
+    return instrument;
+}
+
+TEST(ItSampleMemory, SamplesMadeFromOneSampleShareItsData) {
+    std::vector<int> values;
+    for (int i = 0; i < 5000; ++i) values.push_back((i * 13) & 0xFF);
+    SampleRecipe plain;
+    plain.flags = ItSampleAssociated | ItSampleLoop;
+    plain.length = static_cast<uint32_t>(values.size());
+    plain.loopBegin = 1000;
+    plain.loopEnd = 3000;
+    for (int v : values) plain.data.push_back(static_cast<uint8_t>(v));
+    SampleRecipe compressed = plain;
+    compressed.flags |= ItSampleCompressed;
+    compressed.data = EncodeItCompressedPlain(values, false, false);
+    SampleRecipe stereo = plain;  // decoded through a buffer of its own
+    stereo.flags |= ItSampleStereo;
+    stereo.data.insert(stereo.data.end(), plain.data.begin(), plain.data.end());
+    const std::vector<uint8_t> want(values.begin(), values.end());
+    for (const SampleRecipe* recipe : {&plain, &compressed, &stereo}) {
+        ItFile file;
+        file.flags |= 4;  // instruments
+        file.samples.push_back(*recipe);
+        for (int i = 0; i < 20; ++i) file.instruments.push_back(EveryKeyAnotherNote(i));
+        std::unique_ptr<Song> song = Load(file.Bytes());
+        ASSERT_NE(song, nullptr) << int(LoadError) << " " << LoadErrorWhere;
+        ASSERT_EQ(song->instrumentCount, 20);
+        const int8_t* data = song->instruments[0].samples[0].data;
+        ASSERT_NE(data, nullptr);
+        for (int i = 0; i < 20; ++i) {
+            const Instrument& instrument = song->instruments[i];
+            ASSERT_EQ(instrument.sampleCount, kItKeys - kItNoteShift) << i;  // the keys engine notes reach
+            for (int s = 0; s < instrument.sampleCount; ++s) {
+                const Sample& sample = instrument.samples[s];
+                ASSERT_EQ(sample.data, data) << i << " " << s;
+                EXPECT_EQ(sample.loopStart, 1000u);
+                EXPECT_EQ(sample.loopEnd, 3000u);
+            }
+        }
+        EXPECT_EQ(StoredSampleData(song->instruments[19].samples[kItKeys - kItNoteShift - 1]), want);
+        EXPECT_NE(song->instruments[0].samples[0].baseNote, song->instruments[0].samples[1].baseNote);
+    }
 }
 
 }  // namespace
