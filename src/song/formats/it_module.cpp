@@ -1,9 +1,11 @@
 #include "song/formats/it_module.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/pattern_budget.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/name_text.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -554,12 +557,18 @@ std::vector<Sample*> CopiesOf(ItLoad& load, int sample) {
 }
 
 
+// A file that ends within the sample data: a warning, which does not hide
+// one of damaged data.
+void WarnOfTruncation() {
+    if (LoadError != LoadCorrupted) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+}
+
 // Returns false when the load must stop (no memory); a short file only
 // marks the load truncated.
 bool Loaded(SampleDataResult result) {
     switch (result) {
     case SampleDataResult::Loaded: return true;
-    case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated"); return true;
+    case SampleDataResult::Truncated: WarnOfTruncation(); return true;
     case SampleDataResult::NoMemory: Fail(LoadNoSampleMemory); return false;
     case SampleDataResult::DeviceError: Fail(LoadNoConventionalMemory); return false;
     }
@@ -593,7 +602,7 @@ bool LoadDirectly(ItLoad& load, const ItSampleHeader& header, const std::vector<
     if (!load.file->Seek(load.start + header.dataOffset)) {
         first.length = 0;
         NormaliseLoop(first);
-        FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+        WarnOfTruncation();
     } else if (!Loaded(ReadSampleData(*load.file, first, ItSampleStoreFormat(header)))) {
         return false;
     }
@@ -601,18 +610,28 @@ bool LoadDirectly(ItLoad& load, const ItSampleHeader& header, const std::vector<
     return true;
 }
 
+// Damaged compressed data keeps what decoded before the damage, silent
+// after it, as other players keep it: the song loads, with a warning that
+// names the sample and a sample counted as lost.
+void WarnOfDamage(const ItSampleHeader& header, size_t index, uint32_t intactFrames) {
+    static char where[160];
+    const std::string name = TerminalText(NameToUtf8(header.name, sizeof header.name));
+    std::snprintf(where, sizeof where, "IT: sample %zu \"%.60s\" damaged: silent after %u of %u frames", index + 1,
+                  name.c_str(), intactFrames, header.length);
+    FailLoadAt(LoadCorrupted, where);
+    ++conversionLosses.samples;
+}
+
 // Other data is decoded into a buffer, then loaded into the first.
-bool LoadDecoded(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies,
-                 std::vector<uint8_t>& data) {
+bool LoadDecoded(ItLoad& load, size_t index, const std::vector<Sample*>& copies, std::vector<uint8_t>& data) {
+    const ItSampleHeader& header = load.samples[index];
     load.file->ClearError();
     ItSampleDataResult read = ItSampleDataResult::Truncated;
     data.clear();
-    if (load.file->Seek(load.start + header.dataOffset)) read = ReadItSampleData(*load.file, header, data);
-    if (read == ItSampleDataResult::Damaged) {
-        FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
-        return false;
-    }
-    if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+    uint32_t intact = 0;
+    if (load.file->Seek(load.start + header.dataOffset)) read = ReadItSampleData(*load.file, header, data, &intact);
+    if (read == ItSampleDataResult::Damaged) WarnOfDamage(header, index, intact);
+    if (read == ItSampleDataResult::Truncated) WarnOfTruncation();
     Sample& first = *copies.front();
     const int flags = SampleDataSigned | ((first.flags & Sample16Bit) ? SampleData16Bit : 0);
     if (!Loaded(LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), first, flags))) return false;
@@ -621,22 +640,21 @@ bool LoadDecoded(ItLoad& load, const ItSampleHeader& header, const std::vector<S
 }
 
 // Compressed data is decoded into the first instrument sample made from it.
-bool LoadInPlace(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
+bool LoadInPlace(ItLoad& load, size_t index, const std::vector<Sample*>& copies) {
+    const ItSampleHeader& header = load.samples[index];
     load.file->ClearError();
     Sample& first = *copies.front();
     ItSampleDataResult read = ItSampleDataResult::Truncated;
     SampleDataResult stored = SampleDataResult::Loaded;
+    uint32_t intact = 0;
     if (load.file->Seek(load.start + header.dataOffset)) {
-        read = DecodeItSampleInPlace(*load.file, header, first, stored);
+        read = DecodeItSampleInPlace(*load.file, header, first, stored, &intact);
     } else {
         first.length = 0;
         NormaliseLoop(first);
     }
-    if (read == ItSampleDataResult::Damaged) {
-        FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
-        return false;
-    }
-    if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+    if (read == ItSampleDataResult::Damaged) WarnOfDamage(header, index, intact);
+    if (read == ItSampleDataResult::Truncated) WarnOfTruncation();
     if (!Loaded(stored)) return false;
     ShareWithCopies(copies);
     return true;
@@ -649,8 +667,8 @@ bool LoadSampleData(ItLoad& load) {
         if (copies.empty()) continue;
         const ItSampleHeader& header = load.samples[s];
         const bool loaded = ItSampleLoadsDirectly(header)    ? LoadDirectly(load, header, copies)
-                            : ItSampleDecodesInPlace(header) ? LoadInPlace(load, header, copies)
-                                                             : LoadDecoded(load, header, copies, data);
+                            : ItSampleDecodesInPlace(header) ? LoadInPlace(load, s, copies)
+                                                             : LoadDecoded(load, s, copies, data);
         if (!loaded) return false;
     }
     return true;
