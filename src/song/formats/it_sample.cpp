@@ -8,6 +8,7 @@
 #include "song/formats/it_compression.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/formats/sample_limits.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -217,6 +218,7 @@ int ReadItsSample(Sample& sample, ByteReader& file) {
     if (!header.tagged) return LoadError = LoadBadFormat;
     std::memcpy(sample.name, header.name, sizeof header.name);
     if (!ItSampleHasData(header)) return LoadError = LoadOk;
+    if (header.length > kMaxSampleFileFrames) return FailLoadAt(LoadNoMemory, kSampleTooLong);
     ApplyItSampleHeader(header, 0, sample);
     if (!file.Seek(start + header.dataOffset)) {
         FreeSample(sample);

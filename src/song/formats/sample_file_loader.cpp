@@ -117,6 +117,7 @@ void ClearInstrument(Instrument& instrument) {
 
 int LoadSampleFile(Sample& sample, const char* path) {
     ForgetSampleClipping();
+    LoadErrorWhere = "";
     FileNameParts parts = SplitFileName(path);
     if (!parts.extension.empty()) {
         platform::ScopedDosFile open(path);
@@ -140,6 +141,7 @@ int LoadSampleFile(Sample& sample, const char* path) {
 
 int LoadInstrumentFile(Instrument& instrument, const char* path) {
     ForgetSampleClipping();
+    LoadErrorWhere = "";
     ClearInstrument(instrument);
     {
         platform::ScopedDosFile open(path);
