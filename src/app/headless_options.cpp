@@ -162,7 +162,8 @@ bool CheckPosition(const std::string& text, long last, int32_t& out, const char*
 }  // namespace
 
 HeadlessMode RequestedHeadlessMode(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
+    const int optionsEnd = EndOfOptions(argc, argv);
+    for (int i = 1; i < optionsEnd; ++i) {
         const char* value = nullptr;
         const LongOption* option = Find(argv[i], &value);
         if (option && option->selects != HeadlessNone) return option->selects;
@@ -173,7 +174,8 @@ HeadlessMode RequestedHeadlessMode(int argc, char** argv) {
 bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std::string& error) {
     settings = HeadlessSettings{};
     int modes = 0, files = 0;
-    for (int i = 1; i < argc; ++i) {
+    const int optionsEnd = EndOfOptions(argc, argv);
+    for (int i = 1; i < optionsEnd; ++i) {
         const char* value = nullptr;
         const LongOption* option = Find(argv[i], &value);
         if (option && option->selects != HeadlessNone) {
@@ -184,7 +186,11 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         const char* value = nullptr;
-        if (IsLongOption(argument)) {
+        if (i == optionsEnd) continue;
+        if (i > optionsEnd) {
+            if (files++ == 0) settings.file = argument;
+            settings.files.push_back(argument);
+        } else if (IsLongOption(argument)) {
             const LongOption* option = Find(argument, &value);
             if (!option) {
                 error = std::string("unknown option ") + argument;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/worker_process.h"
+#include "song/name_text.h"
 
 namespace {
 
@@ -57,13 +58,16 @@ int RunBatchRender(const BatchRender& batch, bool (*stopRequested)(), std::FILE*
             std::vector<std::string> arguments{batch.program};
             arguments.insert(arguments.end(), batch.options.begin(), batch.options.end());
             arguments.push_back("--render=" + outputs[next]);
+            // A song whose name begins with '-' is no option to the worker.
+            if (!batch.files[next].empty() && batch.files[next][0] == '-') arguments.push_back("--");
             arguments.push_back(batch.files[next]);
             const int64_t process =
                 platform::StartWorker(batch.program, arguments, {std::string(kBatchWorkerVariable) + "=1"});
             if (process < 0) {
                 ++done;
                 ++failed;
-                std::fprintf(lines, "[%zu/%zu] %s: could not start a worker\n", done, total, batch.files[next].c_str());
+                std::fprintf(lines, "[%zu/%zu] %s: could not start a worker\n", done, total,
+                             TerminalText(batch.files[next]).c_str());
             } else {
                 running.push_back(Running{process, next});
             }
@@ -81,9 +85,11 @@ int RunBatchRender(const BatchRender& batch, bool (*stopRequested)(), std::FILE*
         if (code == kExitInterrupted) stopped = true;
         if (code != 0) ++failed;
         if (code == 0)
-            std::fprintf(lines, "[%zu/%zu] %s -> %s\n", done, total, batch.files[song].c_str(), outputs[song].c_str());
+            std::fprintf(lines, "[%zu/%zu] %s -> %s\n", done, total, TerminalText(batch.files[song]).c_str(),
+                         TerminalText(outputs[song]).c_str());
         else
-            std::fprintf(lines, "[%zu/%zu] %s: failed (exit %d)\n", done, total, batch.files[song].c_str(), code);
+            std::fprintf(lines, "[%zu/%zu] %s: failed (exit %d)\n", done, total, TerminalText(batch.files[song]).c_str(),
+                         code);
         std::fflush(lines);
     }
     const size_t notStarted = total - next;

@@ -68,6 +68,33 @@ done
 grep -q '^{"file":".*demo.qzm","format":"QZM","title":".*","tracks":[0-9]*,.*"duration":[0-9.]*,"losses":{"xm":{' \
     "$work/json" || fail "--info --json: $(head -1 "$work/json")"
 
+# Names reach the terminal escaped: a title that would set the terminal's
+# title and clear its screen is shown, not obeyed; --json holds valid UTF-8
+# whatever bytes the title and the file's name hold.
+poke() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null; }
+"$vexo" --convert="$work/title.mod" "$demo" 2>/dev/null || fail "--convert to MOD: exit $?"
+poke "$work/title.mod" 0 '\033]0;pwned\007\033[2J\000\000\000\000\000\000'
+"$vexo" --info "$work/title.mod" >"$work/info" 2>&1 || fail "--info of a hostile title: exit $?"
+grep -q "$(printf '[\033\007]')" "$work/info" && fail "--info passed control characters to the terminal"
+grep -qF 'name: \x1b]0;pwned\x07\x1b[2J' "$work/info" || fail "--info did not show the title escaped: $(cat "$work/info")"
+poke "$work/title.mod" 0 '\300\200\355\240\200\364\220\200\200\202'
+bad="$work/$(printf 'x\377\300\200')-.mod"
+cp "$work/title.mod" "$bad"
+"$vexo" --info --json "$bad" >"$work/json" 2>&1 || fail "--info --json of odd bytes: exit $?"
+iconv -f UTF-8 -t UTF-8 "$work/json" >/dev/null 2>&1 || fail "--info --json wrote invalid UTF-8: $(cat "$work/json")"
+grep -q '"title":"\(\\u00..\|[^"\\]\)*"' "$work/json" || fail "--info --json: no title: $(cat "$work/json")"
+"$vexo" --info "$bad" 2>&1 | grep -q "$(printf '\377')" && fail "--info passed a file name's stray bytes to the terminal"
+
+# "--" ends the options: a song whose name begins with '-' is a file.
+cp "$demo" "$work/-x.qzm"
+program="$(cd "$(dirname "$vexo")" && pwd)/$(basename "$vexo")"
+(cd "$work" && "$program" --info -- -x.qzm >/dev/null 2>"$work/err") || fail "--info -- -x.qzm: exit $?, $(cat "$work/err")"
+mkdir "$work/dashed"
+(cd "$work" && "$program" --render=dashed/ --end=0 -- -x.qzm >/dev/null 2>"$work/err") || fail "a batch of -x.qzm: exit $?"
+[ -s "$work/dashed/-x.wav" ] || fail "a batch of -x.qzm rendered nothing: $(ls "$work/dashed")"
+: >"$work/afile"
+expect 1 "vexo: $work/afile/: Not a directory" --render="$work/afile/" "$demo"
+
 # A batch: every song that loads is rendered, the one that does not is
 # named, and the exit code says so.
 mkdir "$work/batch"
