@@ -245,7 +245,10 @@ int RunBatch(const HeadlessSettings& settings, int argc, char** argv) {
     for (int i = 1; i < optionsEnd; ++i)
         if (IsLongOption(argv[i]) && !IsBatchOnlyOption(argv[i])) batch.options.push_back(argv[i]);
     platform::CatchStopRequests();
-    const int result = RunBatchRender(batch, BatchStopRequested, stdout);
+    // A closed output (the batch piped into head) ends the batch, which
+    // still ends its workers and says so on stderr.
+    platform::IgnoreClosedPipes closedPipes;
+    const int result = RunBatchRender(batch, BatchStopRequested, stdout, stderr);
     platform::ReleaseStopRequests();
     return result;
 }

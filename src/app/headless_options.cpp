@@ -244,14 +244,16 @@ const char* LongOptionsHelp() {
     return "Long options :\n"
            "--render=OUT.wav      Render FILE; the extension chooses wav, flac, ogg, opus, aiff or mp3\n"
            "                      (Ctrl+C stops, leaving a complete file)\n"
-           "--render=DIR/         Render each FILE into DIR, on --jobs workers at once\n"
+           "--render=DIR/         Render each FILE into DIR, on --jobs workers at once (exit 1 when a\n"
+           "                      song failed or the output was closed, 130 when stopped)\n"
            "--format=EXT          With --render=DIR/: the files' extension (wav); with an OUT\n"
            "                      whose name has none (/dev/stdout): its format\n"
            "--jobs=N              With --render=DIR/: songs rendered at once (one per processor)\n"
-           "--rate=HZ             Output rate, 4000 to 192000 (44100; 48000 for opus)\n"
+           "--rate=HZ             Output rate, 4000 to 192000 (44100; 48000 for opus; mp3 up to 48000)\n"
            "--bits=8|16|24|32f    Output sample width; 32f is 32-bit float (16)\n"
            "--quality=0..10       Encoding quality of ogg, opus and mp3 (7)\n"
            "--stems               One file per track that sounds: OUT-01.flac, OUT-02-Name.flac...\n"
+           "                      (exit 1 when no track sounds)\n"
            "--mono                One output channel instead of two\n"
            "--volume=1..64        Output volume (16)\n"
            "--interpolation=MODE  none, linear or ramp: linear with volume ramping (ramp)\n"
@@ -266,5 +268,6 @@ const char* LongOptionsHelp() {
            "--default-settings    Start the tracker with the default configuration and keys;\n"
            "                      their files are written only when the settings are saved\n"
            "--help                This text\n"
-           "--version             The program's name and version\n";
+           "--version             The program's name and version\n"
+           "--                    Ends the options: what follows are files, even named -x.mod\n";
 }
