@@ -111,6 +111,17 @@ cp "$demo" "$work/songs/b.qzm"
 grep -q "none.xm: failed" "$work/lines" || fail "the batch did not name the failed song: $(cat "$work/lines")"
 grep -q "^2 rendered, 1 failed$" "$work/lines" || fail "the batch's summary: $(tail -1 "$work/lines")"
 
+# A module whose name is as long as the file system allows renders,
+# converts and batch-renders: the names made from it are cut to fit.
+long=$(head -c 245 /dev/zero | tr '\0' 'n')
+cp "$demo" "$work/$long.qzm"
+"$vexo" --render="$work/$long.wav" --end=0 "$work/$long.qzm" 2>"$work/err" || fail "render of a long name: $(cat "$work/err")"
+"$vexo" --convert="$work/$long.xm" "$work/$long.qzm" 2>"$work/err" || fail "convert of a long name: $(cat "$work/err")"
+mkdir "$work/long"
+"$vexo" --render="$work/long/" --end=0 --stems --format=flac "$work/$long.qzm" >/dev/null 2>"$work/err" ||
+    fail "batch of a long name: $(cat "$work/err")"
+[ "$(ls "$work/long" | grep -c '^nnn.*-0[0-9].*\.flac$')" -ge 1 ] || fail "batch stems of a long name: $(ls "$work/long")"
+
 # A batch piped into a reader that is gone ends at its first line: its
 # workers end with it, the summary goes to stderr and the exit code is 1.
 mkdir "$work/piped"

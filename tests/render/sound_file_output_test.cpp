@@ -537,6 +537,12 @@ TEST(StemNames, NumberAndTrackName) {
         {".hidden", 0, "x", ".hidden-01-x"},
     };
     for (const auto& c : cases) EXPECT_EQ(StemFileName(c.output, c.track, c.name), c.expected);
+
+    // A long output name is cut before the track's number and name, which
+    // keep the stems apart; names are code page 437, file names UTF-8.
+    const std::string longName = "out/" + std::string(250, 's') + ".flac";
+    const std::string stem = StemFileName(longName, 1, "Bass \x82");
+    EXPECT_EQ(stem, "out/" + std::string(255 - 16, 's') + "-02-Bass \xC3\xA9.flac");
 }
 
 }  // namespace
