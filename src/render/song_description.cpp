@@ -24,7 +24,8 @@ FormatLosses LossesOf(const char* format, ModuleWriter write, Song* song) {
     FormatLosses result;
     result.format = format;
     ResetConversionLosses();
-    ByteWriter out;
+    // Only the counts are wanted: the bytes are not kept.
+    ByteWriter out(ByteWriter::Discard::Output);
     result.written = write(out, song) == 0;
     result.losses = conversionLosses;
     ResetConversionLosses();

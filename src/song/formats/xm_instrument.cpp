@@ -238,6 +238,11 @@ uint8_t TrueByte(const Sample& sample, uint32_t index) {
 // needed.
 void WriteDeltaData(ByteWriter& file, const Sample& sample) {
     if (StoredSampleLength(sample) == 0) return;
+    // Bytes nobody keeps need no coding: as many as the data.
+    if (file.Discarding()) {
+        file.Seek(file.Tell() + sample.length);
+        return;
+    }
     uint8_t chunk[4096];
     size_t used = 0;
     auto put = [&](uint8_t byte) {
