@@ -122,7 +122,13 @@ int LoadInstrumentRecord(Instrument& instrument, const std::string& path) {
         file.Seek(0);
         file.ClearError();
         LoadError = LoadOk;
-        const int result = reader(file, instrument);
+        int result = LoadNoMemory;
+        // A heap that refuses an allocation fails the load, never the program.
+        try {
+            result = reader(file, instrument);
+        } catch (const std::bad_alloc&) {
+            result = LoadNoMemory;
+        }
         if (result == LoadOk) return Finish(LoadOk);
         ClearRecord(instrument);
         // The error of the reader that recognised the file tells most.
