@@ -92,6 +92,8 @@ IgnoreClosedPipes::IgnoreClosedPipes() : previous_(::signal(SIGPIPE, SIG_IGN)) {
 
 IgnoreClosedPipes::~IgnoreClosedPipes() { ::signal(SIGPIPE, previous_ == SIG_ERR ? SIG_DFL : previous_); }
 
+int64_t OwnProcessId() { return ::getpid(); }
+
 int ProcessorCount() {
     cpu_set_t set;
     if (::sched_getaffinity(0, sizeof set, &set) == 0) {

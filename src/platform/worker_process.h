@@ -48,4 +48,7 @@ private:
 // The number of processors the program may run on (at least 1).
 int ProcessorCount();
 
+// This process's id (to name what it owns among other processes' files).
+int64_t OwnProcessId();
+
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "render/batch_render.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <set>
 
@@ -91,7 +89,7 @@ bool StartNext(BatchRun& run) {
     Running worker;
     worker.song = song;
     worker.workDirectory =
-        batch.directory + ".vexo-batch-" + std::to_string(::getpid()) + "-" + std::to_string(song) + "/";
+        batch.directory + ".vexo-batch-" + std::to_string(platform::OwnProcessId()) + "-" + std::to_string(song) + "/";
     std::vector<std::string> arguments{batch.program};
     arguments.insert(arguments.end(), batch.options.begin(), batch.options.end());
     arguments.push_back("--render=" + worker.workDirectory + BaseName(run.outputs[song]));
