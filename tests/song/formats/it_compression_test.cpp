@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "song/formats/byte_io.h"
@@ -114,8 +116,11 @@ TEST(ItCompression, DamagedStreamsKeepTheValuesBeforeTheDamage) {
     uint32_t intact = 0;
     ASSERT_EQ(DecodeItCompressed(reader, false, false, 100, out, &intact), ItDecodeResult::Damaged);
     EXPECT_EQ(intact, 6u);
-    std::vector<uint8_t> want = {5, 5, 6, 7, 7, 7};
-    want.resize(100, 0);
+    // Sized once and filled in place: GCC 12 takes growing a vector here
+    // for a write out of bounds.
+    std::vector<uint8_t> want(100, 0);
+    const uint8_t kept[] = {5, 5, 6, 7, 7, 7};
+    std::copy(std::begin(kept), std::end(kept), want.begin());
     EXPECT_EQ(out, want);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -344,8 +345,8 @@ TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesKeepWhatDecoded) {
         EXPECT_EQ(LoadError, LoadCorrupted);
         EXPECT_STREQ(LoadErrorWhere, "IT: sample 1 \"snare\\x1b]0;x\\x07\" damaged: silent after 48 of 100 frames");
         EXPECT_EQ(conversionLosses.samples, 1u);
-        std::vector<uint8_t> kept(want.begin(), want.begin() + 48);
-        kept.resize(want.size(), 0);
+        std::vector<uint8_t> kept(want.size(), 0);
+        std::copy(want.begin(), want.begin() + 48, kept.begin());
         EXPECT_EQ(DataOf(song->instruments[0].samples[0]), kept);
     }
 }

@@ -440,8 +440,9 @@ TEST(XmReader, HeadersShorterThanTheirFieldsAndUnreadBytesAreWarnedAbout) {
          LoadCorrupted, "XM: instrument 2's header is shorter than its fields"},
         {"empty instrument of size 20",
          [](XmFile& f) {
-             f.AddInstrument({}, 20);
-             f.Add(Bytes(9));
+             Bytes head(29);  // its fields, stating fewer bytes than they take
+             PutLE32(&head[0], 20);
+             f.Add(head);
              f.AddInstrument({});
          },
          LoadCorrupted, "XM: instrument 1's header is shorter than its fields"},
