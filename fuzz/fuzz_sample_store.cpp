@@ -10,6 +10,33 @@
 
 namespace {
 
+// A second record shares the buffer; one of them may then take a buffer of
+// its own with another loop; they let go in either order (the caller frees
+// `sample` after, which does nothing once it was freed here).
+void ShareAndLetGo(ByteReader& file, Sample& sample) {
+    const uint8_t plan = file.U8();
+    Sample sharer;
+    InitSample(sharer);
+    sharer.length = sample.length;
+    sharer.flags = sample.flags;
+    sharer.loopType = sample.loopType;
+    sharer.loopStart = sample.loopStart;
+    sharer.loopEnd = sample.loopEnd;
+    if (!ShareSampleData(&sample, &sharer)) return;
+    Sample& leaving = (plan & 1) ? sharer : sample;
+    if (plan & 2) {
+        if (int8_t* own = CopyOfSharedData(&leaving)) {
+            TakeOwnData(&leaving, own);
+            leaving.loopType = (leaving.loopType + 1) % 3;
+            leaving.loopStart = file.U32() % (leaving.length + 1);
+            leaving.loopEnd = file.U32() % (leaving.length + 1);
+            PrepareLoopTail(&leaving);
+        }
+    }
+    if (plan & 4) FreeSampleData(&sample);
+    FreeSampleData(&sharer);
+}
+
 void FuzzSample(ByteReader& file) {
     Sample sample;
     InitSample(sample);
@@ -27,6 +54,8 @@ void FuzzSample(ByteReader& file) {
         sample.loopType = (sample.loopType + 1) % 3;
         RefreshLoopTail(&sample);
         RestoreLoopTail(&sample);
+        PrepareLoopTail(&sample);
+        ShareAndLetGo(file, sample);
     }
     FreeSampleData(&sample);
 }

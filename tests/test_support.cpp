@@ -19,7 +19,8 @@ std::string MakeTempDirectory() {
 
 // The leak checker's standing exceptions, read by it at start-up in the
 // sanitizer builds. The Vorbis decoder under the sound file library loses
-// its stream header record when a damaged Ogg file fails to open (a fault
-// of the host's library, a few kilobytes a file); nothing of ours is
-// excused.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\n"; }
+// its stream header record when a damaged Ogg file fails to open, and the
+// Ogg stream under its Vorbis and Opus writers is not freed when a write
+// fails as the file closes (a full disk): faults of the host's libraries,
+// a few kilobytes a file; nothing of ours is excused.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\nleak:libogg.so\n"; }

@@ -20,7 +20,7 @@ bool StartsWithIgnoringCase(const char* text, const char* prefix) {
 // or nullptr.
 const char* FindOption(const CommandLine& commandLine, const char* name) {
     if (!name || !*name) return nullptr;
-    for (int i = 1; i < commandLine.argumentCount; ++i) {
+    for (int i = 1; i < commandLine.optionsEnd; ++i) {
         const char* argument = commandLine.arguments[i];
         if (!IsOptionArgument(argument)) continue;
         for (const char* dash = std::strchr(argument, '-'); dash; dash = std::strchr(dash + 1, '-'))
@@ -55,13 +55,24 @@ CommandLine MakeCommandLine(int argc, char** argv) {
     CommandLine commandLine;
     commandLine.argumentCount = argv ? argc : 0;
     commandLine.arguments = argv;
+    commandLine.optionsEnd = EndOfOptions(commandLine.argumentCount, argv);
     return commandLine;
 }
 
-bool IsLongOption(const char* argument) { return argument && argument[0] == '-' && argument[1] == '-'; }
+bool IsEndOfOptions(const char* argument) { return argument && std::strcmp(argument, "--") == 0; }
+
+int EndOfOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (IsEndOfOptions(argv[i])) return i;
+    return argc;
+}
+
+bool IsLongOption(const char* argument) {
+    return argument && argument[0] == '-' && argument[1] == '-' && !IsEndOfOptions(argument);
+}
 
 bool IsOptionArgument(const char* argument) {
-    return argument && argument[0] == '-' && !IsLongOption(argument);
+    return argument && argument[0] == '-' && !IsLongOption(argument) && !IsEndOfOptions(argument);
 }
 
 bool HasOption(const CommandLine& commandLine, const char* name) { return FindOption(commandLine, name) != nullptr; }
@@ -82,8 +93,10 @@ bool GetOptionValue(const CommandLine& commandLine, const char* name, std::strin
 bool NextFileArgument(CommandLine& commandLine, std::string& name) {
     name.clear();
     while (commandLine.nextFileArgument < commandLine.argumentCount) {
-        const char* argument = commandLine.arguments[commandLine.nextFileArgument++];
-        if (!argument || argument[0] == '-' || !*argument) continue;
+        const int index = commandLine.nextFileArgument++;
+        const char* argument = commandLine.arguments[index];
+        if (!argument || !*argument || index == commandLine.optionsEnd) continue;
+        if (index < commandLine.optionsEnd && argument[0] == '-') continue;
         name = argument;
         return true;
     }

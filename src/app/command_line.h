@@ -6,6 +6,8 @@
 // "-h" and "-help" both hold the option "h". Arguments that begin with "--"
 // are long options and hold no short ones; every other argument is a file
 // name, taken whole ('/' is the path separator, '-' may appear in names).
+// An argument "--" ends the options: every argument after it is a file
+// name, even one that begins with '-'.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@ struct CommandLine {
     int argumentCount = 0;
     char** arguments = nullptr;
     int nextFileArgument = 1;  // the first argument after the program name
+    int optionsEnd = 0;        // the "--" argument, or argumentCount
 };
 
 CommandLine MakeCommandLine(int argc, char** argv);
@@ -38,6 +41,10 @@ int64_t ParseHexValue(const std::string& value);
 bool IsLongOption(const char* argument);
 // True when the argument carries short options.
 bool IsOptionArgument(const char* argument);
+// True for "--", which ends the options.
+bool IsEndOfOptions(const char* argument);
+// The index of the "--" argument, or argc: options are looked for before it.
+int EndOfOptions(int argc, char** argv);
 
 // A whole decimal number, nothing else, within low..high (long options such
 // as --rate=HZ of the headless modes).

@@ -19,6 +19,7 @@
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "settings/file_commands.h"
+#include "song/name_text.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
@@ -350,8 +351,14 @@ std::string ControlBar::TitleText() const {
     return std::string(kTrackerTitle) + " - " + (songModified ? "*" : "") + SongAndFileName();
 }
 
+// The host's title is UTF-8 text: the song's name is converted from the
+// code page it is drawn in, and no control character is passed on.
 std::string HostWindowTitle() {
-    std::string name = SongAndFileName();
+    const Song* song = door::SongForReading();
+    const std::string songName = song ? NameToUtf8(song->name, kNameSize - 1) : std::string();
+    const std::string file = SongFileName();
+    std::string name = file.empty() ? songName : songName.empty() ? file : songName + " (" + file + ")";
+    name = TerminalText(name);
     std::string title = name.empty() ? std::string(kTrackerTitle) : name + " - " + kTrackerTitle;
     return songModified ? "* " + title : title;
 }

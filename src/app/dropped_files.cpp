@@ -27,9 +27,12 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The reader's own words where it has them (a directory, a sample too
+// long), the code's text otherwise.
 void ShowLoadError(const std::string& path) {
     char text[600];
-    std::snprintf(text, sizeof text, "Error while loading %s :\n%s.", path.c_str(), LoadErrorText(LoadError));
+    const char* why = LoadErrorWhere[0] != '\0' ? LoadErrorWhere : LoadErrorText(LoadError);
+    std::snprintf(text, sizeof text, "Error while loading %s :\n%s.", path.c_str(), why);
     gui::MessageBox("Error", text, "OK");
 }
 

@@ -25,6 +25,7 @@
 #include "song/formats/load_error.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
+#include "song/name_text.h"
 #include "song/song.h"
 #include "platform/program_path.h"
 #include "platform/worker_process.h"
@@ -41,14 +42,16 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
+// Every text that may hold a name or an argument reaches the terminal
+// through TerminalText: a name is never taken for a command.
 int UsageError(const std::string& text) {
-    std::fprintf(stderr, "vexo: %s\n", text.c_str());
+    std::fprintf(stderr, "vexo: %s\n", TerminalText(text).c_str());
     return kExitUsage;
 }
 
 // "vexo: FILE: text", the way command-line programs name what failed.
 void FileError(const std::string& file, const char* text) {
-    std::fprintf(stderr, "vexo: %s: %s\n", file.c_str(), text);
+    std::fprintf(stderr, "vexo: %s: %s\n", TerminalText(file).c_str(), TerminalText(text).c_str());
 }
 
 Song* Load(const std::string& path, int* format, PartialSong partial) {
@@ -86,9 +89,9 @@ bool ChooseRenderFormat(HeadlessSettings& settings, const std::string& output, p
 }
 
 void PrintInfo(const SongDescription& description, bool withFile) {
-    if (withFile) std::printf("file: %s\n", description.file.c_str());
+    if (withFile) std::printf("file: %s\n", TerminalText(description.file).c_str());
     std::printf("format: %s\n", description.format.c_str());
-    std::printf("name: %s\n", description.name.c_str());
+    std::printf("name: %s\n", TerminalText(description.name).c_str());
     std::printf("tracks: %d\n", description.tracks);
     std::printf("orders: %d\n", description.orders);
     std::printf("patterns: %d\n", description.patterns);
@@ -227,7 +230,10 @@ bool IsBatchOnlyOption(const char* argument) {
 
 int RunBatch(const HeadlessSettings& settings, int argc, char** argv) {
     if (!platform::DosDirectoryExists(settings.output.c_str())) {
-        FileError(settings.output, "No such directory");
+        std::string named = settings.output;
+        while (named.size() > 1 && named.back() == '/') named.pop_back();
+        const bool somethingElse = platform::DosFileExists(named.c_str()) || platform::DosNotRegularFile(named.c_str());
+        FileError(settings.output, somethingElse ? "Not a directory" : "No such directory");
         return kExitError;
     }
     BatchRender batch;
@@ -236,10 +242,14 @@ int RunBatch(const HeadlessSettings& settings, int argc, char** argv) {
     batch.extension = settings.format;
     batch.files = settings.files;
     batch.jobs = settings.jobs > 0 ? settings.jobs : platform::ProcessorCount();
-    for (int i = 1; i < argc; ++i)
+    const int optionsEnd = EndOfOptions(argc, argv);
+    for (int i = 1; i < optionsEnd; ++i)
         if (IsLongOption(argv[i]) && !IsBatchOnlyOption(argv[i])) batch.options.push_back(argv[i]);
     platform::CatchStopRequests();
-    const int result = RunBatchRender(batch, BatchStopRequested, stdout);
+    // A closed output (the batch piped into head) ends the batch, which
+    // still ends its workers and says so on stderr.
+    platform::IgnoreClosedPipes closedPipes;
+    const int result = RunBatchRender(batch, BatchStopRequested, stdout, stderr);
     platform::ReleaseStopRequests();
     return result;
 }

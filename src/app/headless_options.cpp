@@ -165,7 +165,8 @@ bool CheckPosition(const std::string& text, long last, int32_t& out, const char*
 }  // namespace
 
 HeadlessMode RequestedHeadlessMode(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
+    const int optionsEnd = EndOfOptions(argc, argv);
+    for (int i = 1; i < optionsEnd; ++i) {
         const char* value = nullptr;
         const LongOption* option = Find(argv[i], &value);
         if (option && option->selects != HeadlessNone) return option->selects;
@@ -176,7 +177,8 @@ HeadlessMode RequestedHeadlessMode(int argc, char** argv) {
 bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std::string& error) {
     settings = HeadlessSettings{};
     int modes = 0, files = 0;
-    for (int i = 1; i < argc; ++i) {
+    const int optionsEnd = EndOfOptions(argc, argv);
+    for (int i = 1; i < optionsEnd; ++i) {
         const char* value = nullptr;
         const LongOption* option = Find(argv[i], &value);
         if (option && option->selects != HeadlessNone) {
@@ -187,7 +189,11 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessSettings& settings, std
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         const char* value = nullptr;
-        if (IsLongOption(argument)) {
+        if (i == optionsEnd) continue;
+        if (i > optionsEnd) {
+            if (files++ == 0) settings.file = argument;
+            settings.files.push_back(argument);
+        } else if (IsLongOption(argument)) {
             const LongOption* option = Find(argument, &value);
             if (!option) {
                 error = std::string("unknown option ") + argument;
@@ -241,14 +247,16 @@ const char* LongOptionsHelp() {
     return "Long options :\n"
            "--render=OUT.wav      Render FILE; the extension chooses wav, flac, ogg, opus, aiff or mp3\n"
            "                      (Ctrl+C stops, leaving a complete file)\n"
-           "--render=DIR/         Render each FILE into DIR, on --jobs workers at once\n"
+           "--render=DIR/         Render each FILE into DIR, on --jobs workers at once (exit 1 when a\n"
+           "                      song failed or the output was closed, 130 when stopped)\n"
            "--format=EXT          With --render=DIR/: the files' extension (wav); with an OUT\n"
            "                      whose name has none (/dev/stdout): its format\n"
            "--jobs=N              With --render=DIR/: songs rendered at once (one per processor)\n"
-           "--rate=HZ             Output rate, 4000 to 192000 (44100; 48000 for opus)\n"
+           "--rate=HZ             Output rate, 4000 to 192000 (44100; 48000 for opus; mp3 up to 48000)\n"
            "--bits=8|16|24|32f    Output sample width; 32f is 32-bit float (16)\n"
            "--quality=0..10       Encoding quality of ogg, opus and mp3 (7)\n"
            "--stems               One file per track that sounds: OUT-01.flac, OUT-02-Name.flac...\n"
+           "                      (exit 1 when no track sounds)\n"
            "--mono                One output channel instead of two\n"
            "--volume=1..64        Output volume (16)\n"
            "--interpolation=MODE  none, linear, or linear with volume ramping: ramp (a new note\n"
@@ -265,5 +273,6 @@ const char* LongOptionsHelp() {
            "--default-settings    Start the tracker with the default configuration and keys;\n"
            "                      their files are written only when the settings are saved\n"
            "--help                This text\n"
-           "--version             The program's name and version\n";
+           "--version             The program's name and version\n"
+           "--                    Ends the options: what follows are files, even named -x.mod\n";
 }

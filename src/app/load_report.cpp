@@ -7,12 +7,15 @@
 #include "platform/dos_file.h"
 #include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
+#include "song/name_text.h"
 #include "song/song.h"
 
 namespace {
 
+// The path and the reader's text (which may name a sample) as the
+// terminal may show them.
 void PrintFileMessage(const std::string& path, const char* kind, const std::string& text, const char* tail) {
-    std::fprintf(stderr, "vexo: %s: %s%s%s\n", path.c_str(), kind, text.c_str(), tail);
+    std::fprintf(stderr, "vexo: %s: %s%s%s\n", TerminalText(path).c_str(), kind, TerminalText(text).c_str(), tail);
 }
 
 }  // namespace

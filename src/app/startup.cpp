@@ -15,6 +15,7 @@
 #include "platform/text_console.h"
 #include "player/sequencer.h"
 #include "render/disk_writer.h"
+#include "song/name_text.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 
@@ -44,7 +45,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 bool HasLongOption(const CommandLine& commandLine, const char* name) {
-    for (int i = 1; i < commandLine.argumentCount; ++i)
+    for (int i = 1; i < commandLine.optionsEnd; ++i)
         if (std::string(commandLine.arguments[i]) == name) return true;
     return false;
 }
@@ -61,7 +62,7 @@ bool IsTrackerOption(const char* argument) {
 
 // The first long option nobody handles, or nullptr.
 const char* UnknownLongOption(const CommandLine& commandLine) {
-    for (int i = 1; i < commandLine.argumentCount; ++i)
+    for (int i = 1; i < commandLine.optionsEnd; ++i)
         if (IsLongOption(commandLine.arguments[i]) && !IsTrackerOption(commandLine.arguments[i]))
             return commandLine.arguments[i];
     return nullptr;
@@ -108,7 +109,7 @@ int VexoMain(int argc, char** argv) {
     int headless = RunHeadlessMode(argc, argv);
     if (headless >= 0) return headless;
     if (const char* option = UnknownLongOption(commandLine)) {
-        platform::ConsoleError("vexo: unknown option '%s'\nTry 'vexo --help'.\n", option);
+        platform::ConsoleError("vexo: unknown option '%s'\nTry 'vexo --help'.\n", TerminalText(option).c_str());
         return kExitUsage;
     }
 

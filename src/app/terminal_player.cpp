@@ -16,6 +16,7 @@
 #include "platform/terminal.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "song/name_text.h"
 #include "song/song.h"
 #include "render/disk_writer.h"
 #include "render/song_loop_watch.h"
@@ -195,7 +196,8 @@ int RunTerminalPlayer(Song* song, const HeadlessSettings& options, int argc, cha
     settings.loop = options.loop;
     if (OpenDevice(argc, argv) != kExitOk) return kExitError;
     currentSong = song;
-    std::printf("Playing %s through %s (q, Escape or Ctrl+C stops)\n", options.file.c_str(), VXAGetDeviceName());
+    std::printf("Playing %s through %s (q, Escape or Ctrl+C stops)\n", TerminalText(options.file).c_str(),
+                VXAGetDeviceName());
 
     platform::CatchStopRequests();
     platform::EnterRawKeyboard();

@@ -202,7 +202,7 @@ void ShutdownTracker() {
 
 int RequestedWindowScale(const CommandLine& commandLine) {
     constexpr const char* kScaleOption = "--scale=";
-    for (int i = 1; i < commandLine.argumentCount; ++i) {
+    for (int i = 1; i < commandLine.optionsEnd; ++i) {
         const char* argument = commandLine.arguments[i];
         if (std::strncmp(argument, kScaleOption, std::strlen(kScaleOption)) != 0) continue;
         const char* value = argument + std::strlen(kScaleOption);

@@ -218,8 +218,13 @@ public:
             Sample* other;
             uint8_t* store;
             uint8_t* oldTail;
-        } change{&owner->samples[index_], &other_, AllocateLoopTailStore(), nullptr};
+            int8_t* own;  // a buffer of its own, for data other records share
+        } change{&owner->samples[index_], &other_, AllocateLoopTailStore(), nullptr, nullptr};
         if (!change.store) return false;
+        if (SampleDataShared(change.live) && !(change.own = CopyOfSharedData(change.live))) {
+            FreeLoopTailStore(change.store);
+            return false;
+        }
         // The same bytes read at another quality: a device copy made for
         // the old one must not play on.
         const bool requality = ((change.live->flags ^ other_.flags) & Sample16Bit) != 0;
@@ -229,6 +234,7 @@ public:
         door::ChangeTogether(
             [](void* context) {
                 auto& c = *static_cast<Change*>(context);
+                if (c.own) TakeOwnData(c.live, c.own);
                 c.oldTail = PutBackLoopTail(c.live);
                 Sample previous;
                 CopySampleProperties(*c.live, previous);

@@ -90,9 +90,17 @@ void ExchangeSampleRecord(Instrument& owner, int index, Sample& fresh) {
 bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType) {
     uint8_t* savedTail = AllocateLoopTailStore();
     if (!savedTail) return false;
+    // The tail is made in the buffer: one shared with other records (and
+    // their loop) is left to them.
+    int8_t* own = nullptr;
+    if (SampleDataShared(&sample) && !(own = CopyOfSharedData(&sample))) {
+        FreeLoopTailStore(savedTail);
+        return false;
+    }
     uint8_t* oldTail = nullptr;
     {
         platform::InterruptGuard guard;
+        if (own) TakeOwnData(&sample, own);
         oldTail = PutBackLoopTail(&sample);
         sample.loopType = loopType;
         sample.loopEnd = std::min(loopEnd, sample.length);

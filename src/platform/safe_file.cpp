@@ -1,5 +1,7 @@
 #include "platform/safe_file.h"
 
+#include "platform/file_name_limit.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +82,11 @@ bool BeginSafeSave(const std::string& path, PendingSave& save) {
         save.stream = S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode);
         return true;
     }
-    std::string pattern = DirectoryOf(save.target) + "/." + BaseNameOf(save.target) + ".saving-XXXXXX";
+    // The temporary name fits the file system's limit however long the
+    // target's is: its start is enough to tell what it is.
+    constexpr char kSuffix[] = ".saving-XXXXXX";
+    const std::string base = CutUtf8(BaseNameOf(save.target), kMaxFileNameBytes - 1 - (sizeof kSuffix - 1));
+    std::string pattern = DirectoryOf(save.target) + "/." + base + kSuffix;
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return false;
     ::close(fd);

@@ -1,14 +1,26 @@
 #include "platform/sound_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
 
+// The library's MP3 encoder writes its frames without looking at what the
+// writes return, and its last frames only as the file closes: a full disk
+// leaves a truncated file that the library calls complete. An MP3 file is
+// therefore written through descriptor hooks of our own, which see every
+// write that fell short.
 struct SoundFileWriter {
     SNDFILE* file = nullptr;
     int32_t channels = 0;
+    int fd = -1;  // the file of the hooks; -1 when the library opened it
+    bool writeFailed = false;
+    SF_VIRTUAL_IO io{};
 };
 
 struct SoundFileReader {
@@ -60,13 +72,20 @@ SF_INFO InfoOf(const SoundFileFormat& format) {
     return info;
 }
 
-// Opus encodes at a few rates only; the library checks no rate itself
-// before the first write.
+// Opus and MP3 encode at a few rates only; the library checks no rate
+// itself before the file is opened or first written.
 bool RateFits(const SoundFileFormat& format) {
-    if (format.container != SoundContainer::Opus) return true;
-    for (int32_t rate : {8000, 12000, 16000, 24000, 48000})
-        if (format.rate == rate) return true;
-    return false;
+    if (format.container == SoundContainer::Opus) {
+        for (int32_t rate : {8000, 12000, 16000, 24000, 48000})
+            if (format.rate == rate) return true;
+        return false;
+    }
+    if (format.container == SoundContainer::Mp3) {
+        for (int32_t rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
+            if (format.rate == rate) return true;
+        return false;
+    }
+    return true;
 }
 
 const char* SubFormatName(int subFormat) {
@@ -132,6 +151,59 @@ sf_count_t SourceTell(void* data) {
 
 bool Usable(const SF_INFO& info) { return info.channels > 0 && info.samplerate > 0; }
 
+// The writer's descriptor hooks.
+sf_count_t DescriptorLength(void* data) {
+    struct stat status;
+    return ::fstat(static_cast<SoundFileWriter*>(data)->fd, &status) == 0 ? status.st_size : -1;
+}
+sf_count_t DescriptorSeek(sf_count_t offset, int whence, void* data) {
+    return ::lseek(static_cast<SoundFileWriter*>(data)->fd, offset, whence);
+}
+sf_count_t DescriptorRead(void* into, sf_count_t count, void* data) {
+    const ssize_t got = ::read(static_cast<SoundFileWriter*>(data)->fd, into, static_cast<size_t>(count));
+    return got < 0 ? 0 : got;
+}
+sf_count_t DescriptorWrite(const void* from, sf_count_t count, void* data) {
+    auto* writer = static_cast<SoundFileWriter*>(data);
+    const auto* bytes = static_cast<const uint8_t*>(from);
+    sf_count_t written = 0;
+    while (written < count) {
+        const ssize_t put = ::write(writer->fd, bytes + written, static_cast<size_t>(count - written));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            writer->writeFailed = true;
+            break;
+        }
+        written += put;
+    }
+    return written;
+}
+sf_count_t DescriptorTell(void* data) { return ::lseek(static_cast<SoundFileWriter*>(data)->fd, 0, SEEK_CUR); }
+
+// An MP3 file or device opened for the hooks, which may go back in it (for
+// the encoder's header); a pipe is left to the library, which knows not to.
+bool OpenThroughHooks(const char* path, const SoundFileFormat& format, SoundFileWriter& writer, SF_INFO& info) {
+    if (format.container != SoundContainer::Mp3) return false;
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    writer.fd = fd;
+    writer.io.get_filelen = DescriptorLength;
+    writer.io.seek = DescriptorSeek;
+    writer.io.read = DescriptorRead;
+    writer.io.write = DescriptorWrite;
+    writer.io.tell = DescriptorTell;
+    writer.file = sf_open_virtual(&writer.io, SFM_WRITE, &info, &writer);
+    if (writer.file) return true;
+    ::close(fd);
+    writer.fd = -1;
+    return false;
+}
+
 }  // namespace
 
 bool CanWriteSoundFormat(const SoundFileFormat& format) {
@@ -147,30 +219,37 @@ SoundFileWriter* OpenSoundFileForWrite(const char* path, const SoundFileFormat& 
         return nullptr;
     }
     SF_INFO info = InfoOf(format);
-    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
-    if (!file) {
+    auto* writer = new SoundFileWriter;
+    if (!OpenThroughHooks(path, format, *writer, info)) writer->file = sf_open(path, SFM_WRITE, &info);
+    if (!writer->file) {
         if (error) *error = sf_strerror(nullptr);
+        delete writer;
         return nullptr;
     }
     // Float data is written as it stands; integer data from the full
     // 32 bits, clipped by the caller.
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    sf_command(writer->file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
     if (Lossy(format.container)) {
         double quality = (format.quality < 0 ? 0 : format.quality > 10 ? 10 : format.quality) / 10.0;
-        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+        sf_command(writer->file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     }
-    auto* writer = new SoundFileWriter;
-    writer->file = file;
     writer->channels = format.channels;
     return writer;
 }
 
+// A write the library reports as whole may still have failed underneath
+// (an encoder writing a frame it had kept): its error, which the next call
+// clears, is looked at at once.
 bool WriteSoundFrames(SoundFileWriter* writer, const int32_t* frames, uint32_t frameCount) {
-    return sf_writef_int(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+    const bool whole = sf_writef_int(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+    if (sf_error(writer->file) != SF_ERR_NO_ERROR) writer->writeFailed = true;
+    return whole && !writer->writeFailed;
 }
 
 bool WriteSoundFrames(SoundFileWriter* writer, const float* frames, uint32_t frameCount) {
-    return sf_writef_float(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+    const bool whole = sf_writef_float(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+    if (sf_error(writer->file) != SF_ERR_NO_ERROR) writer->writeFailed = true;
+    return whole && !writer->writeFailed;
 }
 
 bool CloseSoundFileWriter(SoundFileWriter* writer) {
@@ -178,8 +257,11 @@ bool CloseSoundFileWriter(SoundFileWriter* writer) {
     sf_write_sync(writer->file);
     const bool ok = sf_error(writer->file) == SF_ERR_NO_ERROR;
     const bool closed = sf_close(writer->file) == 0;
+    // What the hooks saw of the last writes, made as the file closed.
+    bool written = !writer->writeFailed;
+    if (writer->fd >= 0) written = ::close(writer->fd) == 0 && written;
     delete writer;
-    return ok && closed;
+    return ok && closed && written;
 }
 
 SoundFileReader* OpenSoundFileForRead(const SoundSource& source, SoundFileInfo& info) {

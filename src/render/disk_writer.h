@@ -55,6 +55,7 @@ enum RenderResult : int {
     RenderCannotOpen = 1,
     RenderDiskFull = 2,
     RenderNoSong = 3,
+    RenderNothingSounds = 4,  // stems of a song where no track sounds: no file
 };
 
 // What the rendering shows while it runs; the dialog's progress window or
@@ -66,10 +67,13 @@ struct RenderProgressHooks {
     // Called after every block with the data bytes rendered so far.
     void (*handlePendingInput)(uint64_t bytesWritten) = nullptr;
     void (*close)() = nullptr;
-    // "Unable to open the file." and "Disk full."
+    // "Unable to open the file.", "Disk full." and, for stems of a song
+    // where no track sounds, kNothingSounds.
     void (*showError)(const char* message) = nullptr;
 };
 void SetRenderProgressHooks(const RenderProgressHooks& hooks);
+
+constexpr char kNothingSounds[] = "No track sounds: no stem was written.";
 
 // The whole rendering of currentSong into fileName (the file is replaced),
 // or its stems beside it (stems.h).

@@ -96,6 +96,11 @@ bool CheckRenderFormat(const RenderSettings& settings, std::string& error) {
             return false;
         }
     }
+    if (settings.container == SoundContainer::Mp3 && !platform::CanWriteSoundFormat(SoundFileFormatOf(settings))) {
+        error = "MP3 takes the rates 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000 Hz, not " +
+                std::to_string(settings.rate);
+        return false;
+    }
     if (platform::CanWriteSoundFormat(SoundFileFormatOf(settings))) return true;
     if (settings.container == SoundContainer::Flac && settings.bits == 32) {
         error = "FLAC holds 8, 16 or 24 bits, not float";

@@ -8,6 +8,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/mod_module.h"
 #include "song/formats/xm_module.h"
+#include "song/name_text.h"
 #include "song/play_behaviour.h"
 #include "song/song.h"
 
@@ -25,21 +26,12 @@ FormatLosses LossesOf(const char* format, ModuleWriter write, Song* song) {
     FormatLosses result;
     result.format = format;
     ResetConversionLosses();
-    ByteWriter out;
+    // Only the counts are wanted: the bytes are not kept.
+    ByteWriter out(ByteWriter::Discard::Output);
     result.written = write(out, song) == 0;
     result.losses = conversionLosses;
     ResetConversionLosses();
     return result;
-}
-
-// The length of the UTF-8 sequence starting at text[i], 0 when it is none.
-size_t Utf8Length(const std::string& text, size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return 0;
-    return length;
 }
 
 std::string LossesJson(const FormatLosses& losses) {
@@ -69,18 +61,20 @@ std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const size_t length = Utf8Length(text, i);
+        const size_t length = ValidUtf8Length(text, i);
         if (length == 0) {
             out += "\\ufffd";
             ++i;
             continue;
         }
+        // The C1 controls (U+0080 to U+009F) are escaped as the C0 ones are.
+        const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c == 0x7F || c1) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            std::snprintf(escape, sizeof escape, "\\u%04x", c1 ? static_cast<unsigned char>(text[i + 1]) : c);
             out += escape;
         } else {
             out.append(text, i, length);
@@ -94,7 +88,7 @@ SongDescription DescribeSong(const std::string& file, const std::string& format,
     SongDescription description;
     description.file = file;
     description.format = format;
-    description.name = std::string(song->name, strnlen(song->name, sizeof song->name));
+    description.name = NameToUtf8(song->name, sizeof song->name);
     description.tracks = song->trackCount;
     description.orders = song->orderCount;
     description.patterns = song->patternCount;

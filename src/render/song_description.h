@@ -19,7 +19,7 @@ struct FormatLosses {
 struct SongDescription {
     std::string file;
     std::string format;
-    std::string name;
+    std::string name;  // UTF-8 (name_text.h): the title's code page 437 converted
     int tracks = 0, orders = 0, patterns = 0, instruments = 0, samples = 0;
     double seconds = 0;
     FormatLosses losses[2];
@@ -41,6 +41,7 @@ std::string PlayRulesText(uint32_t rules);
 // there is something to name.
 std::string SongDescriptionJson(const SongDescription& description);
 
-// A JSON string literal of text (quotes, escapes; bytes that are not
-// UTF-8 become U+FFFD).
+// A JSON string literal of text (quotes, escapes of the C0 and C1 controls
+// and DEL; bytes that are not valid UTF-8 become U+FFFD, overlong forms,
+// surrogates and code points beyond U+10FFFF included).
 std::string JsonString(const std::string& text);

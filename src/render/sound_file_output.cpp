@@ -181,5 +181,11 @@ int WriteEncodedRendering(const char* fileName, Song* song, const RenderSettings
         ReportRenderError("Disk full.");
         return RenderDiskFull;
     }
+    // A silent song gives no stem: said so, never a rendering that did
+    // nothing and looks like success.
+    if (settings.stems && lastStemFileCount == 0) {
+        ReportRenderError(kNothingSounds);
+        return RenderNothingSounds;
+    }
     return RenderOk;
 }

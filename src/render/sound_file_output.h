@@ -6,7 +6,9 @@
 // With stems, each track's voice is mixed into a sum of its own in the
 // same pass, so the stems add up to the whole rendering (to within one
 // step per stem, where each was cut to the width). Only the tracks that
-// sound get a file (stem_names.h); the others' files are dropped at the end.
+// sound get a file (stem_names.h); the others' files are dropped at the end,
+// and a song where no track sounds writes nothing and fails with
+// RenderNothingSounds.
 // Every file goes through a temporary file renamed at the end: a failed
 // rendering leaves the previous files as they were.
 #pragma once

@@ -1,6 +1,10 @@
 #include "render/stem_names.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "platform/file_name_limit.h"
+#include "song/name_text.h"
 
 namespace {
 
@@ -8,7 +12,7 @@ namespace {
 // characters or spaces at either end; a name of only those gives nothing.
 std::string FileNamePart(const char* name, size_t maxLength) {
     std::string part;
-    for (size_t i = 0; name && name[i] && i < maxLength; ++i) {
+    for (size_t i = 0; name && name[i] && part.size() < maxLength; ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         part += c < 32 || c == '/' || c == '\\' || c == 127 ? '_' : static_cast<char>(c);
     }
@@ -29,6 +33,10 @@ std::string StemFileName(const std::string& output, int track, const char* track
     const std::string extension = hasExtension ? output.substr(dot) : "";
     char number[16];
     std::snprintf(number, sizeof number, "-%02d", track + 1);
-    const std::string name = FileNamePart(trackName, 64);
-    return stem + number + (name.empty() ? "" : "-" + name) + extension;
+    // Names are code page 437; file names UTF-8.
+    const std::string utf8 = trackName ? NameToUtf8(trackName, std::strlen(trackName)) : std::string();
+    const std::string name = FileNamePart(utf8.c_str(), 64);
+    const std::string suffix = number + (name.empty() ? "" : "-" + name);
+    // A long output name is cut before the track's number, never after it.
+    return platform::FitFileName(stem + suffix + extension, suffix.size());
 }

@@ -68,6 +68,19 @@ bool ReadableRegularFile(const std::string& path, uint64_t limit) {
     return platform::GetFileStatus(path.c_str(), status) && status.regular && status.size <= limit;
 }
 
+// Why a path that is no readable regular file cannot be loaded: nothing is
+// there, or something that is not a file (a directory, a FIFO, a device),
+// said as such. The text is left in LoadErrorWhere.
+int RefuseUnreadable(const std::string& path) {
+    platform::FileStatus status;
+    if (!platform::GetFileStatus(path.c_str(), status)) {
+        LoadErrorWhere = "";
+        return Finish(LoadNoFile);
+    }
+    if (status.directory) return Finish(FailLoadAt(LoadNotSupported, "a directory, not a file"));
+    return Finish(FailLoadAt(LoadNotSupported, "not a regular file (a device or a pipe)"));
+}
+
 int WriteSafely(const std::string& path, const std::function<int(ByteWriter&)>& write) {
     int result = LoadCannotWrite;
     const bool saved = platform::SaveFileSafely(path, [&](const std::string& temporary) {
@@ -95,6 +108,7 @@ void ClearRecord(Instrument& instrument) {
 // sample data. Other files go through the usual loader, which falls back
 // to a one-sample instrument.
 int LoadInstrumentRecord(Instrument& instrument, const std::string& path) {
+    LoadErrorWhere = "";
     const std::string extension = SplitFileName(path.c_str()).extension;
     if (!ExtensionMatches(extension, ".XI") && !ExtensionMatches(extension, ".QZI") &&
         !ExtensionMatches(extension, ".ITI"))
@@ -108,7 +122,13 @@ int LoadInstrumentRecord(Instrument& instrument, const std::string& path) {
         file.Seek(0);
         file.ClearError();
         LoadError = LoadOk;
-        const int result = reader(file, instrument);
+        int result = LoadNoMemory;
+        // A heap that refuses an allocation fails the load, never the program.
+        try {
+            result = reader(file, instrument);
+        } catch (const std::bad_alloc&) {
+            result = LoadNoMemory;
+        }
         if (result == LoadOk) return Finish(LoadOk);
         ClearRecord(instrument);
         // The error of the reader that recognised the file tells most.
@@ -155,7 +175,7 @@ void ReleasePreviewInstrument(Instrument*& instrument) {
 
 int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, const std::string& entryName) {
     if (number < 1 || number > song.instrumentCount) return Finish(LoadNotSupported);
-    if (!ReadableRegularFile(path, UINT64_MAX)) return Finish(LoadNoFile);
+    if (!ReadableRegularFile(path, UINT64_MAX)) return RefuseUnreadable(path);
     Instrument fresh;
     InitInstrument(fresh);
     const int result = LoadInstrumentRecord(fresh, path);
@@ -177,7 +197,7 @@ int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, c
 int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::string& path,
                           const std::string& entryName) {
     if (sampleIndex < 0 || sampleIndex >= kMaxInstrumentSamples) return Finish(LoadNotSupported);
-    if (!ReadableRegularFile(path, UINT64_MAX)) return Finish(LoadNoFile);
+    if (!ReadableRegularFile(path, UINT64_MAX)) return RefuseUnreadable(path);
     Sample fresh;
     InitSample(fresh);
     const int result = LoadSampleFile(fresh, path.c_str());

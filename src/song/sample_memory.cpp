@@ -14,15 +14,29 @@ namespace {
 
 constexpr size_t kLoopTail = kSampleGuard;  // bytes the mixer may read past an end
 
-// The allocation records its data capacity in its first bytes, far before
-// the data, where no reader of the sample ever looks.
+// The allocation records its data capacity and the number of records that
+// hold it in its first bytes, far before the data, where no reader of the
+// sample ever looks.
 struct AllocationHeader {
     size_t capacity;
+    uint32_t users;
 };
 static_assert(sizeof(AllocationHeader) <= kSampleGuard);
 
 uint8_t* AllocationOf(const Sample* sample) {
     return reinterpret_cast<uint8_t*>(sample->data) - kSampleGuard;
+}
+
+AllocationHeader HeaderOf(const Sample* sample) {
+    AllocationHeader header;
+    std::memcpy(&header, AllocationOf(sample), sizeof header);
+    return header;
+}
+
+void SetUsers(const Sample* sample, uint32_t users) {
+    AllocationHeader header = HeaderOf(sample);
+    header.users = users;
+    std::memcpy(AllocationOf(sample), &header, sizeof header);
 }
 
 size_t UsableLength(const Sample* sample) {
@@ -88,7 +102,7 @@ int AllocateSampleData(Sample* sample, uint32_t bytes) {
     if (!allocation) return -1;
     // The rounding down is made up by the 8 extra bytes: the data and its
     // 12288-byte tail always fit.
-    AllocationHeader header{bytes};
+    AllocationHeader header{bytes, 1};
     std::memcpy(allocation, &header, sizeof header);
     sample->data = reinterpret_cast<int8_t*>(allocation + kSampleGuard);
     // A new buffer has no copy on any device yet.
@@ -117,6 +131,16 @@ void SampleRecordMoved(Sample* sample) {
 }
 
 void FreeSampleData(Sample* sample) {
+    if (SampleDataShared(sample)) {
+        // The buffer and its tail stay with the other records; only what
+        // follows this record must stop.
+        if (sampleMemoryHooks.freeing) sampleMemoryHooks.freeing(sample, sample, sample + 1);
+        SetUsers(sample, HeaderOf(sample).users - 1);
+        sample->data = nullptr;
+        sample->savedLoopTail = nullptr;
+        sample->savedTailPosition = 0;
+        return;
+    }
     // Whatever started them, no voice reads the buffer once it is gone: not
     // a fade of an older note, not a preview of part of it. The buffer owns
     // its whole allocation, which may be larger than the length says.
@@ -137,9 +161,51 @@ void FreeSampleData(Sample* sample) {
 
 size_t SampleDataCapacity(const Sample* sample) {
     if (!sample->data) return 0;
-    AllocationHeader header;
-    std::memcpy(&header, AllocationOf(sample), sizeof header);
-    return header.capacity;
+    return HeaderOf(sample).capacity;
+}
+
+bool CanShareSampleData(const Sample* source, const Sample* sharer) {
+    constexpr int32_t kWidthFlags = Sample16Bit | SampleStereo;
+    return source->data && !sharer->data && source->length == sharer->length &&
+           (source->flags & kWidthFlags) == (sharer->flags & kWidthFlags) && source->loopType == sharer->loopType &&
+           source->loopStart == sharer->loopStart && source->loopEnd == sharer->loopEnd &&
+           source->sustainLoopType == sharer->sustainLoopType && source->sustainLoopStart == sharer->sustainLoopStart &&
+           source->sustainLoopEnd == sharer->sustainLoopEnd;
+}
+
+bool ShareSampleData(const Sample* source, Sample* sharer) {
+    if (!CanShareSampleData(source, sharer)) return false;
+    SetUsers(source, HeaderOf(source).users + 1);
+    sharer->data = source->data;
+    sharer->savedLoopTail = source->savedLoopTail;
+    sharer->savedTailPosition = source->savedTailPosition;
+    sharer->onDevice = 0;
+    if (sampleMemoryHooks.shared) sampleMemoryHooks.shared(sharer, source);
+    else if (sampleMemoryHooks.filled) sampleMemoryHooks.filled(sharer);
+    return true;
+}
+
+bool SampleDataShared(const Sample* sample) { return sample->data && HeaderOf(sample).users > 1; }
+
+int8_t* CopyOfSharedData(const Sample* sample) {
+    if (!sample->data) return nullptr;
+    Sample copy;
+    if (AllocateSampleData(&copy, sample->length) != 0 || !copy.data) return nullptr;
+    std::memcpy(copy.data, sample->data, UsableLength(sample));
+    // The tail overwrote the bytes after the loop's end; the saved ones
+    // are the sample's own.
+    if (sample->savedLoopTail && sample->savedTailPosition < UsableLength(sample)) {
+        const size_t kept = std::min<size_t>(kLoopTail, UsableLength(sample) - sample->savedTailPosition);
+        std::memcpy(copy.data + sample->savedTailPosition, sample->savedLoopTail, kept);
+    }
+    return copy.data;
+}
+
+void TakeOwnData(Sample* sample, int8_t* own) {
+    if (sample->data) SetUsers(sample, HeaderOf(sample).users - 1);
+    sample->data = own;
+    sample->savedLoopTail = nullptr;
+    sample->savedTailPosition = 0;
 }
 
 void ConvertSampleData(Sample* sample, int formatFlags) {

@@ -35,11 +35,17 @@ struct SampleMemoryHooks {
     // The data is filled, converted and its loop tail made (FinishSampleData):
     // the sample store registers the record for the device to upload.
     void (*filled)(Sample* sample);
+    // `sharer` now shares the data of `source`, which was filled before
+    // (ShareSampleData). Empty: `filled` is told instead.
+    void (*shared)(Sample* sharer, const Sample* source);
     // The record now lives at `sample` (copied or moved with its data).
     void (*moved)(Sample* sample);
     // The allocation [begin, end) is about to be freed (both null when the
     // record has no data): every voice that may read it must be ended, at
-    // once, before this returns, and the record unregistered.
+    // once, before this returns, and the record unregistered. A record
+    // that gives up a buffer other records keep passes its own bytes (the
+    // record) as the range: the voices that follow the record end, those
+    // that only read the data may play on.
     void (*freeing)(Sample* sample, const void* begin, const void* end);
 };
 extern SampleMemoryHooks sampleMemoryHooks;
@@ -56,8 +62,32 @@ void FinishSampleData(Sample* sample);
 // After a record was copied or moved to a new address with its data.
 void SampleRecordMoved(Sample* sample);
 // Ends every reader of the buffer (through the hooks), then frees it with
-// the saved loop tail. A record without data is still unregistered.
+// the saved loop tail. A record without data is still unregistered. A
+// record that shares its buffer only lets go of it: the last one frees it.
 void FreeSampleData(Sample* sample);
+
+// Sharing a buffer between records made from one sample of a file (an IT
+// instrument's keyboard shifts: the same data at other base notes), so
+// that a drum kit of one sample on every key holds its data once. Records
+// share only while they agree on what the buffer's bytes depend on: the
+// width, the length and the loop, whose tail lies in the buffer. Every
+// edit works on a copy of its own (door::CopySampleForEdit), and a change
+// of the loop or the width in place first gives the record a buffer of its
+// own (CopyOfSharedData, TakeOwnData).
+bool CanShareSampleData(const Sample* source, const Sample* sharer);
+// `sharer` (without data) takes the filled data of `source`, its loop tail
+// included; false, and nothing shared, when they cannot share.
+bool ShareSampleData(const Sample* source, Sample* sharer);
+// Whether other records hold the sample's buffer as well.
+bool SampleDataShared(const Sample* sample);
+// A buffer of the sample's own size holding its true bytes (what the loop
+// tail covers put back), with no tail made: made outside the interrupt
+// lock for TakeOwnData. Null without memory.
+int8_t* CopyOfSharedData(const Sample* sample);
+// The record lets go of its shared buffer and its loop tail and takes
+// `own` (from CopyOfSharedData), with no tail yet: under the lock, before
+// the loop is made anew. Allocates and frees nothing.
+void TakeOwnData(Sample* sample, int8_t* own);
 
 // Bytes of data the buffer holds (the loop tail lies after them); 0 without data.
 size_t SampleDataCapacity(const Sample* sample);

@@ -36,6 +36,19 @@ void EndReadersAndUnregister(Sample* sample, const void* begin, const void* end)
     UnregisterSample(sample->registryIndex);
 }
 
+void RegisterSampleOfRoughness(Sample* sample, int32_t roughness);
+
+// A record sharing another's data reads the same bytes: its roughness is
+// the other's, measured once (a drum kit of one long sample on every key
+// is not measured a hundred times).
+void RegisterSharedSample(Sample* sharer, const Sample* source) {
+    if (source->registryIndex == 0) {
+        RegisterSample(sharer);
+        return;
+    }
+    RegisterSampleOfRoughness(sharer, source->roughness);
+}
+
 // Installed before main runs, so that every program with the sample store
 // sees the song's sample memory from its first load.
 [[maybe_unused]] const bool hooksInstalled = (InstallSampleStoreHooks(), true);
@@ -44,6 +57,7 @@ void EndReadersAndUnregister(Sample* sample, const void* begin, const void* end)
 
 void InstallSampleStoreHooks() {
     sampleMemoryHooks.filled = RegisterSample;
+    sampleMemoryHooks.shared = RegisterSharedSample;
     sampleMemoryHooks.moved = UpdateSampleAddress;
     sampleMemoryHooks.freeing = EndReadersAndUnregister;
 }
@@ -83,15 +97,24 @@ int32_t ComputeRoughness(const Sample* sample) {
     return static_cast<int32_t>(sum / sample->length);
 }
 
-void RegisterSample(Sample* sample) {
+namespace {
+
+void RegisterSampleOfRoughness(Sample* sample, int32_t roughness) {
     if (sample->registryIndex != 0) return;
     if (residentSamples.count >= kResidentListCapacity) return;
     int index = ++residentSamples.count;
     residentSamples.entries[index] = sample;
     sample->registryIndex = index;
     sample->onDevice = 0;
-    sample->roughness = ComputeRoughness(sample);
+    sample->roughness = roughness;
     residentSamples.dirty = 1;
+}
+
+}  // namespace
+
+void RegisterSample(Sample* sample) {
+    if (sample->registryIndex != 0 || residentSamples.count >= kResidentListCapacity) return;
+    RegisterSampleOfRoughness(sample, ComputeRoughness(sample));
 }
 
 void UpdateSampleAddress(Sample* sample) {

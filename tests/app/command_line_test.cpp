@@ -106,6 +106,21 @@ TEST(CommandLine, FileArgumentsAreTakenWhole) {
     EXPECT_EQ(name, "");
 }
 
+TEST(CommandLine, ArgumentsAfterTheEndOfOptionsAreFiles) {
+    Arguments arguments({"-S1", "--", "-x.mod", "-S2", "--scale=2"});
+    CommandLine commandLine = arguments.Parse();
+    std::string value;
+    ASSERT_TRUE(GetOptionValue(commandLine, "S", value));
+    EXPECT_EQ(value, "1") << "options are looked for before the end of options only";
+    std::string name;
+    ASSERT_TRUE(NextFileArgument(commandLine, name));
+    EXPECT_EQ(name, "-x.mod");
+    ASSERT_TRUE(NextFileArgument(commandLine, name));
+    EXPECT_EQ(name, "-S2");
+    EXPECT_FALSE(IsLongOption("--"));
+    EXPECT_FALSE(IsOptionArgument("--"));
+}
+
 TEST(CommandLine, ValuesStopAtTheNextOption) {
     Arguments arguments({"-A=220x-I5"});
     CommandLine commandLine = arguments.Parse();

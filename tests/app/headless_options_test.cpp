@@ -99,6 +99,19 @@ TEST(HeadlessOptions, SettingsOfEachMode) {
     EXPECT_EQ(convert.settings.output, "b.qzm");
 }
 
+// "--" ends the options: what follows are files, whatever they begin with.
+TEST(HeadlessOptions, ArgumentsAfterTheEndOfOptionsAreFiles) {
+    Parsed info = Parse({"--info", "--", "-x.mod", "--json", "--play"});
+    ASSERT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.settings.mode, HeadlessInfo);
+    EXPECT_FALSE(info.settings.json);
+    EXPECT_EQ(info.settings.files, (std::vector<std::string>{"-x.mod", "--json", "--play"}));
+    Parsed render = Parse({"--render=out.wav", "--", "-S1.xm"});
+    ASSERT_TRUE(render.ok) << render.error;
+    EXPECT_EQ(render.settings.file, "-S1.xm");
+    EXPECT_FALSE(Parse({"--", "--info", "a.xm"}).ok) << "no mode is chosen after the end of options";
+}
+
 TEST(HeadlessOptions, CommandLinesThatMakeNoSense) {
     const struct {
         std::vector<std::string> arguments;

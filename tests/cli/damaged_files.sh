@@ -127,9 +127,10 @@ grep -q "^vexo: $work/lossy.mod: warning: .*commands" "$work/err" || fail "the d
 
 # IT modules: what the song cannot hold is named by --info and added to the
 # writer's losses by --convert, which names what the song keeps and the
-# format cannot (new-note actions in XM); a damaged compressed sample is the
-# reader's error, never a silent partial song. The module is a fuzz seed
-# made by hand.
+# format cannot (new-note actions in XM); a damaged compressed sample keeps
+# what decoded before the damage, with a warning naming the sample and a
+# sample counted as lost (never a silent partial song), and --convert
+# refuses it. The module is a fuzz seed made by hand.
 it="$source_dir/fuzz/seeds/fuzz_it/instrument_mode.it"
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 "$vexo" --info "$it" >"$work/info" 2>"$work/err" || fail "--info of an IT module: exit $?"
@@ -144,9 +145,11 @@ cp "$it" "$work/damaged.it"
 header=$(u32 "$work/damaged.it" 205)
 data=$(u32 "$work/damaged.it" $((header + 72)))
 poke "$work/damaged.it" $((data + 2)) '\377\377'  # a change to bit width 0
-"$vexo" --info "$work/damaged.it" >/dev/null 2>"$work/err"
-[ $? -eq 1 ] || fail "--info of a damaged IT module does not fail"
-grep -q "^vexo: $work/damaged.it: IT: compressed sample data damaged" "$work/err" || fail "a damaged IT module: no message naming the damage"
+"$vexo" --info "$work/damaged.it" >"$work/info" 2>"$work/err" || fail "--info of a damaged IT module: exit $?"
+grep -q "^vexo: $work/damaged.it: warning: IT: sample 1 \".*\" damaged: silent after 0 of " "$work/err" || fail "a damaged IT module: no warning naming the sample"
+grep -q "^lost: .*1 sample" "$work/info" || fail "a damaged IT module: the sample is not counted as lost"
+"$vexo" --convert="$work/damaged.xm" "$work/damaged.it" 2>/dev/null
+[ $? -eq 1 ] || fail "--convert of a damaged IT module is not refused"
 head -c $((data + 10)) "$it" >"$work/short.it"
 "$vexo" --info "$work/short.it" >/dev/null 2>"$work/err" || fail "--info of a truncated IT module: exit $?"
 grep -q "^vexo: $work/short.it: warning: IT: sample data truncated" "$work/err" || fail "a truncated IT module: no warning"

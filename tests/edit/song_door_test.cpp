@@ -163,6 +163,51 @@ TEST_F(SongDoor, ALoopChangesWithItsTailAndMarksTheSong) {
     EXPECT_EQ(sample.loopEnd, sample.length) << "a loop never ends past the data";
 }
 
+// Two records sharing one buffer (an IT instrument's keyboard shifts): a
+// loop changed in place on one, by the editors or by undoing a change of
+// properties, gives it a buffer of its own; the other keeps its bytes, its
+// loop and its tail, and no freed tail store is used.
+TEST_F(SongDoor, ALoopChangedOnASharedBufferLeavesTheOtherRecordAlone) {
+    const struct {
+        const char* name;
+        void (*change)(Sample& sample);
+    } cases[] = {
+        {"loop moved", [](Sample& sample) { ASSERT_TRUE(door::ChangeSampleLoop(sample, 100, 900, LoopPingPong)); }},
+        {"properties undone",
+         [](Sample& sample) {
+             Sample before = sample;
+             before.loopType = LoopOff;
+             auto step = SamplePropertiesStep(1, 0, before);
+             ASSERT_TRUE(step->Exchange());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Song& song = SongWithInstruments(1);
+        Instrument& instrument = song.instruments[0];
+        Sample extra;
+        InitSample(extra);
+        ASSERT_TRUE(door::AppendSample(instrument, extra));
+        Sample& first = instrument.samples[0];
+        Sample& second = instrument.samples[1];
+        second.length = first.length;
+        second.loopType = first.loopType;
+        second.loopStart = first.loopStart;
+        second.loopEnd = first.loopEnd;
+        ASSERT_TRUE(ShareSampleData(&first, &second));
+        const std::vector<int8_t> tail(second.data + second.loopEnd, second.data + second.loopEnd + 64);
+        const int8_t* shared = second.data;
+        c.change(first);
+        EXPECT_NE(first.data, shared);
+        EXPECT_EQ(second.data, shared);
+        EXPECT_FALSE(SampleDataShared(&second));
+        EXPECT_EQ(second.loopType, LoopForward);
+        EXPECT_EQ(0, std::memcmp(second.data + second.loopEnd, tail.data(), tail.size())) << "the other's tail";
+        Play(0, &second, 64, 22050);
+        Mix(2048);  // under the address sanitizer: every byte read is still there
+    }
+}
+
 // Each kind of step: do, undo gives the state before, redo the state after.
 TEST_F(SongDoor, EveryStepUndoesAndRedoes) {
     Song& song = SongWithInstruments(2);

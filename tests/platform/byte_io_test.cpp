@@ -99,3 +99,21 @@ TEST(ByteReader, FileReadsMatchMemoryReads) {
     platform::DosDelete(path.c_str());
     platform::DosRemoveDirectory(directory.c_str());
 }
+
+// A writer that keeps nothing still knows where it is, so a module writer
+// runs through it as through a file (--info counts what saving would lose
+// without holding the file in memory).
+TEST(ByteWriter, ADiscardingWriterKeepsOnlyItsPosition) {
+    ByteWriter writer(ByteWriter::Discard::Output);
+    EXPECT_TRUE(writer.Discarding());
+    writer.U32(1);
+    writer.Zeros(1000);
+    writer.Text("name", 22);
+    EXPECT_EQ(writer.Tell(), 1026u);
+    EXPECT_TRUE(writer.Seek(4));
+    writer.U16(7);
+    EXPECT_EQ(writer.Tell(), 6u);
+    EXPECT_TRUE(writer.Flush());
+    EXPECT_TRUE(writer.Data().empty());
+    EXPECT_FALSE(ByteWriter().Discarding());
+}

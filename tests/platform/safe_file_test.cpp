@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/file_name_limit.h"
 #include "platform/safe_file.h"
 #include "song/formats/load_error.h"
 #include "song/formats/module_saver.h"
@@ -90,6 +91,25 @@ TEST_F(SafeFileTest, ASuccessfulSaveReplacesTheFileAndKeepsItsPermissions) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(Names(), std::vector<std::string>{"song.xm"});
+}
+
+// A name as long as the file system allows still saves: the temporary
+// file's name is cut to fit, never inside a character.
+TEST_F(SafeFileTest, ANameAsLongAsTheFileSystemAllowsStillSaves) {
+    std::string name;
+    while (name.size() < 250) name += "\xC3\xA9";  // é
+    name += ".xm";
+    ASSERT_EQ(name.size(), 253u);
+    const std::string path = PathOf(name);
+    std::string temporaryName;
+    EXPECT_TRUE(platform::SaveFileSafely(path, [&](const std::string& temporary) {
+        temporaryName = temporary.substr(temporary.rfind('/') + 1);
+        return WriteText(temporary, "new");
+    }));
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_LE(temporaryName.size(), platform::kMaxFileNameBytes);
+    EXPECT_EQ(temporaryName.substr(1, 2), "\xC3\xA9");
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
 }
 
 TEST_F(SafeFileTest, SavingOverASymbolicLinkWritesTheFileItNames) {

@@ -2,10 +2,12 @@
 // song's name holds; the object's keys come in a fixed order.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "render/song_description.h"
 #include "song/play_behaviour.h"
+#include "song/song.h"
 
 namespace {
 
@@ -20,8 +22,24 @@ TEST(SongDescriptionJson, StringsAreEscapedAndValidUtf8) {
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
         {"cp437 \x82t\xE9", "\"cp437 \\ufffdt\\ufffd\""},
         {"cut \xE2\x82", "\"cut \\ufffd\\ufffd\""},
+        {"overlong \xC0\x80", "\"overlong \\ufffd\\ufffd\""},
+        {"surrogate \xED\xA0\x80", "\"surrogate \\ufffd\\ufffd\\ufffd\""},
+        {"beyond \xF4\x90\x80\x80", "\"beyond \\ufffd\\ufffd\\ufffd\\ufffd\""},
+        {"lead \xF8\x88\x80\x80\x80", "\"lead \\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\""},
+        {"c1 \xC2\x9B" "2J \xF0\x9F\x8E\xB5", "\"c1 \\u009b2J \xF0\x9F\x8E\xB5\""},
     };
     for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.expected) << c.text;
+}
+
+// A title is code page 437, as the tracker draws it: the description holds
+// it as UTF-8, its control characters for the printer to escape.
+TEST(SongDescription, TheTitleIsConvertedFromCodePage437) {
+    Song song;
+    std::strcpy(song.name, "caf\x82 \x1b]0;x\x07");
+    const SongDescription description = DescribeSong("a.mod", "MOD", &song);
+    EXPECT_EQ(description.name, "caf\xC3\xA9 \x1b]0;x\x07");
+    const std::string json = SongDescriptionJson(description);
+    EXPECT_NE(json.find("\"title\":\"caf\xC3\xA9 \\u001b]0;x\\u0007\""), std::string::npos) << json;
 }
 
 TEST(SongDescriptionJson, KeysInAFixedOrder) {

@@ -77,6 +77,9 @@ Decoded Decode(const std::string& path, bool asFloat = false) {
     return decoded;
 }
 
+std::vector<std::string> shownErrors;
+void RecordError(const char* message) { shownErrors.push_back(message); }
+
 class SoundFileOutputTest : public ::testing::Test {
 protected:
     std::string directory = MakeTempDirectory();
@@ -221,6 +224,24 @@ TEST_F(SoundFileOutputTest, OnlyTracksThatSoundGetAStem) {
     EXPECT_NE(access((directory + "/song-02.flac").c_str(), F_OK), 0);
     EXPECT_EQ(access((directory + "/song-03-Lead_Solo.flac").c_str(), F_OK), 0);
     EXPECT_NE(access((directory + "/song.flac").c_str(), F_OK), 0);
+}
+
+// Stems of a song where no track sounds: no file, and an error that says
+// why, never a rendering that looks done.
+TEST_F(SoundFileOutputTest, StemsOfASilentSongAreAnError) {
+    currentSong = MakeRenderSong(1);
+    RenderSettings settings;
+    settings.rate = 11025;
+    settings.stems = true;
+    settings.container = platform::SoundContainer::Flac;
+    shownErrors.clear();
+    RenderProgressHooks hooks;
+    hooks.showError = RecordError;
+    SetRenderProgressHooks(hooks);
+    EXPECT_EQ(WriteSoundFile((directory + "/quiet.flac").c_str(), settings), RenderNothingSounds);
+    EXPECT_EQ(shownErrors, std::vector<std::string>{kNothingSounds});
+    EXPECT_EQ(LastStemFileCount(), 0);
+    EXPECT_EQ(access((directory + "/quiet-01.flac").c_str(), F_OK), -1);
 }
 
 // A song of 8 rows at speed 6 and tempo 125 on one position: a loud note
@@ -418,6 +439,45 @@ TEST_F(SoundFileOutputTest, AStoppedRenderingLeavesACompleteFile) {
     }
 }
 
+// A full disk (/dev/full: every write fails) is "Disk full." in every
+// container, MP3 too, whose encoder neither reports a failed write nor
+// writes its last frames before the file closes.
+TEST_F(SoundFileOutputTest, AFullDiskFailsEveryContainer) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    currentSong = MakeRenderSong(1);
+    AddSawInstrument(currentSong);
+    EventAt(currentSong, 0, 0, 0).note = 48;
+    EventAt(currentSong, 0, 0, 0).instrument = 1;
+    const struct {
+        platform::SoundContainer container;
+        int32_t bits;
+        int32_t rate;
+    } cases[] = {
+        {platform::SoundContainer::Mp3, 16, 44100},  {platform::SoundContainer::Flac, 16, 44100},
+        {platform::SoundContainer::Ogg, 16, 44100},  {platform::SoundContainer::Opus, 16, 48000},
+        {platform::SoundContainer::Wav, 24, 44100},  {platform::SoundContainer::Aiff, 16, 44100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(RenderExtensionOf(c.container));
+        RenderSettings settings;
+        settings.container = c.container;
+        settings.bits = c.bits;
+        settings.rate = c.rate;
+        std::string error;
+        if (!CheckRenderFormat(settings, error)) continue;  // a library without that encoder
+        shownErrors.clear();
+        RenderProgressHooks hooks;
+        hooks.showError = RecordError;
+        SetRenderProgressHooks(hooks);
+        const int result = WriteSoundFile("/dev/full", settings);
+        // WAV and AIFF write their header as the file opens, which fails
+        // there already.
+        const bool headerFirst = c.container == platform::SoundContainer::Wav || c.container == platform::SoundContainer::Aiff;
+        EXPECT_EQ(result, headerFirst ? RenderCannotOpen : RenderDiskFull);
+        EXPECT_EQ(shownErrors.size(), 1u);
+    }
+}
+
 TEST_F(SoundFileOutputTest, AFailedOpenKeepsNothingAndSaysSo) {
     currentSong = MakeRenderSong(1);
     RenderSettings settings;
@@ -443,6 +503,8 @@ TEST(RenderFormat, ExtensionsAndWhatEachContainerTakes) {
         {platform::SoundContainer::Aiff, 32, 96000, true},  {platform::SoundContainer::Flac, 24, 96000, true},
         {platform::SoundContainer::Flac, 32, 44100, false}, {platform::SoundContainer::Opus, 16, 44100, false},
         {platform::SoundContainer::Opus, 16, 48000, true},  {platform::SoundContainer::Ogg, 16, 22050, true},
+        {platform::SoundContainer::Mp3, 16, 48000, true},   {platform::SoundContainer::Mp3, 16, 22050, true},
+        {platform::SoundContainer::Mp3, 16, 96000, false},  {platform::SoundContainer::Mp3, 16, 40000, false},
     };
     for (const auto& c : cases) {
         RenderSettings settings;
@@ -450,8 +512,13 @@ TEST(RenderFormat, ExtensionsAndWhatEachContainerTakes) {
         settings.bits = c.bits;
         settings.rate = c.rate;
         std::string error;
+        if (!RenderContainerOf(std::string("x") + RenderExtensionOf(c.container), container)) continue;
         EXPECT_EQ(CheckRenderFormat(settings, error), c.ok) << RenderExtensionOf(c.container) << " " << c.bits << " "
                                                            << c.rate << ": " << error;
+        // A refused rate is named, never an open that fails later.
+        if (!c.ok && c.container == platform::SoundContainer::Mp3) {
+            EXPECT_NE(error.find("not " + std::to_string(c.rate)), std::string::npos) << error;
+        }
     }
 }
 
@@ -470,6 +537,12 @@ TEST(StemNames, NumberAndTrackName) {
         {".hidden", 0, "x", ".hidden-01-x"},
     };
     for (const auto& c : cases) EXPECT_EQ(StemFileName(c.output, c.track, c.name), c.expected);
+
+    // A long output name is cut before the track's number and name, which
+    // keep the stems apart; names are code page 437, file names UTF-8.
+    const std::string longName = "out/" + std::string(250, 's') + ".flac";
+    const std::string stem = StemFileName(longName, 1, "Bass \x82");
+    EXPECT_EQ(stem, "out/" + std::string(255 - 16, 's') + "-02-Bass \xC3\xA9.flac");
 }
 
 }  // namespace

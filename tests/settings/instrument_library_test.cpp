@@ -522,4 +522,38 @@ TEST_F(InstrumentLibraryTest, LoadedSamplesAreRegisteredWhereTheSongHoldsThemAnd
     EXPECT_TRUE(registeredInTheSong());
 }
 
+// A directory or a FIFO named as a sample or an instrument (dropped on the
+// window, chosen in a dialog) is said to be no file, never "File does not
+// exist", and is never opened (a FIFO's open would wait for a writer).
+TEST(LibraryFiles, ADirectoryOrAFifoIsSaidToBeNoFile) {
+    const std::string directory = MakeTempDirectory();
+    ASSERT_EQ(mkdir((directory + "/folder.wav").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((directory + "/pipe.wav").c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        int error;
+        const char* where;
+    } cases[] = {
+        {"folder.wav", LoadNotSupported, "a directory, not a file"},
+        {"pipe.wav", LoadNotSupported, "not a regular file (a device or a pipe)"},
+        {"missing.wav", LoadNoFile, ""},
+    };
+    Song song;
+    song.instruments = new Instrument[1];
+    song.instrumentCount = 1;
+    InitInstrument(song.instruments[0]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = directory + "/" + c.name;
+        LoadErrorWhere = "stale";
+        EXPECT_EQ(ReplaceSampleFromFile(song.instruments[0], 0, path, c.name), c.error);
+        EXPECT_STREQ(LoadErrorWhere, c.where);
+        LoadErrorWhere = "stale";
+        EXPECT_EQ(ReplaceInstrumentFromFile(song, 1, path, c.name), c.error);
+        EXPECT_STREQ(LoadErrorWhere, c.where);
+    }
+    EXPECT_EQ(song.instruments[0].sampleCount, 0);
+    std::filesystem::remove_all(directory);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // its hooks: what each hook is told, and when.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,11 @@ void LogFreeing(Sample* sample, const void* begin, const void* end) {
     hookLog->dataWhenFreeing = sample->data;
 }
 void* NoMemory(size_t) { return nullptr; }
+int releases = 0;
+void CountRelease(void* allocation) {
+    ++releases;
+    std::free(allocation);
+}
 
 class SampleMemoryTest : public ::testing::Test {
 protected:
@@ -129,6 +136,99 @@ TEST_F(SampleMemoryTest, FailedLoadsAndAllocationsAnnounceNoData) {
     Sample starved;
     EXPECT_EQ(AllocateSampleData(&starved, 16), -1);
     EXPECT_EQ(starved.data, nullptr);
+}
+
+// Records made from one sample of a file share its buffer: the tail is
+// made once, the buffer goes with the last record that holds it, and a
+// record that lets go of it while others keep it ends only what follows
+// the record itself.
+TEST_F(SampleMemoryTest, SharedBuffersGoWithTheirLastRecord) {
+    InstallLoggingHooks();
+    sampleMemoryHooks.release = CountRelease;
+    releases = 0;
+    Sample first, second, third;
+    ASSERT_EQ(Load(first, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 6), 0);
+    for (Sample* sharer : {&second, &third}) {
+        sharer->length = first.length;
+        sharer->loopType = first.loopType;
+        sharer->loopStart = first.loopStart;
+        sharer->loopEnd = first.loopEnd;
+        ASSERT_TRUE(ShareSampleData(&first, sharer));
+        EXPECT_EQ(sharer->data, first.data);
+        EXPECT_EQ(sharer->savedLoopTail, first.savedLoopTail);
+    }
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"filled", "filled", "filled"}));
+    EXPECT_TRUE(SampleDataShared(&first));
+
+    FreeSampleData(&first);
+    EXPECT_EQ(releases, 0);
+    EXPECT_EQ(log.freeingBegin, &first) << "only what follows the record itself ends";
+    EXPECT_EQ(log.freeingEnd, &first + 1);
+    EXPECT_EQ(first.data, nullptr);
+    EXPECT_EQ(second.data[6], 3) << "the loop tail stays with the others";
+    FreeSampleData(&third);
+    EXPECT_EQ(releases, 0);
+    EXPECT_FALSE(SampleDataShared(&second));
+    const int8_t* data = second.data;
+    FreeSampleData(&second);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(log.freeingBegin, data - kSampleGuard) << "the last one frees the buffer, its readers ended";
+}
+
+// Records share only what their bytes agree on: the width, the length and
+// the loops (the tail lies in the buffer).
+TEST_F(SampleMemoryTest, RecordsOfAnotherWidthLengthOrLoopDoNotShare) {
+    Sample source;
+    ASSERT_EQ(Load(source, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 6), 0);
+    const struct {
+        const char* name;
+        void (*change)(Sample& sharer);
+    } cases[] = {
+        {"length", [](Sample& s) { s.length = 6; }},
+        {"width", [](Sample& s) { s.flags |= Sample16Bit; }},
+        {"loop type", [](Sample& s) { s.loopType = LoopPingPong; }},
+        {"loop start", [](Sample& s) { s.loopStart = 0; }},
+        {"loop end", [](Sample& s) { s.loopEnd = 8; }},
+        {"sustain loop", [](Sample& s) { s.sustainLoopType = LoopForward; }},
+    };
+    for (const auto& c : cases) {
+        Sample sharer;
+        sharer.length = source.length;
+        sharer.flags = source.flags;
+        sharer.loopType = source.loopType;
+        sharer.loopStart = source.loopStart;
+        sharer.loopEnd = source.loopEnd;
+        c.change(sharer);
+        EXPECT_FALSE(ShareSampleData(&source, &sharer)) << c.name;
+        EXPECT_EQ(sharer.data, nullptr) << c.name;
+    }
+    EXPECT_FALSE(SampleDataShared(&source));
+    FreeSampleData(&source);
+}
+
+// A record that changes its loop in place takes a buffer of its own first:
+// the true bytes, without the shared tail; the others keep theirs.
+TEST_F(SampleMemoryTest, ARecordLeavingASharedBufferTakesItsTrueBytes) {
+    Sample first, second;
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(Load(first, bytes, 2, 6), 0);
+    second.length = first.length;
+    second.loopType = first.loopType;
+    second.loopStart = first.loopStart;
+    second.loopEnd = first.loopEnd;
+    ASSERT_TRUE(ShareSampleData(&first, &second));
+    ASSERT_EQ(first.data[6], 3) << "the tail covers the bytes after the loop";
+    int8_t* own = CopyOfSharedData(&second);
+    ASSERT_NE(own, nullptr);
+    TakeOwnData(&second, own);
+    EXPECT_EQ(second.data, own);
+    EXPECT_EQ(second.savedLoopTail, nullptr);
+    EXPECT_EQ(std::memcmp(second.data, bytes.data(), bytes.size()), 0);
+    EXPECT_FALSE(SampleDataShared(&first));
+    EXPECT_EQ(first.data[6], 3);
+    PrepareLoopTail(&second);
+    FreeSampleData(&second);
+    FreeSampleData(&first);
 }
 
 }  // namespace

@@ -359,6 +359,42 @@ TEST_F(SampleStore, ObservesTheSongsSampleMemory) {
     EXPECT_EQ(residentSamples.entries[1], &kept);
 }
 
+// Records sharing one buffer are each registered, with the roughness
+// measured once, and each has a card copy of its own. The first to let go
+// of the buffer ends only what follows the record and gives its copy back;
+// the last one ends every reader of the buffer.
+TEST_F(SampleStore, RecordsSharingABufferAreRegisteredAndGoOneByOne) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<uint8_t>(i * 37));
+    Sample& first = NewSample(bytes);
+    samples.emplace_back();
+    Sample& second = samples.back();
+    InitSample(second);
+    second.length = first.length;
+    ASSERT_TRUE(ShareSampleData(&first, &second));
+    EXPECT_EQ(second.registryIndex, 2);
+    EXPECT_EQ(second.roughness, first.roughness);
+    EXPECT_GT(second.roughness, 0);
+    UseCard(1 << 20);
+    MarkAndRelayout();
+    EXPECT_EQ(fakeCard.uploads, (std::vector<const Sample*>{&first, &second}));
+
+    endedReads = {};
+    endedReads.sample = &first;
+    VXA.EndVoicesReading = RecordEndedReads;
+    const int8_t* data = first.data;
+    FreeSampleData(&first);
+    EXPECT_EQ(endedReads.begin, &first);
+    EXPECT_EQ(endedReads.end, &first + 1);
+    EXPECT_EQ(fakeCard.releases, std::vector<const Sample*>{&first});
+    ASSERT_EQ(residentSamples.count, 1);
+    EXPECT_EQ(residentSamples.entries[1], &second);
+    EXPECT_EQ(second.data, data);
+    FreeSampleData(&second);
+    EXPECT_EQ(endedReads.begin, data - kSampleGuard);
+    EXPECT_EQ(residentSamples.count, 0);
+}
+
 // Starting a song on a device with memory of its own uploads the samples
 // before the player takes the interrupt lock: the audio thread would wait
 // for the uploads otherwise.

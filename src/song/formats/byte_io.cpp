@@ -128,10 +128,16 @@ ByteWriter::ByteWriter(platform::DosFile& file) : file_(&file) {
 
 ByteWriter::ByteWriter() = default;
 
+ByteWriter::ByteWriter(Discard) : discard_(true) {}
+
 ByteWriter::~ByteWriter() { Flush(); }
 
 void ByteWriter::Bytes(const void* data, size_t count) {
     if (count == 0) return;
+    if (discard_) {
+        position_ += count;
+        return;
+    }
     auto* bytes = static_cast<const uint8_t*>(data);
     if (!file_) {
         if (position_ + count > memory_.size()) memory_.resize(position_ + count);
@@ -192,6 +198,10 @@ void ByteWriter::Zeros(size_t count) {
 uint64_t ByteWriter::Tell() const { return position_; }
 
 bool ByteWriter::Seek(uint64_t position) {
+    if (discard_) {
+        position_ = position;
+        return true;
+    }
     if (!file_) {
         if (position > memory_.size()) memory_.resize(position);
         position_ = position;

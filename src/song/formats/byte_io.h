@@ -74,6 +74,10 @@ public:
     explicit ByteWriter(platform::DosFile& file);
     // Writes into memory (pattern packing, tests).
     ByteWriter();
+    // Keeps nothing, only the position: for what a write would lose
+    // (--info's counts), which needs no file of gigabytes in memory.
+    enum class Discard { Output };
+    explicit ByteWriter(Discard);
     ~ByteWriter();
 
     ByteWriter(const ByteWriter&) = delete;
@@ -103,9 +107,12 @@ public:
 
     // The memory writer's bytes.
     const std::vector<uint8_t>& Data() const { return memory_; }
+    // Whether the bytes are thrown away: a writer may then skip making them.
+    bool Discarding() const { return discard_; }
 
 private:
     platform::DosFile* file_ = nullptr;
+    bool discard_ = false;
     std::vector<uint8_t> memory_;
     uint64_t position_ = 0;  // logical position, file or memory
     std::vector<uint8_t> pending_;

@@ -7,6 +7,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/formats/sample_limits.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -98,6 +99,8 @@ int ReadChunkedLayout(Sample& sample, ByteReader& file, uint64_t start, const ui
     SetCommonFields(sample, sixteenBit, VolumeOf(voice + 16));
 
     uint32_t valueBytes = sixteenBit ? 2 : 1;
+    if (uint64_t{GetBE32(voice)} + GetBE32(voice + 4) > kMaxSampleFileFrames)
+        return FailLoadAt(LoadNoMemory, kSampleTooLong);
     uint64_t oneShot = uint64_t{GetBE32(voice)} * valueBytes;
     uint64_t repeat = uint64_t{GetBE32(voice + 4)} * valueBytes;
     uint64_t length = std::min(oneShot + repeat, chunks.bodySize);

@@ -254,13 +254,16 @@ struct BlockDecoder {
 
 // Decodes one block of `count` values into out (count values of 1 or 2
 // bytes) from `size` bytes followed by eight more readable ones. False when
-// the block is damaged: it runs out of bits or names an impossible width.
+// the block is damaged: it runs out of bits or names an impossible width;
+// `decoded` counts the values before the damage.
 template <bool Sixteen, bool DoubleDelta>
-bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out) {
+bool DecodeBlock(const uint8_t* data, size_t size, uint32_t count, uint8_t* out, uint32_t& decoded) {
     using Value = std::conditional_t<Sixteen, uint16_t, uint8_t>;
     BlockDecoder<Sixteen, DoubleDelta> decoder{data, static_cast<uint64_t>(size) * 8,
                                                out + static_cast<size_t>(count) * sizeof(Value), {out}};
-    return decoder.Decode();
+    const bool whole = decoder.Decode();
+    decoded = static_cast<uint32_t>(static_cast<size_t>(decoder.cursor.out - out) / sizeof(Value));
+    return whole;
 }
 
 }  // namespace
@@ -282,23 +285,31 @@ ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool double
         std::fill(block.begin() + size, block.end(), uint8_t{0});
         uint8_t* at = out + decoded * valueBytes;
         const uint8_t* bytes = block.data();
-        const bool whole = sixteenBit ? (doubleDelta ? DecodeBlock<true, true>(bytes, size, count, at)
-                                                     : DecodeBlock<true, false>(bytes, size, count, at))
-                                      : (doubleDelta ? DecodeBlock<false, true>(bytes, size, count, at)
-                                                     : DecodeBlock<false, false>(bytes, size, count, at));
-        if (!whole) return ItDecodeResult::Damaged;
+        uint32_t inBlock = 0;
+        const bool whole = sixteenBit ? (doubleDelta ? DecodeBlock<true, true>(bytes, size, count, at, inBlock)
+                                                     : DecodeBlock<true, false>(bytes, size, count, at, inBlock))
+                                      : (doubleDelta ? DecodeBlock<false, true>(bytes, size, count, at, inBlock)
+                                                     : DecodeBlock<false, false>(bytes, size, count, at, inBlock));
+        if (!whole) {
+            // What follows the damage is silence, whatever a run of repeats
+            // stored ahead of it.
+            decoded += inBlock;
+            std::fill(out + decoded * valueBytes, out + static_cast<size_t>(frames) * valueBytes, uint8_t{0});
+            return ItDecodeResult::Damaged;
+        }
         decoded += count;
     }
     return ItDecodeResult::Decoded;
 }
 
 ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
-                                  std::vector<uint8_t>& out) {
+                                  std::vector<uint8_t>& out, uint32_t* intact) {
     const size_t valueBytes = sixteenBit ? 2 : 1;
     out.resize(static_cast<size_t>(frames) * valueBytes);
     uint32_t decoded = 0;
     const ItDecodeResult result = DecodeItCompressed(file, sixteenBit, doubleDelta, frames, out.data(), decoded);
     if (result == ItDecodeResult::Truncated) out.resize(decoded * valueBytes);
+    if (intact) *intact = decoded;
     return result;
 }
 

@@ -17,12 +17,16 @@ enum class ItDecodeResult {
 
 // Decodes `frames` values from the reader's position into out: signed 8-bit
 // values, or signed 16-bit values as little-endian byte pairs. The caller
-// bounds `frames` (every value takes at least one bit of the file).
+// bounds `frames` (every value takes at least one bit of the file). Damaged
+// data keeps the values decoded before the damage, and every value after
+// it is 0 (out holds `frames` values); a file that ends keeps those before.
+// `intact` (may be null) counts the values before the damage or the end.
 ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames,
-                                  std::vector<uint8_t>& out);
+                                  std::vector<uint8_t>& out, uint32_t* intact = nullptr);
 // The same into out[frames * (1 or 2)], which the caller provides (a sample's
 // own buffer, with no copy in between); `decoded` counts the values written:
-// all of them, or those before the file ended.
+// all of them, or those before the file ended or the data was damaged
+// (damaged: the rest of out is 0).
 ItDecodeResult DecodeItCompressed(ByteReader& file, bool sixteenBit, bool doubleDelta, uint32_t frames, uint8_t* out,
                                   uint32_t& decoded);
 

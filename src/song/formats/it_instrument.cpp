@@ -382,9 +382,19 @@ int ReadItiInstrument(ByteReader& file, Instrument& instrument) {
         if (file.Seek(start + samples[s].dataOffset)) read = ReadItSampleData(file, samples[s], data);
         if (read == ItSampleDataResult::Damaged) return LoadError = LoadCorrupted;
         if (read == ItSampleDataResult::Truncated) result = LoadSamplesTruncated;
+        // The first instrument sample made from it loads the data; those at
+        // other keyboard shifts share it.
+        Sample* first = nullptr;
         for (size_t u = 0; u < uses.size(); ++u) {
             if (uses[u].sample != static_cast<int>(s)) continue;
             Sample& sample = instrument.samples[u];
+            if (first) {
+                sample.length = first->length;
+                NormaliseLoop(sample);
+                if (first->data) ShareSampleData(first, &sample);
+                continue;
+            }
+            first = &sample;
             const int flags = SampleDataSigned | ((sample.flags & Sample16Bit) ? SampleData16Bit : 0);
             switch (LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), sample, flags)) {
             case SampleDataResult::Loaded: break;

@@ -1,9 +1,12 @@
 #include "song/formats/it_module.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "song/effect_command.h"
@@ -18,6 +21,7 @@
 #include "song/formats/sample_data_reader.h"
 #include "song/formats/stored_sample_data.h"
 #include "song/play_behaviour.h"
+#include "song/name_text.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -92,6 +96,9 @@ struct ItPattern {
     int rows = kDefaultRows;
     bool present = false;
     std::vector<ItCell> cells;
+    // Another pattern at the same offset, whose cells this one repeats
+    // (decoded once); -1 when the cells are its own.
+    int repeats = -1;
 };
 
 // The channel state of the packing: each channel's last mask and values.
@@ -101,8 +108,13 @@ struct PackingMemory {
 };
 
 // Decodes the packed rows. Returns false when an event runs past the data.
+// A channel named twice in a row keeps its last event, as the grid would:
+// a pattern holds at most a cell per channel and row, however long its rows.
 bool UnpackPattern(const std::vector<uint8_t>& packed, ItPattern& pattern) {
     PackingMemory memory;
+    constexpr size_t kNoCell = SIZE_MAX;
+    size_t cellOfChannel[kChannels];
+    std::fill(std::begin(cellOfChannel), std::end(cellOfChannel), kNoCell);
     size_t position = 0;
     auto next = [&](uint8_t& value) {
         if (position >= packed.size()) return false;
@@ -114,6 +126,7 @@ bool UnpackPattern(const std::vector<uint8_t>& packed, ItPattern& pattern) {
         const uint8_t what = packed[position++];
         if (what == 0) {
             ++row;
+            std::fill(std::begin(cellOfChannel), std::end(cellOfChannel), kNoCell);
             continue;
         }
         const int channel = (what - 1) & (kChannels - 1);
@@ -130,7 +143,12 @@ bool UnpackPattern(const std::vector<uint8_t>& packed, ItPattern& pattern) {
         cell.row = static_cast<uint16_t>(row);
         cell.channel = static_cast<uint8_t>(channel);
         cell.mask = static_cast<uint8_t>((mask | (mask >> 4)) & 0x0F);
-        pattern.cells.push_back(cell);
+        if (cellOfChannel[channel] != kNoCell) {
+            pattern.cells[cellOfChannel[channel]] = cell;
+        } else {
+            cellOfChannel[channel] = pattern.cells.size();
+            pattern.cells.push_back(cell);
+        }
     }
     return true;
 }
@@ -212,6 +230,15 @@ ItHeader ParseHeader(const uint8_t* bytes) {
 }
 
 bool ChannelMuted(const ItHeader& header, int channel) { return header.pan[channel] & kChannelMuted; }
+
+// The tracks a pattern's own events need (at least one): the song's grids
+// are at least that wide.
+int OwnWidth(const ItPattern& pattern, const ItHeader& header) {
+    int width = 1;
+    for (const ItCell& cell : pattern.cells)
+        if (cell.channel < kMaxTracks && !ChannelMuted(header, cell.channel)) width = std::max(width, cell.channel + 1);
+    return width;
+}
 
 // -64..63 from the module's 0..64, its separation and its stereo switch.
 int8_t InitialPanning(const ItHeader& header, int channel) {
@@ -341,37 +368,83 @@ bool ReadInstrumentHeaders(ItLoad& load) {
     return true;
 }
 
+// What reading the patterns may cost, checked before each is decoded: the
+// grids, each counted at the width of its own events (the song's width is
+// at least that), against the pattern budget; and the packed bytes read.
+// Patterns at one offset are decoded once. Distinct patterns lie apart in
+// a file, so their packed bytes add up to less than its size; offsets that
+// enter the same bytes again and again are refused long before the reader
+// has copied them thousands of times.
+struct PatternReading {
+    PatternBudget budget;
+    uint64_t bytesLeft = 0;
+    std::unordered_map<uint32_t, size_t> byOffset;
+};
+
+constexpr char kBeyondBudget[] = "IT: more pattern data than a module can hold";
+
+bool ReadPattern(ItLoad& load, size_t p, PatternReading& reading, std::vector<uint8_t>& packed) {
+    ItPattern& pattern = load.patterns[p];
+    const uint32_t offset = load.patternOffsets[p];
+    // A pattern without offset is 64 empty rows.
+    if (offset == 0) {
+        if (reading.budget.Take(1, pattern.rows)) return true;
+        FailLoadAt(LoadCorrupted, kBeyondBudget);
+        return false;
+    }
+    const auto known = reading.byOffset.find(offset);
+    if (known != reading.byOffset.end()) {
+        const ItPattern& first = load.patterns[known->second];
+        pattern.rows = first.rows;
+        pattern.present = true;
+        pattern.repeats = static_cast<int>(known->second);
+        if (reading.budget.Take(OwnWidth(first, load.header), first.rows)) return true;
+        FailLoadAt(LoadCorrupted, kBeyondBudget);
+        return false;
+    }
+    uint8_t head[kPatternHeaderSize];
+    if (!ReadBlock(*load.file, load.start, offset, head, sizeof head)) {
+        FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
+        return false;
+    }
+    const uint16_t length = GetLE16(head);
+    const int rows = GetLE16(head + 2);
+    if (rows < 1 || rows > kMaxRows) {
+        FailLoadAt(LoadCorrupted, "IT: pattern with an impossible number of rows");
+        return false;
+    }
+    if (length > load.file->Remaining()) {
+        FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
+        return false;
+    }
+    if (length > reading.bytesLeft) {
+        FailLoadAt(LoadCorrupted, "IT: patterns overlap one another");
+        return false;
+    }
+    reading.bytesLeft -= length;
+    packed.resize(length);
+    load.file->Bytes(packed.data(), packed.size());
+    pattern.rows = rows;
+    pattern.present = true;
+    if (!UnpackPattern(packed, pattern)) {
+        FailLoadAt(LoadCorrupted, "IT: pattern data corrupted");
+        return false;
+    }
+    if (!reading.budget.Take(OwnWidth(pattern, load.header), rows)) {
+        FailLoadAt(LoadCorrupted, kBeyondBudget);
+        return false;
+    }
+    reading.byOffset.emplace(offset, p);
+    return true;
+}
+
 bool ReadPatterns(ItLoad& load) {
     std::vector<uint8_t> packed;
+    PatternReading reading;
+    reading.bytesLeft = 2 * load.file->Size();
     load.patterns.resize(load.patternOffsets.size());
-    for (size_t p = 0; p < load.patternOffsets.size(); ++p) {
-        ItPattern& pattern = load.patterns[p];
-        // A pattern without offset is 64 empty rows.
-        if (load.patternOffsets[p] == 0) continue;
-        uint8_t head[kPatternHeaderSize];
-        if (!ReadBlock(*load.file, load.start, load.patternOffsets[p], head, sizeof head)) {
-            FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
-            return false;
-        }
-        const uint16_t length = GetLE16(head);
-        const int rows = GetLE16(head + 2);
-        if (rows < 1 || rows > kMaxRows) {
-            FailLoadAt(LoadCorrupted, "IT: pattern with an impossible number of rows");
-            return false;
-        }
-        if (length > load.file->Remaining()) {
-            FailLoadAt(LoadHeaderTruncated, "IT: pattern data truncated");
-            return false;
-        }
-        packed.resize(length);
-        load.file->Bytes(packed.data(), packed.size());
-        pattern.rows = rows;
-        pattern.present = true;
-        if (!UnpackPattern(packed, pattern)) {
-            FailLoadAt(LoadCorrupted, "IT: pattern data corrupted");
-            return false;
-        }
-    }
+    for (size_t p = 0; p < load.patternOffsets.size(); ++p)
+        if (!ReadPattern(load, p, reading, packed)) return false;
     return true;
 }
 
@@ -451,7 +524,8 @@ bool BuildPatterns(ItLoad& load) {
     song.patternCount = static_cast<uint16_t>(load.patterns.size());
     PatternBudget budget;
     for (size_t p = 0; p < load.patterns.size(); ++p) {
-        const ItPattern& source = load.patterns[p];
+        const ItPattern& own = load.patterns[p];
+        const ItPattern& source = own.repeats >= 0 ? load.patterns[static_cast<size_t>(own.repeats)] : own;
         Pattern& pattern = song.patterns[p];
         pattern.lastRow = static_cast<uint16_t>(source.rows - 1);
         if (!budget.Take(width, source.rows)) {
@@ -539,78 +613,106 @@ std::vector<Sample*> CopiesOf(ItLoad& load, int sample) {
 }
 
 
+// A file that ends within the sample data: a warning, which does not hide
+// one of damaged data.
+void WarnOfTruncation() {
+    if (LoadError != LoadCorrupted) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+}
+
 // Returns false when the load must stop (no memory); a short file only
 // marks the load truncated.
 bool Loaded(SampleDataResult result) {
     switch (result) {
     case SampleDataResult::Loaded: return true;
-    case SampleDataResult::Truncated: FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated"); return true;
+    case SampleDataResult::Truncated: WarnOfTruncation(); return true;
     case SampleDataResult::NoMemory: Fail(LoadNoSampleMemory); return false;
     case SampleDataResult::DeviceError: Fail(LoadNoConventionalMemory); return false;
     }
     return false;
 }
 
-// Plain data goes straight into each instrument sample made from it, as the
-// other readers load theirs.
-bool LoadDirectly(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
-    for (Sample* sample : copies) {
-        load.file->ClearError();
-        if (!load.file->Seek(load.start + header.dataOffset)) {
-            sample->length = 0;
-            NormaliseLoop(*sample);
-            FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-            continue;
-        }
-        if (!Loaded(ReadSampleData(*load.file, *sample, ItSampleStoreFormat(header)))) return false;
+// The other instrument samples made from one sample of the module (at
+// other keyboard shifts) share the first one's data, with its length and
+// loops, which a file that ends early may have cut: a drum kit of one
+// sample on every key holds its data once.
+void ShareWithCopies(const std::vector<Sample*>& copies) {
+    const Sample& first = *copies.front();
+    for (size_t i = 1; i < copies.size(); ++i) {
+        Sample& other = *copies[i];
+        other.length = first.length;
+        other.loopType = first.loopType;
+        other.loopStart = first.loopStart;
+        other.loopEnd = first.loopEnd;
+        other.sustainLoopType = first.sustainLoopType;
+        other.sustainLoopStart = first.sustainLoopStart;
+        other.sustainLoopEnd = first.sustainLoopEnd;
+        if (first.data) ShareSampleData(&first, &other);
     }
+}
+
+// Plain data goes straight into the first instrument sample made from it,
+// as the other readers load theirs.
+bool LoadDirectly(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
+    Sample& first = *copies.front();
+    load.file->ClearError();
+    if (!load.file->Seek(load.start + header.dataOffset)) {
+        first.length = 0;
+        NormaliseLoop(first);
+        WarnOfTruncation();
+    } else if (!Loaded(ReadSampleData(*load.file, first, ItSampleStoreFormat(header)))) {
+        return false;
+    }
+    ShareWithCopies(copies);
     return true;
 }
 
-// Other data is decoded once and given to every instrument sample made from it.
-bool LoadDecoded(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies,
-                 std::vector<uint8_t>& data) {
+// Damaged compressed data keeps what decoded before the damage, silent
+// after it, as other players keep it: the song loads, with a warning that
+// names the sample and a sample counted as lost.
+void WarnOfDamage(const ItSampleHeader& header, size_t index, uint32_t intactFrames) {
+    static char where[160];
+    const std::string name = TerminalText(NameToUtf8(header.name, sizeof header.name));
+    std::snprintf(where, sizeof where, "IT: sample %zu \"%.60s\" damaged: silent after %u of %u frames", index + 1,
+                  name.c_str(), intactFrames, header.length);
+    FailLoadAt(LoadCorrupted, where);
+    ++conversionLosses.samples;
+}
+
+// Other data is decoded into a buffer, then loaded into the first.
+bool LoadDecoded(ItLoad& load, size_t index, const std::vector<Sample*>& copies, std::vector<uint8_t>& data) {
+    const ItSampleHeader& header = load.samples[index];
     load.file->ClearError();
     ItSampleDataResult read = ItSampleDataResult::Truncated;
     data.clear();
-    if (load.file->Seek(load.start + header.dataOffset)) read = ReadItSampleData(*load.file, header, data);
-    if (read == ItSampleDataResult::Damaged) {
-        FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
-        return false;
-    }
-    if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
-    for (Sample* sample : copies) {
-        const int flags = SampleDataSigned | ((sample->flags & Sample16Bit) ? SampleData16Bit : 0);
-        if (!Loaded(LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), *sample, flags))) return false;
-    }
+    uint32_t intact = 0;
+    if (load.file->Seek(load.start + header.dataOffset)) read = ReadItSampleData(*load.file, header, data, &intact);
+    if (read == ItSampleDataResult::Damaged) WarnOfDamage(header, index, intact);
+    if (read == ItSampleDataResult::Truncated) WarnOfTruncation();
+    Sample& first = *copies.front();
+    const int flags = SampleDataSigned | ((first.flags & Sample16Bit) ? SampleData16Bit : 0);
+    if (!Loaded(LoadSampleBytes(data.data(), static_cast<uint32_t>(data.size()), first, flags))) return false;
+    ShareWithCopies(copies);
     return true;
 }
 
-// Compressed data is decoded into the first instrument sample made from it;
-// the others copy its bytes.
-bool LoadInPlace(ItLoad& load, const ItSampleHeader& header, const std::vector<Sample*>& copies) {
+// Compressed data is decoded into the first instrument sample made from it.
+bool LoadInPlace(ItLoad& load, size_t index, const std::vector<Sample*>& copies) {
+    const ItSampleHeader& header = load.samples[index];
     load.file->ClearError();
     Sample& first = *copies.front();
     ItSampleDataResult read = ItSampleDataResult::Truncated;
     SampleDataResult stored = SampleDataResult::Loaded;
+    uint32_t intact = 0;
     if (load.file->Seek(load.start + header.dataOffset)) {
-        read = DecodeItSampleInPlace(*load.file, header, first, stored);
+        read = DecodeItSampleInPlace(*load.file, header, first, stored, &intact);
     } else {
         first.length = 0;
         NormaliseLoop(first);
     }
-    if (read == ItSampleDataResult::Damaged) {
-        FailLoadAt(LoadCorrupted, "IT: compressed sample data damaged");
-        return false;
-    }
-    if (read == ItSampleDataResult::Truncated) FailLoadAt(LoadSamplesTruncated, "IT: sample data truncated");
+    if (read == ItSampleDataResult::Damaged) WarnOfDamage(header, index, intact);
+    if (read == ItSampleDataResult::Truncated) WarnOfTruncation();
     if (!Loaded(stored)) return false;
-    if (copies.size() == 1) return true;
-    const std::vector<uint8_t> bytes = StoredSampleData(first);
-    for (size_t i = 1; i < copies.size(); ++i) {
-        const int flags = SampleDataSigned | ((copies[i]->flags & Sample16Bit) ? SampleData16Bit : 0);
-        if (!Loaded(LoadSampleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), *copies[i], flags))) return false;
-    }
+    ShareWithCopies(copies);
     return true;
 }
 
@@ -621,8 +723,8 @@ bool LoadSampleData(ItLoad& load) {
         if (copies.empty()) continue;
         const ItSampleHeader& header = load.samples[s];
         const bool loaded = ItSampleLoadsDirectly(header)    ? LoadDirectly(load, header, copies)
-                            : ItSampleDecodesInPlace(header) ? LoadInPlace(load, header, copies)
-                                                             : LoadDecoded(load, header, copies, data);
+                            : ItSampleDecodesInPlace(header) ? LoadInPlace(load, s, copies)
+                                                             : LoadDecoded(load, s, copies, data);
         if (!loaded) return false;
     }
     return true;
@@ -661,8 +763,15 @@ Song* ReadLoad(ItLoad& load) {
 }  // namespace
 
 Song* ReadItModule(ByteReader& file) {
-    ItLoad load;
-    load.file = &file;
-    load.start = file.Tell();
-    return ReadLoad(load);
+    // Every allocation is bounded by the file or a budget; should the heap
+    // still refuse one, the reader fails as it does without memory, and
+    // what it built goes with the load.
+    try {
+        ItLoad load;
+        load.file = &file;
+        load.start = file.Tell();
+        return ReadLoad(load);
+    } catch (const std::bad_alloc&) {
+        return Fail(LoadNoConventionalMemory);
+    }
 }

@@ -8,6 +8,7 @@
 #include "song/formats/it_compression.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/formats/sample_limits.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -147,7 +148,8 @@ int ItSampleStoreFormat(const ItSampleHeader& header) {
     return flags;
 }
 
-ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& header, std::vector<uint8_t>& data) {
+ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& header, std::vector<uint8_t>& data,
+                                    uint32_t* intactFrames) {
     data.clear();
     if (!ItSampleHasData(header)) return ItSampleDataResult::Loaded;
     const uint32_t frames = std::min(header.length, kMaxFrames);
@@ -157,8 +159,9 @@ ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& head
     const bool sixteenBit = header.flags & ItSample16Bit;
     const uint64_t possible = file.Remaining() * 8;
     const uint32_t decoded = static_cast<uint32_t>(std::min<uint64_t>(frames, possible));
-    ItDecodeResult result =
-        DecodeItCompressed(file, sixteenBit, header.convert & ItConvertDelta, decoded, data);
+    uint32_t intact = 0;
+    ItDecodeResult result = DecodeItCompressed(file, sixteenBit, header.convert & ItConvertDelta, decoded, data, &intact);
+    if (intactFrames) *intactFrames = intact;
     if (result == ItDecodeResult::Damaged) return ItSampleDataResult::Damaged;
     if (result == ItDecodeResult::Truncated || decoded < frames) return ItSampleDataResult::Truncated;
     return ItSampleDataResult::Loaded;
@@ -169,7 +172,7 @@ bool ItSampleDecodesInPlace(const ItSampleHeader& header) {
 }
 
 ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader& header, Sample& sample,
-                                         SampleDataResult& stored) {
+                                         SampleDataResult& stored, uint32_t* intactFrames) {
     stored = SampleDataResult::Loaded;
     const uint32_t valueBytes = ValueBytes(header);
     const uint32_t frames = ItSampleHasData(header) ? std::min(header.length, kMaxFrames) : 0;
@@ -190,18 +193,20 @@ ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader&
     uint32_t decoded = 0;
     const ItDecodeResult result = DecodeItCompressed(file, header.flags & ItSample16Bit, header.convert & ItConvertDelta,
                                                      decodable, reinterpret_cast<uint8_t*>(sample.data), decoded);
-    if (result != ItDecodeResult::Decoded) {
-        if (result == ItDecodeResult::Damaged) decoded = 0;
+    if (intactFrames) *intactFrames = decoded;
+    // Damaged data keeps its length, silent after the damage.
+    if (result == ItDecodeResult::Truncated) {
         sample.length = decoded * valueBytes;
         NormaliseLoop(sample);
         if (decoded == 0) {
             FreeSample(sample);
-            return result == ItDecodeResult::Damaged ? ItSampleDataResult::Damaged : ItSampleDataResult::Truncated;
+            return ItSampleDataResult::Truncated;
         }
     }
     const int flags = SampleDataSigned | ((header.flags & ItSample16Bit) ? SampleData16Bit : 0);
     ConvertSampleData(&sample, flags);
     FinishSampleData(&sample);
+    if (result == ItDecodeResult::Damaged) return ItSampleDataResult::Damaged;
     return result == ItDecodeResult::Decoded ? cut : ItSampleDataResult::Truncated;
 }
 
@@ -213,6 +218,7 @@ int ReadItsSample(Sample& sample, ByteReader& file) {
     if (!header.tagged) return LoadError = LoadBadFormat;
     std::memcpy(sample.name, header.name, sizeof header.name);
     if (!ItSampleHasData(header)) return LoadError = LoadOk;
+    if (header.length > kMaxSampleFileFrames) return FailLoadAt(LoadNoMemory, kSampleTooLong);
     ApplyItSampleHeader(header, 0, sample);
     if (!file.Seek(start + header.dataOffset)) {
         FreeSample(sample);

@@ -69,8 +69,11 @@ int ItSampleStoreFormat(const ItSampleHeader& header);
 // Reads the header's data from the reader's position as one channel: signed
 // 8-bit values, or signed 16-bit values in little-endian byte pairs; of
 // stereo data the left channel. On Truncated, data holds the whole frames
-// the file still had.
-ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& header, std::vector<uint8_t>& data);
+// the file still had; on Damaged (compressed data), every frame, silent
+// from the damage on. `intactFrames` (may be null) counts the frames
+// before the damage or the end.
+ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& header, std::vector<uint8_t>& data,
+                                    uint32_t* intactFrames = nullptr);
 
 // Whether the header's data is compressed and can be decoded straight into
 // a sample's store buffer, with no buffer in between: only through the
@@ -78,10 +81,12 @@ ItSampleDataResult ReadItSampleData(ByteReader& file, const ItSampleHeader& head
 bool ItSampleDecodesInPlace(const ItSampleHeader& header);
 // Decodes the header's compressed data from the reader's position into the
 // sample's own buffer and finishes it there as a load from a file does. The
-// sample is cut to the values the file holds (Truncated) and holds no data
-// when Damaged or when the store failed; `stored` tells how the store fared.
+// sample is cut to the values the file holds (Truncated), keeps its length
+// silent from the damage on (Damaged), and holds no data when the store
+// failed; `stored` tells how the store fared, `intactFrames` (may be null)
+// counts the frames before the damage or the end.
 ItSampleDataResult DecodeItSampleInPlace(ByteReader& file, const ItSampleHeader& header, Sample& sample,
-                                         SampleDataResult& stored);
+                                         SampleDataResult& stored, uint32_t* intactFrames = nullptr);
 
 // The ".ITS" reader: (sample, file) -> LoadError code. On failure the sample
 // holds no data.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -122,7 +123,14 @@ Song* RunReader(const ModuleLoaderEntry& entry, ByteReader& file) {
     file.ClearError();
     LoadError = LoadOk;
     LoadErrorWhere = "";
-    return entry.reader(file);
+    // Readers bound what a file may ask for; a heap that still refuses an
+    // allocation fails the load, never the program.
+    try {
+        return entry.reader(file);
+    } catch (const std::bad_alloc&) {
+        FailLoadAt(LoadNoConventionalMemory, "");
+        return nullptr;
+    }
 }
 
 // Tries every reader whose signature the file carries, in table order, except

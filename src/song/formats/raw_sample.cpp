@@ -6,14 +6,12 @@
 
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
+#include "song/formats/sample_limits.h"
 #include "song/formats/stored_sample_data.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
 namespace {
-
-// Largest length the store's allocation (data, guard and tail) can describe.
-constexpr uint64_t kMaxRawLength = UINT32_MAX - kSampleAllocationExtra;
 
 // Unsigned data read as signed jumps by about 256 at every crossing of the
 // middle; the reading with the smaller total step is the data's own.
@@ -40,7 +38,8 @@ int ReadRawSample(Sample& sample, ByteReader& file) {
     sample.loopType = LoopOff;
     sample.flags = 0;
     uint64_t remaining = file.Remaining();
-    if (remaining > kMaxRawLength) return LoadError = LoadNoMemory;
+    // Raw data states no length: the file's is the sample's (8-bit frames).
+    if (remaining > kMaxSampleFileFrames) return FailLoadAt(LoadNoMemory, kSampleTooLong);
     sample.length = static_cast<uint32_t>(remaining);
     sample.loopEnd = sample.length;
     NormaliseLoop(sample);

@@ -6,6 +6,7 @@
 
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
+#include "song/formats/sample_limits.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -114,6 +115,7 @@ int ReadS3iSample(Sample& sample, ByteReader& file) {
     if (header.type != S3mSampleDigital) return LoadError = LoadNotSupported;
     std::memcpy(sample.name, header.name, sizeof header.name);
     if (header.length == 0) return LoadError = LoadOk;
+    if (header.length > kMaxSampleFileFrames) return FailLoadAt(LoadNoMemory, kSampleTooLong);
     ApplyS3mSampleHeader(header, sample);
     if (!file.Seek(start + header.dataOffset)) {
         // Nothing of the data is in the file.

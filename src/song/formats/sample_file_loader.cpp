@@ -1,6 +1,7 @@
 #include "song/formats/sample_file_loader.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -79,10 +80,20 @@ void Reset(Sample& sample, const Sample& initial) {
     sample = initial;
 }
 
+// A heap that refuses an allocation fails the load, never the program.
+template <typename Read>
+int WithoutMemoryFailure(Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return LoadError = LoadNoMemory;
+    }
+}
+
 int ReadWith(const SampleLoaderEntry& entry, Sample& sample, ByteReader& file) {
     Sample initial = sample;
     LoadError = LoadOk;
-    int result = entry.reader(sample, file);
+    int result = WithoutMemoryFailure([&] { return entry.reader(sample, file); });
     if (result != LoadOk) Reset(sample, initial);
     return result;
 }
@@ -106,6 +117,7 @@ void ClearInstrument(Instrument& instrument) {
 
 int LoadSampleFile(Sample& sample, const char* path) {
     ForgetSampleClipping();
+    LoadErrorWhere = "";
     FileNameParts parts = SplitFileName(path);
     if (!parts.extension.empty()) {
         platform::ScopedDosFile open(path);
@@ -129,6 +141,7 @@ int LoadSampleFile(Sample& sample, const char* path) {
 
 int LoadInstrumentFile(Instrument& instrument, const char* path) {
     ForgetSampleClipping();
+    LoadErrorWhere = "";
     ClearInstrument(instrument);
     {
         platform::ScopedDosFile open(path);
@@ -138,7 +151,7 @@ int LoadInstrumentFile(Instrument& instrument, const char* path) {
             file.Seek(0);
             file.ClearError();
             LoadError = LoadOk;
-            if (reader(file, instrument) == LoadOk) return Finish(LoadOk);
+            if (WithoutMemoryFailure([&] { return reader(file, instrument); }) == LoadOk) return Finish(LoadOk);
             ClearInstrument(instrument);
         }
     }

@@ -9,6 +9,7 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/formats/sample_limits.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
@@ -54,8 +55,11 @@ int64_t SourceRead(void* context, void* into, int64_t bytes) {
 }
 
 int16_t ToSixteenBits(float value) {
+    // A value that is no number holds no sound: silence, not a full-scale
+    // click. Infinities are beyond full scale like any other.
+    if (std::isnan(value)) return 0;
     const float scaled = std::nearbyint(value * 32768.0f);
-    if (!(scaled >= -32768.0f)) {  // NaN too
+    if (scaled < -32768.0f) {
         ++clippedValues;
         return -32768;
     }
@@ -76,7 +80,7 @@ int DecodeAll(platform::SoundFileReader* reader, int channels, std::vector<uint8
         const int64_t got = platform::ReadSoundFrames(reader, block.data(), kBlockFrames);
         if (got < 0) return frames == 0 ? LoadCorrupted : LoadSamplesTruncated;
         if (got == 0) return LoadOk;
-        if (frames + static_cast<uint64_t>(got) > kMaxDecodedSampleFrames) return LoadNoMemory;
+        if (frames + static_cast<uint64_t>(got) > kMaxDecodedSampleFrames) return FailLoadAt(LoadNoMemory, kSampleTooLong);
         frames += static_cast<uint64_t>(got);
         for (int64_t i = 0; i < got * channels; ++i) {
             const auto value = static_cast<uint16_t>(ToSixteenBits(block[static_cast<size_t>(i)]));
@@ -144,6 +148,10 @@ int ReadSoundFileSample(Sample& sample, ByteReader& file) {
     if (info.channels != 1 && info.channels != 2) {
         platform::CloseSoundFileReader(reader);
         return LoadError = LoadNotSupported;
+    }
+    if (!SampleFileRateUsable(static_cast<uint64_t>(std::max(info.rate, 0)))) {
+        platform::CloseSoundFileReader(reader);
+        return FailLoadAt(LoadCorrupted, kSampleRateImpossible);
     }
     std::vector<uint8_t> bytes;
     const int decoded = DecodeAll(reader, info.channels, bytes);

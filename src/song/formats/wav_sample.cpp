@@ -6,12 +6,15 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_data_reader.h"
+#include "song/formats/sample_limits.h"
 #include "song/sample_memory.h"
 #include "song/song.h"
 
 namespace {
 
 constexpr size_t kHeaderSize = 36;
+// The RIFF and data sizes of a WAV stream, which its writer could not know.
+constexpr uint32_t kStreamedWavSize = 0xFFFFFFFF;
 // The "data" chunk is looked for in this many bytes after the header.
 constexpr size_t kSearchWindow = 64;
 constexpr uint16_t kFormatPcm = 1;
@@ -28,7 +31,16 @@ int Fail(Sample& sample, uint8_t code) {
     return LoadError = code;
 }
 
-// What the reader needs of a file: its format and where its data lies.
+// The first loop of a sampler chunk ("smpl"), as the chunk states it.
+struct WavLoop {
+    bool present = false;
+    uint32_t type = 0;  // 0 forward, 1 forward and backward, 2 backward
+    uint32_t start = 0;
+    uint32_t last = 0;  // the loop's last frame
+};
+
+// What the reader needs of a file: its format, where its data lies, and
+// the loop of its sampler chunk.
 struct WavLayout {
     uint16_t coding = 0;
     uint16_t channels = 0;
@@ -37,43 +49,69 @@ struct WavLayout {
     uint16_t subFormat = 0;  // the coding inside an extensible format chunk
     uint64_t dataStart = 0;
     uint32_t dataLength = 0;
+    WavLoop loop;
 };
 
 constexpr size_t kRiffHeaderSize = 12;
 constexpr uint32_t kFormatFieldsSize = 16;
 constexpr uint32_t kSubFormatAt = 24;  // in an extensible format chunk
+// The sampler chunk: 36 bytes of fields, the loop count at 28, then loops
+// of 24 bytes (type at 4, start at 8, last frame at 12).
+constexpr uint32_t kSamplerFieldsSize = 36;
+constexpr uint32_t kSamplerLoopSize = 24;
+constexpr uint32_t kSamplerLoopCountAt = 28;
 
-// Walks the RIFF chunks after the 12-byte file header for "fmt " and
-// "data", every step bounded by the file. False when either is missing or a
-// chunk's size runs past the end before both were seen.
+void ReadFormat(ByteReader& file, uint32_t size, WavLayout& layout) {
+    uint8_t fields[kSubFormatAt + 2] = {};
+    file.Bytes(fields, std::min<size_t>(size, sizeof fields));
+    layout.coding = GetLE16(fields);
+    layout.channels = GetLE16(fields + 2);
+    layout.rate = GetLE32(fields + 4);
+    layout.bits = GetLE16(fields + 14);
+    if (size >= sizeof fields) layout.subFormat = GetLE16(fields + kSubFormatAt);
+}
+
+void ReadSamplerLoop(ByteReader& file, uint32_t size, WavLayout& layout) {
+    if (size < kSamplerFieldsSize + kSamplerLoopSize) return;
+    uint8_t fields[kSamplerFieldsSize + kSamplerLoopSize];
+    if (!file.Bytes(fields, sizeof fields) || GetLE32(fields + kSamplerLoopCountAt) == 0) return;
+    const uint8_t* loop = fields + kSamplerFieldsSize;
+    layout.loop.present = true;
+    layout.loop.type = GetLE32(loop + 4);
+    layout.loop.start = GetLE32(loop + 8);
+    layout.loop.last = GetLE32(loop + 12);
+}
+
+// Walks the RIFF chunks after the 12-byte file header for "fmt ", "data"
+// and "smpl", every step bounded by the file. False when the format or the
+// data is missing or a chunk's size runs past the end before both were
+// seen. The data of a stream (its size unknown: 0xFFFFFFFF) or one whose
+// size runs past the end is the last chunk looked at.
 bool WalkChunks(ByteReader& file, uint64_t start, WavLayout& layout) {
-    bool haveFormat = false;
+    bool haveFormat = false, haveData = false;
     uint64_t at = start + kRiffHeaderSize;
     while (file.Seek(at) && file.Remaining() >= 8) {
         uint8_t tag[4];
         file.Bytes(tag, 4);
         uint32_t size = file.U32();
         uint64_t body = file.Tell();
-        if (std::memcmp(tag, "data", 4) == 0) {
+        if (std::memcmp(tag, "data", 4) == 0 && !haveData) {
             if (!haveFormat) return false;
             layout.dataStart = body;
             layout.dataLength = size;
-            return true;
-        }
-        if (size > file.Remaining()) return false;
-        if (std::memcmp(tag, "fmt ", 4) == 0 && size >= kFormatFieldsSize) {
-            uint8_t fields[kSubFormatAt + 2] = {};
-            file.Bytes(fields, std::min<size_t>(size, sizeof fields));
-            layout.coding = GetLE16(fields);
-            layout.channels = GetLE16(fields + 2);
-            layout.rate = GetLE32(fields + 4);
-            layout.bits = GetLE16(fields + 14);
-            if (size >= sizeof fields) layout.subFormat = GetLE16(fields + kSubFormatAt);
+            haveData = true;
+            if (size == kStreamedWavSize || size > file.Remaining()) return true;
+        } else if (size > file.Remaining()) {
+            return haveData;
+        } else if (std::memcmp(tag, "fmt ", 4) == 0 && size >= kFormatFieldsSize && !haveFormat) {
+            ReadFormat(file, size, layout);
             haveFormat = true;
+        } else if (std::memcmp(tag, "smpl", 4) == 0 && !layout.loop.present) {
+            ReadSamplerLoop(file, size, layout);
         }
         at = body + size + (size & 1);  // chunks are padded to even sizes
     }
-    return false;
+    return haveData;
 }
 
 // Files whose chunks do not walk: the format at its usual place after the
@@ -101,6 +139,19 @@ int ReadFixedLayout(ByteReader& file, uint64_t start, const uint8_t* header, Wav
     return LoadOk;
 }
 
+// The loop in the units of the sample once it is mono, as the sound file
+// library reports it (its end the frame after the last): a forward loop
+// for forward and backward types, both ways for type 1.
+void TakeLoop(const WavLoop& loop, uint32_t frames, uint32_t valueBytes, Sample& sample) {
+    if (!loop.present || loop.type > 2) return;
+    const uint32_t start = std::min(loop.start, frames);
+    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{loop.last} + 1, frames));
+    if (end <= start) return;
+    sample.loopType = loop.type == 1 ? LoopPingPong : LoopForward;
+    sample.loopStart = start * valueBytes;
+    sample.loopEnd = end * valueBytes;
+}
+
 }  // namespace
 
 int ReadWavSample(Sample& sample, ByteReader& file) {
@@ -121,20 +172,29 @@ int ReadWavSample(Sample& sample, ByteReader& file) {
         return LoadError = LoadNotSupported;
     bool pcm = layout.coding == kFormatPcm || (layout.coding == kFormatExtensible && layout.subFormat == kFormatPcm);
     if (!pcm) return LoadError = LoadNotSupported;
-    if (layout.rate == 0) return LoadError = LoadCorrupted;
+    if (!SampleFileRateUsable(layout.rate)) return FailLoadAt(LoadCorrupted, kSampleRateImpossible);
     if (found != LoadOk) return LoadError = static_cast<uint8_t>(found);
+
+    file.ClearError();
+    file.Seek(layout.dataStart);
+    bool sixteenBit = layout.bits == 16;
+    uint32_t valueBytes = sixteenBit ? 2u : 1u;
+    uint32_t frameBytes = layout.channels * valueBytes;
+    // A stream's data, whose size the writer could not know, runs to the
+    // end of the file (as vexo --render=/dev/stdout writes it).
+    const uint64_t dataBytes = layout.dataLength == kStreamedWavSize ? file.Remaining() : layout.dataLength;
+    if (dataBytes / frameBytes > kMaxSampleFileFrames) return FailLoadAt(LoadNoMemory, kSampleTooLong);
 
     sample.frequency = layout.rate;
     sample.baseNote = 48;
     ComputeSampleTuning(sample);
     sample.defaultVolume = 64;
     sample.loopType = LoopOff;
-
-    file.Seek(layout.dataStart);
-    bool sixteenBit = layout.bits == 16;
-    uint32_t frameBytes = layout.channels * (sixteenBit ? 2u : 1u);
+    sample.loopStart = sample.loopEnd = 0;
     sample.flags = (sixteenBit ? Sample16Bit : 0) | (layout.channels == 2 ? SampleStereo : 0);
-    sample.length = layout.dataLength - layout.dataLength % frameBytes;
+    sample.length = static_cast<uint32_t>(dataBytes - dataBytes % frameBytes);
+    const uint32_t frames = sample.length / frameBytes;
+    TakeLoop(layout.loop, frames, valueBytes, sample);
     NormaliseLoop(sample);
     switch (ReadSampleData(file, sample, sixteenBit ? SampleDataSigned | SampleData16Bit : 0)) {
     case SampleDataResult::Loaded: return LoadError = LoadOk;

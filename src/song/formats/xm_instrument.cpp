@@ -244,6 +244,11 @@ uint8_t TrueByte(const Sample& sample, uint32_t index) {
 // needed.
 void WriteDeltaData(ByteWriter& file, const Sample& sample) {
     if (StoredSampleLength(sample) == 0) return;
+    // Bytes nobody keeps need no coding: as many as the data.
+    if (file.Discarding()) {
+        file.Seek(file.Tell() + sample.length);
+        return;
+    }
     uint8_t chunk[4096];
     size_t used = 0;
     auto put = [&](uint8_t byte) {
@@ -328,7 +333,7 @@ void XmTuningOf(const Sample& sample, int& relativeNote, int& finetune) {
 
 namespace {
 
-int ReadXmInstrumentParts(ByteReader& file, Instrument& instrument) {
+int ReadXmInstrumentParts(ByteReader& file, Instrument& instrument, bool& headerShort) {
     uint64_t start = file.Tell();
     uint8_t head[kInstrumentHeadSize] = {};
     // An instrument without samples may end after its sample count.
@@ -337,6 +342,7 @@ int ReadXmInstrumentParts(ByteReader& file, Instrument& instrument) {
     CopyTextField(instrument.name, sizeof instrument.name, head + 4, kNameFieldSize);
     instrument.flags |= UseSamplePanning;
     uint16_t samples = GetLE16(head + 27);
+    headerShort = instrumentSize < (samples == 0 ? kSampleCountEnd : kInstrumentHeadSize);
     if (samples == 0) {
         // The next instrument starts where the size says; a size beyond the
         // file would have it read from this one's bytes.
@@ -390,8 +396,10 @@ int ReadXiInstrumentParts(ByteReader& file, Instrument& instrument) {
 
 }  // namespace
 
-int ReadXmInstrument(ByteReader& file, Instrument& instrument) {
-    int result = ReadXmInstrumentParts(file, instrument);
+int ReadXmInstrument(ByteReader& file, Instrument& instrument, bool* headerShort) {
+    bool shortHeader = false;
+    int result = ReadXmInstrumentParts(file, instrument, shortHeader);
+    if (headerShort) *headerShort = shortHeader;
     DropLengthsWithoutData(instrument);
     return result;
 }

@@ -23,7 +23,10 @@ constexpr int kXmMapNotes = 96;
 
 // One instrument of an XM module with its sample headers and data, from the
 // reader's position into a zeroed record. Returns 0 or the error code.
-int ReadXmInstrument(ByteReader& file, Instrument& instrument);
+// `headerShort` (may be null) is set when the header states a size shorter
+// than its own fixed fields: the next one is then read from inside it, as
+// the size says, which a file only does when it is damaged.
+int ReadXmInstrument(ByteReader& file, Instrument& instrument, bool* headerShort = nullptr);
 // The instrument part of an XM module. averagePanning (-64..64) stands in for
 // the samples' own panning when the instrument does not use it. At most 16
 // samples are written. Returns 0, or -1 with LoadError set.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -156,6 +157,21 @@ int ReadPattern(ByteReader& file, Pattern& pattern, int width, PatternBudget& bu
     return UnpackEvents(packed.data(), packedSize, pattern.events, eventCount);
 }
 
+// Trackers that extend the format write chunks after the last instrument:
+// a song message ("text"), MIDI settings, pattern, channel and plugin
+// names, extended instrument and song properties. They are none of the
+// damage that leaves bytes unread.
+bool StartsWithExtension(ByteReader& file) {
+    uint8_t tag[4] = {};
+    const uint64_t at = file.Tell();
+    const bool read = file.Remaining() >= 4 && file.Bytes(tag, 4);
+    file.Seek(at);
+    if (!read) return false;
+    for (const char* known : {"text", "MIDI", "PNAM", "CNAM", "CHFX", "XTPM", "STPM"})
+        if (std::memcmp(tag, known, 4) == 0) return true;
+    return tag[0] == 'F' && tag[1] == 'X' && std::isdigit(tag[2]) && std::isdigit(tag[3]);
+}
+
 const char* PatternFailure(int error, const PatternBudget& budget) {
     if (budget.Used() > kMaxPatternEventBytes) return "XM: more pattern data than a module can hold";
     if (error == LoadHeaderTruncated) return "XM: pattern data truncated";
@@ -247,6 +263,7 @@ Song* ReadXmModule(ByteReader& file) {
     // The format holds at most 128 instruments; the first 128 of a larger
     // count are read and the load reported as damaged.
     const int instruments = std::min<int>(instrumentCount, kXmMaxInstruments);
+    int firstShortHeader = 0;  // from 1
     if (instruments > 0) {
         song->instruments = new (std::nothrow) Instrument[instruments];
         if (!song->instruments) {
@@ -256,15 +273,29 @@ Song* ReadXmModule(ByteReader& file) {
         std::memset(static_cast<void*>(song->instruments), 0, sizeof(Instrument) * instruments);
         song->instrumentCount = instruments;
         for (int i = 0; i < instruments; ++i) {
-            if (ReadXmInstrument(file, song->instruments[i]) != 0) {
+            bool headerShort = false;
+            if (ReadXmInstrument(file, song->instruments[i], &headerShort) != 0) {
                 LoadErrorWhere = LoadError == LoadSamplesTruncated ? "XM: instrument or sample data truncated"
                                                                    : "XM: instrument data corrupted";
                 return song;
             }
+            if (headerShort && firstShortHeader == 0) firstShortHeader = i + 1;
         }
     }
     if (instrumentCount > kXmMaxInstruments) {
         FailLoadAt(LoadCorrupted, "XM: more than 128 instruments");
+        return song;
+    }
+    // What the instruments leave of the file is read no more: the song
+    // loads, with a warning, unless it is a tracker's extension.
+    if (firstShortHeader != 0 || (file.Remaining() > 0 && !StartsWithExtension(file))) {
+        static char where[96];
+        if (firstShortHeader != 0)
+            std::snprintf(where, sizeof where, "XM: instrument %d's header is shorter than its fields", firstShortHeader);
+        else
+            std::snprintf(where, sizeof where, "XM: %llu bytes after the last instrument left unread",
+                          static_cast<unsigned long long>(file.Remaining()));
+        FailLoadAt(LoadCorrupted, where);
         return song;
     }
     Fail(LoadOk);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "song/formats/byte_io.h"
@@ -94,6 +96,32 @@ TEST(ItCompression, DamagedAndTruncatedStreamsAreToldApart) {
     cut.resize(cut.size() - 1);  // the block's bytes run past the file
     EXPECT_EQ(Decode(cut, false, false, 4, out), ItDecodeResult::Truncated);
     EXPECT_EQ(Decode({}, true, false, 1, out), ItDecodeResult::Truncated);
+}
+
+// Damage keeps the values before it and silences every value after it,
+// whatever a run of repeats had stored ahead (eight copies at a time).
+TEST(ItCompression, DamagedStreamsKeepTheValuesBeforeTheDamage) {
+    Bits bits;
+    bits.Put(5, 9);          // 5
+    bits.Put(0x100 | 0, 9);  // to width 1
+    bits.Put(0, 1);          // a repeat: 5 (stored eight times over)
+    bits.Put(1, 1);          // a change...
+    bits.Put(0, 3);          // ...to width 2
+    bits.Put(1, 2);          // 6
+    bits.Put(1, 2);          // 7; the last byte's 5 bits left: 7, 7 and the
+                             // bits run out before the 100 values stated
+    const std::vector<uint8_t> block = bits.Block();
+    ByteReader reader(block.data(), block.size());
+    std::vector<uint8_t> out;
+    uint32_t intact = 0;
+    ASSERT_EQ(DecodeItCompressed(reader, false, false, 100, out, &intact), ItDecodeResult::Damaged);
+    EXPECT_EQ(intact, 6u);
+    // Sized once and filled in place: GCC 12 takes growing a vector here
+    // for a write out of bounds.
+    std::vector<uint8_t> want(100, 0);
+    const uint8_t kept[] = {5, 5, 6, 7, 7, 7};
+    std::copy(std::begin(kept), std::end(kept), want.begin());
+    EXPECT_EQ(out, want);
 }
 
 }  // namespace

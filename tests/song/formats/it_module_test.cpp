@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -400,7 +401,7 @@ TEST(ItSamples, StereoDataKeepsItsLeftChannelAndIsCounted) {
 
 // Module-level: compressed data that ends with the file is a truncation,
 // compressed data that cannot be decoded is damage.
-TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
+TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesKeepWhatDecoded) {
     std::vector<int> values;
     for (int i = 0; i < 100; ++i) values.push_back((i * 37) % 256);
     for (bool doubleDelta : {false, true}) {
@@ -423,12 +424,22 @@ TEST(ItSamples, CompressedSamplesLoadAndDamagedOnesFailTheModule) {
         ASSERT_NE(song, nullptr);
         EXPECT_EQ(LoadError, LoadSamplesTruncated);
 
+        // Damaged data loads as other players load it: what decoded before
+        // the damage, silence after it, a warning naming the sample and the
+        // sample counted as lost.
         ItFile damaged = file;
-        damaged.samples[0].data[2] = 0xFF;  // the first value: a width change to 0
-        damaged.samples[0].data[3] = 0xFF;
+        damaged.samples[0].name = "snare\x1b]0;x\x07";
+        damaged.samples[0].data[2 + 48 * 9 / 8] = 0xFF;  // value 48 (9 bits each): a width change to 0
+        damaged.samples[0].data[3 + 48 * 9 / 8] = 0xFF;
+        ResetConversionLosses();
         song = Load(damaged.Bytes());
-        EXPECT_EQ(song, nullptr);
+        ASSERT_NE(song, nullptr);
         EXPECT_EQ(LoadError, LoadCorrupted);
+        EXPECT_STREQ(LoadErrorWhere, "IT: sample 1 \"snare\\x1b]0;x\\x07\" damaged: silent after 48 of 100 frames");
+        EXPECT_EQ(conversionLosses.samples, 1u);
+        std::vector<uint8_t> kept(want.size(), 0);
+        std::copy(want.begin(), want.begin() + 48, kept.begin());
+        EXPECT_EQ(DataOf(song->instruments[0].samples[0]), kept);
     }
 }
 

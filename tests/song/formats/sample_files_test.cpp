@@ -8,10 +8,12 @@
 
 #include "song/formats/byte_io.h"
 #include "song/formats/it_file_builder.h"
+#include "song/formats/it_sample.h"
 #include "song/formats/iff_sample.h"
 #include "song/formats/load_error.h"
 #include "song/formats/raw_sample.h"
 #include "song/formats/s3i_sample.h"
+#include "song/formats/sample_limits.h"
 #include "song/formats/sample_file_loader.h"
 #include "song/formats/stereo_sample.h"
 #include "song/formats/wav_sample.h"
@@ -367,6 +369,78 @@ TEST(S3iReader, ReadsOneSample) {
 }
 
 class SampleFiles : public TempFileTest {};
+
+// A WAV written into a pipe (as vexo --render=/dev/stdout writes it) states
+// both sizes as 0xFFFFFFFF: its data runs to the end of the file, in whole
+// frames.
+TEST(WavReader, AStreamsDataRunsToTheEndOfTheFile) {
+    WavLayout stream;
+    stream.channels = 2;
+    stream.bits = 16;
+    stream.rate = 44100;
+    stream.data.assign(4007, 0);  // 1001 frames and three stray bytes
+    for (size_t i = 0; i < stream.data.size(); ++i) stream.data[i] = static_cast<uint8_t>(i * 7);
+    stream.statedLength = 0xFFFFFFFF;
+    std::vector<uint8_t> bytes = MakeWav(stream);
+    PutLE32(&bytes[4], 0xFFFFFFFF);
+    Sample sample;
+    ASSERT_EQ(ReadWith(ReadWavSample, bytes, sample), LoadOk);
+    EXPECT_EQ(sample.length, 4004u);
+    EXPECT_EQ(sample.flags, Sample16Bit | SampleStereo);
+    EXPECT_EQ(static_cast<uint8_t>(sample.data[4003]), static_cast<uint8_t>(4003 * 7));
+    FreeSample(sample);
+}
+
+// One cap on the length of every sample file (32 M frames, what the sound
+// file library's path decodes at most) and one range of rates (1 Hz to
+// 1 MHz): beyond them the reader's error, found before the data is read.
+TEST(SampleFileLimits, LengthsBeyondTheCapAndImpossibleRatesAreTheReadersError) {
+    using Reader = int (*)(Sample&, ByteReader&);
+    const uint32_t beyond = kMaxSampleFileFrames + 1;
+    WavLayout longWav;
+    longWav.statedLength = beyond;
+    WavLayout longWav16 = longWav;
+    longWav16.bits = 16;
+    longWav16.statedLength = 2 * int64_t{beyond};
+    WavLayout fastWav;
+    fastWav.rate = 0xFFFFFFFF;
+    WavLayout justTooFast;
+    justTooFast.rate = 1000001;
+    WavLayout fastest;
+    fastest.rate = 1000000;
+    it_test::SampleRecipe its = it_test::SampleRecipe::Of({1, 2, 3});
+    its.length = beyond;
+    const struct {
+        const char* what;
+        Reader reader;
+        std::vector<uint8_t> bytes;
+        uint8_t error;
+        const char* where;
+    } cases[] = {
+        {"WAV of 8 bits", ReadWavSample, MakeWav(longWav), LoadNoMemory, kSampleTooLong},
+        {"WAV of 16 bits", ReadWavSample, MakeWav(longWav16), LoadNoMemory, kSampleTooLong},
+        {"WAV at 0xFFFFFFFF Hz", ReadWavSample, MakeWav(fastWav), LoadCorrupted, kSampleRateImpossible},
+        {"WAV at 1000001 Hz", ReadWavSample, MakeWav(justTooFast), LoadCorrupted, kSampleRateImpossible},
+        {"WAV at 1 MHz", ReadWavSample, MakeWav(fastest), LoadOk, ""},
+        {"IFF", ReadIffSample, MakeIff("8SVX", beyond - 100, 100, 32, 0x10000, {1, 2}), LoadNoMemory, kSampleTooLong},
+        {"S3I", ReadS3iSample, MakeS3i(1, beyond, {1, 2}), LoadNoMemory, kSampleTooLong},
+        {"ITS", ReadItsSample, it_test::ItsBytes(its), LoadNoMemory, kSampleTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadErrorWhere = "";
+        Sample sample;
+        EXPECT_EQ(ReadWith(c.reader, c.bytes, sample), c.error);
+        EXPECT_STREQ(LoadErrorWhere, c.where);
+        EXPECT_EQ(sample.data != nullptr, c.error == LoadOk);
+        FreeSample(sample);
+    }
+    // Raw data states no length: the file's own is held to the cap.
+    const std::vector<uint8_t> raw(kMaxSampleFileFrames + 1);
+    Sample sample;
+    EXPECT_EQ(ReadWith(ReadRawSample, raw, sample), LoadNoMemory);
+    EXPECT_EQ(sample.data, nullptr);
+}
 
 TEST_F(SampleFiles, ReaderIsChosenByExtensionOrByTrying) {
     std::vector<uint8_t> wav = MakeWav(WavLayout{});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "song/formats/byte_io.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_file_loader.h"
+#include "song/formats/sample_limits.h"
 #include "song/formats/sound_file_sample.h"
 #include "song/formats/stereo_sample.h"
+#include "song/formats/wav_sample.h"
 #include "song/song.h"
 #include "song/song_fixtures.h"
 
@@ -31,7 +34,23 @@ struct WideWav {
     std::vector<uint8_t> data;
     bool loop = false;
     uint32_t loopType = 0, loopStart = 0, loopLast = 0;  // the last frame, as the chunk states it
+    bool loopAfterData = false;  // the smpl chunk after the data, where many programs put it
+    uint32_t rate = 44100;
 };
+
+void PutSamplerChunk(ByteWriter& out, const WideWav& wav) {
+    out.Bytes("smpl", 4);
+    out.U32(36 + 24);
+    for (int i = 0; i < 7; ++i) out.U32(i == 3 ? 60 : 0);
+    out.U32(1);  // one loop
+    out.U32(0);
+    out.U32(0);  // cue point
+    out.U32(wav.loopType);
+    out.U32(wav.loopStart);
+    out.U32(wav.loopLast);
+    out.U32(0);
+    out.U32(0);
+}
 
 std::vector<uint8_t> MakeWideWav(const WideWav& wav) {
     ByteWriter out;
@@ -42,26 +61,16 @@ std::vector<uint8_t> MakeWideWav(const WideWav& wav) {
     out.U32(16);
     out.U16(wav.coding);
     out.U16(wav.channels);
-    out.U32(44100);
-    out.U32(44100u * wav.channels * wav.bits / 8);
+    out.U32(wav.rate);
+    out.U32(wav.rate * wav.channels * wav.bits / 8);
     out.U16(static_cast<uint16_t>(wav.channels * wav.bits / 8));
     out.U16(wav.bits);
-    if (wav.loop) {
-        out.Bytes("smpl", 4);
-        out.U32(36 + 24);
-        for (int i = 0; i < 7; ++i) out.U32(i == 3 ? 60 : 0);
-        out.U32(1);  // one loop
-        out.U32(0);
-        out.U32(0);  // cue point
-        out.U32(wav.loopType);
-        out.U32(wav.loopStart);
-        out.U32(wav.loopLast);
-        out.U32(0);
-        out.U32(0);
-    }
+    if (wav.loop && !wav.loopAfterData) PutSamplerChunk(out, wav);
     out.Bytes("data", 4);
     out.U32(static_cast<uint32_t>(wav.data.size()));
     out.Bytes(wav.data.data(), wav.data.size());
+    if (wav.data.size() % 2) out.U8(0);
+    if (wav.loop && wav.loopAfterData) PutSamplerChunk(out, wav);
     return out.Data();
 }
 
@@ -113,6 +122,42 @@ TEST(SoundFileSample, TwentyFourBitsRoundToSixteenWithTheLoopKept) {
     FreeSample(sample);
 }
 
+// The sampler chunk's loop is the same whichever reader reads the file:
+// the program's own for 8 and 16 bits, the library's for 24.
+TEST(SoundFileSample, EveryWavWidthKeepsTheSamplersLoop) {
+    const struct {
+        uint32_t type;
+        int32_t loopType;
+    } types[] = {{0, LoopForward}, {1, LoopPingPong}, {2, LoopForward}};
+    for (const auto& type : types) {
+        for (uint16_t bits : {8, 16, 24}) {
+            for (bool afterData : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "type " << type.type << ", " << bits << " bits, after data "
+                                                << afterData);
+                WideWav wav;
+                wav.bits = bits;
+                wav.data.assign(12u * bits / 8, 0x40);
+                wav.loop = true;
+                wav.loopType = type.type;
+                wav.loopStart = 2;
+                wav.loopLast = 9;
+                wav.loopAfterData = afterData;
+                const std::vector<uint8_t> bytes = MakeWideWav(wav);
+                Sample sample;
+                InitSample(sample);
+                ByteReader file(bytes.data(), bytes.size());
+                ASSERT_EQ(bits == 24 ? ReadSoundFileSample(sample, file) : ReadWavSample(sample, file), LoadOk);
+                const uint32_t valueBytes = (sample.flags & Sample16Bit) ? 2 : 1;
+                EXPECT_EQ(sample.loopType, type.loopType);
+                EXPECT_EQ(sample.loopStart / valueBytes, 2u);
+                EXPECT_EQ(sample.loopEnd / valueBytes, 10u);
+                EXPECT_EQ(sample.length / valueBytes, 12u);
+                FreeSample(sample);
+            }
+        }
+    }
+}
+
 TEST(SoundFileSample, FloatsBeyondFullScaleAreClippedAndCounted) {
     WideWav wav;
     wav.coding = 3;
@@ -133,6 +178,24 @@ TEST(SoundFileSample, FloatsBeyondFullScaleAreClippedAndCounted) {
     FreeSample(sample);
 }
 
+// A value that is no number is silence, not a full-scale click; the
+// infinities are beyond full scale and clipped, and counted.
+TEST(SoundFileSample, NotANumberIsSilenceAndInfinitiesClip) {
+    WideWav wav;
+    wav.coding = 3;
+    wav.bits = 32;
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (float value : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(), infinity,
+                        -infinity, 0.5f})
+        PutFloat(wav.data, value);
+    Sample sample;
+    ASSERT_EQ(Read(MakeWideWav(wav), sample), LoadOk);
+    const int16_t expected[] = {0, 0, 32767, -32768, 16384};
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ValueAt(sample, i), expected[i]) << i;
+    EXPECT_EQ(LastSampleClippedValues(), 2u);
+    FreeSample(sample);
+}
+
 // An AIFF loop as its INST chunk states it: a play mode (0 none, 1
 // forward, 2 forward and backward) and the ids of two markers.
 struct AiffLoopRecipe {
@@ -149,16 +212,18 @@ struct AiffMarker {
 // An AIFF file of 16-bit mono frames (a ramp) with a MARK chunk of these
 // markers and an INST chunk of these loops. Marker positions lie between
 // frames: a loop holds frames begin..end-1.
+constexpr uint8_t kRate44100[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};  // 80-bit extended
+
 std::vector<uint8_t> MakeLoopedAiff(uint32_t frames, const std::vector<AiffMarker>& markers,
-                                    AiffLoopRecipe sustain, AiffLoopRecipe release) {
+                                    AiffLoopRecipe sustain, AiffLoopRecipe release,
+                                    const uint8_t (&rate)[10] = kRate44100) {
     ByteWriter chunks;
     chunks.Bytes("COMM", 4);
     chunks.U32BE(18);
     chunks.U16BE(1);
     chunks.U32BE(frames);
     chunks.U16BE(16);
-    const uint8_t rate44100[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};  // 80-bit extended
-    chunks.Bytes(rate44100, sizeof rate44100);
+    chunks.Bytes(rate, sizeof rate);
     ByteWriter marks;
     marks.U16BE(static_cast<uint16_t>(markers.size()));
     for (const AiffMarker& marker : markers) {
@@ -193,6 +258,37 @@ std::vector<uint8_t> MakeLoopedAiff(uint32_t frames, const std::vector<AiffMarke
     out.Bytes(chunks.Data().data(), chunks.Data().size());
     return out.Data();
 }
+
+// Rates outside 1 Hz to 1 MHz are the reader's error: an AIFF whose 80-bit
+// rate is no number, or far beyond what a sound holds; a float WAV of
+// 0xFFFFFFFF Hz.
+TEST(SoundFileSample, ImpossibleRatesAreTheReadersError) {
+    const std::vector<AiffMarker> loopMarkers = {{1, 10, "b"}, {2, 20, "e"}};
+    const uint8_t notANumber[10] = {0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t twoMegahertz[10] = {0x40, 0x13, 0xF4, 0x24, 0, 0, 0, 0, 0, 0};
+    WideWav fast;
+    fast.coding = 3;
+    fast.bits = 32;
+    fast.rate = 0xFFFFFFFF;
+    PutFloat(fast.data, 0.5f);
+    const std::vector<uint8_t> files[] = {MakeLoopedAiff(100, loopMarkers, {1, 1, 2}, {}, notANumber),
+                                          MakeLoopedAiff(100, loopMarkers, {1, 1, 2}, {}, twoMegahertz), MakeWideWav(fast)};
+    for (const std::vector<uint8_t>& bytes : files) {
+        Sample sample;
+        const int result = Read(bytes, sample);
+        // The library itself may refuse such a file; it never loads.
+        EXPECT_TRUE(result == LoadCorrupted || result == LoadBadFormat) << result;
+        if (result == LoadCorrupted) {
+            EXPECT_STREQ(LoadErrorWhere, kSampleRateImpossible);
+        }
+        EXPECT_EQ(sample.data, nullptr);
+    }
+    Sample sample;
+    ASSERT_EQ(Read(MakeLoopedAiff(100, loopMarkers, {1, 1, 2}, {}), sample), LoadOk);
+    EXPECT_EQ(sample.frequency, 44100u);
+    FreeSample(sample);
+}
+
 
 // An AIFF's sustain loop is the sample's sustain loop, forward or
 // ping-pong; its release loop, played once the note is released, is the

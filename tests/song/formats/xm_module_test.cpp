@@ -424,6 +424,63 @@ TEST(XmReader, ShortInstrumentHeaderReadsOnlyItsOwnFields) {
     EXPECT_EQ(instrument.samples[0].data[0], 3);
 }
 
+// What makes the reader read an instrument from inside another, or leaves
+// bytes after the last one, loads with a warning (a partial song that
+// conversions refuse) instead of silently: here a sample whose stated
+// length is shorter than its data, so the next instrument's header is read
+// from the data's zeros. A tracker's extension chunks after the last
+// instrument are no damage.
+TEST(XmReader, HeadersShorterThanTheirFieldsAndUnreadBytesAreWarnedAbout) {
+    const struct {
+        const char* name;
+        std::function<void(XmFile&)> build;
+        uint8_t error;
+        const char* where;
+    } cases[] = {
+        {"sample length shorter than its data",
+         [](XmFile& f) {
+             f.AddInstrument({{SampleHeader(4), Bytes(200)}});
+             f.AddInstrument({});
+         },
+         LoadCorrupted, "XM: instrument 2's header is shorter than its fields"},
+        {"empty instrument of size 20",
+         [](XmFile& f) {
+             Bytes head(29);  // its fields, stating fewer bytes than they take
+             PutLE32(&head[0], 20);
+             f.Add(head);
+             f.AddInstrument({});
+         },
+         LoadCorrupted, "XM: instrument 1's header is shorter than its fields"},
+        {"bytes after the last instrument",
+         [](XmFile& f) {
+             f.AddInstrument({});
+             f.AddInstrument({{SampleHeader(2), {1, 2}}});
+             f.Add(Bytes(7, 0x55));
+         },
+         LoadCorrupted, "XM: 7 bytes after the last instrument left unread"},
+        {"a song message after the last instrument",
+         [](XmFile& f) {
+             f.AddInstrument({});
+             f.AddInstrument({{SampleHeader(2), {1, 2}}});
+             Bytes text = {'t', 'e', 'x', 't', 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
+             f.Add(text);
+         },
+         LoadOk, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmFile file(2, 0, 2);
+        c.build(file);
+        std::unique_ptr<Song> song = Read(file.bytes);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(LoadError, c.error) << LoadErrorText(LoadError);
+        if (c.error != LoadOk) {
+            EXPECT_STREQ(LoadErrorWhere, c.where);
+        }
+        EXPECT_EQ(song->instrumentCount, 2);
+    }
+}
+
 struct InstrumentErrorCase {
     const char* name;
     std::function<void(XmFile&)> build;
