@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -107,6 +108,45 @@ TEST_F(SampleStore, ConvertsToSigned) {
         EXPECT_EQ(Values(sample, 0, c.want.size()), c.want) << c.what;
         // The flip of the last group must not leave noise after the data.
         EXPECT_EQ(Values(sample, c.bytes.size(), 8), std::vector<int>(8, 0)) << c.what;
+    }
+}
+
+// Long data goes through the vector loops in blocks of sixteen bytes and
+// the plain loop for the rest: at every length around a few blocks, with
+// bytes that wrap the running sums, both widths against the formulas.
+TEST_F(SampleStore, DeltasAndRoughnessOfEveryLength) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (bool sixteen : {false, true}) {
+        for (size_t length = 0; length <= 70; ++length) {
+            SCOPED_TRACE(testing::Message() << (sixteen ? "16-bit " : "8-bit ") << length << " bytes");
+            std::vector<uint8_t> bytes(length);
+            for (uint8_t& byte : bytes) byte = next();
+            const int flags = sixteen ? Sample16Bit : 0;
+            const int format = SampleDataDelta | (sixteen ? SampleData16Bit : 0);
+
+            Sample& deltas = NewSample(bytes, format, flags);
+            uint32_t sum = 0;
+            for (size_t i = 0; i + (sixteen ? 1 : 0) < length; i += sixteen ? 2 : 1) {
+                sum += sixteen ? bytes[i] | bytes[i + 1] << 8 : bytes[i];
+                ASSERT_EQ(static_cast<uint8_t>(deltas.data[i]), static_cast<uint8_t>(sum)) << "byte " << i;
+                if (sixteen) {
+                    ASSERT_EQ(static_cast<uint8_t>(deltas.data[i + 1]), static_cast<uint8_t>(sum >> 8));
+                }
+            }
+
+            Sample& plain = NewSample(bytes, SampleDataSigned, flags);
+            uint64_t differences = 0;
+            const size_t step = sixteen ? 2 : 1;
+            for (size_t k = (sixteen ? 1 : 0) + step; k < length; k += step)
+                differences += static_cast<uint64_t>(std::abs(static_cast<int8_t>(bytes[k]) -
+                                                              static_cast<int8_t>(bytes[k - step])));
+            EXPECT_EQ(plain.roughness, length ? static_cast<int32_t>(differences / length) : 0);
+            EXPECT_EQ(ComputeRoughness(&plain), plain.roughness);
+        }
     }
 }
 
