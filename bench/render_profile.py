@@ -57,6 +57,7 @@ FILE_CATEGORIES = [
     (re.compile(r"^sound/mixer_routines\.cpp$"), "routines"),
     (re.compile(r"^sound/mixer_simd\.cpp$"), "routines"),
     (re.compile(r"^render/mix_conversion\.cpp$"), "conversion"),
+    (re.compile(r"^sound/output_conversion\.cpp$"), "conversion"),
     (re.compile(r"^render/sound_file_output\.cpp$"), "writing"),
     (re.compile(r"^render/disk_writer\.cpp$"), "writing"),
     (re.compile(r"^platform/(dos_file|safe_file|sound_file)\.cpp$"), "writing"),
