@@ -252,8 +252,16 @@ uint8_t* MakeLoopTail(Sample* sample, uint8_t* store) {
         FillPingPongTail(data, loopStart, loopEnd, frameBytes);
         return nullptr;
     }
-    // Byte by byte, ascending: a loop shorter than the tail repeats.
-    for (size_t k = 0; k < kLoopTail; ++k) data[loopEnd + k] = data[loopStart + k];
+    // The loop repeated: the first turn copied from the loop, then what the
+    // tail holds so far (whole turns) doubled until it is full.
+    uint8_t* tail = data + loopEnd;
+    size_t filled = std::min(loopEnd - loopStart, kLoopTail);
+    std::memcpy(tail, data + loopStart, filled);
+    while (filled < kLoopTail) {
+        const size_t more = std::min(filled, kLoopTail - filled);
+        std::memcpy(tail + filled, tail, more);
+        filled += more;
+    }
     return nullptr;
 }
 

@@ -172,6 +172,24 @@ TEST_F(SampleStore, LoopTailRepeatsLoopAndRestores) {
     EXPECT_EQ(Values(sample, 200, 4), std::vector<int>(4, 0));
 }
 
+// Loops of every length against the tail: it repeats the loop from its
+// start, turn after turn, whether the loop is one value, a few, or longer
+// than the tail itself.
+TEST_F(SampleStore, ForwardLoopTailRepeatsLoopsOfEveryLength) {
+    for (uint32_t loopLength : {1u, 2u, 3u, 7u, 64u, 100u, 4097u, 20000u}) {
+        SCOPED_TRACE(testing::Message() << "loop of " << loopLength << " bytes");
+        const uint32_t loopStart = 5;
+        std::vector<uint8_t> bytes(loopStart + loopLength + 3);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        Sample& sample = NewSample(bytes, SampleDataSigned, 0, LoopForward, loopStart, loopStart + loopLength);
+        const uint32_t loopEnd = loopStart + loopLength;
+        for (size_t k = 0; k < kSampleGuard; ++k)
+            ASSERT_EQ(sample.data[loopEnd + k], static_cast<int8_t>(bytes[loopStart + k % loopLength])) << k;
+        RestoreLoopTail(&sample);
+        for (size_t i = loopEnd; i < bytes.size(); ++i) ASSERT_EQ(sample.data[i], static_cast<int8_t>(bytes[i]));
+    }
+}
+
 TEST_F(SampleStore, UnloopedTailIsSilence) {
     Sample& sample = NewSample(std::vector<uint8_t>(64, 0x55));
     for (size_t k = 0; k < kSampleGuard; ++k) ASSERT_EQ(sample.data[64 + k], 0) << k;
