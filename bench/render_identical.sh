@@ -58,10 +58,9 @@ for song in "$@"; do
             echo "DIFFERENT: $song $options"
         fi
         rm -f "$work/old.$extension" "$work/new.$extension"
-    done >>"$work/report"
+    done | tee -a "$work/report"
 done
 renderings=$(($(echo "$configurations" | wc -l) * songs))
 differences=$(grep -c '^DIFFERENT' "$work/report" || true)
-cat "$work/report"
 echo "render_identical: $songs songs, $renderings renderings, $differences different"
 [ "$differences" -eq 0 ]
