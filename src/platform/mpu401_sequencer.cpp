@@ -12,6 +12,7 @@
 
 #include "platform/host_library.h"
 #include "platform/mpu401_host_link.h"
+#include "platform/text_console.h"
 
 namespace platform::mpu401 {
 namespace {
@@ -69,7 +70,9 @@ bool OpenAlsa() {
         Symbol("snd_midi_event_encode_byte", f.midiEventEncodeByte),
     };
     std::string error;
-    return OpenHostLibrary(kNames, std::size(kNames), symbols, std::size(symbols), error);
+    if (OpenHostLibrary(kNames, std::size(kNames), symbols, std::size(symbols), error)) return true;
+    ConsoleError("vexo: ALSA cannot be loaded: %s\n", error.c_str());
+    return false;
 }
 
 bool AlsaLoaded() {

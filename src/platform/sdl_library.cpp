@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/host_library.h"
+#include "platform/text_console.h"
 
 namespace platform {
 namespace {
@@ -56,7 +57,11 @@ bool Open() {
 
 const SdlFunctions* LoadSdl() {
     static const bool opened = [] {
-        if (!Open()) return false;
+        if (!Open()) {
+            // Without it there is no window and no real-time sound: say why.
+            ConsoleError("vexo: SDL cannot be loaded: %s\n", loadError.c_str());
+            return false;
+        }
         loaded.store(&functions, std::memory_order_release);
         return true;
     }();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/host_library.h"
+#include "platform/text_console.h"
 
 namespace platform {
 
@@ -59,7 +60,9 @@ bool OpenSndfile() {
         Symbol("sf_writef_int", f.writef_int),
     };
     std::string error;
-    return OpenHostLibrary(kNames, std::size(kNames), symbols, std::size(symbols), error);
+    if (OpenHostLibrary(kNames, std::size(kNames), symbols, std::size(symbols), error)) return true;
+    ConsoleError("vexo: libsndfile cannot be loaded: %s\n", error.c_str());
+    return false;
 }
 
 // Whether libsndfile is there; it is loaded on the first call.
