@@ -2,6 +2,7 @@
 # Builds the Debian package from a configured and built tree and checks it
 # as a user would meet it: unpacks it into a temporary root (dpkg-deb -x)
 # and from there
+#   - checks that it depends on the host libraries the program opens itself,
 #   - runs the installed vexo with --version,
 #   - runs --info on the installed demo song,
 #   - checks that the installed vexo finds its help texts and demo song in
@@ -26,7 +27,12 @@ rm -f "$package"
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 [ -f "$package" ] || { echo "FAIL: cpack made no $(basename "$package")"; ls "$build"/*.deb; exit 1; }
 echo "package: $(basename "$package")"
-dpkg-deb -f "$package" Depends
+depends=$(dpkg-deb -f "$package" Depends)
+echo "$depends"
+# The program opens these when it needs them, so no tool finds them in it.
+for library in libsdl2-2.0-0 libasound2 libsndfile1; do
+    echo "$depends" | grep -q "$library" || fail "the package does not depend on $library"
+done
 
 installed="$work/root"
 dpkg-deb -x "$package" "$installed"

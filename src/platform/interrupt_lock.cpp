@@ -4,20 +4,23 @@
 
 namespace platform {
 namespace {
-std::recursive_mutex& InterruptMutex() {
-    static std::recursive_mutex mutex;
+std::mutex& InterruptMutex() {
+    static std::mutex mutex;
     return mutex;
 }
+// How deep the calling thread's guards are nested. Only the outermost takes
+// and gives back the mutex: the tick changes voices through helpers that
+// each take the lock, inside a handler that holds it already, and those
+// inner turns then cost a counter instead of a mutex operation each.
 thread_local int heldDepth = 0;
 }  // namespace
 
 void DisableInterrupts() {
-    InterruptMutex().lock();
+    if (heldDepth == 0) InterruptMutex().lock();
     ++heldDepth;
 }
 void EnableInterrupts() {
-    --heldDepth;
-    InterruptMutex().unlock();
+    if (--heldDepth == 0) InterruptMutex().unlock();
 }
 bool InterruptsDisabledHere() { return heldDepth > 0; }
 

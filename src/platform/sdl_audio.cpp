@@ -1,7 +1,5 @@
 #include "platform/sdl_audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "platform/gus_card.h"
 #include "platform/interrupt_lock.h"
 #include "platform/sb_dsp.h"
+#include "platform/sdl_library.h"
 
 namespace platform {
 namespace {
@@ -43,6 +42,9 @@ HostAudioFormat request;
 // Card output waiting for conversion; fixed, so the audio thread never
 // allocates for it.
 alignas(4) uint8_t scratch[kScratchFrames * kMaxCardFrameBytes];
+
+// SDL's functions, loaded by OpenHostAudio before any device exists.
+const SdlFunctions& Sdl() { return *LoadedSdl(); }
 
 SDL_AudioFormat SdlFormatOf(int bits) { return bits == 8 ? AUDIO_U8 : AUDIO_S16LSB; }
 
@@ -144,9 +146,10 @@ void SetHostAudioRequest(const HostAudioFormat& format) { request = format; }
 
 bool OpenHostAudio() {
     if (host.device) return true;
+    if (!LoadSdl()) return false;
     if (!host.subsystemStarted) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // see StartVideo
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // see StartVideo
+        if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         host.subsystemStarted = true;
     }
     SDL_AudioSpec desired{};
@@ -159,9 +162,9 @@ bool OpenHostAudio() {
     // Width and channels as asked, which the converter writes; SDL adapts
     // them to the hardware on its side if it must.
     const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        Sdl().OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         host.subsystemStarted = false;
         return false;
     }
@@ -172,7 +175,7 @@ bool OpenHostAudio() {
         host.callbacks = host.bytesDelivered = 0;
         RebuildConversion(CardFormat());
     }
-    SDL_PauseAudioDevice(device, host.pumpedByCaller ? 1 : 0);
+    Sdl().PauseAudioDevice(device, host.pumpedByCaller ? 1 : 0);
     return true;
 }
 
@@ -188,7 +191,7 @@ std::string DiskAudioFileName() {
 
 bool HostAudioWritesFile() {
     if (!host.device || !host.subsystemStarted) return false;
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* driver = Sdl().GetCurrentAudioDriver();
     return driver && std::strcmp(driver, "disk") == 0;
 }
 
@@ -196,7 +199,7 @@ bool TakeOverHostAudioFile() {
     if (!HostAudioWritesFile()) return false;
     // SDL's thread stops with its device, and its file closes; the format
     // SDL granted stays what the card's output is converted to.
-    SDL_CloseAudioDevice(host.device);
+    Sdl().CloseAudioDevice(host.device);
     DosFile file;
     const bool opened = DosCreate(file, DiskAudioFileName().c_str());
     std::vector<uint8_t> buffer(host.obtained.size);
@@ -230,7 +233,7 @@ void CloseDiskAudioFile() {
     InterruptGuard guard;
     host.writingFile = false;
     host.converting = false;
-    if (host.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (host.subsystemStarted) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     host.subsystemStarted = false;
 }
 
@@ -241,11 +244,11 @@ void CloseHostAudio() {
     if (!host.device) return;
     // Closing waits for the audio thread, which may be waiting for the
     // interrupt lock: the lock is not held here.
-    SDL_CloseAudioDevice(host.device);
+    Sdl().CloseAudioDevice(host.device);
     InterruptGuard guard;
     host.device = 0;
     host.converting = false;
-    if (host.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (host.subsystemStarted) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     host.subsystemStarted = false;
 }
 
@@ -289,7 +292,7 @@ void DetachUltrasoundCard() {
 
 void SetHostAudioPumpedByCaller(bool pumped) {
     host.pumpedByCaller = pumped;
-    if (host.device) SDL_PauseAudioDevice(host.device, pumped ? 1 : 0);
+    if (host.device) Sdl().PauseAudioDevice(host.device, pumped ? 1 : 0);
 }
 
 void PumpHostAudio(uint8_t* out, uint32_t bytes) { Produce(out, bytes); }

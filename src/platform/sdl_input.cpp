@@ -4,13 +4,12 @@
 #include <string>
 #include <utility>
 
-#include <SDL.h>
-
 #include <atomic>
 
 #include "platform/bios_keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/scan_codes.h"
+#include "platform/sdl_library.h"
 #include "platform/sdl_video.h"
 
 namespace platform {
@@ -33,6 +32,15 @@ int DriverButton(uint8_t sdlButton) {
     }
 }
 
+// SDL's functions, once the window (or the sound) has loaded SDL: there
+// are no host events before.
+const SdlFunctions& Sdl() { return *LoadedSdl(); }
+
+bool EventsRunning(uint32_t subsystem) {
+    const SdlFunctions* sdl = LoadedSdl();
+    return sdl && sdl->WasInit(subsystem);
+}
+
 void MoveToWindowPoint(int x, int y) {
     WindowToFrame(x, y);
     MouseHostMove(x, y);
@@ -44,7 +52,7 @@ void Handle(const SDL_Event& event) {
         case SDL_DROPFILE:
             if (event.drop.file) {
                 if (droppedFiles.size() < kDroppedFileLimit) droppedFiles.emplace_back(event.drop.file);
-                SDL_free(event.drop.file);
+                Sdl().Free(event.drop.file);
             }
             break;
         case SDL_USEREVENT: wakePending = false; break;
@@ -86,27 +94,27 @@ void Handle(const SDL_Event& event) {
 }  // namespace
 
 void PumpHostEvents() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!EventsRunning(SDL_INIT_VIDEO)) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
+    while (Sdl().PollEvent(&event)) Handle(event);
 }
 
 void WaitForHostEvents(int milliseconds) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!EventsRunning(SDL_INIT_VIDEO)) return;
     SDL_Event event;
-    int got = milliseconds < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, milliseconds);
+    int got = milliseconds < 0 ? Sdl().WaitEvent(&event) : Sdl().WaitEventTimeout(&event, milliseconds);
     if (got) Handle(event);
     PumpHostEvents();
 }
 
 // SDL_PushEvent may be called from any thread. Without the event queue
-// (no display) there is no resting loop to wake.
+// (no display, or SDL not loaded) there is no resting loop to wake.
 void WakeRestingLoop() {
     wakeRequests.fetch_add(1);
     if (wakePending.exchange(true)) return;
     SDL_Event event{};
     event.type = SDL_USEREVENT;
-    if (!SDL_WasInit(SDL_INIT_EVENTS) || SDL_PushEvent(&event) != 1) wakePending = false;
+    if (!EventsRunning(SDL_INIT_EVENTS) || Sdl().PushEvent(&event) != 1) wakePending = false;
 }
 
 bool LoopWakePending() { return wakePending; }

@@ -1,7 +1,5 @@
 #include "platform/sdl_video.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "platform/bios_ticks.h"
+#include "platform/sdl_library.h"
 
 namespace platform {
 namespace {
@@ -78,28 +77,32 @@ const ModeEntry* FindMode(uint16_t mode) {
 
 int64_t NowNanoseconds() { return MonotonicNanoseconds(); }
 
+// SDL's functions, loaded by StartVideo: every use of a window follows it.
+const SdlFunctions& Sdl() { return *LoadedSdl(); }
+
 bool StartVideo() {
     Adapter& a = TheAdapter();
     if (a.videoStarted) return true;
+    if (!LoadSdl()) return false;
     // SIGINT and SIGTERM keep their own meaning (Ctrl+C does nothing, a
     // termination request ends the program) instead of becoming a quit event
     // a modal dialog may hold back.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Presents send the host only the rows that changed, through its shared
     // memory image; a window surface kept by OpenGL would redraw the whole
     // window each time, which a software OpenGL (virtual X servers, machines
     // without a driver) pays for on the processor. The environment variable
     // SDL_FRAMEBUFFER_ACCELERATION still decides when set.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // Without a display SDL may fall back to an invisible driver; unless it
     // was asked for (tests), that is no screen at all.
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = Sdl().GetCurrentVideoDriver();
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         !(requested && std::strcmp(requested, driver) == 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_SetError("No display available");
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().SetError("No display available");
         return false;
     }
     a.videoStarted = true;
@@ -122,7 +125,7 @@ int FittingScale(int width, int height) {
 // graphics for the shell or idle mode and coming back made quitting fail.
 void HideWindow() {
     Adapter& a = TheAdapter();
-    if (a.window && a.windowShown) SDL_HideWindow(a.window);
+    if (a.window && a.windowShown) Sdl().HideWindow(a.window);
     a.windowShown = false;
     a.surfaceWidth = a.surfaceHeight = 0;
 }
@@ -133,27 +136,27 @@ bool ShowWindow(int width, int height, bool resize, bool maximize) {
     Adapter& a = TheAdapter();
     if (!a.window) {
         uint32_t flags = SDL_WINDOW_RESIZABLE | (maximize ? SDL_WINDOW_MAXIMIZED : 0);
-        a.window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+        a.window = Sdl().CreateWindow(a.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                     height, flags);
         if (!a.window) return false;
     } else {
         if (resize) {
             // A maximized window keeps its size until the host restores it.
-            if (SDL_GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(a.window);
-            SDL_SetWindowSize(a.window, width, height);
+            if (Sdl().GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) Sdl().RestoreWindow(a.window);
+            Sdl().SetWindowSize(a.window, width, height);
         }
-        SDL_ShowWindow(a.window);
-        if (maximize) SDL_MaximizeWindow(a.window);
+        Sdl().ShowWindow(a.window);
+        if (maximize) Sdl().MaximizeWindow(a.window);
     }
     a.windowShown = true;
     // The picture goes straight into the window's surface, so a present
     // sends the host only the rows that changed.
-    if (!SDL_GetWindowSurface(a.window)) {
+    if (!Sdl().GetWindowSurface(a.window)) {
         HideWindow();
         return false;
     }
     // The program draws its own pointer.
-    SDL_ShowCursor(SDL_DISABLE);
+    Sdl().ShowCursor(SDL_DISABLE);
     return true;
 }
 
@@ -252,7 +255,7 @@ void DrawRow(SDL_Surface* surface, const Placement& place, int y, const uint32_t
         if (direct) {
             std::memcpy(target, line.data(), static_cast<size_t>(count) * 4);
         } else {
-            SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), count * 4,
+            Sdl().ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), count * 4,
                               surface->format->format, target, surface->pitch);
         }
     }
@@ -262,7 +265,8 @@ void DrawRow(SDL_Surface* surface, const Placement& place, int y, const uint32_t
 // `whole` also paints the border and shows the whole window.
 void RenderRows(int first, int last, bool whole) {
     Adapter& a = TheAdapter();
-    SDL_Surface* surface = SDL_GetWindowSurface(a.window);
+    if (!a.window) return;
+    SDL_Surface* surface = Sdl().GetWindowSurface(a.window);
     if (!surface || a.width <= 0 || a.height <= 0) return;
     uint32_t lookup[256];
     PaletteLookup(lookup);
@@ -277,17 +281,17 @@ void RenderRows(int first, int last, bool whole) {
     }
     Placement place = PlaceFrame(surface->w, surface->h);
     bool mustLock = SDL_MUSTLOCK(surface);
-    if (mustLock && SDL_LockSurface(surface) != 0) return;
+    if (mustLock && Sdl().LockSurface(surface) != 0) return;
     if (whole) {
         uint32_t border = lookup[a.overscan];
-        SDL_FillRect(surface, nullptr,
-                     SDL_MapRGB(surface->format, (border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF));
+        Sdl().FillRect(surface, nullptr,
+                     Sdl().MapRGB(surface->format, (border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF));
     }
     std::vector<uint32_t> line;
     for (int y = first; y <= last; ++y) DrawRow(surface, place, y, lookup, line);
-    if (mustLock) SDL_UnlockSurface(surface);
+    if (mustLock) Sdl().UnlockSurface(surface);
     if (whole) {
-        SDL_UpdateWindowSurface(a.window);
+        Sdl().UpdateWindowSurface(a.window);
         return;
     }
     SDL_Rect changed{0, place.top + first * place.scale, surface->w, (last - first + 1) * place.scale};
@@ -296,7 +300,7 @@ void RenderRows(int first, int last, bool whole) {
         changed.h += changed.y;
         changed.y = 0;
     }
-    if (changed.h > 0) SDL_UpdateWindowSurfaceRects(a.window, &changed, 1);
+    if (changed.h > 0) Sdl().UpdateWindowSurfaceRects(a.window, &changed, 1);
 }
 
 void RenderWholeFrame() {
@@ -360,7 +364,7 @@ void AllocateFrame(int width, int height) {
 
 void SetMinimumWindowSize(int width, int height) {
     Adapter& a = TheAdapter();
-    if (a.window) SDL_SetWindowMinimumSize(a.window, std::max(width, 1), std::max(height, 1));
+    if (a.window) Sdl().SetWindowMinimumSize(a.window, std::max(width, 1), std::max(height, 1));
 }
 
 bool FreeSizeInRange(int width, int height) {
@@ -526,7 +530,7 @@ void WindowToFrame(int& x, int& y) {
     Adapter& a = TheAdapter();
     if (!WindowShown()) return;
     int width = 0, height = 0;
-    SDL_GetWindowSize(a.window, &width, &height);
+    Sdl().GetWindowSize(a.window, &width, &height);
     Placement place = PlaceFrame(width, height);
     x = FloorDivide(x - place.left, place.scale);
     y = FloorDivide(y - place.top, place.scale);
@@ -538,7 +542,7 @@ void SetWindowScale(int scale) {
     // The free frame's caller chooses its scale again.
     if (WindowShown() && a.width > 0 && !a.freeMode) {
         a.scale = FittingScale(a.width, a.height);
-        SDL_SetWindowSize(a.window, a.width * a.scale, a.height * a.scale);
+        Sdl().SetWindowSize(a.window, a.width * a.scale, a.height * a.scale);
     }
 }
 
@@ -558,15 +562,15 @@ bool TakeWindowResize(int& width, int& height) {
 bool WindowClientSize(int& width, int& height) {
     Adapter& a = TheAdapter();
     if (!WindowShown()) return false;
-    SDL_GetWindowSize(a.window, &width, &height);
+    Sdl().GetWindowSize(a.window, &width, &height);
     return width > 0 && height > 0;
 }
 
 void ResizeHostWindow(int width, int height) {
     Adapter& a = TheAdapter();
     if (!WindowShown() || width < 1 || height < 1) return;
-    if (SDL_GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(a.window);
-    SDL_SetWindowSize(a.window, width, height);
+    if (Sdl().GetWindowFlags(a.window) & SDL_WINDOW_MAXIMIZED) Sdl().RestoreWindow(a.window);
+    Sdl().SetWindowSize(a.window, width, height);
 }
 
 bool HostScreenSize(int& width, int& height) {
@@ -577,9 +581,9 @@ bool HostScreenSize(int& width, int& height) {
         return true;
     }
     if (!StartVideo()) return false;
-    int display = a.window ? std::max(SDL_GetWindowDisplayIndex(a.window), 0) : 0;
+    int display = a.window ? std::max(Sdl().GetWindowDisplayIndex(a.window), 0) : 0;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
+    if (Sdl().GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
     width = usable.w;
     height = usable.h;
     return true;
@@ -594,7 +598,7 @@ void SetHostScreenSizeForTest(int width, int height) {
 void SetWindowTitle(const char* title) {
     Adapter& a = TheAdapter();
     a.title = title ? title : "";
-    if (a.window) SDL_SetWindowTitle(a.window, a.title.c_str());
+    if (a.window) Sdl().SetWindowTitle(a.window, a.title.c_str());
 }
 
 const char* WindowTitle() { return TheAdapter().title.c_str(); }
@@ -619,31 +623,31 @@ bool CaptureWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
     Adapter& a = TheAdapter();
     if (!WindowShown() || a.frameBuffer.empty()) return false;
     PresentChanges();
-    SDL_Surface* surface = SDL_GetWindowSurface(a.window);
+    SDL_Surface* surface = Sdl().GetWindowSurface(a.window);
     if (!surface) return false;
     width = surface->w;
     height = surface->h;
     pixels.assign(static_cast<size_t>(width) * height, 0);
     bool mustLock = SDL_MUSTLOCK(surface);
-    if (mustLock && SDL_LockSurface(surface) != 0) return false;
-    bool ok = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+    if (mustLock && Sdl().LockSurface(surface) != 0) return false;
+    bool ok = Sdl().ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
                                 SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
-    if (mustLock) SDL_UnlockSurface(surface);
+    if (mustLock) Sdl().UnlockSurface(surface);
     return ok;
 }
 
 bool WindowPlacement(int& x, int& y, int& width, int& height) {
     Adapter& a = TheAdapter();
     if (!WindowShown()) return false;
-    SDL_GetWindowPosition(a.window, &x, &y);
-    SDL_GetWindowSize(a.window, &width, &height);
+    Sdl().GetWindowPosition(a.window, &x, &y);
+    Sdl().GetWindowSize(a.window, &width, &height);
     return true;
 }
 
 std::string HostDisplayName() {
     Adapter& a = TheAdapter();
     if (!a.videoStarted) return "";
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = Sdl().GetCurrentVideoDriver();
     std::string name = driver ? driver : "";
     // The frame goes to the window's own surface, not through a renderer.
     if (WindowShown()) name += ", window surface";
@@ -651,8 +655,10 @@ std::string HostDisplayName() {
 }
 
 std::string HostLibraryVersion() {
+    const SdlFunctions* sdl = LoadSdl();
+    if (!sdl) return "none (" + SdlLoadError() + ")";
     SDL_version version;
-    SDL_GetVersion(&version);
+    sdl->GetVersion(&version);
     return "SDL " + std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
            std::to_string(version.patch);
 }

@@ -7,6 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+
+#include "platform/host_library.h"
+#include "platform/text_console.h"
 
 namespace platform {
 
@@ -30,6 +34,54 @@ struct SoundFileReader {
 };
 
 namespace {
+
+// libsndfile's functions, from the library loaded by the first call that
+// needs it (host_library.h): the program's own WAV files never load it.
+struct SndfileFunctions {
+    decltype(&sf_close) close = nullptr;
+    decltype(&sf_command) command = nullptr;
+    decltype(&sf_error) error = nullptr;
+    decltype(&sf_format_check) format_check = nullptr;
+    decltype(&sf_open) open = nullptr;
+    decltype(&sf_open_virtual) open_virtual = nullptr;
+    decltype(&sf_readf_float) readf_float = nullptr;
+    decltype(&sf_readf_int) readf_int = nullptr;
+    decltype(&sf_strerror) strerror = nullptr;
+    decltype(&sf_write_sync) write_sync = nullptr;
+    decltype(&sf_writef_float) writef_float = nullptr;
+    decltype(&sf_writef_int) writef_int = nullptr;
+};
+
+SndfileFunctions sndfile;
+
+bool OpenSndfile() {
+    static const char* const kNames[] = {"libsndfile.so.1", "libsndfile.so"};
+    SndfileFunctions& f = sndfile;
+    const HostSymbol symbols[] = {
+        Symbol("sf_close", f.close),
+        Symbol("sf_command", f.command),
+        Symbol("sf_error", f.error),
+        Symbol("sf_format_check", f.format_check),
+        Symbol("sf_open", f.open),
+        Symbol("sf_open_virtual", f.open_virtual),
+        Symbol("sf_readf_float", f.readf_float),
+        Symbol("sf_readf_int", f.readf_int),
+        Symbol("sf_strerror", f.strerror),
+        Symbol("sf_write_sync", f.write_sync),
+        Symbol("sf_writef_float", f.writef_float),
+        Symbol("sf_writef_int", f.writef_int),
+    };
+    std::string error;
+    if (OpenHostLibrary(kNames, std::size(kNames), symbols, std::size(symbols), error)) return true;
+    ConsoleError("vexo: libsndfile cannot be loaded: %s\n", error.c_str());
+    return false;
+}
+
+// Whether libsndfile is there; it is loaded on the first call.
+bool SndfileLoaded() {
+    static const bool loaded = OpenSndfile();
+    return loaded;
+}
 
 int MajorFormatOf(SoundContainer container) {
     switch (container) {
@@ -106,7 +158,7 @@ const char* SubFormatName(int subFormat) {
 std::string FormatNameOf(int format) {
     SF_FORMAT_INFO major{};
     major.format = format & SF_FORMAT_TYPEMASK;
-    std::string name = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.extension
+    std::string name = sndfile.command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.extension
                            ? major.extension
                            : "audio";
     for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -197,7 +249,7 @@ bool OpenThroughHooks(const char* path, const SoundFileFormat& format, SoundFile
     writer.io.read = DescriptorRead;
     writer.io.write = DescriptorWrite;
     writer.io.tell = DescriptorTell;
-    writer.file = sf_open_virtual(&writer.io, SFM_WRITE, &info, &writer);
+    writer.file = sndfile.open_virtual(&writer.io, SFM_WRITE, &info, &writer);
     if (writer.file) return true;
     ::close(fd);
     writer.fd = -1;
@@ -209,29 +261,34 @@ bool OpenThroughHooks(const char* path, const SoundFileFormat& format, SoundFile
 bool CanWriteSoundFormat(const SoundFileFormat& format) {
     if (format.channels < 1 || format.channels > 2 || !RateFits(format)) return false;
     if (!Lossy(format.container) && format.encoding == SoundEncoding::Lossy) return false;
+    if (!SndfileLoaded()) return false;
     SF_INFO info = InfoOf(format);
-    return sf_format_check(&info) != 0;
+    return sndfile.format_check(&info) != 0;
 }
 
 SoundFileWriter* OpenSoundFileForWrite(const char* path, const SoundFileFormat& format, std::string* error) {
+    if (!SndfileLoaded()) {
+        if (error) *error = "The sound file library (libsndfile) cannot be loaded.";
+        return nullptr;
+    }
     if (!CanWriteSoundFormat(format)) {
         if (error) *error = "The file format does not take these settings.";
         return nullptr;
     }
     SF_INFO info = InfoOf(format);
     auto* writer = new SoundFileWriter;
-    if (!OpenThroughHooks(path, format, *writer, info)) writer->file = sf_open(path, SFM_WRITE, &info);
+    if (!OpenThroughHooks(path, format, *writer, info)) writer->file = sndfile.open(path, SFM_WRITE, &info);
     if (!writer->file) {
-        if (error) *error = sf_strerror(nullptr);
+        if (error) *error = sndfile.strerror(nullptr);
         delete writer;
         return nullptr;
     }
     // Float data is written as it stands; integer data from the full
     // 32 bits, clipped by the caller.
-    sf_command(writer->file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    sndfile.command(writer->file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
     if (Lossy(format.container)) {
         double quality = (format.quality < 0 ? 0 : format.quality > 10 ? 10 : format.quality) / 10.0;
-        sf_command(writer->file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+        sndfile.command(writer->file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     }
     writer->channels = format.channels;
     return writer;
@@ -241,22 +298,22 @@ SoundFileWriter* OpenSoundFileForWrite(const char* path, const SoundFileFormat& 
 // (an encoder writing a frame it had kept): its error, which the next call
 // clears, is looked at at once.
 bool WriteSoundFrames(SoundFileWriter* writer, const int32_t* frames, uint32_t frameCount) {
-    const bool whole = sf_writef_int(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
-    if (sf_error(writer->file) != SF_ERR_NO_ERROR) writer->writeFailed = true;
+    const bool whole = sndfile.writef_int(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+    if (sndfile.error(writer->file) != SF_ERR_NO_ERROR) writer->writeFailed = true;
     return whole && !writer->writeFailed;
 }
 
 bool WriteSoundFrames(SoundFileWriter* writer, const float* frames, uint32_t frameCount) {
-    const bool whole = sf_writef_float(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
-    if (sf_error(writer->file) != SF_ERR_NO_ERROR) writer->writeFailed = true;
+    const bool whole = sndfile.writef_float(writer->file, frames, frameCount) == static_cast<sf_count_t>(frameCount);
+    if (sndfile.error(writer->file) != SF_ERR_NO_ERROR) writer->writeFailed = true;
     return whole && !writer->writeFailed;
 }
 
 bool CloseSoundFileWriter(SoundFileWriter* writer) {
     if (!writer) return false;
-    sf_write_sync(writer->file);
-    const bool ok = sf_error(writer->file) == SF_ERR_NO_ERROR;
-    const bool closed = sf_close(writer->file) == 0;
+    sndfile.write_sync(writer->file);
+    const bool ok = sndfile.error(writer->file) == SF_ERR_NO_ERROR;
+    const bool closed = sndfile.close(writer->file) == 0;
     // What the hooks saw of the last writes, made as the file closed.
     bool written = !writer->writeFailed;
     if (writer->fd >= 0) written = ::close(writer->fd) == 0 && written;
@@ -265,7 +322,7 @@ bool CloseSoundFileWriter(SoundFileWriter* writer) {
 }
 
 SoundFileReader* OpenSoundFileForRead(const SoundSource& source, SoundFileInfo& info) {
-    if (!source.length || !source.seek || !source.read || !source.tell) return nullptr;
+    if (!source.length || !source.seek || !source.read || !source.tell || !SndfileLoaded()) return nullptr;
     auto* reader = new SoundFileReader;
     reader->source = source;
     reader->io.get_filelen = SourceLength;
@@ -274,9 +331,9 @@ SoundFileReader* OpenSoundFileForRead(const SoundSource& source, SoundFileInfo& 
     reader->io.write = RefuseWrite;
     reader->io.tell = SourceTell;
     SF_INFO sfInfo{};
-    reader->file = sf_open_virtual(&reader->io, SFM_READ, &sfInfo, reader);
+    reader->file = sndfile.open_virtual(&reader->io, SFM_READ, &sfInfo, reader);
     if (!reader->file || !Usable(sfInfo)) {
-        if (reader->file) sf_close(reader->file);
+        if (reader->file) sndfile.close(reader->file);
         delete reader;
         return nullptr;
     }
@@ -285,11 +342,12 @@ SoundFileReader* OpenSoundFileForRead(const SoundSource& source, SoundFileInfo& 
 }
 
 SoundFileReader* OpenSoundFileForRead(const char* path, SoundFileInfo& info) {
+    if (!SndfileLoaded()) return nullptr;
     SF_INFO sfInfo{};
-    SNDFILE* file = sf_open(path, SFM_READ, &sfInfo);
+    SNDFILE* file = sndfile.open(path, SFM_READ, &sfInfo);
     if (!file) return nullptr;
     if (!Usable(sfInfo)) {
-        sf_close(file);
+        sndfile.close(file);
         return nullptr;
     }
     auto* reader = new SoundFileReader;
@@ -299,21 +357,21 @@ SoundFileReader* OpenSoundFileForRead(const char* path, SoundFileInfo& info) {
 }
 
 int64_t ReadSoundFrames(SoundFileReader* reader, float* frames, int64_t frameCount) {
-    const sf_count_t got = sf_readf_float(reader->file, frames, frameCount);
-    if (got <= 0 && sf_error(reader->file) != SF_ERR_NO_ERROR) return -1;
+    const sf_count_t got = sndfile.readf_float(reader->file, frames, frameCount);
+    if (got <= 0 && sndfile.error(reader->file) != SF_ERR_NO_ERROR) return -1;
     return got < 0 ? -1 : got;
 }
 
 int64_t ReadSoundFrames(SoundFileReader* reader, int32_t* frames, int64_t frameCount) {
-    const sf_count_t got = sf_readf_int(reader->file, frames, frameCount);
-    if (got <= 0 && sf_error(reader->file) != SF_ERR_NO_ERROR) return -1;
+    const sf_count_t got = sndfile.readf_int(reader->file, frames, frameCount);
+    if (got <= 0 && sndfile.error(reader->file) != SF_ERR_NO_ERROR) return -1;
     return got < 0 ? -1 : got;
 }
 
 bool ReadSoundLoop(SoundFileReader* reader, SoundLoop& loop) {
     SF_INSTRUMENT instrument;
     std::memset(&instrument, 0, sizeof instrument);
-    if (sf_command(reader->file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return false;
+    if (sndfile.command(reader->file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return false;
     if (instrument.loop_count <= 0) return false;
     const auto& first = instrument.loops[0];
     if (first.mode == SF_LOOP_NONE || first.end <= first.start) return false;
@@ -325,7 +383,7 @@ bool ReadSoundLoop(SoundFileReader* reader, SoundLoop& loop) {
 
 void CloseSoundFileReader(SoundFileReader* reader) {
     if (!reader) return;
-    sf_close(reader->file);
+    sndfile.close(reader->file);
     delete reader;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "platform/interrupt_lock.h"
 #include "platform/safe_file.h"
 #include "render/render_format.h"
 #include "render/song_loop_watch.h"
@@ -115,7 +116,13 @@ struct RenderRun {
 // there: it comes back to a row it has played (it loops) or leaves the end
 // position, which it had reached. The player has then started the row, but
 // none of its frames is mixed, so the rendering holds nothing of it.
+//
+// The tick runs holding the interrupt lock, as it does in real-time
+// playback (inside the audio handler): the voice changes it makes, and the
+// position reads, take the lock again each, which then costs a counter
+// instead of a mutex turn.
 bool SongEndsAtDueTick(RenderRun& run) {
+    platform::InterruptGuard guard;
     if (GetPosition() == run.endPosition) run.reachedEnd = true;
     RunTickIfDue();
     return SongHasLooped() || (run.reachedEnd && GetPosition() != run.endPosition);

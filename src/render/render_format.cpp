@@ -28,8 +28,11 @@ bool EndsWithWithoutCase(const std::string& text, const char* end) {
     return true;
 }
 
-// Whether the host library writes the container at all.
+// Whether the container is written at all: WAV always (8 and 16 bits by
+// the program's own writer, without the host library), the others when
+// the host library writes them.
 bool Writable(SoundContainer container) {
+    if (container == SoundContainer::Wav) return true;
     platform::SoundFileFormat format;
     format.container = container;
     format.encoding = IsLossyContainer(container) ? SoundEncoding::Lossy : SoundEncoding::Pcm16;
@@ -89,6 +92,9 @@ platform::SoundFileFormat SoundFileFormatOf(const RenderSettings& settings) {
 }
 
 bool CheckRenderFormat(const RenderSettings& settings, std::string& error) {
+    // The program's own writer takes every rate and channel count a
+    // rendering has; the host library is not asked (nor loaded).
+    if (UsesOwnWaveWriter(settings)) return true;
     if (settings.container == SoundContainer::Opus) {
         const int32_t rate = settings.rate;
         if (rate != 8000 && rate != 12000 && rate != 16000 && rate != 24000 && rate != 48000) {

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "song/formats/byte_io.h"
 #include "song/song.h"
@@ -51,16 +54,66 @@ void FlipTopBits(uint8_t* data, size_t length, bool sixteenBit) {
     }
 }
 
+#if defined(__SSE2__)
+// Running sums of sixteen bytes (or eight little-endian words) at a time:
+// each lane adds the lanes 1, 2, 4 and 8 before it (wrapping, as the plain
+// loop does), then the sum carried from the block before; the block's last
+// lane is carried on. Returns the bytes done.
+size_t IntegrateDeltaBlocks8(uint8_t* data, size_t length, uint8_t& sum) {
+    __m128i carry = _mm_set1_epi8(static_cast<char>(sum));
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        __m128i* block = reinterpret_cast<__m128i*>(data + i);
+        __m128i x = _mm_loadu_si128(block);
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, carry);
+        _mm_storeu_si128(block, x);
+        // Byte 15 into every byte.
+        const __m128i high = _mm_unpackhi_epi8(x, x);
+        carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(high, 0xFF), 0xFF);
+    }
+    sum = static_cast<uint8_t>(_mm_cvtsi128_si32(carry));
+    return i;
+}
+
+size_t IntegrateDeltaBlocks16(uint8_t* data, size_t length, uint16_t& sum) {
+    __m128i carry = _mm_set1_epi16(static_cast<short>(sum));
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        __m128i* block = reinterpret_cast<__m128i*>(data + i);
+        __m128i x = _mm_loadu_si128(block);
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi16(x, carry);
+        _mm_storeu_si128(block, x);
+        carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(x, 0xFF), 0xFF);
+    }
+    sum = static_cast<uint16_t>(_mm_cvtsi128_si32(carry));
+    return i;
+}
+#endif
+
 void IntegrateDeltas(uint8_t* data, size_t length, bool sixteenBit) {
+    size_t i = 0;
     if (sixteenBit) {
         uint16_t sum = 0;
-        for (size_t i = 0; i + 1 < length; i += 2) {
+#if defined(__SSE2__)
+        i = IntegrateDeltaBlocks16(data, length, sum);
+#endif
+        for (; i + 1 < length; i += 2) {
             sum = static_cast<uint16_t>(sum + GetLE16(data + i));
             PutLE16(data + i, sum);
         }
     } else {
         uint8_t sum = 0;
-        for (size_t i = 0; i < length; ++i) {
+#if defined(__SSE2__)
+        i = IntegrateDeltaBlocks8(data, length, sum);
+#endif
+        for (; i < length; ++i) {
             sum = static_cast<uint8_t>(sum + data[i]);
             data[i] = sum;
         }
@@ -265,8 +318,16 @@ uint8_t* MakeLoopTail(Sample* sample, uint8_t* store) {
         FillPingPongTail(data, loopStart, loopEnd, frameBytes);
         return nullptr;
     }
-    // Byte by byte, ascending: a loop shorter than the tail repeats.
-    for (size_t k = 0; k < kLoopTail; ++k) data[loopEnd + k] = data[loopStart + k];
+    // The loop repeated: the first turn copied from the loop, then what the
+    // tail holds so far (whole turns) doubled until it is full.
+    uint8_t* tail = data + loopEnd;
+    size_t filled = std::min(loopEnd - loopStart, kLoopTail);
+    std::memcpy(tail, data + loopStart, filled);
+    while (filled < kLoopTail) {
+        const size_t more = std::min(filled, kLoopTail - filled);
+        std::memcpy(tail + filled, tail, more);
+        filled += more;
+    }
     return nullptr;
 }
 

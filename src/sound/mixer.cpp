@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/interrupt_lock.h"
 #include "sound/mixer_routines.h"
+#include "sound/output_conversion.h"
 
 MixerSettings mixer;
 Voice mixerVoices[kMixerVoices];
@@ -223,67 +221,6 @@ void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame)
         StartPendingSample(index);
 }
 
-// The converters leave the accumulation values they read at 0, so the
-// buffer is all zeros whenever no request is being mixed: the next request
-// starts from silence without a separate clearing pass.
-
-void ConvertTo8Bit(uint8_t* out, uint32_t values) {
-    const int shift = mixer.shift;
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    // Saturating to 16 bits first keeps every value that clips to 0 or 255
-    // clipping the same way.
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    const __m128i offset = _mm_set1_epi16(128);
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= values; i += 16) {
-        __m128i* in = reinterpret_cast<__m128i*>(accumulation + i);
-        const __m128i low = _mm_packs_epi32(_mm_sra_epi32(_mm_loadu_si128(in), count),
-                                            _mm_sra_epi32(_mm_loadu_si128(in + 1), count));
-        const __m128i high = _mm_packs_epi32(_mm_sra_epi32(_mm_loadu_si128(in + 2), count),
-                                             _mm_sra_epi32(_mm_loadu_si128(in + 3), count));
-        const __m128i bytes = _mm_packus_epi16(_mm_adds_epi16(low, offset), _mm_adds_epi16(high, offset));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-        for (int k = 0; k < 4; ++k) _mm_storeu_si128(in + k, zero);
-    }
-#endif
-    for (; i < values; ++i) {
-        // (v + 128 << shift) >> shift, without overflowing at shift 24.
-        const int32_t value = (accumulation[i] >> shift) + 128;
-        out[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
-        accumulation[i] = 0;
-    }
-}
-
-void ConvertTo16Bit(uint8_t* out, uint32_t values) {
-    const int shift = mixer.shift - 8;
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    // Packing saturates to -32768..32767: exactly the clipping. x86 stores
-    // the words little-endian, as the output wants them.
-    if (shift >= 0) {
-        const __m128i count = _mm_cvtsi32_si128(shift);
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 8 <= values; i += 8) {
-            __m128i* in = reinterpret_cast<__m128i*>(accumulation + i);
-            const __m128i words = _mm_packs_epi32(_mm_sra_epi32(_mm_loadu_si128(in), count),
-                                                  _mm_sra_epi32(_mm_loadu_si128(in + 1), count));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), words);
-            _mm_storeu_si128(in, zero);
-            _mm_storeu_si128(in + 1, zero);
-        }
-    }
-#endif
-    for (; i < values; ++i) {
-        const int64_t value = shift >= 0 ? (accumulation[i] >> shift)
-                                         : (static_cast<int64_t>(accumulation[i]) << -shift);
-        const int16_t clipped = static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
-        out[2 * i] = static_cast<uint8_t>(clipped & 0xFF);
-        out[2 * i + 1] = static_cast<uint8_t>((clipped >> 8) & 0xFF);
-        accumulation[i] = 0;
-    }
-}
-
 // The voices to mix: the tracks' (as many as the voice count) and every
 // voice beyond the tracks' that is switched on. Voices between the count and
 // the first spare voice belong to no track of the song and stay silent.
@@ -314,7 +251,7 @@ void MixPiece(uint8_t* destination, uint32_t frames, bool stereo, bool sixteen) 
     const int valuesPerFrame = stereo ? 2 : 1;
     const uint32_t values = frames * valuesPerFrame;
     // The accumulation values start at 0 (left so by the converters); 8-bit
-    // output adds its 128 after the shift (see ConvertTo8Bit).
+    // output adds its 128 after the shift (see ConvertSumsTo8Bit).
     int32_t* out = accumulation;
     while (frames > 0) {
         const uint32_t chunk = NextChunk(frames);
@@ -323,9 +260,9 @@ void MixPiece(uint8_t* destination, uint32_t frames, bool stereo, bool sixteen) 
         out += chunk * valuesPerFrame;
     }
     if (sixteen)
-        ConvertTo16Bit(destination, values);
+        ConvertSumsTo16Bit(accumulation, destination, values, mixer.shift - 8);
     else
-        ConvertTo8Bit(destination, values);
+        ConvertSumsTo8Bit(accumulation, destination, values, mixer.shift);
 }
 
 }  // namespace

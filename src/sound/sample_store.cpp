@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/interrupt_lock.h"
 #include "song/song.h"
@@ -82,6 +85,44 @@ void EndVoicesReadingSample(const Sample* sample) {
     if (memory.begin) VXA.EndVoicesReading(memory.begin, memory.end);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The sum of |data[k] - data[k - step]| over the values (the high bytes of
+// 16-bit data) of whole blocks of sixteen bytes, from k = first + step on:
+// with 0x80 added to each signed byte both are unsigned, their difference
+// the same, and psadbw adds eight absolute differences at a time. Returns
+// the sum and where the plain loop goes on.
+struct PartialSum {
+    uint64_t sum;
+    size_t next;
+};
+
+PartialSum RoughnessBlocks(const int8_t* data, size_t length, bool sixteenBit) {
+    const size_t step = sixteenBit ? 2 : 1;
+    // Block b covers k = start + 16 b ... with its previous values one step
+    // before; 16-bit blocks start at an even byte and keep the high bytes.
+    const size_t start = sixteenBit ? 2 : 1;
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i total = _mm_setzero_si128();
+    size_t at = start;
+    for (; at + 16 <= length; at += 16) {
+        __m128i now = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), flip);
+        __m128i before = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - step)), flip);
+        if (sixteenBit) {
+            now = _mm_srli_epi16(now, 8);
+            before = _mm_srli_epi16(before, 8);
+        }
+        total = _mm_add_epi64(total, _mm_sad_epu8(now, before));
+    }
+    uint64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), total);
+    return {halves[0] + halves[1], at + (sixteenBit ? 1 : 0)};
+}
+#endif
+
+}  // namespace
+
 int32_t ComputeRoughness(const Sample* sample) {
     if (!sample->data || sample->length == 0) return 0;
     const auto* data = reinterpret_cast<const int8_t*>(sample->data);
@@ -90,7 +131,13 @@ int32_t ComputeRoughness(const Sample* sample) {
     size_t first = sixteenBit ? 1 : 0;
     size_t step = sixteenBit ? 2 : 1;
     uint64_t sum = 0;
-    for (size_t k = first + step; k < length; k += step) {
+    size_t k = first + step;
+#if defined(__SSE2__)
+    const PartialSum blocks = RoughnessBlocks(data, length, sixteenBit);
+    sum = blocks.sum;
+    k = blocks.next;
+#endif
+    for (; k < length; k += step) {
         int difference = data[k] - data[k - step];
         sum += static_cast<uint64_t>(difference < 0 ? -difference : difference);
     }

@@ -71,6 +71,22 @@ cmp -s -i 44:44 -n "$data" "$work/piped.wav" "$work/stream.wav" || fail "a WAV s
 [ ! -s "$work/stream.aiff" ] || fail "AIFF went into a pipe"
 grep -q "A pipe cannot take this format" "$work/err" || fail "AIFF into a pipe: no reason given"
 
+# The host libraries are loaded only where their format is used: a WAV
+# rendering and --info load none of SDL, libsndfile and ALSA (each costs
+# milliseconds of start-up); FLAC loads libsndfile alone. The C library's
+# loader lists what it loads under LD_DEBUG=files (skipped where it does not).
+loaded() {
+    LD_DEBUG=files "$vexo" "$@" 2>&1 >/dev/null | sed -n 's/.*file=\([^ ]*\) .*/\1/p' | sed 's|.*/||' | sort -u
+}
+if [ -n "$(loaded --version)" ]; then
+    for run in "--render=$work/lean.wav" "--info" "--render=$work/lean.flac"; do
+        libraries=$(loaded "$run" "$demo" | grep -E 'libSDL2|libsndfile|libasound' | tr '\n' ' ')
+        expected=""
+        [ "$run" = "--render=$work/lean.flac" ] && expected="libsndfile.so.1 "
+        [ "$libraries" = "$expected" ] || fail "$run loads '$libraries', expected '$expected'"
+    done
+fi
+
 # Errors: stderr and exit code 1.
 "$vexo" --info "$work/missing.qzm" >/dev/null 2>"$work/err"
 [ $? -eq 1 ] && [ -s "$work/err" ] || fail "--info of a missing file"

@@ -43,6 +43,13 @@ check() {
 check 803912554 "$demo" --interpolation=ramp
 check 3651214184 "$demo" --mono --bits=8 --rate=22050
 check 937952499 "$demo"
+# Every interpolation mode, and the output widths the conversions serve
+# (8-bit stereo, 24-bit through the sound file library), at other rates.
+check 3354989499 "$demo" --interpolation=linear
+check 1130824757 "$demo" --interpolation=none
+check 1998695493 "$demo" --interpolation=ramp --bits=8
+check 1680210314 "$demo" --interpolation=ramp --bits=24 --rate=48000
+check 1911761824 "$demo" --interpolation=none --bits=8 --rate=32000
 
 if [ -n "${VEXO_CORPUS:-}" ] && [ -d "$VEXO_CORPUS" ]; then
     while read -r sum file; do
@@ -67,6 +74,9 @@ LIST
 1046477770 xm/ri-li-data__jeu2.xm
 4014701840 xm/vor__mph.xm
 LIST
+    check 1680291677 "$VEXO_CORPUS/xm/ri-li-data__jeu2.xm" --interpolation=linear
+    check 148098778 "$VEXO_CORPUS/mod/ironseed-data__AARD.MOD" --interpolation=none --bits=8
+    check 4134632626 "$VEXO_CORPUS/s3m/bb__bb3.s3m" --interpolation=linear --bits=8 --rate=48000
 else
     echo "render_unchanged: VEXO_CORPUS unset, corpus songs skipped"
 fi

@@ -2,6 +2,8 @@
 // mixer's own output holds, 24 bits refine 16, and every width clips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +48,43 @@ TEST(MixConversion, FloatsKeepEverythingUnclipped) {
     EXPECT_EQ(out[1], -0.5f);
     EXPECT_EQ(out[2], 3.0f);
     EXPECT_EQ(out[3], 1.0f / (1 << 20));
+}
+
+// Every width and shift a mixing can give, both directions, against the
+// literal formula in 64 bits: sums at the clipping edges, the extremes, and
+// lengths that leave the vector loops a remainder.
+TEST(MixConversion, IntegersAndFloatsMatchTheFormulaAtEveryShift) {
+    std::vector<int32_t> sums;
+    for (int64_t edge : {int64_t{0}, int64_t{1} << 7, int64_t{1} << 15, int64_t{1} << 23, int64_t{1} << 30}) {
+        for (int64_t near = -3; near <= 3; ++near) {
+            sums.push_back(static_cast<int32_t>(std::clamp<int64_t>(edge + near, INT32_MIN, INT32_MAX)));
+            sums.push_back(static_cast<int32_t>(std::clamp<int64_t>(-edge + near, INT32_MIN, INT32_MAX)));
+        }
+    }
+    sums.push_back(INT32_MAX);
+    sums.push_back(INT32_MIN);
+    for (uint32_t i = 0; i < 37; ++i) sums.push_back(static_cast<int32_t>(i * 2654435761u));
+    for (int bits : {8, 16, 24}) {
+        for (int fullScaleShift = 7; fullScaleShift <= 31; ++fullScaleShift) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, full scale at bit " << fullScaleShift);
+            std::vector<int32_t> out(sums.size());
+            ConvertSumsToIntegers(sums.data(), out.data(), sums.size(), fullScaleShift, bits);
+            const int shift = fullScaleShift + 1 - bits;
+            for (size_t i = 0; i < sums.size(); ++i) {
+                const int64_t sum = sums[i];
+                const int64_t scaled = shift >= 0 ? sum >> shift : sum * (int64_t{1} << -shift);
+                const int64_t top = (int64_t{1} << (bits - 1)) - 1;
+                const int64_t clipped = std::clamp<int64_t>(scaled, -top - 1, top);
+                ASSERT_EQ(out[i], static_cast<int32_t>(static_cast<uint32_t>(clipped) << (32 - bits))) << "sum " << sum;
+            }
+        }
+    }
+    for (int fullScaleShift = 7; fullScaleShift <= 31; ++fullScaleShift) {
+        std::vector<float> out(sums.size());
+        ConvertSumsToFloats(sums.data(), out.data(), sums.size(), fullScaleShift);
+        for (size_t i = 0; i < sums.size(); ++i)
+            ASSERT_EQ(out[i], static_cast<float>(sums[i] * std::ldexp(1.0, -fullScaleShift))) << sums[i];
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -110,6 +111,45 @@ TEST_F(SampleStore, ConvertsToSigned) {
     }
 }
 
+// Long data goes through the vector loops in blocks of sixteen bytes and
+// the plain loop for the rest: at every length around a few blocks, with
+// bytes that wrap the running sums, both widths against the formulas.
+TEST_F(SampleStore, DeltasAndRoughnessOfEveryLength) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (bool sixteen : {false, true}) {
+        for (size_t length = 0; length <= 70; ++length) {
+            SCOPED_TRACE(testing::Message() << (sixteen ? "16-bit " : "8-bit ") << length << " bytes");
+            std::vector<uint8_t> bytes(length);
+            for (uint8_t& byte : bytes) byte = next();
+            const int flags = sixteen ? Sample16Bit : 0;
+            const int format = SampleDataDelta | (sixteen ? SampleData16Bit : 0);
+
+            Sample& deltas = NewSample(bytes, format, flags);
+            uint32_t sum = 0;
+            for (size_t i = 0; i + (sixteen ? 1 : 0) < length; i += sixteen ? 2 : 1) {
+                sum += sixteen ? bytes[i] | bytes[i + 1] << 8 : bytes[i];
+                ASSERT_EQ(static_cast<uint8_t>(deltas.data[i]), static_cast<uint8_t>(sum)) << "byte " << i;
+                if (sixteen) {
+                    ASSERT_EQ(static_cast<uint8_t>(deltas.data[i + 1]), static_cast<uint8_t>(sum >> 8));
+                }
+            }
+
+            Sample& plain = NewSample(bytes, SampleDataSigned, flags);
+            uint64_t differences = 0;
+            const size_t step = sixteen ? 2 : 1;
+            for (size_t k = (sixteen ? 1 : 0) + step; k < length; k += step)
+                differences += static_cast<uint64_t>(std::abs(static_cast<int8_t>(bytes[k]) -
+                                                              static_cast<int8_t>(bytes[k - step])));
+            EXPECT_EQ(plain.roughness, length ? static_cast<int32_t>(differences / length) : 0);
+            EXPECT_EQ(ComputeRoughness(&plain), plain.roughness);
+        }
+    }
+}
+
 TEST_F(SampleStore, DataSitsInsideGuards) {
     Sample sample;
     ASSERT_EQ(AllocateSampleData(&sample, 5), 0);
@@ -130,6 +170,24 @@ TEST_F(SampleStore, LoopTailRepeatsLoopAndRestores) {
     EXPECT_EQ(sample.savedLoopTail, nullptr);
     for (size_t i = 100; i < 200; ++i) ASSERT_EQ(sample.data[i], static_cast<int8_t>(i));
     EXPECT_EQ(Values(sample, 200, 4), std::vector<int>(4, 0));
+}
+
+// Loops of every length against the tail: it repeats the loop from its
+// start, turn after turn, whether the loop is one value, a few, or longer
+// than the tail itself.
+TEST_F(SampleStore, ForwardLoopTailRepeatsLoopsOfEveryLength) {
+    for (uint32_t loopLength : {1u, 2u, 3u, 7u, 64u, 100u, 4097u, 20000u}) {
+        SCOPED_TRACE(testing::Message() << "loop of " << loopLength << " bytes");
+        const uint32_t loopStart = 5;
+        std::vector<uint8_t> bytes(loopStart + loopLength + 3);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        Sample& sample = NewSample(bytes, SampleDataSigned, 0, LoopForward, loopStart, loopStart + loopLength);
+        const uint32_t loopEnd = loopStart + loopLength;
+        for (size_t k = 0; k < kSampleGuard; ++k)
+            ASSERT_EQ(sample.data[loopEnd + k], static_cast<int8_t>(bytes[loopStart + k % loopLength])) << k;
+        RestoreLoopTail(&sample);
+        for (size_t i = loopEnd; i < bytes.size(); ++i) ASSERT_EQ(sample.data[i], static_cast<int8_t>(bytes[i]));
+    }
 }
 
 TEST_F(SampleStore, UnloopedTailIsSilence) {
