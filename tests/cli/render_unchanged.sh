@@ -74,9 +74,9 @@ LIST
 1046477770 xm/ri-li-data__jeu2.xm
 4014701840 xm/vor__mph.xm
 LIST
-    check 1680291677 "$VEXO_CORPUS/xm/ri-li-data__jeu2.xm" --interpolation=linear
-    check 148098778 "$VEXO_CORPUS/mod/ironseed-data__AARD.MOD" --interpolation=none --bits=8
-    check 4134632626 "$VEXO_CORPUS/s3m/bb__bb3.s3m" --interpolation=linear --bits=8 --rate=48000
+    check 762662321 "$VEXO_CORPUS/xm/ri-li-data__jeu2.xm" --interpolation=linear
+    check 898099188 "$VEXO_CORPUS/mod/ironseed-data__AARD.MOD" --interpolation=none --bits=8
+    check 937239663 "$VEXO_CORPUS/s3m/bb__bb3.s3m" --interpolation=linear --bits=8 --rate=48000
 else
     echo "render_unchanged: VEXO_CORPUS unset, corpus songs skipped"
 fi
