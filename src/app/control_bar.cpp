@@ -189,10 +189,7 @@ bool RepButton::CanSwitch(bool newState) {
 
 GlobalVolumeLift::GlobalVolumeLift(Rect rect) : gui::HorizontalLift(rect, &globalVolume, 0, 64, 24) { step = 1; }
 
-void GlobalVolumeLift::Changed() {
-    platform::InterruptGuard guard;
-    playState.globalVolume = globalVolume;
-}
+void GlobalVolumeLift::Changed() { SetGlobalVolume(globalVolume); }
 
 NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") {
     minimum = 1;

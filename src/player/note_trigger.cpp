@@ -148,6 +148,12 @@ void SetVoicePan(int voice, int32_t pan) {
     VXA.SetVoicePanning(voice, pan);
 }
 
+void SetVoiceSurround(int voice) {
+    if (voice < 0 || voice >= kPlayerVoices) return;
+    platform::InterruptGuard guard;
+    if (VXA.SetVoiceSurround) VXA.SetVoiceSurround(voice, 1);
+}
+
 void EndChannelAtOnce(int channel) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;

@@ -42,6 +42,9 @@ void PlayFromRow(uint16_t row);
 void SetPlayTempo(uint8_t bpm);
 uint8_t GetPlayTempo();
 void SetRepeatPattern(uint8_t on);
+// The global volume (0..64) the tick plays at, as the song's command sets
+// it; taken under the lock, for the windows and a MIDI volume controller.
+void SetGlobalVolume(int volume);
 uint8_t GetRepeatPattern();
 
 uint16_t GetRow();
@@ -91,3 +94,5 @@ void SetChannelPeriod(int channel, int32_t period);
 void ApplyVoicePeriod(int channel, int32_t period);
 // pan -64..64: the voice panning becomes 2 x pan.
 void SetVoicePan(int voice, int32_t pan);
+// The voice plays in surround until its panning is set again.
+void SetVoiceSurround(int voice);
