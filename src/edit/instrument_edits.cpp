@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/property_undo.h"
@@ -49,16 +48,28 @@ const Instrument* OwnerOf(const Envelope& envelope) {
     return nullptr;
 }
 
-// Undo for an envelope edit, when the envelope is one of the song's.
+// Undo for an envelope edit, when the envelope is one of the song's, and
+// the object the edit changes.
 struct EnvelopeUndo {
-    EnvelopeUndo(const Envelope& envelope, int run) {
+    EnvelopeUndo(const Envelope& envelope, int run, const char* what) {
         const Instrument* owner = OwnerOf(envelope);
         if (!owner) return;
         const bool panning = &envelope == &owner->panningEnvelope;
-        undo.emplace(*owner, run == kEveryChangeApart ? run : run + (panning ? 1 : 0));
+        undo.emplace(*owner, run == kEveryChangeApart ? run : run + (panning ? 1 : 0), what);
+        key = InstrumentKey(InstrumentNumberOf(*owner));
     }
     std::optional<PropertyUndo> undo;
+    ObjectKey key;
 };
+
+ObjectKey KeyOf(const Instrument& instrument) {
+    const int number = InstrumentNumberOf(instrument);
+    return number ? InstrumentKey(number) : ObjectKey{};
+}
+
+// The song whose records the edits change: the live one (a record of no
+// song changes no version).
+const Song& LiveSongOf() { return door::LiveSong(); }
 
 // The byte at `offset` of the sample's data as it is stored, not as the
 // loop tail written over it shows it.
@@ -104,8 +115,8 @@ bool ConvertedCopy(const Sample& live, Sample& fresh) {
     return true;
 }
 
-void ChangeLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run) {
-    PropertyUndo undo(sample, run);
+void ChangeLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run, const char* what) {
+    PropertyUndo undo(sample, run, what);
     door::ChangeSampleLoop(sample, loopStart, loopEnd, loopType);
     sample.editorFlags |= SampleEditorRedraw;
 }
@@ -114,29 +125,25 @@ void ChangeLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t lo
 
 int AddInstrumentSample(Instrument& instrument) {
     if (instrument.sampleCount >= kMaxInstrumentSamples) return 1;
+    const int number = InstrumentNumberOf(instrument);
+    EditAction action(InstrumentEditorScope(instrument), "add sample");
     Sample record;
     InitSample(record);
     if (!door::AppendSample(instrument, record)) return -1;
-    if (int number = InstrumentNumberOf(instrument))
-        editHistory.Push(kInstrumentEditorScope, SampleListStep(number, nullptr));
+    if (number) editHistory.Push(SampleListStep(number, nullptr));
     return 0;
 }
 
 int RemoveLastInstrumentSample(Instrument& instrument) {
     if (instrument.sampleCount == 0 || !instrument.samples) return 1;
     const int number = InstrumentNumberOf(instrument);
+    EditAction action(InstrumentEditorScope(instrument), "sub sample");
     // The note map entries the removal clears come back with the sample.
-    std::unique_ptr<EditStep> noteMap = number ? InstrumentPropertiesStep(number, instrument) : nullptr;
+    if (number) editHistory.Push(InstrumentPropertiesStep(number, instrument));
     Sample record;
     if (!door::TakeLastSample(instrument, record)) return -1;
-    if (number) {
-        std::vector<std::unique_ptr<EditStep>> steps;
-        steps.push_back(std::move(noteMap));
-        steps.push_back(SampleListStep(number, &record));
-        editHistory.Push(kInstrumentEditorScope, StepGroup(std::move(steps)));
-    } else {
-        FreeSample(record);
-    }
+    if (number) editHistory.Push(SampleListStep(number, &record));
+    else FreeSample(record);
     return 0;
 }
 
@@ -145,19 +152,19 @@ uint32_t SampleFrames(const Sample& sample, uint32_t bytes) { return bytes / Fra
 void SetLoopStartFrames(Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     uint32_t loopStart = static_cast<uint32_t>(std::min<int64_t>(bytes, sample.loopEnd));
-    ChangeLoop(sample, loopStart, sample.loopEnd, sample.loopType, kLoopStartRun);
+    ChangeLoop(sample, loopStart, sample.loopEnd, sample.loopType, kLoopStartRun, "loop start");
 }
 
 void SetLoopEndFrames(Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     bytes = std::min<int64_t>(bytes, sample.length);
     uint32_t loopEnd = static_cast<uint32_t>(std::max<int64_t>(bytes, sample.loopStart));
-    ChangeLoop(sample, sample.loopStart, loopEnd, sample.loopType, kLoopEndRun);
+    ChangeLoop(sample, sample.loopStart, loopEnd, sample.loopType, kLoopEndRun, "loop end");
 }
 
 void SetLoopType(Sample& sample, int32_t type) {
     type = std::clamp(type, int32_t{LoopOff}, int32_t{LoopPingPong});
-    ChangeLoop(sample, sample.loopStart, sample.loopEnd, type, kLoopTypeRun);
+    ChangeLoop(sample, sample.loopStart, sample.loopEnd, type, kLoopTypeRun, "loop type");
 }
 
 int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
@@ -165,6 +172,7 @@ int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
     if (wide == sixteenBit) return 0;
     int number = 0, index = 0;
     if (!FindSongSample(sample, number, index)) return -1;
+    EditAction action(InstrumentEditorScope(sample), "quality");
     std::unique_ptr<EditStep> step;
     if (!convert || sample.length == 0 || !sample.data) {
         // The same bytes read as the other quality: only the properties
@@ -179,7 +187,7 @@ int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
         door::ExchangeSampleRecord(door::LiveSong().instruments[number - 1], index, fresh);
         step = SampleStep(number, index, fresh);
     }
-    editHistory.Push(kInstrumentEditorScope, std::move(step));
+    editHistory.Push(std::move(step));
     sample.editorFlags &= ~SampleShownInEditor;
     return 0;
 }
@@ -188,8 +196,8 @@ void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex) 
     if (first > last) std::swap(first, last);
     first = std::clamp(first, 0, kNoteCount - 1);
     last = std::clamp(last, 0, kNoteCount - 1);
-    PropertyUndo undo(instrument, kEveryChangeApart);
-    ChangeInPlace([&] {
+    PropertyUndo undo(instrument, kEveryChangeApart, "note map");
+    door::ChangeInPlace(LiveSongOf(), KeyOf(instrument), [&] {
         for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
     });
 }
@@ -206,8 +214,8 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
     int lowest = envelope.points[position - 1].x + 1;
     int highest = position < count ? envelope.points[position].x - 1 : kEnvelopeLastTick;
     if (lowest > highest) return -1;
-    EnvelopeUndo undo(envelope, kEveryChangeApart);
-    ChangeInPlace([&] {
+    EnvelopeUndo undo(envelope, kEveryChangeApart, "envelope point");
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
         for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
         envelope.points[position].x = std::clamp(x, lowest, highest);
         envelope.points[position].y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
@@ -224,8 +232,8 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
 int DeleteEnvelopePoint(Envelope& envelope, int index) {
     int count = envelope.pointCount;
     if (index <= 0 || index >= count || count <= 2) return -1;
-    EnvelopeUndo undo(envelope, kEveryChangeApart);
-    ChangeInPlace([&] {
+    EnvelopeUndo undo(envelope, kEveryChangeApart, "envelope point");
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
         for (int i = index; i + 1 < count; ++i) envelope.points[i] = envelope.points[i + 1];
         envelope.pointCount = static_cast<uint16_t>(count - 1);
         for (int32_t* point : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
@@ -240,7 +248,7 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool pan
     int count = envelope.pointCount;
     if (index < 0 || index >= count) return;
     // A drag moves one point many times: one step.
-    EnvelopeUndo undo(envelope, kEnvelopePointRun);
+    EnvelopeUndo undo(envelope, kEnvelopePointRun, "envelope point");
     EnvelopePoint& point = envelope.points[index];
     if (index == 0) {
         x = 0;
@@ -250,15 +258,15 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool pan
         x = lowest > highest ? point.x : std::clamp(x, lowest, highest);
     }
     value = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
-    ChangeInPlace([&] {
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
         point.x = x;
         point.y = value;
     });
 }
 
 void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
-    EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which));
-    ChangeInPlace([&] {
+    EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which), "envelope loop");
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
         switch (which) {
             case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;
             case EnvelopeIndex::LoopStart:
@@ -283,10 +291,7 @@ int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
     fresh.tableSize = 0;
     if (BuildEnvelopeTable(fresh) != 0) return -1;
     // The tick reads the table and its size together.
-    ChangeInPlace([&] {
-        std::swap(fresh.table, envelope.table);
-        std::swap(fresh.tableSize, envelope.tableSize);
-    });
+    door::ExchangeEnvelopeTable(envelope, fresh);
     FreeEnvelopeTable(fresh);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "edit/edit_history.h"
+#include "edit/edit_versions.h"
+#include "edit/pattern_renumbering.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -22,6 +24,36 @@ void AfterChange() {
     songModified = 1;
     ++editGeneration;
 }
+
+// The objects of the live song a change touches: their versions before it
+// are taken before, and each gets a new one after it (a new record put in
+// gets one of its own, whatever it carried), reported to an open undo
+// action. Objects of a song that is not the live one have no history.
+class Changing {
+public:
+    Changing() = default;
+    explicit Changing(const ObjectKey& key) { Add(key); }
+    void Add(const ObjectKey& key) {
+        if (key.kind == ObjectKind::None) return;
+        before_.push_back({key, 0, VersionOf(key)});
+    }
+    // Samples first..last-1 of instrument `number`.
+    void AddSamples(int number, int first, int last) {
+        for (int index = first; index < last; ++index) Add(SampleKey(number, index));
+    }
+    void Done() {
+        for (const VersionChange& change : before_) {
+            SetVersion(change.key, NewVersion());
+            editHistory.NoteChange(change.key, change.before);
+        }
+        before_.clear();
+        AfterChange();
+    }
+
+private:
+    std::vector<VersionChange> before_;
+};
+
 
 void RegisterSamples(Instrument& instrument) {
     for (int i = 0; i < instrument.sampleCount; ++i) {
@@ -79,17 +111,22 @@ void ReplaceSong(Song* fresh) {
 
 void ExchangeSampleRecord(Instrument& owner, int index, Sample& fresh) {
     if (index < 0 || index >= owner.sampleCount) return;
+    Changing changing;
+    if (int number = NumberOfInstrument(owner)) changing.Add(SampleKey(number, index));
     Sample& live = owner.samples[index];
     ExchangeSample(live, fresh);
     UnregisterSample(fresh.registryIndex);
     if (live.data && live.length > 0) RegisterSample(&live);
     MarkAndRelayout();
-    AfterChange();
+    changing.Done();
 }
 
 bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType) {
     uint8_t* savedTail = AllocateLoopTailStore();
     if (!savedTail) return false;
+    Changing changing;
+    int number = 0, index = 0;
+    if (PlaceOfSample(sample, number, index)) changing.Add(SampleKey(number, index));
     uint8_t* oldTail = nullptr;
     {
         platform::InterruptGuard guard;
@@ -101,13 +138,18 @@ bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int3
     }
     FreeLoopTailStore(oldTail);
     FreeLoopTailStore(savedTail);
-    AfterChange();
+    changing.Done();
     return true;
 }
 
 void ExchangeInstrumentRecord(Song& song, int number, Instrument& fresh) {
     if (number < 1 || number > song.instrumentCount) return;
     Instrument& live = song.instruments[number - 1];
+    Changing changing;
+    if (IsLiveSong(song)) {
+        changing.Add(InstrumentKey(number));
+        changing.AddSamples(number, 0, std::max(live.sampleCount, fresh.sampleCount));
+    }
     {
         platform::InterruptGuard guard;
         StopInstrument(&live);
@@ -116,10 +158,21 @@ void ExchangeInstrumentRecord(Song& song, int number, Instrument& fresh) {
     UnregisterSamples(fresh);
     RegisterSamples(live);
     MarkAndRelayout();
-    AfterChange();
+    changing.Done();
 }
 
-void ExchangeSampleArray(Instrument& owner, Sample*& samples, int& count) {
+namespace {
+
+// The sample array exchange of ExchangeSampleArray and TakeLastSample;
+// `underLock` (may be null) runs after the swap in the same turn of the
+// lock.
+template <typename UnderLock>
+void SwapSampleArray(Instrument& owner, Sample*& samples, int& count, UnderLock underLock) {
+    Changing changing;
+    if (int number = NumberOfInstrument(owner)) {
+        changing.Add(InstrumentKey(number));
+        changing.AddSamples(number, std::min<int>(owner.sampleCount, count), std::max<int>(owner.sampleCount, count));
+    }
     {
         platform::InterruptGuard guard;
         StopInstrument(&owner);
@@ -130,13 +183,26 @@ void ExchangeSampleArray(Instrument& owner, Sample*& samples, int& count) {
         // Records that moved to the new array are known to the device by
         // their new address from here on.
         for (int i = 0; i < owner.sampleCount; ++i) UpdateSampleAddress(&owner.samples[i]);
+        underLock();
     }
     MarkAndRelayout();
-    AfterChange();
+    changing.Done();
+}
+
+}  // namespace
+
+void ExchangeSampleArray(Instrument& owner, Sample*& samples, int& count) {
+    SwapSampleArray(owner, samples, count, [] {});
 }
 
 void ExchangeInstrumentArray(Song& song, Instrument*& instruments, int& count, void (*renumber)(void*),
                              void* context) {
+    Changing changing;
+    if (IsLiveSong(song)) {
+        changing.Add(InstrumentListKey());
+        for (int n = std::min<int>(song.instrumentCount, count) + 1; n <= std::max<int>(song.instrumentCount, count); ++n)
+            changing.Add(InstrumentKey(n));
+    }
     {
         platform::InterruptGuard guard;
         for (int i = 0; i < song.instrumentCount; ++i) StopInstrument(&song.instruments[i]);
@@ -147,10 +213,12 @@ void ExchangeInstrumentArray(Song& song, Instrument*& instruments, int& count, v
         if (renumber) renumber(context);
     }
     MarkAndRelayout();
-    AfterChange();
+    changing.Done();
 }
 
 void ExchangeOrders(Song& song, OrderEntry*& orders, int& count) {
+    Changing changing;
+    if (IsLiveSong(song)) changing.Add(OrderListKey());
     {
         platform::InterruptGuard guard;
         std::swap(song.orders, orders);
@@ -158,38 +226,86 @@ void ExchangeOrders(Song& song, OrderEntry*& orders, int& count) {
         song.orderCount = static_cast<uint16_t>(count);
         count = oldCount;
     }
-    AfterChange();
+    changing.Done();
 }
 
-void ExchangePatterns(Song& song, Pattern*& patterns, int& count, void (*renumber)(void*), void* context) {
+namespace {
+
+// What a new pattern array changes: the list (which patterns there are,
+// by which numbers). The records keep their own versions wherever they go,
+// and a step on a pattern that went finds none.
+void AddPatternListChange(Changing& changing, const Song& song) {
+    if (IsLiveSong(song)) changing.Add(PatternListKey());
+}
+
+}  // namespace
+
+void ExchangePatterns(Song& song, Pattern*& patterns, int& count) {
+    Changing changing;
+    AddPatternListChange(changing, song);
     {
         platform::InterruptGuard guard;
         std::swap(song.patterns, patterns);
         int oldCount = song.patternCount;
         song.patternCount = static_cast<uint16_t>(count);
         count = oldCount;
-        if (renumber) renumber(context);
     }
-    AfterChange();
+    changing.Done();
+}
+
+void RenumberPatterns(Song& song, Pattern*& patterns, int& count, OrderEntry*& orders,
+                      const std::vector<int>& newNumber) {
+    Changing changing;
+    AddPatternListChange(changing, song);
+    if (IsLiveSong(song)) changing.Add(OrderListKey());
+    {
+        platform::InterruptGuard guard;
+        std::swap(song.patterns, patterns);
+        int oldCount = song.patternCount;
+        song.patternCount = static_cast<uint16_t>(count);
+        count = oldCount;
+        std::swap(song.orders, orders);
+        if (playState.attachedSong == &song) {
+            const int playing = RenumberedPattern(newNumber, playState.pattern);
+            if (playing >= 0) playState.pattern = static_cast<uint16_t>(playing);
+        }
+    }
+    // The records moved with their versions; what names them by number
+    // follows.
+    if (IsLiveSong(song)) {
+        NotePatternsRenumbered(newNumber);
+        editHistory.PatternsRenumbered(newNumber);
+    }
+    changing.Done();
 }
 
 void ExchangePatternGrid(Song& song, int number, Pattern& fresh) {
     if (number < 0 || number >= song.patternCount) return;
+    Changing changing;
+    if (IsLiveSong(song)) changing.Add(PatternKey(number));
     Pattern& live = song.patterns[number];
     {
         platform::InterruptGuard guard;
         std::swap(live.events, fresh.events);
         std::swap(live.lastRow, fresh.lastRow);
     }
-    AfterChange();
+    changing.Done();
 }
 
 int SetTrackCount(Song& song, int count) {
     const int before = song.trackCount;
+    const int width = song.patternWidth;
+    Changing changing;
+    if (IsLiveSong(song)) {
+        changing.Add(SongVariablesKey());
+        // Widened grids are new grids of every pattern.
+        if (count > width)
+            for (int p = 0; p < song.patternCount; ++p) changing.Add(PatternKey(p));
+    }
     // The song stops and prepares itself again around the change, taking
     // the lock where the tick reads what changes.
     song.SetTrackCount(count);
-    if (song.trackCount != before) AfterChange();
+    if (song.trackCount != before || song.patternWidth != width) changing.Done();
     return song.trackCount;
 }
 
@@ -198,9 +314,10 @@ bool WriteName(char* name, int size, std::string_view text) {
     const size_t kept = std::min(text.size(), static_cast<size_t>(size - 1));
     text = text.substr(0, kept);
     if (text == std::string_view(name, strnlen(name, static_cast<size_t>(size)))) return false;
+    Changing changing(KeyOfAddress(name));
     std::memset(name, 0, static_cast<size_t>(size));
     std::memcpy(name, text.data(), kept);
-    AfterChange();
+    changing.Done();
     return true;
 }
 
@@ -209,10 +326,22 @@ void ReadTogether(void (*read)(void*), void* context) {
     read(context);
 }
 
-void ChangeTogether(void (*change)(void*), void* context) {
+void Change(const Song& song, const std::vector<ObjectKey>& objects, void (*change)(void*), void* context) {
+    Changing changing;
+    if (IsLiveSong(song))
+        for (const ObjectKey& object : objects) changing.Add(object);
     {
         platform::InterruptGuard guard;
         change(context);
+    }
+    changing.Done();
+}
+
+void ExchangeEnvelopeTable(Envelope& envelope, Envelope& fresh) {
+    {
+        platform::InterruptGuard guard;
+        std::swap(fresh.table, envelope.table);
+        std::swap(fresh.tableSize, envelope.tableSize);
     }
     AfterChange();
 }
@@ -258,16 +387,18 @@ bool TakeLastSample(Instrument& owner, Sample& record) {
     Sample* samples = count > 1 ? ResizedCopy(owner.samples, count, count - 1) : nullptr;
     if (count > 1 && !samples) return false;
     int newCount = count - 1;
-    ExchangeSampleArray(owner, samples, newCount);
+    // A note naming the removed sample would play a missing one: the map
+    // changes with the samples, as the tick reads both.
+    SwapSampleArray(owner, samples, newCount, [&owner, count] {
+        for (uint8_t& entry : owner.sampleMap) {
+            if (entry >= count - 1) entry = 0;
+        }
+    });
     // `samples` is now the old array; its last record leaves with its data.
     record = samples[count - 1];
     UpdateSampleAddress(&record);
     UnregisterSample(record.registryIndex);
     delete[] samples;
-    // A note naming the removed sample would play a missing one.
-    for (uint8_t& entry : owner.sampleMap) {
-        if (entry >= count - 1) entry = 0;
-    }
     MarkAndRelayout();
     return true;
 }

@@ -4,31 +4,43 @@
 // loading, copying). The door then, holding the lock, ends every voice that
 // may read what is replaced (judged by the memory the device reads, so a
 // fade or a preview is ended too) and swaps the pointers and the counts
-// that go with them. After the lock it marks the song modified, advances
-// editGeneration, and either hands the replaced object to the undo history
-// (see edit_history.h) or frees it.
+// that go with them. After the lock it gives every object it changed a new
+// version (edit_versions.h, reported to an open undo action), marks the
+// song modified, advances editGeneration, and either hands the replaced
+// object to the undo history (see edit_history.h) or frees it.
 //
-//     Sample fresh = CopyOfSample(live);        // outside the lock
+//     EditAction action({kSampleEditorLayout, SampleKey(number, index)}, "reverse");
+//     Sample fresh;
+//     door::CopySampleForEdit(live, fresh);      // outside the lock
 //     Reverse(fresh);
 //     door::ExchangeSampleRecord(owner, index, fresh);
-//     editHistory.Push(kSampleEditorScope, SampleStep(number, index, fresh));
+//     editHistory.Push(SampleStep(number, index, fresh));
 //
-// Windows reach the song through LiveSong(); nothing outside the door frees,
+// Windows read the song through SongForReading(), as const; every change
+// goes through the functions below. Nothing outside the door frees,
 // resizes or renumbers song data.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "edit/object_key.h"
 
 struct Song;
 struct Instrument;
 struct Sample;
 struct OrderEntry;
 struct Pattern;
+struct Envelope;
 
 namespace door {
 
-// The current song. There is always one: replacing it swaps a new one in.
+// The current song for the door's own code and the edits below it (undo
+// steps, the instrument edits): there is always one, replacing it swaps a
+// new one in.
 Song& LiveSong();
 // The current song for windows that only show it; null only before the
 // first song exists (windows made in tests without one show nothing).
@@ -80,10 +92,17 @@ void ExchangeInstrumentArray(Song& song, Instrument*& instruments, int& count, v
 // Exchanges the order list; afterwards `orders`/`count` hold the old one.
 void ExchangeOrders(Song& song, OrderEntry*& orders, int& count);
 
-// Exchanges the pattern array; `renumber` runs under the lock (the order
-// list and the player's pattern follow a renumbering).
-void ExchangePatterns(Song& song, Pattern*& patterns, int& count, void (*renumber)(void*) = nullptr,
-                      void* context = nullptr);
+// Exchanges the pattern array (patterns appended or taken from the end;
+// the records kept stay at their numbers).
+void ExchangePatterns(Song& song, Pattern*& patterns, int& count);
+// Exchanges the pattern array for one whose numbers follow `newNumber`
+// (newNumber[old] the new number, -1 for a pattern that left), with the
+// order list `orders` (as long as the song's) renumbered to match and the
+// player's pattern following, in one turn of the lock. What names patterns
+// outside the song follows afterwards (pattern_renumbering.h and the
+// history's steps). `patterns`/`count` and `orders` then hold the old ones.
+void RenumberPatterns(Song& song, Pattern*& patterns, int& count, OrderEntry*& orders,
+                      const std::vector<int>& newNumber);
 
 // Exchanges one pattern's grid and length with `fresh`'s.
 void ExchangePatternGrid(Song& song, int number, Pattern& fresh);
@@ -99,12 +118,35 @@ int SetTrackCount(Song& song, int count);
 // changed; returns whether it did.
 bool WriteName(char* name, int size, std::string_view text);
 
-// Runs `change` holding the lock: for several single values the tick must
-// see together (tempo and speed, a track count with its panning).
-void ChangeTogether(void (*change)(void*), void* context);
+// Runs `change` (plain writes to `objects` of `song`: nothing allocated or
+// freed) holding the lock, so the tick sees all of it or none, and marks
+// the objects changed. ChangeInPlace below is the way to call it.
+void Change(const Song& song, const std::vector<ObjectKey>& objects, void (*change)(void*), void* context);
 // Runs `read` holding the lock, marking nothing: for copying what the tick
 // writes into the song (the times the order entries were reached).
 void ReadTogether(void (*read)(void*), void* context);
+
+template <typename Write>
+void ChangeInPlace(const Song& song, const std::vector<ObjectKey>& objects, Write&& write) {
+    using Callable = std::remove_reference_t<Write>;
+    Change(song, objects, [](void* context) { (*static_cast<Callable*>(context))(); }, &write);
+}
+
+template <typename Write>
+void ChangeInPlace(const Song& song, const ObjectKey& object, Write&& write) {
+    ChangeInPlace(song, std::vector<ObjectKey>{object}, std::forward<Write>(write));
+}
+
+template <typename Read>
+void ReadInPlace(Read&& read) {
+    using Callable = std::remove_reference_t<Read>;
+    ReadTogether([](void* context) { (*static_cast<Callable*>(context))(); }, &read);
+}
+
+// Puts a table built from an envelope's points in place of its old one
+// (which `fresh` then holds, for the caller to free). The table is made
+// from what an edit already changed: it is no change of its own.
+void ExchangeEnvelopeTable(Envelope& envelope, Envelope& fresh);
 
 }  // namespace door
 
@@ -114,7 +156,8 @@ namespace door {
 // instrument; `record` is left empty). False without memory.
 bool AppendSample(Instrument& owner, Sample& record);
 // Takes the instrument's last sample out into `record` (which must be
-// empty): it keeps its data for undo. False when there is none.
+// empty): it keeps its data for undo. Note map entries naming it are
+// cleared in the same turn of the lock. False when there is none.
 bool TakeLastSample(Instrument& owner, Sample& record);
 // The same for the song's instruments.
 bool AppendInstrument(Song& song, Instrument& record);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
@@ -37,7 +37,7 @@ bool RewriteUnlocked(Song& song, BlockRect rect, Rewrite rewrite) {
         changed = changed || !SameEvent(event, rewrite(event, row, track));
     });
     if (!changed) return false;
-    ChangeInPlace([&] {
+    door::ChangeInPlace(song, PatternKey(rect.pattern), [&] {
         EachUnlocked(song, rect, [&](PatternEvent& event, int row, int track) { event = rewrite(event, row, track); });
     });
     return true;
@@ -147,7 +147,8 @@ bool ReverseBlock(Song& song, BlockRect rect) {
     bool changed = false;
     eachPair([&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
     if (!changed) return false;
-    ChangeInPlace([&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
+    door::ChangeInPlace(song, PatternKey(rect.pattern),
+                        [&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
     return true;
 }
 
@@ -172,7 +173,6 @@ ExpandResult ExpandPattern(Song& song, int pattern) {
         for (int row = 0; row < rows; ++row)
             std::copy_n(old + static_cast<size_t>(row) * width, width, events + static_cast<size_t>(row) * 2 * width);
     SwapPatternGrid(song, pattern, events, rows * 2);
-    door::NoteSongChanged();
     return ExpandDone;
 }
 
@@ -192,7 +192,7 @@ void ContractPattern(Song& song, int pattern) {
     // The rows move and the length shrinks in one turn of the lock: the
     // tick never plays a half-moved grid.
     Pattern& contracted = song.patterns[pattern];
-    ChangeInPlace([&] {
+    door::ChangeInPlace(song, PatternKey(pattern), [&] {
         if (PatternEvent* events = contracted.events)
             for (int k = 1; k <= (last + 2) / 2 - 1 && 2 * k <= last; ++k)
                 std::copy_n(events + static_cast<size_t>(2 * k) * width, width, events + static_cast<size_t>(k) * width);
@@ -214,8 +214,11 @@ bool SwapTracks(Song& song, int pattern, int trackA, int trackB) {
     bool changed = false;
     eachPair([&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
     if (!changed) return false;
+    std::vector<ObjectKey> changing;
+    for (int p = 0; p < song.patternCount; ++p)
+        if ((pattern < 0 || p == pattern) && song.patterns[p].events) changing.push_back(PatternKey(p));
     // Every pattern's tracks change in one turn of the lock.
-    ChangeInPlace([&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
+    door::ChangeInPlace(song, changing, [&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
     return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
-#include "edit/change_in_place.h"
 #include "edit/instrument_edits.h"
 #include "edit/property_undo.h"
 #include "edit/song_door.h"
@@ -297,7 +297,7 @@ void InstrumentEditor::Update() {
 }
 
 bool InstrumentEditor::Key(uint32_t key) {
-    if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+    if (!nameField->Editing() && HandleUndoKey(key, {kInstrumentEditorScope, InstrumentKey(currentInstrument)})) {
         Rebind();
         return true;
     }
@@ -332,14 +332,17 @@ void InstrumentEditor::StoreFields(InstrumentField field, Instrument& instrument
     };
     // What instrument_edits.h changes keeps its own undo step; the
     // properties as they were come back with the undo key.
+    const std::string what = first->label ? first->label : "instrument field";
     if (first->ownEdit) {
         storeAll();
     } else if (first->OfSample()) {
-        PropertyUndo undo(*sample, static_cast<int>(field));
-        ChangeInPlace(storeAll);
+        PropertyUndo undo(*sample, static_cast<int>(field), what);
+        int number = 0, index = 0;
+        FindSongSample(*sample, number, index);
+        door::ChangeInPlace(door::LiveSong(), SampleKey(number, index), storeAll);
     } else {
-        PropertyUndo undo(instrument, static_cast<int>(field));
-        ChangeInPlace(storeAll);
+        PropertyUndo undo(instrument, static_cast<int>(field), what);
+        door::ChangeInPlace(door::LiveSong(), InstrumentKey(InstrumentNumberOf(instrument)), storeAll);
     }
 }
 
@@ -352,7 +355,7 @@ void InstrumentEditor::StoreSampleQuality(Sample& sample) {
 void InstrumentEditor::StoreSampleName(const std::string& name) {
     Sample* sample = SelectedSampleRecord();
     if (!sample || name == sample->name) return;
-    PropertyUndo undo(*sample, kEveryChangeApart);
+    PropertyUndo undo(*sample, kEveryChangeApart, "sample name");
     std::memset(sample->name, 0, kNameSize);
     std::memcpy(sample->name, name.data(), std::min<size_t>(name.size(), kNameSize - 1));
     door::NoteSongChanged();

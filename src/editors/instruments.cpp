@@ -232,12 +232,12 @@ void Instruments::NameEdited(const std::string& text) {
     Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument || text == instrument->name) return;
     // The keys typed into one name are one step.
-    PropertyUndo undo(*instrument, kNameRun, kInstrumentListScope);
+    PropertyUndo undo(*instrument, kNameRun, "instrument name", {kInstrumentListScope, InstrumentListKey()});
     door::WriteName(instrument->name, kNameSize, text);
 }
 
 bool Instruments::Key(uint32_t key) {
-    if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+    if (!nameField->Editing() && HandleUndoKey(key, {kInstrumentListScope, InstrumentListKey()})) {
         const Song* song = door::SongForReading();
         if (song && currentInstrument > song->instrumentCount) currentInstrument = song->instrumentCount;
         NoteInstrumentsChanged();

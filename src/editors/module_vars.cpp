@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/instrument_list_edits.h"
 #include "edit/song_door.h"
@@ -57,7 +56,7 @@ void ApplyVariables(Song& song, const SongVariables& v) {
         for (int track = 0; track < kPlayerChannels; ++track) StopChannel(track);
         song.SetFrequencyTable(v.flags);
     }
-    ChangeInPlace([&] {
+    door::ChangeInPlace(song, SongVariablesKey(), [&] {
         std::copy_n(v.name, kNameSize, song.name);
         std::copy_n(v.composer, kNameSize, song.composer);
         if (song.initialSpeed != v.initialSpeed) playState.speed = v.initialSpeed;
@@ -91,22 +90,35 @@ struct ChangeRun {
 };
 ChangeRun lastRun;
 
-// Made before a change of `field` (any address naming it).
+const UndoScope kVariablesScope{kModuleVarsScope, SongVariablesKey()};
+
+// Made before a change of `field` (any address naming it): opens the
+// change's undo action, or joins the run's entry.
 class VariablesUndo {
 public:
-    explicit VariablesUndo(const void* field) : field_(field) {
+    VariablesUndo(const void* field, const char* what) : field_(field) {
         const Song* song = door::SongForReading();
         if (!song) return;
+        open_ = true;
         const bool joins = lastRun.field == field && lastRun.generation == door::editGeneration &&
-                           editHistory.CanUndo(kModuleVarsScope);
-        if (!joins) editHistory.Push(kModuleVarsScope, std::make_unique<SongVariablesEdit>(VariablesOf(*song)));
+                           editHistory.CanUndo(kVariablesScope);
+        if (joins) {
+            editHistory.BeginJoining(kVariablesScope);
+            return;
+        }
+        editHistory.Begin(kVariablesScope, what);
+        editHistory.Push(std::make_unique<SongVariablesEdit>(VariablesOf(*song)));
     }
-    ~VariablesUndo() { lastRun = {field_, door::editGeneration}; }
+    ~VariablesUndo() {
+        if (open_) editHistory.End();
+        lastRun = {field_, door::editGeneration};
+    }
     VariablesUndo(const VariablesUndo&) = delete;
     VariablesUndo& operator=(const VariablesUndo&) = delete;
 
 private:
     const void* field_;
+    bool open_ = false;
 };
 
 }  // namespace
@@ -121,7 +133,7 @@ public:
         const bool taken = gui::QuietTextField::OnKey(key);
         const Song* song = door::SongForReading();
         if (taken && song && text != (song->*field)) {
-            VariablesUndo undo(this);
+            VariablesUndo undo(this, "song name");
             door::WriteName(door::LiveSong().*field, kNameSize, text);
         }
         return taken;
@@ -138,7 +150,7 @@ public:
     void Changed() override {
         Song& song = door::LiveSong();
         if (song.initialSpeed == GetValue()) return;
-        VariablesUndo undo(this);
+        VariablesUndo undo(this, "initial speed");
         SongVariables wanted = VariablesOf(song);
         wanted.initialSpeed = GetValue();  // heard from the next row
         ApplyVariables(song, wanted);
@@ -151,7 +163,7 @@ public:
     void Changed() override {
         Song& song = door::LiveSong();
         if (song.initialTempo == GetValue()) return;
-        VariablesUndo undo(this);
+        VariablesUndo undo(this, "initial tempo");
         SongVariables wanted = VariablesOf(song);
         wanted.initialTempo = GetValue();
         ApplyVariables(song, wanted);
@@ -166,7 +178,7 @@ public:
         Song& song = door::LiveSong();
         const int flags = value ? (song.flags | SongLinearFrequencies) : (song.flags & ~SongLinearFrequencies);
         if (flags == song.flags) return true;
-        VariablesUndo undo(this);
+        VariablesUndo undo(this, "frequency table");
         SongVariables wanted = VariablesOf(song);
         wanted.flags = flags;
         ApplyVariables(song, wanted);
@@ -216,7 +228,7 @@ void ModuleVars::Bind() {
 
 bool ModuleVars::Key(uint32_t key) {
     if (!songName->Editing() && !composer->Editing() && !speedCounter->Editing() && !tempoCounter->Editing() &&
-        HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        HandleUndoKey(key, kVariablesScope)) {
         if (const Song* song = door::SongForReading()) {
             songName->text = song->name;
             composer->text = song->composer;

@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/instrument_list_edits.h"
@@ -13,7 +12,7 @@
 #include "edit/song_door.h"
 #include "editors/list_settings.h"
 #include "editors/order_edits.h"
-#include "editors/pattern_renumbering.h"
+#include "edit/pattern_renumbering.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -70,7 +69,7 @@ OrderEntry* RenumberedOrders(const Song& song, const std::vector<int>& newNumber
     OrderEntry* orders = song.orderCount ? new (std::nothrow) OrderEntry[song.orderCount] : nullptr;
     if (song.orderCount && !orders) return nullptr;
     // The tick writes the times the entries were reached.
-    ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
+    door::ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
     for (int i = 0; i < song.orderCount; ++i) {
         const int p = RenumberedPattern(newNumber, orders[i].pattern);
         if (p >= 0) orders[i].pattern = static_cast<uint16_t>(p);
@@ -89,25 +88,11 @@ bool RenumberPatterns(Song& song, Pattern* patterns, int count, const std::vecto
         delete[] patterns;
         return false;
     }
-    struct Renumbering {
-        Song* song;
-        OrderEntry* orders;
-        const std::vector<int>* newNumber;
-    } renumbering{&song, orders, &newNumber};
-    door::ExchangePatterns(
-        song, patterns, count,
-        [](void* context) {
-            auto& r = *static_cast<Renumbering*>(context);
-            std::swap(r.song->orders, r.orders);
-            const int playing = RenumberedPattern(*r.newNumber, playState.pattern);
-            if (playing >= 0) playState.pattern = static_cast<uint16_t>(playing);
-        },
-        &renumbering);
+    door::RenumberPatterns(song, patterns, count, orders, newNumber);
     // The old arrays: the records kept moved to the new one.
     delete[] patterns;
-    delete[] renumbering.orders;
-    NotePatternsRenumbered(newNumber);
-    editHistory.ClearScope(kOrderListScope);
+    delete[] orders;
+    editHistory.ClearWindow(kOrderListScope);
     return true;
 }
 
@@ -216,15 +201,18 @@ bool RearrangePatternsInto(Song& song, Steps& steps) {
     return true;
 }
 
-// What the pattern steps made becomes one step of the module variables
-// window.
+// What the steps made goes into the open action.
 void Keep(Steps steps) {
-    if (!steps.empty()) editHistory.Push(kModuleVarsScope, StepGroup(std::move(steps)));
+    for (auto& step : steps) editHistory.Push(std::move(step));
 }
+
+// The optimizer's edits are one undo entry of the module variables window.
+const UndoScope kOptimizerScope{kModuleVarsScope, SongVariablesKey()};
 
 }  // namespace
 
 bool ClearUnusedPatterns(Song& song) {
+    EditAction action(kOptimizerScope, "clear unused patterns");
     Steps steps;
     const bool changed = ClearUnusedPatternsInto(song, steps);
     Keep(std::move(steps));
@@ -232,6 +220,7 @@ bool ClearUnusedPatterns(Song& song) {
 }
 
 bool RearrangePatterns(Song& song) {
+    EditAction action(kOptimizerScope, "rearrange patterns");
     Steps steps;
     const bool changed = RearrangePatternsInto(song, steps);
     Keep(std::move(steps));
@@ -239,6 +228,7 @@ bool RearrangePatterns(Song& song) {
 }
 
 bool ClearUnusedInstruments(Song& song) {
+    EditAction action(kOptimizerScope, "clear unused instruments");
     const std::vector<bool> named = InstrumentsNamedByEvents(song);
     bool changed = false;
     for (int i = 0; i < song.instrumentCount; ++i) {
@@ -246,7 +236,7 @@ bool ClearUnusedInstruments(Song& song) {
         if (named[i] || !InstrumentInUse(instrument)) continue;
         Instrument fresh;
         InitInstrument(fresh);
-        SwapInInstrument(song, i + 1, fresh, door::IsLiveSong(song) ? kModuleVarsScope : 0);
+        SwapInInstrument(song, i + 1, fresh, &kOptimizerScope, "clear unused instruments");
         changed = true;
     }
     if (changed) NoteInstrumentsChanged();
@@ -308,12 +298,15 @@ bool RearrangeInstruments(Song& song) {
 }
 
 bool ApplyOptimizer(Song& song, const OptimizerOptions& options) {
+    EditAction action(kOptimizerScope, "optimizer");
     bool changed = false;
     if (options.clearUnusedPatterns) {
-        // Emptying and rearranging are undone together.
+        // Emptying and rearranging are undone together. The patterns
+        // rearranging takes out are the unused ones: they leave whole (the
+        // step keeps them as they were) instead of being emptied first.
         Steps steps;
-        changed |= ClearUnusedPatternsInto(song, steps);
         if (options.rearrangePatterns) changed |= RearrangePatternsInto(song, steps);
+        else changed |= ClearUnusedPatternsInto(song, steps);
         Keep(std::move(steps));
     }
     if (options.clearUnusedInstruments) changed |= ClearUnusedInstruments(song);

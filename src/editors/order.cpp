@@ -189,7 +189,7 @@ void Order::Update() {
 }
 
 bool Order::Key(uint32_t key) {
-    if (!counter->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+    if (!counter->Editing() && HandleUndoKey(key, {kOrderListScope, OrderListKey()})) {
         const Song* song = door::SongForReading();
         if (song && song->orderCount > 0 && GetPosition() >= song->orderCount)
             SetPosition(static_cast<uint16_t>(song->orderCount - 1));

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/song_door.h"
@@ -136,13 +135,16 @@ struct CounterRun {
 };
 CounterRun lastCounterRun;
 
+const UndoScope kOrderScope{kOrderListScope, OrderListKey()};
+
 // One edit of the order list: the new list goes in through the door, then
 // the edit adds or trims patterns; on the current song the old list and
-// the trimmed patterns become the order list window's undo step, on any
+// the trimmed patterns become the order list window's undo entry, on any
 // other they are freed.
 class OrderListChange {
 public:
-    explicit OrderListChange(Song& song) : song_(song), patternsBefore_(song.patternCount) {}
+    OrderListChange(Song& song, const char* what)
+        : song_(song), patternsBefore_(song.patternCount), action_(kOrderScope, what) {}
     OrderListChange(const OrderListChange&) = delete;
     OrderListChange& operator=(const OrderListChange&) = delete;
     ~OrderListChange() {
@@ -158,8 +160,8 @@ public:
     // `appended`: the pattern the edit added for the new entry, or -1.
     void Finish(int appended = -1) {
         if (!door::IsLiveSong(song_)) return;
-        editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(old_, oldCount_, patternsBefore_, appended,
-                                                                          std::move(trimmed_)));
+        editHistory.Push(
+            std::make_unique<OrderListEdit>(old_, oldCount_, patternsBefore_, appended, std::move(trimmed_)));
         old_ = nullptr;
         trimmed_.clear();
     }
@@ -170,6 +172,7 @@ private:
     OrderEntry* old_ = nullptr;
     int oldCount_ = 0;
     std::vector<Pattern> trimmed_;
+    EditAction action_;
 };
 
 // Swaps a new pattern array in; the records moved keep their events.
@@ -183,7 +186,7 @@ OrderEntry* DuplicatedOrders(const Song& song, int position) {
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount + 1];
     if (!orders) return nullptr;
     // The tick writes the times the entries were reached.
-    ReadInPlace([&] {
+    door::ReadInPlace([&] {
         for (int i = 0, j = 0; i < song.orderCount; ++i) {
             orders[j++] = song.orders[i];
             if (i == position) orders[j++] = song.orders[i];
@@ -199,7 +202,7 @@ bool CanInsertAt(const Song& song, int position) {
 bool GiveFirstEntry(Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
-    OrderListChange change(song);
+    OrderListChange change(song, "first entry");
     change.PutOrders(orders, 1);
     EnsurePattern(song, 0);
     change.Finish();
@@ -225,7 +228,7 @@ bool InsertOrder(Song& song, int position) {
     if (!CanInsertAt(song, position)) return false;
     OrderEntry* orders = DuplicatedOrders(song, position);
     if (!orders) return false;
-    OrderListChange change(song);
+    OrderListChange change(song, "insert entry");
     change.PutOrders(orders, song.orderCount + 1);
     change.Finish();
     return true;
@@ -263,7 +266,7 @@ bool CopyOrder(Song& song, int position) {
     orders[position + 1].timeStamp = 0;
 
     // The new pattern is in place before an entry names it.
-    OrderListChange change(song);
+    OrderListChange change(song, "copy entry");
     SwapPatterns(song, patterns, newNumber + 1);
     change.PutOrders(orders, song.orderCount + 1);
     change.Finish(newNumber);
@@ -274,11 +277,11 @@ bool DeleteOrder(Song& song, int& position) {
     if (song.orderCount <= 1 || position < 0 || position >= song.orderCount) return false;
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount - 1];
     if (!orders) return false;
-    ReadInPlace([&] {
+    door::ReadInPlace([&] {
         for (int i = 0, j = 0; i < song.orderCount; ++i)
             if (i != position) orders[j++] = song.orders[i];
     });
-    OrderListChange change(song);
+    OrderListChange change(song, "delete entry");
     change.PutOrders(orders, song.orderCount - 1);
     if (position >= song.orderCount) position = song.orderCount - 1;
     change.Trim();
@@ -294,17 +297,17 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     // between are one step: the run's step is taken back and the entry
     // changes from what it named before the run.
     const bool sameRun = door::IsLiveSong(song) && lastCounterRun.position == position &&
-                         lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderListScope);
+                         lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderScope);
     lastCounterRun = {};
-    if (sameRun) editHistory.Undo(kOrderListScope);
+    if (sameRun) editHistory.Undo(kOrderScope);
     const int previous = song.orders[position].pattern;
     // The run came back to where it began: nothing is left to undo.
     if (pattern == previous) return true;
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
     if (!orders) return false;
-    ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
+    door::ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
     orders[position].pattern = static_cast<uint16_t>(pattern);
-    OrderListChange change(song);
+    OrderListChange change(song, "pattern number");
     change.PutOrders(orders, song.orderCount);
     if (pattern < previous) change.Trim();
     else EnsurePattern(song, position);

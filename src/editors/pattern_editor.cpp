@@ -393,6 +393,11 @@ void PatternEditor::Update() {
     DrawPattern(false);
 }
 
+std::string PatternEditor::StatusLineText() {
+    UpdateWidgets();
+    return commandStatus ? commandStatus->text : std::string();
+}
+
 void PatternEditor::UpdateWidgets() {
     const Song* song = ShownSong();
     if (!song) return;
@@ -404,8 +409,13 @@ void PatternEditor::UpdateWidgets() {
         lengthCounter->SetValue(rows);
     }
     if (commandStatus) {
+        const StatusMessage& m = statusMessage_;
+        const bool messageStays = !m.text.empty() && m.pattern == GetPattern() && m.row == GetRow() &&
+                                  m.track == cursorTrack && m.field == cursorField &&
+                                  m.generation == door::editGeneration;
+        if (!messageStays) statusMessage_.text.clear();
         const PatternEvent* event = EventAt(*song, GetPattern(), GetRow(), cursorTrack);
-        commandStatus->Show(event ? CommandStatusText(*event, cursorField) : std::string());
+        commandStatus->Show(messageStays ? m.text : event ? CommandStatusText(*event, cursorField) : std::string());
     }
     if (nameField && !nameField->Editing() && nameField->text != PatternNameField::CurrentName())
         nameField->SetText(PatternNameField::CurrentName());

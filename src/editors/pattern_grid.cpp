@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "edit/change_in_place.h"
 #include "edit/song_door.h"
 
 namespace {
@@ -46,7 +45,7 @@ bool SameEvent(const PatternEvent& a, const PatternEvent& b) {
 bool StoreEvent(Song& song, int pattern, int row, int track, const PatternEvent& value) {
     PatternEvent* event = EventAt(song, pattern, row, track);
     if (!event || SameEvent(*event, value)) return false;
-    ChangeInPlace([&] { *event = value; });
+    door::ChangeInPlace(song, PatternKey(pattern), [&] { *event = value; });
     return true;
 }
 

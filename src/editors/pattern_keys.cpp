@@ -184,13 +184,12 @@ bool PatternEditor::HandleEditingKey(uint16_t code) {
         KeyOffChannel(cursorTrack);
         Song& song = door::LiveSong();
         if (cursorField == 0 && CanEdit() && EnsurePatternEvents(song, GetPattern())) {
-            BeginEdit(GetPattern());
+            BeginEdit(GetPattern(), "key off");
             PatternEvent event = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
             event.note = EventKeyOff;
             event.instrument = 0;
             StoreEvent(song, GetPattern(), GetRow(), cursorTrack, event);
-            EndEdit();
-            AfterEntry();
+            if (EndEdit()) AfterEntry();
         }
         return true;
     }
@@ -250,9 +249,8 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     }
     }
     if (!EnsurePatternEvents(song, GetPattern())) return true;
-    BeginEdit(GetPattern());
+    BeginEdit(GetPattern(), "field entry");
     StoreEvent(song, GetPattern(), GetRow(), cursorTrack, after);
-    EndEdit();
-    AfterEntry();
+    if (EndEdit()) AfterEntry();
     return true;
 }

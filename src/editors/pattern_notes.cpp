@@ -62,7 +62,7 @@ bool PatternEditor::EnterNote(int track, int note) {
     if (note == EventKeyOff && !playing) return false;
     if (!EnsurePatternEvents(song, pattern)) return false;
     if (!EventAt(song, pattern, row, track)) return false;
-    BeginEdit(pattern);
+    BeginEdit(pattern, "note entry");
     PatternEvent event = ReadEvent(song, pattern, row, track);
     if (note == EventKeyOff) {
         event.note = EventKeyOff;
@@ -80,8 +80,8 @@ bool PatternEditor::EnterNote(int track, int note) {
         event.rightParameter = static_cast<uint8_t>(0xD0 + std::min(elapsed, 15));
     }
     StoreEvent(song, pattern, row, track, event);
-    EndEdit();
-    return true;
+    // True when the row changed: the cursor moves on only then.
+    return EndEdit();
 }
 
 void PatternEditor::EditorNoteOn(int note) {
@@ -228,7 +228,7 @@ void PatternEditor::ApplyBend() {
             } else {
                 continue;  // both columns busy: nothing written or applied
             }
-            BeginEdit(GetPattern());
+            BeginEdit(GetPattern(), "recorded bend");
             StoreEvent(song, GetPattern(), GetRow(), t, cleaned);
             EndEdit();
         }

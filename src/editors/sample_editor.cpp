@@ -10,6 +10,7 @@
 
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
 #include "editors/play_sample_button.h"
 #include "editors/sample_buffer.h"
@@ -38,6 +39,24 @@
 gui::Rect& sampleEditorSavedRect = config.sampleEditorRect;
 
 namespace {
+
+// Runs of loop marker moves (PropertyUndo fields).
+constexpr int kLoopStartMarkerRun = 200;
+constexpr int kLoopEndMarkerRun = 201;
+
+const char* EffectName(SampleEffect effect) {
+    switch (effect) {
+        case SampleEffect::Volume: return "volume";
+        case SampleEffect::Maximize: return "maximize";
+        case SampleEffect::Fade: return "fade";
+        case SampleEffect::Silence: return "silence";
+        case SampleEffect::Reverse: return "reverse";
+        case SampleEffect::Echo: return "echo";
+        case SampleEffect::Invert: return "invert";
+    }
+    return "effect";
+}
+
 
 using gui::Rect;
 
@@ -318,6 +337,9 @@ void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
         loopEnd = std::max(loopStart, loopEnd);
     }
     if (loopStart == sample->loopStart && loopEnd == sample->loopEnd) return;
+    // A drag of one marker is one undo entry of the window.
+    PropertyUndo undo(*sample, start ? kLoopStartMarkerRun : kLoopEndMarkerRun, start ? "loop start" : "loop end",
+                      Scope());
     // The tail moves with the loop end, under the lock, while notes play.
     door::ChangeSampleLoop(*sample, loopStart, loopEnd, sample->loopType);
     MarkAndRelayout();
@@ -329,7 +351,9 @@ void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
 // An edit works on a copy of the record with a buffer of its own; the door
 // then puts it in place of the live one whole, and the live one becomes the
 // undo step. Nothing the mixer reads changes before that exchange.
-void SampleEditor::Edit(const std::function<bool(Sample&)>& change, const std::function<bool()>& ask) {
+UndoScope SampleEditor::Scope() const { return {kSampleEditorLayout, SampleKey(instrumentNumber, sampleIndex)}; }
+
+void SampleEditor::Edit(const char* what, const std::function<bool(Sample&)>& change, const std::function<bool()>& ask) {
     Sample* sample = CurrentSample();
     if (!sample) return;
     if (ask && !ask()) return;
@@ -348,8 +372,9 @@ void SampleEditor::Edit(const std::function<bool(Sample&)>& change, const std::f
     fresh.loopEnd = std::min(fresh.loopEnd, fresh.length);
     PrepareLoopTail(&fresh);
     Instrument* owner = CurrentInstrument();
+    EditAction action(Scope(), what);
     door::ExchangeSampleRecord(*owner, sampleIndex, fresh);
-    editHistory.Push(kSampleEditorLayout, SampleStep(instrumentNumber, sampleIndex, fresh));
+    editHistory.Push(SampleStep(instrumentNumber, sampleIndex, fresh));
     FinishEdit(wholeView);
 }
 
@@ -365,7 +390,7 @@ void SampleEditor::FinishEdit(bool wholeViewBefore) {
     displayDirty_ = true;
 }
 
-bool SampleEditor::CanUndo() const { return editHistory.CanUndo(kSampleEditorLayout); }
+bool SampleEditor::CanUndo() const { return editHistory.CanUndo(Scope()); }
 
 void SampleEditor::Undo() { TakeBack(true); }
 void SampleEditor::Redo() { TakeBack(false); }
@@ -373,7 +398,7 @@ void SampleEditor::Redo() { TakeBack(false); }
 void SampleEditor::TakeBack(bool undo) {
     if (!CurrentSample()) return;
     bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
-    if (!(undo ? editHistory.Undo(kSampleEditorLayout) : editHistory.Redo(kSampleEditorLayout))) return;
+    if (!(undo ? editHistory.Undo(Scope()) : editHistory.Redo(Scope()))) return;
     FinishEdit(wholeView);
     SelectAll();
 }
@@ -396,7 +421,7 @@ int SampleEditor::InsertGapInto(Sample& sample, uint32_t at, uint32_t count) {
 
 int SampleEditor::InsertGap(uint32_t at, uint32_t count) {
     int result = 1;
-    Edit([&](Sample& sample) {
+    Edit("insert silence", [&](Sample& sample) {
         result = InsertGapInto(sample, at, count);
         return result == 0;
     });
@@ -406,7 +431,7 @@ int SampleEditor::InsertGap(uint32_t at, uint32_t count) {
 void SampleEditor::DeleteSelection() {
     if (FrameCount() == 0) return;
     uint32_t start = SelectedStart(), length = SelectedLength();
-    Edit([&](Sample& sample) {
+    Edit("delete", [&](Sample& sample) {
         uint32_t frameBytes = FrameBytes(SixteenBit());
         uint32_t frames = sample.length / frameBytes;
         std::memmove(sample.data + size_t{start} * frameBytes, sample.data + size_t{start + length} * frameBytes,
@@ -423,7 +448,7 @@ void SampleEditor::DeleteSelection() {
 void SampleEditor::TrimToSelection() {
     if (!CurrentSample()) return;
     uint32_t start = SelectedStart(), length = SelectedLength();
-    Edit([&](Sample& sample) {
+    Edit("trim", [&](Sample& sample) {
         if (!sample.data) return false;
         uint32_t frameBytes = FrameBytes(SixteenBit());
         std::memmove(sample.data, sample.data + size_t{start} * frameBytes, size_t{length} * frameBytes);
@@ -463,7 +488,7 @@ void SampleEditor::PasteClipboard() {
     int64_t keptStart = selectionStart, keptLength = selectionLength;
     uint32_t start = SelectedStart();
     bool pasted = false;
-    Edit([&](Sample& sample) {
+    Edit("paste", [&](Sample& sample) {
         if (InsertGapInto(sample, start, sampleClipboard.frames) != 0) return false;
         FrameSpan gap{sample.data + size_t{start} * FrameBytes(SixteenBit()), sampleClipboard.frames, SixteenBit()};
         ConvertFramesInto(gap, sampleClipboard.data.get(), sampleClipboard.sixteenBit);
@@ -480,6 +505,7 @@ void SampleEditor::InsertSilence() {
     uint32_t start = SelectedStart(), count = 0;
     bool inserted = false;
     Edit(
+        "insert silence",
         [&](Sample& sample) {
             count = static_cast<uint32_t>(std::max(1, sampleDialogValues.silence));
             inserted = InsertGapInto(sample, start, count) == 0;
@@ -495,7 +521,7 @@ void SampleEditor::MixClipboard() {
     if (!AskMixVolume()) return;
     uint32_t start = SelectedStart();
     bool mixed = false;
-    Edit([&](Sample& sample) {
+    Edit("mix", [&](Sample& sample) {
         uint32_t frames = FrameCount();
         uint64_t needed = uint64_t{start} + sampleClipboard.frames;
         if (frames < needed && InsertGapInto(sample, frames, static_cast<uint32_t>(needed - frames)) != 0) return false;
@@ -524,6 +550,7 @@ void SampleEditor::ApplyEffect(SampleEffect effect) {
     uint32_t start = SelectedStart(), count = SelectedLength();
     const SampleDialogValues& values = sampleDialogValues;
     Edit(
+        EffectName(effect),
         [&](Sample& sample) {
             FrameSpan span{sample.data + size_t{start} * FrameBytes(SixteenBit()), count, SixteenBit()};
             switch (effect) {
@@ -546,7 +573,7 @@ void SampleEditor::FixLoop() {
     Sample* sample = CurrentSample();
     if (!sample || FrameCount() == 0 || sample->loopType == LoopOff) return;
     uint32_t selected = SelectedLength();
-    Edit([&](Sample& s) {
+    Edit("fix loop", [&](Sample& s) {
         std::unique_ptr<int8_t[]> copy(new (std::nothrow) int8_t[s.length]);
         if (!copy) return false;
         std::memcpy(copy.get(), s.data, s.length);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "edit/edit_history.h"
 #include "edit/instrument_edits.h"
 #include "editors/sample_effects.h"
 #include "gui/real_window.h"
@@ -126,7 +127,10 @@ private:
     // The edit protocol around `change`, which works on a copy of the
     // sample and returns false when it changed nothing after all. `ask`,
     // when given, runs first (a dialog); false abandons the edit.
-    void Edit(const std::function<bool(Sample&)>& change, const std::function<bool()>& ask = nullptr);
+    void Edit(const char* what, const std::function<bool(Sample&)>& change,
+              const std::function<bool()>& ask = nullptr);
+    // The window's undo scope: its sample.
+    UndoScope Scope() const;
     // The view follows the sample after it changed.
     void FinishEdit(bool wholeViewBefore);
     void TakeBack(bool undo);

@@ -99,8 +99,10 @@ Instrument* CurrentInstrumentRecord() {
 
 // The steps name things of the current song: without one there is nothing
 // to take back.
-void TakeBackOrRedo(UndoKey which, int scope) {
+// The library's scope is the current instrument, into which it loads.
+void TakeBackOrRedo(UndoKey which) {
     if (!door::SongForReading()) return;
+    const UndoScope scope{kLibraryLayoutNumber, InstrumentKey(currentInstrument)};
     if (which == UndoKey::Undo) editHistory.Undo(scope);
     else editHistory.Redo(scope);
 }
@@ -372,7 +374,7 @@ void InstrumentLibrary::EntrySelected(int index) {
 bool InstrumentLibrary::Key(uint32_t key) {
     // The undo keys take back the last instrument or sample loaded here.
     if (const UndoKey which = UndoKeyOf(gui::KeyMapCode(key)); which != UndoKey::None) {
-        TakeBackOrRedo(which, static_cast<int>(layoutNumber));
+        TakeBackOrRedo(which);
         ReleasePreview();
         NoteInstrumentsChanged();
         return true;

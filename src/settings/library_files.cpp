@@ -170,7 +170,8 @@ int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, c
     }
     fresh.usedInPattern = 0;
     // The instrument replaced comes back with the library's undo key.
-    SwapInInstrument(song, number, fresh, door::IsLiveSong(song) ? kLibraryLayoutNumber : 0);
+    const UndoScope scope{kLibraryLayoutNumber, InstrumentKey(number)};
+    SwapInInstrument(song, number, fresh, &scope, "load instrument");
     return Finish(LoadOk);
 }
 
@@ -185,6 +186,9 @@ int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::st
         FreeSample(fresh);
         return Finish(result);
     }
+    // The samples it adds and the one it fills are one action of the
+    // library, undone together.
+    EditAction action({kLibraryLayoutNumber, InstrumentKey(InstrumentNumberOf(instrument))}, "load sample");
     while (instrument.sampleCount <= sampleIndex) {
         if (AddInstrumentSample(instrument) != 0) {
             FreeSample(fresh);
@@ -200,7 +204,7 @@ int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::st
     // `fresh` now holds the sample replaced.
     int number = 0, index = 0;
     if (FindSongSample(instrument.samples[sampleIndex], number, index))
-        editHistory.Push(kLibraryLayoutNumber, SampleStep(number, index, fresh));
+        editHistory.Push(SampleStep(number, index, fresh));
     else
         FreeSample(fresh);
     return Finish(LoadOk);

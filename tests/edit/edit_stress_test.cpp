@@ -16,7 +16,9 @@
 #include "edit/instrument_list_edits.h"
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
+#include "app/midi_input_handler.h"
 #include "editors/block_operations.h"
+#include "editors/channels.h"
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
 #include "editors/pattern_editor.h"
@@ -171,14 +173,14 @@ const std::vector<Operation>& Operations() {
          }},
         {"order list undo and redo", [](SampleEditor&, Song&, int) {
              static int turn = 0;
-             if (turn++ % 3) editHistory.Undo(kOrderListScope);
-             else editHistory.Redo(kOrderListScope);
+             if (turn++ % 3) editHistory.Undo({kOrderListScope, OrderListKey()});
+             else editHistory.Redo({kOrderListScope, OrderListKey()});
          }},
         {"optimizer and its undo", [](SampleEditor&, Song& s, int r) {
              OptimizerOptions patternsOnly;
              patternsOnly.clearUnusedInstruments = patternsOnly.rearrangeInstruments = 0;
              if (r % 2) ApplyOptimizer(s, patternsOnly);
-             else editHistory.Undo(kModuleVarsScope);
+             else editHistory.Undo({kModuleVarsScope, SongVariablesKey()});
          }},
         // The instrument list rearranged (the patterns and the channels
         // following); clearing unused ones would leave the other operations
@@ -196,8 +198,8 @@ const std::vector<Operation>& Operations() {
         {"transpose block", [](SampleEditor&, Song& s, int r) {
              RecordedPatternEdit(s, false, [&] { TransposeBlock(s, TrackScope(s, 0, r % kTracks), r % 2 ? 1 : -1); });
          }},
-        {"pattern undo", [](SampleEditor&, Song&, int) { editHistory.Undo(kPatternEditorScope); }},
-        {"pattern redo", [](SampleEditor&, Song&, int) { editHistory.Redo(kPatternEditorScope); }},
+        {"pattern undo", [](SampleEditor&, Song&, int) { editHistory.Undo({kPatternEditorScope, PatternKey(0)}); }},
+        {"pattern redo", [](SampleEditor&, Song&, int) { editHistory.Redo({kPatternEditorScope, PatternKey(0)}); }},
         {"swap tracks", [](SampleEditor&, Song& s, int r) {
              RecordedPatternEdit(s, r % 2 != 0, [&] { SwapTracks(s, r % 2 ? -1 : 0, r % kTracks, (r + 3) % kTracks); });
          }},
@@ -237,8 +239,25 @@ const std::vector<Operation>& Operations() {
              }
          }},
         {"pattern undo twice", [](SampleEditor&, Song&, int) {
-             editHistory.Undo(kPatternEditorScope);
-             editHistory.Undo(kPatternEditorScope);
+             editHistory.Undo({kPatternEditorScope, PatternKey(0)});
+             editHistory.Undo({kPatternEditorScope, PatternKey(0)});
+         }},
+        // The channels window's panning menu, on the voices the mixer plays.
+        {"channels panning menu", [](SampleEditor&, Song&, int r) {
+             Channels window({29, 97, 604, 182});
+             window.ApplyPanningChoice(r % kTracks, r % 4);
+         }},
+        // A MIDI keyboard's volume controller sets the global volume.
+        {"MIDI volume controller", [](SampleEditor&, Song&, int r) {
+             midiInputHandler.Controller(0, 7, (r * 37) % 128);
+         }},
+        // Notes mapped to the last sample, which then goes: the map entries
+        // naming it are cleared while the tick reads the map.
+        {"note map and sub sample", [](SampleEditor&, Song& s, int) {
+             Instrument& instrument = s.instruments[0];
+             if (instrument.sampleCount < 2) AddInstrumentSample(instrument);
+             MapNoteRange(instrument, 0, kNoteCount - 1, instrument.sampleCount - 1);
+             RemoveLastInstrumentSample(instrument);
          }},
         // The instrument library's "Load S".
         {"library sample", [](SampleEditor&, Song& s, int r) {
