@@ -5,6 +5,7 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
+#include "edit/edit_history.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor.h"
 #include "gui/draw.h"
@@ -344,7 +345,15 @@ std::string SongAndFileName() {
 
 // A star marks unsaved changes, as in the host window's title.
 std::string ControlBar::TitleText() const {
+    if (!historyMessage_.empty() && historyMessageGeneration_ == door::editGeneration) return historyMessage_;
     return std::string(kTrackerTitle) + " - " + (songModified ? "*" : "") + SongAndFileName();
+}
+
+void ControlBar::FollowHistoryMessage() {
+    if (historyMessageCount_ == editHistory.MessageCount()) return;
+    historyMessageCount_ = editHistory.MessageCount();
+    historyMessage_ = editHistory.LastMessage();
+    historyMessageGeneration_ = door::editGeneration;
 }
 
 std::string HostWindowTitle() {
@@ -426,6 +435,7 @@ void ControlBar::Update() {
     }
     if (instrumentName->shownName != instrumentName->CurrentName()) instrumentName->Paint(origin + instrumentName->rect.TopLeft(), {});
     bool recording = patternEditor && patternEditor->editMode;
+    FollowHistoryMessage();
     if (shownTitle_ != TitleText() || shownRecording_ != recording) PaintTitle(origin);
     if (shownGeneration_ != songGeneration) {
         shownGeneration_ = songGeneration;
