@@ -80,7 +80,8 @@ OrderEntry* RenumberedOrders(const Song& song, const std::vector<int>& newNumber
 // Puts `patterns` (`count` records) in place of the song's array, the order
 // list renumbered by `newNumber` (old number to new) with them in the same
 // turn of the lock, and the player's pattern too. What names patterns
-// outside the song follows; order list steps name the old numbers and go.
+// outside the song follows; the order list's undo entries, made for the
+// order list before, are refused from then on.
 // False without memory (`patterns` is then freed, its records untouched).
 bool RenumberPatterns(Song& song, Pattern* patterns, int count, const std::vector<int>& newNumber) {
     OrderEntry* orders = RenumberedOrders(song, newNumber);
@@ -92,7 +93,6 @@ bool RenumberPatterns(Song& song, Pattern* patterns, int count, const std::vecto
     // The old arrays: the records kept moved to the new one.
     delete[] patterns;
     delete[] orders;
-    editHistory.ClearWindow(kOrderListScope);
     return true;
 }
 

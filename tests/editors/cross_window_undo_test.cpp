@@ -5,15 +5,27 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "edit/edit_history.h"
 #include "edit/instrument_edits.h"
+#include "edit/instrument_list_edits.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
+#include "editors/block_operations.h"
 #include "editors/instrument_editor.h"
+#include "editors/instrument_fields.h"
+#include "editors/optimizer.h"
+#include "editors/order_edits.h"
+#include "editors/pattern_grid.h"
+#include "editors/pattern_step.h"
 #include "sample_editor_fixture.h"
+#include "settings/instrument_library.h"
 #include "settings/library_files.h"
+#include "song/formats/byte_io.h"
+#include "song/formats/native_module.h"
 #include "test_support.h"
 
 namespace {
@@ -145,6 +157,139 @@ TEST_F(CrossWindowUndo, TheInstrumentEditorsUndoLeavesASampleTheLibraryLoaded) {
     EXPECT_EQ(currentSong->instruments[0].sampleCount, 2);
     EXPECT_EQ(TheSample().loopType, LoopOff);
     EXPECT_EQ(currentSong->instruments[0].samples[1].length, 300u);
+}
+
+// Sequences across windows on one object: an edit in window A, an edit of
+// the same object in window B, undo in A, undo in B, redo in B. A's undo
+// would go onto a version it did not replace: it is refused and leaves the
+// history, the song as B left it. B's undo and redo go back and forth
+// between the exact songs before and after B's edit.
+class CrossWindowSequences : public CrossWindowUndo {
+public:
+    using CrossWindowUndo::OpenSampleEditor;
+    // As a user sets the fadeout of instrument `number` in its editor.
+    void StoreFadeout(int number, int position) {
+        currentInstrument = number;
+        InstrumentEditor* editor = OpenInstrumentEditor();
+        editor->values.fadeoutPosition = position;
+        editor->Store(InstrumentField::Fadeout);
+        currentInstrument = 1;
+    }
+
+protected:
+    // Two instruments with a sample each, three patterns of distinct
+    // events, the order list 0, 2 (pattern 1 unused).
+    void MakeFullSong() {
+        MakeSong(Ramp(1000, 1, -100), false, LoopOff);
+        AddSecondInstrument(Ramp(200, 1, -50));
+        Song& song = *currentSong;
+        song.patternWidth = 4;
+        song.trackCount = 4;
+        song.patterns = new Pattern[3];
+        song.patternCount = 3;
+        for (int p = 0; p < 3; ++p) {
+            song.patterns[p].lastRow = 15;
+            song.patterns[p].events = AllocatePatternEvents(4, 16);
+            for (int i = 0; i < 64; ++i) {
+                song.patterns[p].events[i].note = static_cast<uint8_t>((p * 7 + i) % 96);
+                song.patterns[p].events[i].instrument = static_cast<uint8_t>(1 + i % 2);
+            }
+        }
+        song.orders = new OrderEntry[2];
+        song.orderCount = 2;
+        song.orders[1].pattern = 2;
+        PrepareSong(currentSong);
+        editHistory.Clear();
+    }
+    // The song as it would be saved.
+    static std::vector<uint8_t> SongBytes() {
+        ByteWriter writer;
+        EXPECT_EQ(WriteNativeModule(writer, currentSong), 0);
+        return writer.Data();
+    }
+};
+
+struct WindowEdit {
+    UndoScope scope;
+    std::function<void(CrossWindowSequences&)> edit;
+};
+
+struct CrossWindowCase {
+    const char* name;
+    WindowEdit a, b;
+};
+
+const UndoScope kInstrumentOne{kInstrumentEditorScope, InstrumentKey(1)};
+const UndoScope kSampleOne{kSampleEditorLayout, SampleKey(1, 0)};
+
+TEST_F(CrossWindowSequences, AStepGoesBackOnlyOntoTheVersionItReplaced) {
+    const std::string wav = WriteWav(300);
+    const std::vector<CrossWindowCase> cases = {
+        {"conversion in the instrument editor, delete in the sample editor",
+         {kInstrumentOne, [](auto&) { ASSERT_EQ(SetSampleQuality(TheSample(), true, true), 0); }},
+         {kSampleOne, [](auto& t) {
+              AnsweringSampleEditor* editor = t.OpenSampleEditor(1, 0);
+              editor->SetSelection(100, 400);
+              editor->DeleteSelection();
+          }}},
+        {"delete in the sample editor, loop type in the instrument editor",
+         {kSampleOne, [](auto& t) {
+              AnsweringSampleEditor* editor = t.OpenSampleEditor(1, 0);
+              editor->SetSelection(0, 300);
+              editor->DeleteSelection();
+          }},
+         {kInstrumentOne, [](auto&) { SetLoopType(TheSample(), LoopPingPong); }}},
+        {"fadeout in the instrument editor, instrument loaded by the library",
+         {kInstrumentOne, [](auto& t) { t.StoreFadeout(1, 20); }},
+         {{kLibraryLayoutNumber, InstrumentKey(1)},
+          [&wav](auto&) { ASSERT_EQ(ReplaceInstrumentFromFile(*currentSong, 1, wav, "hat"), 0); }}},
+        {"transpose in the pattern editor, the optimizer empties the unused pattern",
+         {{kPatternEditorScope, PatternKey(1)},
+          [](auto&) {
+              PatternEditRecord record;
+              record.Begin(*currentSong, 1, "transpose");
+              ASSERT_TRUE(TransposeBlock(*currentSong, TrackScope(*currentSong, 1, 2), 1));
+              record.Commit(*currentSong);
+          }},
+         {{kModuleVarsScope, SongVariablesKey()}, [](auto&) { ASSERT_TRUE(ClearUnusedPatterns(*currentSong)); }}},
+        {"entry inserted in the order list, the optimizer rearranges the patterns",
+         {{kOrderListScope, OrderListKey()}, [](auto&) { ASSERT_TRUE(InsertOrder(*currentSong, 0)); }},
+         {{kModuleVarsScope, SongVariablesKey()}, [](auto&) { ASSERT_TRUE(RearrangePatterns(*currentSong)); }}},
+        {"instrument cleared in the instrument list, its fadeout in the instrument editor",
+         {{kInstrumentListScope, InstrumentListKey()}, [](auto&) { ASSERT_TRUE(ClearInstrument(*currentSong, 2)); }},
+         {{kInstrumentEditorScope, InstrumentKey(2)}, [](auto& t) { t.StoreFadeout(2, 30); }}},
+    };
+    for (const CrossWindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (manager->CloseTop()) {
+        }
+        MakeFullSong();
+        const std::vector<uint8_t> before = SongBytes();
+        c.a.edit(*this);
+        const std::vector<uint8_t> afterA = SongBytes();
+        ASSERT_NE(afterA, before) << "A's edit changed the song";
+        c.b.edit(*this);
+        const std::vector<uint8_t> afterB = SongBytes();
+        ASSERT_NE(afterB, afterA) << "B's edit changed the song";
+
+        HistoryResult result = editHistory.Undo(c.a.scope);
+        EXPECT_EQ(result.outcome, HistoryResult::Refused) << "undo in A: " << result.message;
+        EXPECT_EQ(result.message.rfind("Undo refused: ", 0), 0u) << result.message;
+        EXPECT_TRUE(SongBytes() == afterB) << "undo in A left the song as B made it";
+        EXPECT_FALSE(editHistory.CanUndo(c.a.scope)) << "the refused entry left the history";
+
+        result = editHistory.Undo(c.b.scope);
+        EXPECT_EQ(result.outcome, HistoryResult::Done) << "undo in B: " << result.message;
+        EXPECT_TRUE(SongBytes() == afterA) << "undo in B gives the song before B's edit";
+
+        result = editHistory.Redo(c.b.scope);
+        EXPECT_EQ(result.outcome, HistoryResult::Done) << "redo in B: " << result.message;
+        EXPECT_TRUE(SongBytes() == afterB) << "redo in B gives the song after it";
+
+        result = editHistory.Undo(c.a.scope);
+        EXPECT_EQ(result.outcome, HistoryResult::Nothing) << "A has nothing left: " << result.message;
+        EXPECT_TRUE(SongBytes() == afterB);
+    }
 }
 
 }  // namespace
