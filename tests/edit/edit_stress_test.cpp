@@ -1,8 +1,10 @@
 // Every window's real edit operations on the foreground while the real
 // mixer, with volume ramping, plays the song and a preview on a thread of
-// its own, as the audio callback does. Under the address sanitizer nothing
-// may read freed memory; under the race detector nothing may race but the
-// single values written without the lock by design.
+// its own, as the audio callback does; the song's first instrument also
+// plays to MIDI, through a port whose synthesizer stalls, while a MIDI
+// keyboard plays and sets the global volume. Under the address sanitizer
+// nothing may read freed memory; under the race detector nothing may race
+// but the single values written without the lock by design.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,11 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/midi_input_handler.h"
+#include "edit/edit_history.h"
 #include "edit/instrument_edits.h"
 #include "edit/instrument_list_edits.h"
-#include "edit/edit_history.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
-#include "app/midi_input_handler.h"
 #include "editors/block_operations.h"
 #include "editors/channels.h"
 #include "editors/optimizer.h"
@@ -24,7 +27,10 @@
 #include "editors/pattern_editor.h"
 #include "editors/pattern_grid.h"
 #include "editors/pattern_step.h"
+#include "midi/midi_input_parser.h"
+#include "midi/midi_output.h"
 #include "platform/interrupt_lock.h"
+#include "settings/instrument_library.h"
 #include "settings/library_files.h"
 #include "test_support.h"
 #include "../editors/sample_editor_fixture.h"
@@ -35,7 +41,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRoundsPerVariant = 156;  // every operation four times a variant
+constexpr int kTurnsPerOperation = 4;  // every operation four times a variant
 
 // A pattern of rapid notes of instrument 1 on every track, looping.
 void GiveBusyPattern(Song& song) {
@@ -62,6 +68,20 @@ struct Variant {
     bool sixteenBit;
     int32_t loopType;
 };
+
+// A MIDI port whose synthesizer takes bytes only while `taking`: the
+// tick's notes on instrument 1 (sent to MIDI too) and the foreground's
+// sends fill its queue while it stalls.
+class StalledPort : public MIDIInterface {
+public:
+    std::atomic<bool> taking{false};
+
+protected:
+    bool TransmitterReady() override { return taking.load(std::memory_order_relaxed); }
+    void WriteData(uint8_t) override {}
+};
+StalledPort* stalledPort = nullptr;
+MIDIInputParser keyboardParser(&midiInputHandler);
 
 struct Operation {
     const char* name;
@@ -259,6 +279,34 @@ const std::vector<Operation>& Operations() {
              MapNoteRange(instrument, 0, kNoteCount - 1, instrument.sampleCount - 1);
              RemoveLastInstrumentSample(instrument);
          }},
+        // A MIDI keyboard: notes (played on the tracks), a program change,
+        // a bend and the volume controller, parsed on the foreground.
+        {"MIDI keyboard", [](SampleEditor&, Song&, int r) {
+             const uint8_t key = static_cast<uint8_t>(48 + r % 24);
+             for (uint8_t byte : {uint8_t{0x90}, key, uint8_t{100}, uint8_t{0xE0}, uint8_t{0}, uint8_t(r % 128),
+                                  uint8_t{0xB0}, uint8_t{7}, uint8_t(r % 128), uint8_t{0xC0}, uint8_t{1}, uint8_t{0x80},
+                                  key, uint8_t{0}})
+                 keyboardParser.Feed(byte);
+         }},
+        // The synthesizer stalls and takes bytes again; the main loop passes
+        // the queue on.
+        {"MIDI output stalls and recovers", [](SampleEditor&, Song&, int r) {
+             stalledPort->taking = r % 3 == 0;
+             stalledPort->Poll();
+         }},
+        // Undo and redo of the same sample and instrument in the other
+        // windows (the instrument editor, the library, the instrument
+        // list) while the sample editor edits it: what was changed since
+        // is refused, what was not goes back.
+        {"undo and redo across windows", [](SampleEditor&, Song&, int) {
+             static int turn = 0;
+             const UndoScope scopes[] = {{kInstrumentEditorScope, InstrumentKey(1)},
+                                         {kLibraryLayoutNumber, InstrumentKey(1)},
+                                         {kInstrumentListScope, InstrumentListKey()}};
+             const UndoScope& scope = scopes[turn % 3];
+             if ((turn++ / 3) % 2) editHistory.Redo(scope);
+             else editHistory.Undo(scope);
+         }},
         // The instrument library's "Load S".
         {"library sample", [](SampleEditor&, Song& s, int r) {
              ReplaceSampleFromFile(s.instruments[0], r % 2, LibraryWav(), "kick");
@@ -283,6 +331,14 @@ TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
         Sample& sample = MakeSong(Ramp(2000, 3, -3000), variant.sixteenBit, variant.loopType, 200, 1800);
         ComputeSampleTuning(sample);
         GiveBusyPattern(*currentSong);
+        // Instrument 1 plays to MIDI too, into a port that stalls.
+        currentSong->instruments[0].midiEnabled = 1;
+        StalledPort port;
+        stalledPort = &port;
+        midiInterface = &port;
+        MIDIOutput output(&port);
+        midiOutput = &output;
+        currentInstrument = 1;
         PrepareSong(currentSong);
         mixer.samplesPerTick = 64;
         mixer.samplesUntilTick = 0;
@@ -307,7 +363,8 @@ TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
             }
         });
         const std::vector<Operation>& operations = Operations();
-        for (int round = 0; round < kRoundsPerVariant; ++round) {
+        const int rounds = kTurnsPerOperation * static_cast<int>(operations.size());
+        for (int round = 0; round < rounds; ++round) {
             // Each edit lands between two buffers the mixer made.
             const long seen = buffers.load();
             while (buffers.load() == seen) std::this_thread::yield();
@@ -322,6 +379,14 @@ TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
         EXPECT_GT(buffers.load(), 0);
         currentSong->Stop();
         manager->CloseTop();
+        {
+            platform::InterruptGuard guard;
+            EndEveryChannelAtOnce();
+            midiOutput = nullptr;
+            midiInterface = nullptr;
+        }
+        stalledPort = nullptr;
+        currentInstrument = 0;
     }
 }
 
