@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "edit/pattern_renumbering.h"
+#include "edit/live_song.h"
 #include "edit/song_door.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -165,7 +166,7 @@ public:
             Instrument* live;
             Instrument* other;
         } change{live, &other_};
-        door::ChangeInPlace(door::LiveSong(), InstrumentKey(number_), [&change] {
+        door::ChangeInPlace(door::LiveSong(), InstrumentKey(number_), [&change](Song&) {
             Instrument previous = *change.live;
             CopyInstrumentProperties(*change.other, *change.live);
             CopyInstrumentProperties(previous, *change.other);
@@ -221,7 +222,7 @@ public:
         if (requality) StopSample(change.live);
         // The loop tail follows the loop and the quality in the same turn
         // of the lock: a voice never starts on a loop without its tail.
-        door::ChangeInPlace(door::LiveSong(), SampleKey(number_, index_), [&change] {
+        door::ChangeInPlace(door::LiveSong(), SampleKey(number_, index_), [&change](Song&) {
             change.oldTail = PutBackLoopTail(change.live);
             Sample previous;
             CopySampleProperties(*change.live, previous);

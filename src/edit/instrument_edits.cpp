@@ -9,6 +9,7 @@
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/property_undo.h"
+#include "edit/live_song.h"
 #include "edit/song_door.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -115,15 +116,16 @@ bool ConvertedCopy(const Sample& live, Sample& fresh) {
     return true;
 }
 
-void ChangeLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run, const char* what) {
+void ChangeLoop(const Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run,
+                const char* what) {
     PropertyUndo undo(sample, run, what);
     door::ChangeSampleLoop(sample, loopStart, loopEnd, loopType);
-    sample.editorFlags |= SampleEditorRedraw;
+    door::MarkSampleForEditor(sample, SampleEditorRedraw);
 }
 
 }  // namespace
 
-int AddInstrumentSample(Instrument& instrument) {
+int AddInstrumentSample(const Instrument& instrument) {
     if (instrument.sampleCount >= kMaxInstrumentSamples) return 1;
     const int number = InstrumentNumberOf(instrument);
     EditAction action(InstrumentEditorScope(instrument), "add sample");
@@ -134,7 +136,7 @@ int AddInstrumentSample(Instrument& instrument) {
     return 0;
 }
 
-int RemoveLastInstrumentSample(Instrument& instrument) {
+int RemoveLastInstrumentSample(const Instrument& instrument) {
     if (instrument.sampleCount == 0 || !instrument.samples) return 1;
     const int number = InstrumentNumberOf(instrument);
     EditAction action(InstrumentEditorScope(instrument), "sub sample");
@@ -149,25 +151,25 @@ int RemoveLastInstrumentSample(Instrument& instrument) {
 
 uint32_t SampleFrames(const Sample& sample, uint32_t bytes) { return bytes / FrameSize(sample); }
 
-void SetLoopStartFrames(Sample& sample, int64_t frames) {
+void SetLoopStartFrames(const Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     uint32_t loopStart = static_cast<uint32_t>(std::min<int64_t>(bytes, sample.loopEnd));
     ChangeLoop(sample, loopStart, sample.loopEnd, sample.loopType, kLoopStartRun, "loop start");
 }
 
-void SetLoopEndFrames(Sample& sample, int64_t frames) {
+void SetLoopEndFrames(const Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     bytes = std::min<int64_t>(bytes, sample.length);
     uint32_t loopEnd = static_cast<uint32_t>(std::max<int64_t>(bytes, sample.loopStart));
     ChangeLoop(sample, sample.loopStart, loopEnd, sample.loopType, kLoopEndRun, "loop end");
 }
 
-void SetLoopType(Sample& sample, int32_t type) {
+void SetLoopType(const Sample& sample, int32_t type) {
     type = std::clamp(type, int32_t{LoopOff}, int32_t{LoopPingPong});
     ChangeLoop(sample, sample.loopStart, sample.loopEnd, type, kLoopTypeRun, "loop type");
 }
 
-int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
+int SetSampleQuality(const Sample& sample, bool sixteenBit, bool convert) {
     bool wide = (sample.flags & Sample16Bit) != 0;
     if (wide == sixteenBit) return 0;
     int number = 0, index = 0;
@@ -188,24 +190,26 @@ int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
         step = SampleStep(number, index, fresh);
     }
     editHistory.Push(std::move(step));
-    sample.editorFlags &= ~SampleShownInEditor;
+    door::MarkSampleForEditor(sample, 0, SampleShownInEditor);
     return 0;
 }
 
-void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex) {
+void MapNoteRange(const Instrument& instrument, int first, int last, int sampleIndex) {
     if (first > last) std::swap(first, last);
     first = std::clamp(first, 0, kNoteCount - 1);
     last = std::clamp(last, 0, kNoteCount - 1);
     PropertyUndo undo(instrument, kEveryChangeApart, "note map");
-    door::ChangeInPlace(LiveSongOf(), KeyOf(instrument), [&] {
-        for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
+    door::ChangeInPlace(LiveSongOf(), KeyOf(instrument), [&](Song&) {
+        Instrument& changed = door::Writable(instrument);
+        for (int note = first; note <= last; ++note) changed.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
     });
 }
 
 int EnvelopeMinimum(bool panning) { return panning ? -64 : 0; }
 int EnvelopeMaximum(bool panning) { return panning ? 64 : 128; }
 
-int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
+int InsertEnvelopePoint(const Envelope& shown, int x, int value, bool panning) {
+    Envelope& envelope = door::Writable(shown);
     int count = envelope.pointCount;
     if (count >= kMaxEnvelopePoints || count == 0) return -1;
     int position = 0;
@@ -215,7 +219,7 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
     int highest = position < count ? envelope.points[position].x - 1 : kEnvelopeLastTick;
     if (lowest > highest) return -1;
     EnvelopeUndo undo(envelope, kEveryChangeApart, "envelope point");
-    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
         envelope.points[position].x = std::clamp(x, lowest, highest);
         envelope.points[position].y = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
@@ -229,11 +233,12 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
     return position;
 }
 
-int DeleteEnvelopePoint(Envelope& envelope, int index) {
+int DeleteEnvelopePoint(const Envelope& shown, int index) {
+    Envelope& envelope = door::Writable(shown);
     int count = envelope.pointCount;
     if (index <= 0 || index >= count || count <= 2) return -1;
     EnvelopeUndo undo(envelope, kEveryChangeApart, "envelope point");
-    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         for (int i = index; i + 1 < count; ++i) envelope.points[i] = envelope.points[i + 1];
         envelope.pointCount = static_cast<uint16_t>(count - 1);
         for (int32_t* point : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
@@ -244,7 +249,8 @@ int DeleteEnvelopePoint(Envelope& envelope, int index) {
     return index - 1;
 }
 
-void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool panning) {
+void MoveEnvelopePoint(const Envelope& shown, int index, int x, int value, bool panning) {
+    Envelope& envelope = door::Writable(shown);
     int count = envelope.pointCount;
     if (index < 0 || index >= count) return;
     // A drag moves one point many times: one step.
@@ -258,15 +264,16 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool pan
         x = lowest > highest ? point.x : std::clamp(x, lowest, highest);
     }
     value = std::clamp(value, EnvelopeMinimum(panning), EnvelopeMaximum(panning));
-    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         point.x = x;
         point.y = value;
     });
 }
 
-void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
+void SetEnvelopeIndex(const Envelope& shown, EnvelopeIndex which, int value) {
+    Envelope& envelope = door::Writable(shown);
     EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which), "envelope loop");
-    door::ChangeInPlace(LiveSongOf(), undo.key, [&] {
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         switch (which) {
             case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;
             case EnvelopeIndex::LoopStart:
@@ -282,7 +289,7 @@ void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
     });
 }
 
-int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
+int RebuildEnvelope(int instrumentNumber, const Envelope& envelope) {
     for (int channel = 0; channel < kMaxTracks; ++channel) {
         if (instrumentNumber > 0 && GetChannelInstrument(channel) == instrumentNumber) StopChannel(channel);
     }

@@ -29,7 +29,7 @@ void NoteInstrumentsChanged() {
     ++instrumentLayoutGeneration;
 }
 
-bool AddInstrument(Song& song) {
+bool AddInstrument(const Song& song) {
     if (song.instrumentCount >= kMaxInstruments) return false;
     EditAction action(kListScope, "add instrument");
     Instrument record;
@@ -45,7 +45,7 @@ bool AddInstrument(Song& song) {
     return true;
 }
 
-bool SubInstrument(Song& song) {
+bool SubInstrument(const Song& song) {
     if (song.instrumentCount == 0) return false;
     const bool removesCurrent = currentInstrument == song.instrumentCount;
     EditAction action(kListScope, "sub instrument");
@@ -59,7 +59,7 @@ bool SubInstrument(Song& song) {
     return true;
 }
 
-bool ClearInstrument(Song& song, int number) {
+bool ClearInstrument(const Song& song, int number) {
     if (number < 1 || number > song.instrumentCount) return false;
     Instrument fresh;
     InitInstrument(fresh);

@@ -7,7 +7,7 @@
 #include "edit/song_door.h"
 #include "song/song.h"
 
-bool SwapInInstrument(Song& song, int number, Instrument& fresh, const UndoScope* scope, const char* what) {
+bool SwapInInstrument(const Song& song, int number, Instrument& fresh, const UndoScope* scope, const char* what) {
     if (number < 1 || number > song.instrumentCount) {
         ReleaseInstrument(fresh);
         return false;

@@ -11,4 +11,4 @@ struct UndoScope;
 // that scope named `what` (or a step of the action open around it);
 // otherwise it is released. `fresh` is left empty. False (nothing changed,
 // `fresh` released) when the song has no such instrument.
-bool SwapInInstrument(Song& song, int number, Instrument& fresh, const UndoScope* scope, const char* what);
+bool SwapInInstrument(const Song& song, int number, Instrument& fresh, const UndoScope* scope, const char* what);

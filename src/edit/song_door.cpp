@@ -7,6 +7,7 @@
 
 #include "edit/edit_history.h"
 #include "edit/edit_versions.h"
+#include "edit/live_song.h"
 #include "edit/pattern_renumbering.h"
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
@@ -84,11 +85,12 @@ Song& LiveSong() {
     return *currentSong;
 }
 
+const Song& ReadSong() { return LiveSong(); }
+
 const Song* SongForReading() { return currentSong; }
 
 bool IsLiveSong(const Song& song) { return &song == currentSong; }
 
-void NoteSongChanged() { AfterChange(); }
 
 void ReplaceSong(Song* fresh) {
     Song* old = currentSong;
@@ -109,11 +111,11 @@ void ReplaceSong(Song* fresh) {
     songModified = 0;
 }
 
-void ExchangeSampleRecord(Instrument& owner, int index, Sample& fresh) {
+void ExchangeSampleRecord(const Instrument& owner, int index, Sample& fresh) {
     if (index < 0 || index >= owner.sampleCount) return;
     Changing changing;
     if (int number = NumberOfInstrument(owner)) changing.Add(SampleKey(number, index));
-    Sample& live = owner.samples[index];
+    Sample& live = Writable(owner).samples[index];
     ExchangeSample(live, fresh);
     UnregisterSample(fresh.registryIndex);
     if (live.data && live.length > 0) RegisterSample(&live);
@@ -121,7 +123,8 @@ void ExchangeSampleRecord(Instrument& owner, int index, Sample& fresh) {
     changing.Done();
 }
 
-bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType) {
+bool ChangeSampleLoop(const Sample& record, uint32_t loopStart, uint32_t loopEnd, int32_t loopType) {
+    Sample& sample = Writable(record);
     uint8_t* savedTail = AllocateLoopTailStore();
     if (!savedTail) return false;
     Changing changing;
@@ -142,9 +145,9 @@ bool ChangeSampleLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int3
     return true;
 }
 
-void ExchangeInstrumentRecord(Song& song, int number, Instrument& fresh) {
+void ExchangeInstrumentRecord(const Song& song, int number, Instrument& fresh) {
     if (number < 1 || number > song.instrumentCount) return;
-    Instrument& live = song.instruments[number - 1];
+    Instrument& live = Writable(song).instruments[number - 1];
     Changing changing;
     if (IsLiveSong(song)) {
         changing.Add(InstrumentKey(number));
@@ -167,7 +170,8 @@ namespace {
 // `underLock` (may be null) runs after the swap in the same turn of the
 // lock.
 template <typename UnderLock>
-void SwapSampleArray(Instrument& owner, Sample*& samples, int& count, UnderLock underLock) {
+void SwapSampleArray(const Instrument& record, Sample*& samples, int& count, UnderLock underLock) {
+    Instrument& owner = Writable(record);
     Changing changing;
     if (int number = NumberOfInstrument(owner)) {
         changing.Add(InstrumentKey(number));
@@ -191,12 +195,13 @@ void SwapSampleArray(Instrument& owner, Sample*& samples, int& count, UnderLock 
 
 }  // namespace
 
-void ExchangeSampleArray(Instrument& owner, Sample*& samples, int& count) {
+void ExchangeSampleArray(const Instrument& owner, Sample*& samples, int& count) {
     SwapSampleArray(owner, samples, count, [] {});
 }
 
-void ExchangeInstrumentArray(Song& song, Instrument*& instruments, int& count, void (*renumber)(void*),
-                             void* context) {
+void ExchangeInstrumentArray(const Song& record, Instrument*& instruments, int& count,
+                             void (*renumber)(Song&, void*), void* context) {
+    Song& song = Writable(record);
     Changing changing;
     if (IsLiveSong(song)) {
         changing.Add(InstrumentListKey());
@@ -210,13 +215,14 @@ void ExchangeInstrumentArray(Song& song, Instrument*& instruments, int& count, v
         int oldCount = song.instrumentCount;
         song.instrumentCount = static_cast<uint8_t>(count);
         count = oldCount;
-        if (renumber) renumber(context);
+        if (renumber) renumber(song, context);
     }
     MarkAndRelayout();
     changing.Done();
 }
 
-void ExchangeOrders(Song& song, OrderEntry*& orders, int& count) {
+void ExchangeOrders(const Song& record, OrderEntry*& orders, int& count) {
+    Song& song = Writable(record);
     Changing changing;
     if (IsLiveSong(song)) changing.Add(OrderListKey());
     {
@@ -240,7 +246,8 @@ void AddPatternListChange(Changing& changing, const Song& song) {
 
 }  // namespace
 
-void ExchangePatterns(Song& song, Pattern*& patterns, int& count) {
+void ExchangePatterns(const Song& record, Pattern*& patterns, int& count) {
+    Song& song = Writable(record);
     Changing changing;
     AddPatternListChange(changing, song);
     {
@@ -253,8 +260,9 @@ void ExchangePatterns(Song& song, Pattern*& patterns, int& count) {
     changing.Done();
 }
 
-void RenumberPatterns(Song& song, Pattern*& patterns, int& count, OrderEntry*& orders,
+void RenumberPatterns(const Song& record, Pattern*& patterns, int& count, OrderEntry*& orders,
                       const std::vector<int>& newNumber) {
+    Song& song = Writable(record);
     Changing changing;
     AddPatternListChange(changing, song);
     if (IsLiveSong(song)) changing.Add(OrderListKey());
@@ -279,7 +287,8 @@ void RenumberPatterns(Song& song, Pattern*& patterns, int& count, OrderEntry*& o
     changing.Done();
 }
 
-void ExchangePatternGrid(Song& song, int number, Pattern& fresh) {
+void ExchangePatternGrid(const Song& record, int number, Pattern& fresh) {
+    Song& song = Writable(record);
     if (number < 0 || number >= song.patternCount) return;
     Changing changing;
     if (IsLiveSong(song)) changing.Add(PatternKey(number));
@@ -292,7 +301,8 @@ void ExchangePatternGrid(Song& song, int number, Pattern& fresh) {
     changing.Done();
 }
 
-int SetTrackCount(Song& song, int count) {
+int SetTrackCount(const Song& record, int count) {
+    Song& song = Writable(record);
     const int before = song.trackCount;
     const int width = song.patternWidth;
     Changing changing;
@@ -309,7 +319,15 @@ int SetTrackCount(Song& song, int count) {
     return song.trackCount;
 }
 
-bool WriteName(char* name, int size, std::string_view text) {
+void SetFrequencyTable(const Song& song, int32_t flags) {
+    Changing changing;
+    if (IsLiveSong(song)) changing.Add(SongVariablesKey());
+    Writable(song).SetFrequencyTable(flags);
+    changing.Done();
+}
+
+bool WriteName(const char* written, int size, std::string_view text) {
+    char* name = const_cast<char*>(written);
     if (!name || size <= 0) return false;
     const size_t kept = std::min(text.size(), static_cast<size_t>(size - 1));
     text = text.substr(0, kept);
@@ -326,18 +344,19 @@ void ReadTogether(void (*read)(void*), void* context) {
     read(context);
 }
 
-void Change(const Song& song, const std::vector<ObjectKey>& objects, void (*change)(void*), void* context) {
+void Change(const Song& song, const std::vector<ObjectKey>& objects, void (*change)(Song&, void*), void* context) {
     Changing changing;
     if (IsLiveSong(song))
         for (const ObjectKey& object : objects) changing.Add(object);
     {
         platform::InterruptGuard guard;
-        change(context);
+        change(Writable(song), context);
     }
     changing.Done();
 }
 
-void ExchangeEnvelopeTable(Envelope& envelope, Envelope& fresh) {
+void ExchangeEnvelopeTable(const Envelope& record, Envelope& fresh) {
+    Envelope& envelope = Writable(record);
     {
         platform::InterruptGuard guard;
         std::swap(fresh.table, envelope.table);
@@ -345,6 +364,14 @@ void ExchangeEnvelopeTable(Envelope& envelope, Envelope& fresh) {
     }
     AfterChange();
 }
+
+// Single values only the foreground reads: no lock, no version.
+void MarkSampleForEditor(const Sample& sample, int32_t set, int32_t clear) {
+    Sample& marked = Writable(sample);
+    marked.editorFlags = (marked.editorFlags | set) & ~clear;
+}
+
+void NoteInstrumentUsed(const Instrument& instrument) { Writable(instrument).usedInPattern = 1; }
 
 }  // namespace door
 
@@ -365,7 +392,7 @@ Record* ResizedCopy(const Record* records, int count, int newCount) {
 
 }  // namespace
 
-bool AppendSample(Instrument& owner, Sample& record) {
+bool AppendSample(const Instrument& owner, Sample& record) {
     const int count = owner.sampleCount;
     if (count >= 255) return false;
     Sample* samples = ResizedCopy(owner.samples, count, count + 1);
@@ -375,13 +402,14 @@ bool AppendSample(Instrument& owner, Sample& record) {
     int newCount = count + 1;
     ExchangeSampleArray(owner, samples, newCount);
     delete[] samples;  // the old records: their data went with the copies
-    Sample& added = owner.samples[count];
+    Sample& added = Writable(owner).samples[count];
     if (added.data && added.length > 0) RegisterSample(&added);
     MarkAndRelayout();
     return true;
 }
 
-bool TakeLastSample(Instrument& owner, Sample& record) {
+bool TakeLastSample(const Instrument& sampleOwner, Sample& record) {
+    Instrument& owner = Writable(sampleOwner);
     const int count = owner.sampleCount;
     if (count == 0 || !owner.samples) return false;
     Sample* samples = count > 1 ? ResizedCopy(owner.samples, count, count - 1) : nullptr;
@@ -403,7 +431,7 @@ bool TakeLastSample(Instrument& owner, Sample& record) {
     return true;
 }
 
-bool AppendInstrument(Song& song, Instrument& record) {
+bool AppendInstrument(const Song& song, Instrument& record) {
     const int count = song.instrumentCount;
     if (count >= 255) return false;
     Instrument* instruments = ResizedCopy(song.instruments, count, count + 1);
@@ -413,12 +441,12 @@ bool AppendInstrument(Song& song, Instrument& record) {
     int newCount = count + 1;
     ExchangeInstrumentArray(song, instruments, newCount);
     delete[] instruments;
-    RegisterSamples(song.instruments[count]);
+    RegisterSamples(Writable(song).instruments[count]);
     MarkAndRelayout();
     return true;
 }
 
-bool TakeLastInstrument(Song& song, Instrument& record) {
+bool TakeLastInstrument(const Song& song, Instrument& record) {
     const int count = song.instrumentCount;
     if (count == 0) return false;
     Instrument* instruments = count > 1 ? ResizedCopy(song.instruments, count, count - 1) : nullptr;

@@ -34,17 +34,17 @@ size_t EventCount(const Song& song, const Pattern& pattern) {
     return pattern.events ? static_cast<size_t>(pattern.lastRow + 1) * song.patternWidth : 0;
 }
 
-template <typename Visit>
-void ForEachEvent(Song& song, Visit visit) {
+template <typename SongType, typename Visit>
+void ForEachEvent(SongType& song, Visit visit) {
     for (int p = 0; p < song.patternCount; ++p) {
-        Pattern& pattern = song.patterns[p];
+        auto& pattern = song.patterns[p];
         const size_t count = EventCount(song, pattern);
         for (size_t i = 0; i < count; ++i) visit(pattern.events[i]);
     }
 }
 
 // Instruments (index 0 = number 1) that some event of any pattern names.
-std::vector<bool> InstrumentsNamedByEvents(Song& song) {
+std::vector<bool> InstrumentsNamedByEvents(const Song& song) {
     std::vector<bool> named(song.instrumentCount, false);
     ForEachEvent(song, [&](const PatternEvent& event) {
         if (event.instrument >= 1 && event.instrument <= song.instrumentCount) named[event.instrument - 1] = true;
@@ -83,7 +83,7 @@ OrderEntry* RenumberedOrders(const Song& song, const std::vector<int>& newNumber
 // outside the song follows; the order list's undo entries, made for the
 // order list before, are refused from then on.
 // False without memory (`patterns` is then freed, its records untouched).
-bool RenumberPatterns(Song& song, Pattern* patterns, int count, const std::vector<int>& newNumber) {
+bool RenumberPatterns(const Song& song, Pattern* patterns, int count, const std::vector<int>& newNumber) {
     OrderEntry* orders = RenumberedOrders(song, newNumber);
     if (song.orderCount && !orders) {
         delete[] patterns;
@@ -106,8 +106,8 @@ public:
     ~PatternRearrangement() override {
         for (Pattern& pattern : removed_) delete[] pattern.events;
     }
-    bool Exchange() override { return ExchangeIn(door::LiveSong()); }
-    bool ExchangeIn(Song& song) {
+    bool Exchange() override { return ExchangeIn(door::ReadSong()); }
+    bool ExchangeIn(const Song& song) {
         if (song.patternWidth != width_) return false;
         return done_ ? PutBack(song) : Rearrange(song);
     }
@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    bool PutBack(Song& song) {
+    bool PutBack(const Song& song) {
         const int count = static_cast<int>(newNumber_.size());
         if (song.patternCount != kept_) return false;
         auto* patterns = new (std::nothrow) Pattern[count];
@@ -138,7 +138,7 @@ private:
         done_ = false;
         return true;
     }
-    bool Rearrange(Song& song) {
+    bool Rearrange(const Song& song) {
         const int count = static_cast<int>(newNumber_.size());
         if (song.patternCount != count) return false;
         // An entry made since names a pattern that would leave.
@@ -166,7 +166,7 @@ private:
 // Empties the patterns the order list never names: each gets a new empty
 // grid of its size through the door; on the current song the old grid
 // becomes a step.
-bool ClearUnusedPatternsInto(Song& song, Steps& steps) {
+bool ClearUnusedPatternsInto(const Song& song, Steps& steps) {
     const std::vector<bool> marked = PatternsInOrderList(song);
     bool changed = false;
     for (int p = 0; p < song.patternCount; ++p) {
@@ -186,7 +186,7 @@ bool ClearUnusedPatternsInto(Song& song, Steps& steps) {
     return changed;
 }
 
-bool RearrangePatternsInto(Song& song, Steps& steps) {
+bool RearrangePatternsInto(const Song& song, Steps& steps) {
     const std::vector<bool> marked = PatternsInOrderList(song);
     std::vector<int> newNumber(song.patternCount, -1);
     int kept = 0;
@@ -211,7 +211,7 @@ const UndoScope kOptimizerScope{kModuleVarsScope, SongVariablesKey()};
 
 }  // namespace
 
-bool ClearUnusedPatterns(Song& song) {
+bool ClearUnusedPatterns(const Song& song) {
     EditAction action(kOptimizerScope, "clear unused patterns");
     Steps steps;
     const bool changed = ClearUnusedPatternsInto(song, steps);
@@ -219,7 +219,7 @@ bool ClearUnusedPatterns(Song& song) {
     return changed;
 }
 
-bool RearrangePatterns(Song& song) {
+bool RearrangePatterns(const Song& song) {
     EditAction action(kOptimizerScope, "rearrange patterns");
     Steps steps;
     const bool changed = RearrangePatternsInto(song, steps);
@@ -227,7 +227,7 @@ bool RearrangePatterns(Song& song) {
     return changed;
 }
 
-bool ClearUnusedInstruments(Song& song) {
+bool ClearUnusedInstruments(const Song& song) {
     EditAction action(kOptimizerScope, "clear unused instruments");
     const std::vector<bool> named = InstrumentsNamedByEvents(song);
     bool changed = false;
@@ -243,7 +243,7 @@ bool ClearUnusedInstruments(Song& song) {
     return changed;
 }
 
-bool RearrangeInstruments(Song& song) {
+bool RearrangeInstruments(const Song& song) {
     const int count = song.instrumentCount;
     const std::vector<bool> named = InstrumentsNamedByEvents(song);
     // New numbers (1-based), 0 for instruments that go.
@@ -267,17 +267,16 @@ bool RearrangeInstruments(Song& song) {
     // Events, the channels' remembered numbers and the current instrument
     // follow in the same turn of the lock as the instruments move.
     struct Renumbering {
-        Song* song;
         const std::vector<int>* newNumber;
         int count;
-    } renumbering{&song, &newNumber, count};
+    } renumbering{&newNumber, count};
     int newCount = kept;
     door::ExchangeInstrumentArray(
         song, instruments, newCount,
-        [](void* context) {
+        [](Song& writable, void* context) {
             auto& r = *static_cast<Renumbering*>(context);
             const std::vector<int>& number = *r.newNumber;
-            ForEachEvent(*r.song, [&](PatternEvent& event) {
+            ForEachEvent(writable, [&](PatternEvent& event) {
                 if (event.instrument >= 1 && event.instrument <= r.count)
                     event.instrument = static_cast<uint8_t>(number[event.instrument]);
             });
@@ -297,7 +296,7 @@ bool RearrangeInstruments(Song& song) {
     return true;
 }
 
-bool ApplyOptimizer(Song& song, const OptimizerOptions& options) {
+bool ApplyOptimizer(const Song& song, const OptimizerOptions& options) {
     EditAction action(kOptimizerScope, "optimizer");
     bool changed = false;
     if (options.clearUnusedPatterns) {

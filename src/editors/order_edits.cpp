@@ -16,7 +16,7 @@ namespace {
 
 // After an order list comes back every pattern it names exists (when the
 // patterns it needs could not come back as they were).
-void EnsureNamedPatterns(Song& song) {
+void EnsureNamedPatterns(const Song& song) {
     int highest = -1;
     for (int i = 0; i < song.orderCount; ++i)
         if (highest < 0 || song.orders[i].pattern > song.orders[highest].pattern) highest = i;
@@ -25,7 +25,7 @@ void EnsureNamedPatterns(Song& song) {
 
 // The patterns from `first` on leave the song into `taken` (in front of
 // what it holds), records and events as they are. False without memory.
-bool TakePatternsFrom(Song& song, int first, std::vector<Pattern>& taken) {
+bool TakePatternsFrom(const Song& song, int first, std::vector<Pattern>& taken) {
     const int count = song.patternCount;
     if (first >= count) return true;
     Pattern* patterns = first > 0 ? new (std::nothrow) Pattern[first] : nullptr;
@@ -40,7 +40,7 @@ bool TakePatternsFrom(Song& song, int first, std::vector<Pattern>& taken) {
 
 // `held` comes back at the end of the song's patterns. False without
 // memory (`held` is kept).
-bool PutBackPatterns(Song& song, std::vector<Pattern>& held) {
+bool PutBackPatterns(const Song& song, std::vector<Pattern>& held) {
     int count = song.patternCount + static_cast<int>(held.size());
     auto* patterns = new (std::nothrow) Pattern[count];
     if (!patterns) return false;
@@ -64,7 +64,7 @@ bool Names(const Song& song, int pattern) {
 
 // Removes the empty trailing patterns above the highest one the order list
 // names into `removed`.
-bool TrimPatternsInto(Song& song, std::vector<Pattern>& removed) {
+bool TrimPatternsInto(const Song& song, std::vector<Pattern>& removed) {
     int highest = -1;
     for (int i = 0; i < song.orderCount; ++i) highest = std::max<int>(highest, song.orders[i].pattern);
     int count = song.patternCount;
@@ -82,13 +82,13 @@ public:
     OrderListEdit(OrderEntry* orders, int count, int patternsBefore, int appended, std::vector<Pattern> trimmed)
         : orders_(OrdersStep(orders, count)),
           before_(patternsBefore),
-          after_(door::LiveSong().patternCount),
+          after_(door::ReadSong().patternCount),
           appended_(appended),
-          width_(door::LiveSong().patternWidth),
+          width_(door::ReadSong().patternWidth),
           held_(std::move(trimmed)) {}
     ~OrderListEdit() override { FreePatterns(held_); }
     bool Exchange() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         const int wanted = undone_ ? after_ : before_;
         // Patterns come back before the entries naming them and leave after.
         // Held grids are as wide as the song was when they left.
@@ -143,7 +143,7 @@ const UndoScope kOrderScope{kOrderListScope, OrderListKey()};
 // other they are freed.
 class OrderListChange {
 public:
-    OrderListChange(Song& song, const char* what)
+    OrderListChange(const Song& song, const char* what)
         : song_(song), patternsBefore_(song.patternCount), action_(kOrderScope, what) {}
     OrderListChange(const OrderListChange&) = delete;
     OrderListChange& operator=(const OrderListChange&) = delete;
@@ -167,7 +167,7 @@ public:
     }
 
 private:
-    Song& song_;
+    const Song& song_;
     int patternsBefore_;
     OrderEntry* old_ = nullptr;
     int oldCount_ = 0;
@@ -176,7 +176,7 @@ private:
 };
 
 // Swaps a new pattern array in; the records moved keep their events.
-void SwapPatterns(Song& song, Pattern* patterns, int count) {
+void SwapPatterns(const Song& song, Pattern* patterns, int count) {
     door::ExchangePatterns(song, patterns, count);
     delete[] patterns;  // the old array
 }
@@ -199,7 +199,7 @@ bool CanInsertAt(const Song& song, int position) {
     return song.orderCount < kMaxOrderEntries && position >= 0 && position < song.orderCount;
 }
 
-bool GiveFirstEntry(Song& song) {
+bool GiveFirstEntry(const Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
     OrderListChange change(song, "first entry");
@@ -223,7 +223,7 @@ bool IsPatternEmpty(const Song& song, int pattern) {
     });
 }
 
-bool InsertOrder(Song& song, int position) {
+bool InsertOrder(const Song& song, int position) {
     if (song.orderCount == 0) return GiveFirstEntry(song);
     if (!CanInsertAt(song, position)) return false;
     OrderEntry* orders = DuplicatedOrders(song, position);
@@ -234,7 +234,7 @@ bool InsertOrder(Song& song, int position) {
     return true;
 }
 
-bool CopyOrder(Song& song, int position) {
+bool CopyOrder(const Song& song, int position) {
     if (song.orderCount == 0) return GiveFirstEntry(song);
     if (!CanInsertAt(song, position)) return false;
     const int newNumber = song.patternCount;
@@ -273,7 +273,7 @@ bool CopyOrder(Song& song, int position) {
     return true;
 }
 
-bool DeleteOrder(Song& song, int& position) {
+bool DeleteOrder(const Song& song, int& position) {
     if (song.orderCount <= 1 || position < 0 || position >= song.orderCount) return false;
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount - 1];
     if (!orders) return false;
@@ -289,7 +289,7 @@ bool DeleteOrder(Song& song, int& position) {
     return true;
 }
 
-bool SetOrderPattern(Song& song, int position, int pattern) {
+bool SetOrderPattern(const Song& song, int position, int pattern) {
     if (pattern < 0 || pattern > kHighestPatternNumber) return false;
     if (position < 0 || position >= song.orderCount) return false;
     if (pattern == song.orders[position].pattern) return false;
@@ -316,7 +316,7 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     return true;
 }
 
-bool EnsurePattern(Song& song, int position) {
+bool EnsurePattern(const Song& song, int position) {
     if (position < 0 || position >= song.orderCount) return false;
     const int wanted = song.orders[position].pattern;
     if (wanted < song.patternCount) return true;
@@ -337,7 +337,7 @@ bool EnsurePattern(Song& song, int position) {
     return true;
 }
 
-bool TrimPatterns(Song& song) {
+bool TrimPatterns(const Song& song) {
     std::vector<Pattern> removed;
     const bool trimmed = TrimPatternsInto(song, removed);
     FreePatterns(removed);

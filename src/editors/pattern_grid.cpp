@@ -42,16 +42,17 @@ bool SameEvent(const PatternEvent& a, const PatternEvent& b) {
            a.leftParameter == b.leftParameter && a.rightCommand == b.rightCommand && a.rightParameter == b.rightParameter;
 }
 
-bool StoreEvent(Song& song, int pattern, int row, int track, const PatternEvent& value) {
-    PatternEvent* event = EventAt(song, pattern, row, track);
+bool StoreEvent(const Song& song, int pattern, int row, int track, const PatternEvent& value) {
+    const PatternEvent* event = EventAt(song, pattern, row, track);
     if (!event || SameEvent(*event, value)) return false;
-    door::ChangeInPlace(song, PatternKey(pattern), [&] { *event = value; });
+    door::ChangeInPlace(song, PatternKey(pattern),
+                        [&](Song& writable) { *EventAt(writable, pattern, row, track) = value; });
     return true;
 }
 
-bool EnsurePatternEvents(Song& song, int pattern) {
+bool EnsurePatternEvents(const Song& song, int pattern) {
     if (!ValidPattern(song, pattern)) return false;
-    Pattern& p = song.patterns[pattern];
+    const Pattern& p = song.patterns[pattern];
     if (p.events) return true;
     PatternEvent* events = AllocatePatternEvents(song.patternWidth, p.lastRow + 1);
     if (!events) return false;
@@ -59,7 +60,7 @@ bool EnsurePatternEvents(Song& song, int pattern) {
     return true;
 }
 
-void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows) {
+void SwapPatternGrid(const Song& song, int pattern, PatternEvent* events, int rows) {
     if (!ValidPattern(song, pattern)) {
         delete[] events;
         return;
@@ -71,9 +72,9 @@ void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows) {
     delete[] fresh.events;  // the old grid
 }
 
-bool ResizePatternRows(Song& song, int pattern, int rows) {
+bool ResizePatternRows(const Song& song, int pattern, int rows) {
     if (!ValidPattern(song, pattern) || rows < 1 || rows > kMaxRows) return false;
-    Pattern& p = song.patterns[pattern];
+    const Pattern& p = song.patterns[pattern];
     PatternEvent* events = AllocatePatternEvents(song.patternWidth, rows);
     if (!events) return false;
     if (p.events) {

@@ -34,7 +34,7 @@ public:
     // A grid like the live one with the step's rows in it goes in through
     // the door; the rows it replaced come out of the old grid.
     bool Exchange() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         if (number_ < 0 || number_ >= song.patternCount || song.patternWidth != width_ || width_ <= 0) return false;
         const Pattern& live = song.patterns[number_];
         if (!live.events || live.lastRow != lastRow_) return false;

@@ -153,7 +153,7 @@ void ReleasePreviewInstrument(Instrument*& instrument) {
     instrument = nullptr;
 }
 
-int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, const std::string& entryName) {
+int ReplaceInstrumentFromFile(const Song& song, int number, const std::string& path, const std::string& entryName) {
     if (number < 1 || number > song.instrumentCount) return Finish(LoadNotSupported);
     if (!ReadableRegularFile(path, UINT64_MAX)) return Finish(LoadNoFile);
     Instrument fresh;

@@ -48,7 +48,7 @@ void ReleasePreviewInstrument(Instrument*& instrument);
 // becomes `entryName`, and so does the blank name of a single sample; a
 // single stereo sample is reduced asking the user. Returns the LoadError
 // code; on failure the song's instrument is untouched.
-int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, const std::string& entryName);
+int ReplaceInstrumentFromFile(const Song& song, int number, const std::string& path, const std::string& entryName);
 
 // Reads the sample file into a new record and, on success, puts it in
 // place of sample `sampleIndex` (0-based) of the instrument, which gets

@@ -55,7 +55,7 @@ TEST_F(InstrumentListEdits, AddSubClearChangeTheListAndMarkTheSong) {
     AddNamedInstrument("b");
     struct Step {
         const char* name;
-        bool (*operation)(Song&);
+        bool (*operation)(const Song&);
         std::vector<std::string> names;
         bool changed;
     };
@@ -63,8 +63,8 @@ TEST_F(InstrumentListEdits, AddSubClearChangeTheListAndMarkTheSong) {
         {"Add", ::AddInstrument, {"a", "b", ""}, true},
         {"Sub", SubInstrument, {"a", "b"}, true},
         {"Sub", SubInstrument, {"a"}, true},
-        {"Clear 1", [](Song& s) { return ClearInstrument(s, 1); }, {""}, true},
-        {"Clear 2 (none)", [](Song& s) { return ClearInstrument(s, 2); }, {""}, false},
+        {"Clear 1", [](const Song& s) { return ClearInstrument(s, 1); }, {""}, true},
+        {"Clear 2 (none)", [](const Song& s) { return ClearInstrument(s, 2); }, {""}, false},
         {"Sub", SubInstrument, {}, true},
         {"Sub without instruments", SubInstrument, {}, false},
     };
@@ -204,12 +204,12 @@ TEST_F(InstrumentListEdits, AddSubAndClearAreUndoneWithTheirSamples) {
     editHistory.Clear();
     struct Step {
         const char* name;
-        bool (*operation)(Song&);
+        bool (*operation)(const Song&);
     };
     const Step steps[] = {
         {"Add", ::AddInstrument},
         {"Sub", SubInstrument},
-        {"Clear 1", [](Song& s) { return ClearInstrument(s, 1); }},
+        {"Clear 1", [](const Song& s) { return ClearInstrument(s, 1); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -56,13 +56,13 @@ protected:
 TEST_F(OptimizerUndo, PatternStepsAreOneUndoStepThatComesBackExactly) {
     struct Case {
         const char* name;
-        bool (*run)(Song&);
+        bool (*run)(const Song&);
         int patternsAfter;
         std::vector<int> ordersAfter;
     };
     const Case cases[] = {
         {"empty and rearrange",
-         [](Song& s) {
+         [](const Song& s) {
              OptimizerOptions options;
              options.clearUnusedInstruments = options.rearrangeInstruments = 0;
              return ApplyOptimizer(s, options);
@@ -111,10 +111,10 @@ TEST_F(OptimizerUndo, UndoAfterThePatternCountChangedLeavesTheSong) {
 TEST_F(OptimizerUndo, AStepThatCannotComeBackWholeLeavesEveryPattern) {
     const struct {
         const char* name;
-        bool (*change)(Song&);
+        bool (*change)(const Song&);
     } changes[] = {
-        {"pattern counter names a new pattern", [](Song& s) { return SetOrderPattern(s, 0, 4); }},
-        {"copy appends a pattern", [](Song& s) { return CopyOrder(s, 0); }},
+        {"pattern counter names a new pattern", [](const Song& s) { return SetOrderPattern(s, 0, 4); }},
+        {"copy appends a pattern", [](const Song& s) { return CopyOrder(s, 0); }},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
