@@ -22,7 +22,7 @@ public:
     bool Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
 
     // The envelope shown, or null without an instrument.
-    Envelope* Shown() const;
+    const Envelope* Shown() const;
     int BaseRow() const { return panning ? 32 : 64; }
     int PointX(int ticks) const { return ticks + 2; }
     int PointY(int value) const { return BaseRow() - value / 2 + 2; }
