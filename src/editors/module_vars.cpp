@@ -51,18 +51,18 @@ SongVariables VariablesOf(const Song& song) {
 
 // Speed and tempo are heard at once, as when they were typed; a new
 // frequency table stops every track first.
-void ApplyVariables(Song& song, const SongVariables& v) {
+void ApplyVariables(const Song& song, const SongVariables& v) {
     if (v.flags != song.flags) {
         for (int track = 0; track < kPlayerChannels; ++track) StopChannel(track);
-        song.SetFrequencyTable(v.flags);
+        door::SetFrequencyTable(song, v.flags);
     }
-    door::ChangeInPlace(song, SongVariablesKey(), [&] {
-        std::copy_n(v.name, kNameSize, song.name);
-        std::copy_n(v.composer, kNameSize, song.composer);
-        if (song.initialSpeed != v.initialSpeed) playState.speed = v.initialSpeed;
-        song.initialSpeed = v.initialSpeed;
-        if (song.initialTempo != v.initialTempo) SetPlayTempo(static_cast<uint8_t>(v.initialTempo));
-        song.initialTempo = v.initialTempo;
+    door::ChangeInPlace(song, SongVariablesKey(), [&](Song& writable) {
+        std::copy_n(v.name, kNameSize, writable.name);
+        std::copy_n(v.composer, kNameSize, writable.composer);
+        if (writable.initialSpeed != v.initialSpeed) playState.speed = v.initialSpeed;
+        writable.initialSpeed = v.initialSpeed;
+        if (writable.initialTempo != v.initialTempo) SetPlayTempo(static_cast<uint8_t>(v.initialTempo));
+        writable.initialTempo = v.initialTempo;
     });
 }
 

@@ -153,9 +153,9 @@ void PatternEditor::ShiftLine(bool everyTrack, bool down) {
     // pattern, longer than this one.
     if (row >= PatternRows(song, pattern)) return;
     BeginEdit(pattern, down ? "insert line" : "delete line");
-    door::ChangeInPlace(song, PatternKey(pattern), [&] {
+    door::ChangeInPlace(song, PatternKey(pattern), [&](Song& writable) {
         for (int t = 0; t < tracks; ++t)
-            if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(song, pattern, row, t, down);
+            if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(writable, pattern, row, t, down);
     });
     EndEdit();
 }
