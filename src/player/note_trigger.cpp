@@ -36,8 +36,9 @@ void KeyOffChannel(int channel) {
     }
 }
 
-void SelectInstrument(int channel, Instrument* instrument, int note) {
-    if (!ValidChannel(channel) || !instrument) return;
+void SelectInstrument(int channel, const Instrument* shown, int note) {
+    if (!ValidChannel(channel) || !shown) return;
+    Instrument* instrument = const_cast<Instrument*>(shown);
     platform::InterruptGuard guard;
     ChannelState& state = channels[channel];
     VoiceState& voice = VoiceOf(channel);
@@ -113,7 +114,7 @@ void ApplyVoicePeriod(int channel, int32_t period) {
     FollowMidiPitch(channel, period);
 }
 
-void PlayNote(int channel, Instrument* instrument, int note) {
+void PlayNote(int channel, const Instrument* instrument, int note) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
     SelectInstrument(channel, instrument, note);
@@ -121,7 +122,7 @@ void PlayNote(int channel, Instrument* instrument, int note) {
     channels[channel].basePeriod = channels[channel].period;
 }
 
-void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume) {
+void PlayNoteWithVolume(int channel, const Instrument* instrument, int note, uint8_t volume) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
     SelectInstrument(channel, instrument, note);

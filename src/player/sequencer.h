@@ -67,7 +67,9 @@ void SetChannelEnabled(int channel, uint8_t on);
 uint8_t IsChannelEnabled(int channel);
 void StopChannel(int channel);
 void KeyOffChannel(int channel);
-void SelectInstrument(int channel, Instrument* instrument, int note);
+// The player keeps the instrument (and its sample) for the voice; it never
+// writes them.
+void SelectInstrument(int channel, const Instrument* instrument, int note);
 void TriggerNote(int channel);
 void StopAllVoices();
 // Before anything the tick reads is freed or moved. Each ends the voices
@@ -85,8 +87,8 @@ void StopSample(const Sample* sample);
 // Afterwards `replacement` holds the old record, whose data the caller
 // frees after the call.
 void ExchangeSample(Sample& live, Sample& replacement);
-void PlayNote(int channel, Instrument* instrument, int note);
-void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume);
+void PlayNote(int channel, const Instrument* instrument, int note);
+void PlayNoteWithVolume(int channel, const Instrument* instrument, int note, uint8_t volume);
 // Channel period = period, then the period is applied to the voice.
 void SetChannelPeriod(int channel, int32_t period);
 // Applies a period to the channel's voice (device frequency, MIDI pitch
