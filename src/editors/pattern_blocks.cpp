@@ -161,7 +161,7 @@ void PatternEditor::Clear(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern, "clear");
-    ClearBlock(door::LiveSong(), rect);
+    ClearBlock(door::ReadSong(), rect);
     EndEdit();
     Refresh();
 }
@@ -178,7 +178,7 @@ void PatternEditor::Paste(OperationScope scope, const PasteOptions& options) {
     int track = scope == OperationScope::Pattern ? 0 : cursorTrack;
     int row = scope == OperationScope::Block ? GetRow() : 0;
     BeginEdit(pattern, "paste");
-    PasteBlock(door::LiveSong(), clipboard, pattern, track, row, options);
+    PasteBlock(door::ReadSong(), clipboard, pattern, track, row, options);
     EndEdit();
     if (scope == OperationScope::Block) {
         int last = PatternRows(*ShownSong(), pattern) - 1;
@@ -198,7 +198,7 @@ void PatternEditor::Transpose(int delta) {
     BlockRect rect;
     if (!ScopeRect(OperationScope::Block, rect)) return;
     BeginEdit(rect.pattern, "transpose");
-    TransposeBlock(door::LiveSong(), rect, delta);
+    TransposeBlock(door::ReadSong(), rect, delta);
     EndEdit();
     Refresh();
 }
@@ -207,7 +207,7 @@ void PatternEditor::Interpolate(OperationScope scope, bool leftColumn) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern, "interpolate");
-    InterpolateBlock(door::LiveSong(), rect, leftColumn);
+    InterpolateBlock(door::ReadSong(), rect, leftColumn);
     EndEdit();
     Refresh();
 }
@@ -216,7 +216,7 @@ void PatternEditor::Reverse(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern, "reverse");
-    ReverseBlock(door::LiveSong(), rect);
+    ReverseBlock(door::ReadSong(), rect);
     EndEdit();
     Refresh();
 }
@@ -233,7 +233,7 @@ void PatternEditor::Remap(OperationScope scope, int oldNumber, int newNumber) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
     BeginEdit(rect.pattern, "instrument remap");
-    RemapInstrument(door::LiveSong(), rect, oldNumber, newNumber);
+    RemapInstrument(door::ReadSong(), rect, oldNumber, newNumber);
     EndEdit();
     Refresh();
 }
@@ -243,7 +243,7 @@ void PatternEditor::Expand() {
     int pattern = GetPattern();
     if (PatternRows(*ShownSong(), pattern) == 0) return;
     BeginEdit(pattern, "expand");
-    ExpandResult result = ExpandPattern(door::LiveSong(), pattern);
+    ExpandResult result = ExpandPattern(door::ReadSong(), pattern);
     EndEdit();
     if (result == ExpandTooLong) gui::MessageBox("Error", "Pattern too long", "OK");
     if (result == ExpandNoMemory) gui::MessageBox("Error", "Not enough memory", "OK");
@@ -259,7 +259,7 @@ void PatternEditor::Contract(bool ask) {
         gui::MessageBox("Warning", "Some data will be lost\nContract ?", "Yes,No") != 1)
         return;
     BeginEdit(pattern, "contract");
-    ContractPattern(door::LiveSong(), pattern);
+    ContractPattern(door::ReadSong(), pattern);
     EndEdit();
     ReselectPosition();
     Refresh();
@@ -275,9 +275,9 @@ void PatternEditor::SwapTracksDialog() {
 void PatternEditor::Swap(int trackA, int trackB, bool allPatterns) {
     if (!ShownSong()) return;
     FollowSong();
-    if (allPatterns) record_.BeginAll(door::LiveSong(), "swap tracks");
-    else record_.Begin(door::LiveSong(), GetPattern(), "swap tracks");
-    SwapTracks(door::LiveSong(), allPatterns ? -1 : GetPattern(), trackA, trackB);
+    if (allPatterns) record_.BeginAll(door::ReadSong(), "swap tracks");
+    else record_.Begin(door::ReadSong(), GetPattern(), "swap tracks");
+    SwapTracks(door::ReadSong(), allPatterns ? -1 : GetPattern(), trackA, trackB);
     EndEdit();
     Refresh();
 }

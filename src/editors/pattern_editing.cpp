@@ -21,7 +21,7 @@ bool PatternEditor::CanEdit() const { return editMode && !TrackLocked(cursorTrac
 
 void PatternEditor::BeginEdit(int pattern, const char* what) {
     FollowSong();
-    record_.Begin(door::LiveSong(), pattern, what);
+    record_.Begin(door::ReadSong(), pattern, what);
 }
 
 void PatternEditor::FollowSong() {
@@ -31,7 +31,7 @@ void PatternEditor::FollowSong() {
 }
 
 // The edit's writes went through the door, which marked the song changed.
-bool PatternEditor::EndEdit() { return record_.Commit(door::LiveSong()); }
+bool PatternEditor::EndEdit() { return record_.Commit(door::ReadSong()); }
 
 void PatternEditor::AfterEntry() {
     if (!Playing()) MoveCursorRows(step);
@@ -104,7 +104,7 @@ void PatternEditor::SetCursorField(int field) {
 // Editing ------------------------------------------------------------------------
 
 void PatternEditor::DeleteField() {
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     if (!CanEdit() || !EnsurePatternEvents(song, GetPattern())) return;
     BeginEdit(GetPattern(), "delete field");
     PatternEvent event = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
@@ -146,7 +146,7 @@ void PatternEditor::DeleteLine(bool everyTrack) { ShiftLine(everyTrack, false); 
 // half-moved line.
 void PatternEditor::ShiftLine(bool everyTrack, bool down) {
     int pattern = GetPattern();
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     if (!CanEdit() || !EnsurePatternEvents(song, pattern)) return;
     const int row = GetRow(), tracks = TrackCount();
     // While the song plays, the row may already be one of the next
@@ -181,7 +181,7 @@ bool PatternEditor::SetPatternLength(int rows) {
     if (!song || rows < 1 || rows > kMaxRows || PatternRows(*song, pattern) == 0) return false;
     if (rows == PatternRows(*song, pattern)) return false;
     BeginEdit(pattern, "pattern length");
-    bool resized = ResizePatternRows(door::LiveSong(), pattern, rows);
+    bool resized = ResizePatternRows(door::ReadSong(), pattern, rows);
     EndEdit();
     if (!resized) {
         gui::MessageBox("Error", "Not enough memory", "OK");

@@ -308,7 +308,7 @@ void PatternEditor::SetWideTracks(bool wide) {
     patternEditorSettings.wideTracks = wide ? 1 : 0;
     if (!wide && ShownSong()) {
         // The small layout shows 8 characters; longer stored names are cut.
-        for (auto& name : door::LiveSong().trackNames) {
+        for (auto& name : door::ReadSong().trackNames) {
             const std::string kept(name, strnlen(name, 8));
             door::WriteName(name, kTrackNameSize, kept);
         }

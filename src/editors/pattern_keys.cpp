@@ -182,7 +182,7 @@ bool PatternEditor::HandleBlockKey(uint16_t code) {
 bool PatternEditor::HandleEditingKey(uint16_t code) {
     if (KeyMatches(KeyKeyOff, code)) {
         KeyOffChannel(cursorTrack);
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         if (cursorField == 0 && CanEdit() && EnsurePatternEvents(song, GetPattern())) {
             BeginEdit(GetPattern(), "key off");
             PatternEvent event = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
@@ -220,7 +220,7 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     uint16_t base = code & ~kShift;
     if (base > 255) return false;
     int character = base;
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     PatternEvent before = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
     PatternEvent after = before;
     switch (cursorField) {
