@@ -32,6 +32,7 @@
 #include "gui/window_manager.h"
 #include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
+#include "player/voice_snapshot.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
@@ -124,7 +125,8 @@ SampleEditor::~SampleEditor() {
     // The preview's records go with the window: no voice may keep them.
     StopSample(&previewSample_);
     StopInstrument(&previewInstrument_);
-    if (Sample* sample = CurrentSample()) sample->editorFlags &= ~(SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw);
+    if (const Sample* sample = CurrentSample())
+        door::MarkSampleForEditor(*sample, 0, SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw);
 }
 
 void SampleEditor::Build() {
@@ -173,27 +175,27 @@ void SampleEditor::Moved(Rect newRect) {
 
 // The sample ---------------------------------------------------------------------------
 
-Instrument* SampleEditor::CurrentInstrument() const {
-    Song& song = door::LiveSong();
-    if (!song.instruments || instrumentNumber < 1 || instrumentNumber > song.instrumentCount) return nullptr;
-    return &song.instruments[instrumentNumber - 1];
+const Instrument* SampleEditor::CurrentInstrument() const {
+    const Song* song = door::SongForReading();
+    if (!song || !song->instruments || instrumentNumber < 1 || instrumentNumber > song->instrumentCount) return nullptr;
+    return &song->instruments[instrumentNumber - 1];
 }
 
-Sample* SampleEditor::CurrentSample() const {
-    Instrument* owner = CurrentInstrument();
+const Sample* SampleEditor::CurrentSample() const {
+    const Instrument* owner = CurrentInstrument();
     if (!owner) return nullptr;
-    Instrument& instrument = *owner;
+    const Instrument& instrument = *owner;
     if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
     return &instrument.samples[sampleIndex];
 }
 
 bool SampleEditor::SixteenBit() const {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     return sample && (sample->flags & Sample16Bit);
 }
 
 uint32_t SampleEditor::FrameCount() const {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) return 0;
     return sample->length / FrameBytes(SixteenBit());
 }
@@ -208,7 +210,7 @@ uint32_t SampleEditor::SelectedLength() const {
 }
 
 std::string SampleEditor::TitleText() const {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     char text[96];
     std::snprintf(text, sizeof text, "Sample editor - %i.%i %s", instrumentNumber, sampleIndex, sample ? sample->name : "");
     return text;
@@ -217,12 +219,12 @@ std::string SampleEditor::TitleText() const {
 // View ---------------------------------------------------------------------------------------
 
 void SampleEditor::InitView() {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     viewStart = 0;
     viewLength = static_cast<int>(std::max<uint32_t>(1, FrameCount()));
     cachedData = sample ? sample->data : nullptr;
     SelectAll();
-    if (sample) sample->editorFlags |= SampleShownInEditor;
+    if (sample) door::MarkSampleForEditor(*sample, SampleShownInEditor);
     UpdateLift();
     displayDirty_ = true;
 }
@@ -326,7 +328,7 @@ void SampleEditor::MoveLoopStart(int64_t frame) { MoveLoopPoint(frame, true); }
 void SampleEditor::MoveLoopEnd(int64_t frame) { MoveLoopPoint(frame, false); }
 
 void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) return;
     int64_t bytes = std::max<int64_t>(frame, 0) * FrameBytes(SixteenBit());
     uint32_t loopStart = sample->loopStart, loopEnd = sample->loopEnd;
@@ -354,7 +356,7 @@ void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
 UndoScope SampleEditor::Scope() const { return {kSampleEditorLayout, SampleKey(instrumentNumber, sampleIndex)}; }
 
 void SampleEditor::Edit(const char* what, const std::function<bool(Sample&)>& change, const std::function<bool()>& ask) {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample) return;
     if (ask && !ask()) return;
     bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
@@ -371,7 +373,7 @@ void SampleEditor::Edit(const char* what, const std::function<bool(Sample&)>& ch
     fresh.loopStart = std::min(fresh.loopStart, fresh.length);
     fresh.loopEnd = std::min(fresh.loopEnd, fresh.length);
     PrepareLoopTail(&fresh);
-    Instrument* owner = CurrentInstrument();
+    const Instrument* owner = CurrentInstrument();
     EditAction action(Scope(), what);
     door::ExchangeSampleRecord(*owner, sampleIndex, fresh);
     editHistory.Push(SampleStep(instrumentNumber, sampleIndex, fresh));
@@ -379,9 +381,9 @@ void SampleEditor::Edit(const char* what, const std::function<bool(Sample&)>& ch
 }
 
 void SampleEditor::FinishEdit(bool wholeViewBefore) {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample) return;
-    sample->editorFlags |= SampleShownInEditor;
+    door::MarkSampleForEditor(*sample, SampleShownInEditor);
     cachedData = sample->data;
     int64_t frames = FrameCount();
     if (wholeViewBefore) SetView(0, frames);
@@ -461,7 +463,7 @@ void SampleEditor::TrimToSelection() {
 }
 
 void SampleEditor::CopySelection() {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) {
         sampleClipboard.Clear();
         return;
@@ -570,7 +572,7 @@ void SampleEditor::ApplyEffect(SampleEffect effect) {
 }
 
 void SampleEditor::FixLoop() {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || FrameCount() == 0 || sample->loopType == LoopOff) return;
     uint32_t selected = SelectedLength();
     Edit("fix loop", [&](Sample& s) {
@@ -585,11 +587,12 @@ void SampleEditor::FixLoop() {
 
 // Preview ---------------------------------------------------------------------------------------
 
-// Voice state belongs to the tick: it is read holding the lock.
+// Voice state belongs to the tick: the player reads it holding the lock.
 bool SampleEditor::PreviewPlaying() const {
-    platform::InterruptGuard guard;
-    int voice = GetChannelVoice(0);
-    return GetVoiceSample(voice) == &previewSample_ && VXA.IsVoiceActive(voice);
+    VoiceSnapshot shots[kVoicesShown];
+    TakeVoiceSnapshots(shots, kVoicesShown);
+    const int voice = GetChannelVoice(0);
+    return voice >= 0 && voice < kVoicesShown && shots[voice].sample == &previewSample_ && shots[voice].active;
 }
 
 void SampleEditor::StopPreview() { StopSample(&previewSample_); }
@@ -599,7 +602,7 @@ void SampleEditor::PlaySelection() {
         StopChannel(0);
         return;
     }
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || SelectedLength() == 0) return;
     // The record changes under no voice.
     StopPreview();
@@ -622,17 +625,17 @@ void SampleEditor::PlaySelection() {
 }
 
 int SampleEditor::PlayCursorX() const {
-    Sample* sample = CurrentSample();
-    if (!sample || !sample->data || !VXA.GetVoicePosition) return -1;
+    const Sample* sample = CurrentSample();
+    if (!sample || !sample->data) return -1;
     uint32_t frameBytes = FrameBytes(SixteenBit());
-    platform::InterruptGuard guard;
-    for (int voice = 0; voice < kVoicesShown; ++voice) {
-        Sample* playing = GetVoiceSample(voice);
-        if (playing != sample && playing != &previewSample_) continue;
-        if (!VXA.IsVoiceActive(voice) || VXA.GetVoiceVolume(voice) == 0) continue;
-        const int8_t* position = VXA.GetVoicePosition(voice);
-        if (!position) continue;
-        int64_t offset = position - sample->data;
+    VoiceSnapshot shots[kVoicesShown];
+    TakeVoiceSnapshots(shots, kVoicesShown);
+    for (const VoiceSnapshot& shot : shots) {
+        if (shot.sample != sample && shot.sample != &previewSample_) continue;
+        if (!shot.active || shot.volume == 0 || shot.offset < 0) continue;
+        // The preview plays from within the sample's data.
+        int64_t offset = shot.offset;
+        if (shot.sample == &previewSample_) offset += previewSample_.data - sample->data;
         if (offset < 0 || offset > int64_t{sample->length}) continue;
         return PixelOfFrame(offset / frameBytes);
     }
@@ -643,7 +646,7 @@ int SampleEditor::PlayCursorX() const {
 
 bool SampleEditor::IsDirty() {
     if (shownGeneration_ != songGeneration) return true;
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     // The sample went (the instrument editor removed it): the window closes.
     if (!sample) return true;
     if (!(sample->editorFlags & SampleShownInEditor) || (sample->editorFlags & (SampleEditorToFront | SampleEditorRedraw)))
@@ -666,7 +669,7 @@ void SampleEditor::Update() {
         }
         InitView();
     }
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample) {
         CloseSelf();
         return;
@@ -674,7 +677,7 @@ void SampleEditor::Update() {
     // All flags clear: the record was made anew or its data converted.
     if (!(sample->editorFlags & (SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw))) InitView();
     if (sample->editorFlags & SampleEditorRedraw) {
-        sample->editorFlags &= ~SampleEditorRedraw;
+        door::MarkSampleForEditor(*sample, 0, SampleEditorRedraw);
         displayDirty_ = true;
     }
     if (TitleText() != shownTitle_) {
@@ -688,7 +691,7 @@ void SampleEditor::Update() {
         DrawNow([&] { waveform->Paint(gui::drawingOrigin + waveform->rect.TopLeft(), {}); });
     }
     if (sample->editorFlags & SampleEditorToFront) {
-        sample->editorFlags &= ~SampleEditorToFront;
+        door::MarkSampleForEditor(*sample, 0, SampleEditorToFront);
         if (manager && manager->IsOpen(this) && manager->top != this) manager->BringToTop(this);
     }
 }
@@ -720,12 +723,12 @@ SampleEditor* OpenSampleEditor(int instrumentNumber, int sampleIndex) {
     const Song* song = door::SongForReading();
     if (!song || !gui::windowManager) return nullptr;
     if (instrumentNumber < 1 || instrumentNumber > song->instrumentCount) return nullptr;
-    Instrument& instrument = door::LiveSong().instruments[instrumentNumber - 1];
+    const Instrument& instrument = song->instruments[instrumentNumber - 1];
     if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
-    Sample& sample = instrument.samples[sampleIndex];
+    const Sample& sample = instrument.samples[sampleIndex];
     if (sample.editorFlags & SampleShownInEditor) {
         // Its editor brings itself to the front on its next update.
-        sample.editorFlags |= SampleEditorToFront;
+        door::MarkSampleForEditor(sample, SampleEditorToFront);
         return nullptr;
     }
     Rect rect = SampleEditorDefaultRect();

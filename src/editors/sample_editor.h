@@ -45,9 +45,10 @@ public:
     bool Key(uint32_t key) override;
     void Moved(gui::Rect newRect) override;
 
-    // The sample shown, or null when the song no longer has it.
-    Sample* CurrentSample() const;
-    Instrument* CurrentInstrument() const;
+    // The sample shown, or null when the song no longer has it. The window
+    // only reads it: its edits go through the song's door.
+    const Sample* CurrentSample() const;
+    const Instrument* CurrentInstrument() const;
     uint32_t FrameCount() const;
     bool SixteenBit() const;
 
