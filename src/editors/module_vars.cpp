@@ -70,7 +70,7 @@ class SongVariablesEdit : public EditStep {
 public:
     explicit SongVariablesEdit(const SongVariables& before) : other_(before) {}
     bool Exchange() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         const SongVariables live = VariablesOf(song);
         ApplyVariables(song, other_);
         other_ = live;
@@ -134,7 +134,7 @@ public:
         const Song* song = door::SongForReading();
         if (taken && song && text != (song->*field)) {
             VariablesUndo undo(this, "song name");
-            door::WriteName(door::LiveSong().*field, kNameSize, text);
+            door::WriteName(door::ReadSong().*field, kNameSize, text);
         }
         return taken;
     }
@@ -148,7 +148,7 @@ class SpeedCounter : public gui::QuietTextFieldCounter {
 public:
     explicit SpeedCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 1, 99, "%02i") {}
     void Changed() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         if (song.initialSpeed == GetValue()) return;
         VariablesUndo undo(this, "initial speed");
         SongVariables wanted = VariablesOf(song);
@@ -161,7 +161,7 @@ class TempoCounter : public gui::QuietTextFieldCounter {
 public:
     explicit TempoCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 20, 255, "%03i") {}
     void Changed() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         if (song.initialTempo == GetValue()) return;
         VariablesUndo undo(this, "initial tempo");
         SongVariables wanted = VariablesOf(song);
@@ -175,7 +175,7 @@ class FrequencyTableFrame : public gui::RadioButtonFrame {
 public:
     FrequencyTableFrame(Rect rect, int* variable) : gui::RadioButtonFrame(rect, "Frequency table", variable) {}
     bool CanSelect(int value) override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         const int flags = value ? (song.flags | SongLinearFrequencies) : (song.flags & ~SongLinearFrequencies);
         if (flags == song.flags) return true;
         VariablesUndo undo(this, "frequency table");
@@ -263,7 +263,7 @@ bool RunOptimizer() {
     dialog->Add(new gui::OKButton(Rect(2, 126, 72, 145), dialog));
     dialog->Add(new gui::CancelButton(Rect(80, 126, 149, 145), dialog));
     if (dialog->Run(152, 148) != 1) return false;
-    const bool changed = ApplyOptimizer(door::LiveSong(), optimizerOptions);
+    const bool changed = ApplyOptimizer(door::ReadSong(), optimizerOptions);
     SetPosition(GetPosition());
     return changed;
 }
