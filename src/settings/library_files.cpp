@@ -175,7 +175,7 @@ int ReplaceInstrumentFromFile(const Song& song, int number, const std::string& p
     return Finish(LoadOk);
 }
 
-int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::string& path,
+int ReplaceSampleFromFile(const Instrument& instrument, int sampleIndex, const std::string& path,
                           const std::string& entryName) {
     if (sampleIndex < 0 || sampleIndex >= kMaxInstrumentSamples) return Finish(LoadNotSupported);
     if (!ReadableRegularFile(path, UINT64_MAX)) return Finish(LoadNoFile);
@@ -219,13 +219,13 @@ std::string LibrarySavePath(const std::string& directory, const std::string& tit
     return path;
 }
 
-int SaveInstrumentFile(const std::string& path, Instrument& instrument, bool xi) {
+int SaveInstrumentFile(const std::string& path, const Instrument& instrument, bool xi) {
     return WriteSafely(path, [&](ByteWriter& writer) {
         return xi ? WriteXiInstrument(writer, instrument) : WriteInstrumentChunk(writer, instrument);
     });
 }
 
-int SaveSampleFile(const std::string& path, Sample& sample, bool raw) {
+int SaveSampleFile(const std::string& path, const Sample& sample, bool raw) {
     return WriteSafely(path, [&](ByteWriter& writer) {
         return raw ? WriteRawSample(writer, sample) : WriteSampleChunk(writer, sample);
     });
