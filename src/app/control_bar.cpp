@@ -86,8 +86,7 @@ namespace {
 
 // The transport's stop: the player leaves the song where it is.
 void StopPlaying() {
-    const Song* song = door::SongForReading();
-    if (song && song->playing) door::LiveSong().Stop();
+    door::StopSong();
 }
 
 }  // namespace
@@ -123,8 +122,7 @@ bool PlayButton::CanSwitch(bool newState) {
     } else {
         RestartCurrentPosition();
     }
-    Song& song = door::LiveSong();
-    if (!song.playing) song.Play();
+    door::PlaySong();
     return true;
 }
 
@@ -201,7 +199,7 @@ NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") 
 void NumTrackCounter::Changed() {
     const Song* song = door::SongForReading();
     if (!song || shown == song->trackCount) return;
-    shown = door::SetTrackCount(door::LiveSong(), shown);
+    shown = door::SetTrackCount(door::ReadSong(), shown);
 }
 
 OctaveCounter::OctaveCounter(Rect rect) : gui::Counter(rect, &gui::editingOctave, "%i") {

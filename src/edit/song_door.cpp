@@ -87,6 +87,15 @@ Song& LiveSong() {
 
 const Song& ReadSong() { return LiveSong(); }
 
+void PlaySong() {
+    Song& song = LiveSong();
+    if (!song.playing) song.Play();
+}
+
+void StopSong() {
+    if (currentSong && currentSong->playing) currentSong->Stop();
+}
+
 const Song* SongForReading() { return currentSong; }
 
 bool IsLiveSong(const Song& song) { return &song == currentSong; }

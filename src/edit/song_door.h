@@ -54,6 +54,11 @@ bool IsLiveSong(const Song& song);
 // data compare it with the value they last drew.
 extern uint32_t editGeneration;
 
+// The transport of the current song: it plays from where the player
+// stands, or stops (its playing flag goes with the player's). Not an edit.
+void PlaySong();
+void StopSong();
+
 // Makes `fresh` the current song and frees the old one after every voice
 // has ended. The player prepares it, songGeneration changes, the history is
 // cleared and songModified is cleared.
