@@ -101,6 +101,73 @@ const Song* SongForReading() { return currentSong; }
 bool IsLiveSong(const Song& song) { return &song == currentSong; }
 
 
+namespace {
+
+// What follows a song's replacement, or the loss of a part of it: the
+// history names things that are gone.
+void AfterReplacement() {
+    editHistory.Clear();
+    ++songGeneration;
+    ++editGeneration;
+}
+
+}  // namespace
+
+bool ClearPatternsAndOrders() {
+    if (!currentSong) return false;
+    Song& song = *currentSong;
+    SilenceSong(song);
+    Pattern* patterns = nullptr;
+    OrderEntry* orders = nullptr;
+    int patternCount = 0, orderCount = 0;
+    {
+        platform::InterruptGuard guard;
+        std::swap(song.patterns, patterns);
+        std::swap(song.orders, orders);
+        patternCount = std::exchange(song.patternCount, 0);
+        orderCount = std::exchange(song.orderCount, 0);
+    }
+    for (int p = 0; p < patternCount; ++p) delete[] patterns[p].events;
+    delete[] patterns;
+    delete[] orders;
+    (void)orderCount;
+    // The player starts the empty song from its beginning.
+    PrepareSong(currentSong);
+    AfterReplacement();
+    songModified = 0;
+    return true;
+}
+
+bool ClearInstruments() {
+    if (!currentSong || currentSong->instrumentCount == 0) return false;
+    Song& song = *currentSong;
+    SilenceSong(song);
+    Instrument* instruments = nullptr;
+    int count = 0;
+    {
+        platform::InterruptGuard guard;
+        std::swap(song.instruments, instruments);
+        count = std::exchange(song.instrumentCount, 0);
+    }
+    for (int i = 0; i < count; ++i) ReleaseInstrument(instruments[i]);
+    delete[] instruments;
+    MarkAndRelayout();
+    AfterReplacement();
+    songModified = 1;
+    return true;
+}
+
+void EndSong() {
+    Song* old = currentSong;
+    if (old) SilenceSong(*old);
+    {
+        platform::InterruptGuard guard;
+        currentSong = nullptr;
+    }
+    editHistory.Clear();
+    delete old;
+}
+
 void ReplaceSong(Song* fresh) {
     Song* old = currentSong;
     if (old) SilenceSong(*old);
@@ -108,15 +175,13 @@ void ReplaceSong(Song* fresh) {
         platform::InterruptGuard guard;
         currentSong = fresh;
     }
-    editHistory.Clear();
     delete old;
     // The output usually runs on: the new song's samples reach a card with
     // memory of its own here (the relayout stops the output around the
     // uploads), not at the next start.
     Relayout();
     PrepareSong(currentSong);
-    ++songGeneration;
-    ++editGeneration;
+    AfterReplacement();
     songModified = 0;
 }
 

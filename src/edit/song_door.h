@@ -43,7 +43,6 @@ namespace door {
 // change goes through the functions below, which take the song's records
 // as const and change them themselves.
 const Song& ReadSong();
-Song& LiveSong();
 // The same, null before the first song exists (windows made in tests
 // without one show nothing).
 const Song* SongForReading();
@@ -58,6 +57,17 @@ extern uint32_t editGeneration;
 // stands, or stops (its playing flag goes with the player's). Not an edit.
 void PlaySong();
 void StopSong();
+
+// "New song" and "New instruments": the current song loses its patterns
+// and order list, or its instruments, as a song replaced would (every
+// voice ends, the player prepares the song again, songGeneration changes,
+// the history is cleared; a new song is unchanged). False when there was
+// nothing to clear.
+bool ClearPatternsAndOrders();
+bool ClearInstruments();
+// At the program's end: the song goes, its samples back through the
+// device first.
+void EndSong();
 
 // Makes `fresh` the current song and frees the old one after every voice
 // has ended. The player prepares it, songGeneration changes, the history is

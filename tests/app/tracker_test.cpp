@@ -332,7 +332,7 @@ TEST_F(TrackerTest, WindowTitleShowsTheSongAndUnsavedChanges) {
 TEST_F(TrackerTest, TheTitleRowNamesWhatUndoDid) {
     ASSERT_EQ(Start(), kTrackerRunning);
     Turn();
-    ASSERT_TRUE(AddInstrument(door::LiveSong()));
+    ASSERT_TRUE(AddInstrument(door::ReadSong()));
     const UndoScope list{kInstrumentListScope, InstrumentListKey()};
     editHistory.Undo(list);
     Turn();
@@ -340,7 +340,7 @@ TEST_F(TrackerTest, TheTitleRowNamesWhatUndoDid) {
     editHistory.Redo(list);
     Turn();
     EXPECT_EQ(controlBar->TitleText(), "Redo: add instrument, the instrument list");
-    ASSERT_TRUE(AddInstrument(door::LiveSong()));
+    ASSERT_TRUE(AddInstrument(door::ReadSong()));
     Turn();
     EXPECT_EQ(controlBar->TitleText().rfind("Vexo Tracker - ", 0), 0u) << "an edit ends the message";
 }

@@ -9,6 +9,7 @@
 #include "../sound/mixer_fixture.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/live_song.h"
 #include "edit/song_door.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
