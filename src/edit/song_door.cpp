@@ -12,6 +12,7 @@
 #include "platform/interrupt_lock.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "player/song_arrays.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 
@@ -299,13 +300,7 @@ void ExchangeOrders(const Song& record, OrderEntry*& orders, int& count) {
     Song& song = Writable(record);
     Changing changing;
     if (IsLiveSong(song)) changing.Add(OrderListKey());
-    {
-        platform::InterruptGuard guard;
-        std::swap(song.orders, orders);
-        int oldCount = song.orderCount;
-        song.orderCount = static_cast<uint16_t>(count);
-        count = oldCount;
-    }
+    SwapSongOrders(song, orders, count);
     changing.Done();
 }
 
@@ -324,13 +319,7 @@ void ExchangePatterns(const Song& record, Pattern*& patterns, int& count) {
     Song& song = Writable(record);
     Changing changing;
     AddPatternListChange(changing, song);
-    {
-        platform::InterruptGuard guard;
-        std::swap(song.patterns, patterns);
-        int oldCount = song.patternCount;
-        song.patternCount = static_cast<uint16_t>(count);
-        count = oldCount;
-    }
+    SwapSongPatterns(song, patterns, count);
     changing.Done();
 }
 
@@ -366,12 +355,7 @@ void ExchangePatternGrid(const Song& record, int number, Pattern& fresh) {
     if (number < 0 || number >= song.patternCount) return;
     Changing changing;
     if (IsLiveSong(song)) changing.Add(PatternKey(number));
-    Pattern& live = song.patterns[number];
-    {
-        platform::InterruptGuard guard;
-        std::swap(live.events, fresh.events);
-        std::swap(live.lastRow, fresh.lastRow);
-    }
+    SwapSongPatternGrid(song, number, fresh);
     changing.Done();
 }
 
