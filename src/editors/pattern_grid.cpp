@@ -10,21 +10,26 @@ bool ValidPattern(const Song& song, int pattern) {
     return song.patterns && pattern >= 0 && pattern < song.patternCount;
 }
 
+// The event of either constness of the song.
+template <typename SongType>
+auto* EventIn(SongType& song, int pattern, int row, int track) {
+    decltype(song.patterns[0].events) none = nullptr;
+    if (!ValidPattern(song, pattern)) return none;
+    auto& p = song.patterns[pattern];
+    if (!p.events || row < 0 || row > p.lastRow || track < 0 || track >= song.patternWidth) return none;
+    return &p.events[row * song.patternWidth + track];
+}
+
 }  // namespace
 
 int PatternRows(const Song& song, int pattern) {
     return ValidPattern(song, pattern) ? song.patterns[pattern].lastRow + 1 : 0;
 }
 
-PatternEvent* EventAt(Song& song, int pattern, int row, int track) {
-    if (!ValidPattern(song, pattern)) return nullptr;
-    Pattern& p = song.patterns[pattern];
-    if (!p.events || row < 0 || row > p.lastRow || track < 0 || track >= song.patternWidth) return nullptr;
-    return &p.events[row * song.patternWidth + track];
-}
+PatternEvent* EventAt(Song& song, int pattern, int row, int track) { return EventIn(song, pattern, row, track); }
 
 const PatternEvent* EventAt(const Song& song, int pattern, int row, int track) {
-    return EventAt(const_cast<Song&>(song), pattern, row, track);
+    return EventIn(song, pattern, row, track);
 }
 
 PatternEvent ReadEvent(const Song& song, int pattern, int row, int track) {

@@ -219,6 +219,11 @@ void StopAllVoices() {
     for (int voice = 0; voice < kPlayerVoices; ++voice) EndVoiceAtOnce(voice);
 }
 
+void SwitchOffDeviceVoices(int count) {
+    platform::InterruptGuard guard;
+    for (int voice = 0; voice < count; ++voice) VXA.SetVoiceActive(voice, 0);
+}
+
 void EndEveryChannelAtOnce() {
     platform::InterruptGuard guard;
     for (int channel = 0; channel < kPlayerChannels; ++channel) EndChannelAtOnce(channel);

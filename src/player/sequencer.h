@@ -72,6 +72,9 @@ void KeyOffChannel(int channel);
 void SelectInstrument(int channel, const Instrument* instrument, int note);
 void TriggerNote(int channel);
 void StopAllVoices();
+// Switches the device's voices 0..count-1 off as an ordinary stop does (a
+// fade where the device makes one), whatever played them.
+void SwitchOffDeviceVoices(int count);
 // Before anything the tick reads is freed or moved. Each ends the voices
 // concerned at once (no fade, MIDI notes ended) holding the interrupt lock,
 // so that when it returns no voice refers to the old memory. Ordinary note
