@@ -160,6 +160,7 @@ bool EditHistory::CanRedo(const UndoScope& scope) const {
 
 HistoryResult EditHistory::Undo(const UndoScope& scope) { return Move(scope, true); }
 HistoryResult EditHistory::Redo(const UndoScope& scope) { return Move(scope, false); }
+HistoryResult EditHistory::UndoWithinEdit(const UndoScope& scope) { return Move(scope, true, false); }
 
 // Undo takes the steps back last first, redo makes them again first first.
 // A step that cannot go back takes the ones already done back with it.
@@ -199,7 +200,7 @@ StepPlace PlaceOf(const std::vector<std::unique_ptr<EditStep>>& steps, const Und
 
 }  // namespace
 
-HistoryResult EditHistory::Move(const UndoScope& scope, bool undo) {
+HistoryResult EditHistory::Move(const UndoScope& scope, bool undo, bool say) {
     std::deque<Entry>& from = undo ? undo_ : redo_;
     std::deque<Entry>& to = undo ? redo_ : undo_;
     const char* verb = undo ? "Undo" : "Redo";
@@ -214,7 +215,7 @@ HistoryResult EditHistory::Move(const UndoScope& scope, bool undo) {
         if (door::VersionOf(change.key) == (undo ? change.after : change.before)) continue;
         HistoryResult refused{HistoryResult::Refused, std::string(verb) + " refused: " + ObjectName(change.key) +
                                                           " has changed since " + entry.what};
-        return Say(refused);
+        return say ? Say(refused) : refused;
     }
     moving_ = true;
     moved_ = &entry;
@@ -223,7 +224,8 @@ HistoryResult EditHistory::Move(const UndoScope& scope, bool undo) {
     moving_ = false;
     if (!applied) {
         const std::string where = WhereOf(entry.changes, scope, {});
-        return Say({HistoryResult::Refused, std::string(verb) + " refused: " + entry.what + " no longer fits " + where});
+        HistoryResult refused{HistoryResult::Refused, std::string(verb) + " refused: " + entry.what + " no longer fits " + where};
+        return say ? Say(refused) : refused;
     }
     for (const VersionChange& change : entry.changes) door::SetVersion(change.key, undo ? change.before : change.after);
 
@@ -233,7 +235,7 @@ HistoryResult EditHistory::Move(const UndoScope& scope, bool undo) {
     bytes_ += entry.bytes;
     to.push_back(std::move(entry));
     Trim();
-    return Say(done);
+    return say ? Say(done) : done;
 }
 
 HistoryResult EditHistory::Say(HistoryResult result) {

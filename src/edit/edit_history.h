@@ -102,6 +102,9 @@ public:
 
     HistoryResult Undo(const UndoScope& scope);
     HistoryResult Redo(const UndoScope& scope);
+    // Undo that is part of a new edit (a counter's run of clicks taken back
+    // before its next value): no message for the status line.
+    HistoryResult UndoWithinEdit(const UndoScope& scope);
     bool CanUndo(const UndoScope& scope) const;
     bool CanRedo(const UndoScope& scope) const;
     // Drops every entry a kind of window made, or all.
@@ -144,7 +147,7 @@ private:
     void Close(Action& action);
     void Add(Entry entry);
     void JoinLast(Action& action);
-    HistoryResult Move(const UndoScope& scope, bool undo);
+    HistoryResult Move(const UndoScope& scope, bool undo, bool say = true);
     bool ApplyAll(Entry& entry, bool undo);
     HistoryResult Say(HistoryResult result);
     static size_t BytesOf(const Entry& entry);

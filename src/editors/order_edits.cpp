@@ -299,7 +299,7 @@ bool SetOrderPattern(const Song& song, int position, int pattern) {
     const bool sameRun = door::IsLiveSong(song) && lastCounterRun.position == position &&
                          lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderScope);
     lastCounterRun = {};
-    if (sameRun) editHistory.Undo(kOrderScope);
+    if (sameRun) editHistory.UndoWithinEdit(kOrderScope);
     const int previous = song.orders[position].pattern;
     // The run came back to where it began: nothing is left to undo.
     if (pattern == previous) return true;
