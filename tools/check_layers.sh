@@ -78,4 +78,46 @@ done <"$work/tolerated"
 
 [ "$status" -eq 0 ] &&
     echo "layers: no include points up but the $(wc -l <"$work/tolerated" | tr -d ' ') tolerated ones"
-exit "$status"
+
+# The windows (src/editors, src/settings, src/app) read the song as const
+# and change it only through the song's door (src/edit/song_door.h), and
+# they ask the player for what the voices do: what the check finds there
+# fails with the file and the line.
+#   - a voice function of the sound device: a VXA slot of one voice, or
+#     a Mixer, Ramp or Plain voice function (the voice count is the setup's);
+#   - the door's own access to the song to write (edit/live_song.h,
+#     LiveSong, Writable) or a const_cast of a song record;
+#   - a write through the song's global: an assignment, an increment or a
+#     transport call through currentSong, which the editors and the
+#     settings do not name at all.
+windows_status=0
+(cd "$root" && find src/editors src/settings src/app \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort) \
+    >"$work/windows"
+report() {
+    # report WHAT PATTERN FILES...: every match, comments left out.
+    what=$1
+    pattern=$2
+    shift 2
+    [ "$#" -gt 0 ] || return 0
+    (cd "$root" && grep -HnE "$pattern" "$@" /dev/null) | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' >"$work/found" || true
+    if [ -s "$work/found" ]; then
+        sed "s/\$/  <- $what/" "$work/found"
+        windows_status=1
+    fi
+}
+set -- $(cat "$work/windows")
+report "a voice function of the sound device: ask the player" \
+    'VXA\.(IsVoice|GetVoice|SetVoice(Frequency|Volume|Panning|Surround|Position|Active)|StartVoice|EndVoice)|\b(Mixer|Ramp|Plain)(Set|Get|Is|Start|End)Voice(Frequency|Volume|Panning|Surround|Position|Active|16Bit|s?Reading)?[[:space:]]*\(' \
+    "$@"
+report "the door's own access to the song: change it through the door" \
+    'edit/live_song\.h|\bLiveSong[[:space:]]*\(|\bWritable[[:space:]]*\(|const_cast<[[:space:]]*(Song|Instrument|Sample|Pattern|PatternEvent|Envelope|OrderEntry)\b' \
+    "$@"
+report "a write through the song's global: change it through the door" \
+    '\bcurrentSong[[:space:]]*->[[:space:]]*([A-Za-z_]+[[:space:]]*(\[[^]]*\][[:space:]]*)*(\.|->)[[:space:]]*)*[A-Za-z_]+[[:space:]]*(\[[^]]*\][[:space:]]*)*([-+*/%|&^]?=[^=]|\+\+|--)|\bcurrentSong[[:space:]]*->[[:space:]]*(Play|Stop|SetTrackCount|SetFrequencyTable|ResizeTracks)[[:space:]]*\(' \
+    "$@"
+set -- $(grep -E '^src/(editors|settings)/' "$work/windows")
+report "the song's global in a window: read it through the door" '\bcurrentSong\b' "$@"
+[ "$windows_status" -eq 0 ] &&
+    echo "windows: the song is read as const and changed through the door; the voices through the player"
+[ "$status" -eq 0 ] && [ "$windows_status" -eq 0 ]
+exit $?

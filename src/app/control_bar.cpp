@@ -5,6 +5,7 @@
 
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
+#include "edit/edit_history.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor.h"
 #include "gui/draw.h"
@@ -86,8 +87,7 @@ namespace {
 
 // The transport's stop: the player leaves the song where it is.
 void StopPlaying() {
-    const Song* song = door::SongForReading();
-    if (song && song->playing) door::LiveSong().Stop();
+    door::StopSong();
 }
 
 }  // namespace
@@ -123,8 +123,7 @@ bool PlayButton::CanSwitch(bool newState) {
     } else {
         RestartCurrentPosition();
     }
-    Song& song = door::LiveSong();
-    if (!song.playing) song.Play();
+    door::PlaySong();
     return true;
 }
 
@@ -190,10 +189,7 @@ bool RepButton::CanSwitch(bool newState) {
 
 GlobalVolumeLift::GlobalVolumeLift(Rect rect) : gui::HorizontalLift(rect, &globalVolume, 0, 64, 24) { step = 1; }
 
-void GlobalVolumeLift::Changed() {
-    platform::InterruptGuard guard;
-    playState.globalVolume = globalVolume;
-}
+void GlobalVolumeLift::Changed() { SetGlobalVolume(globalVolume); }
 
 NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") {
     minimum = 1;
@@ -204,7 +200,7 @@ NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") 
 void NumTrackCounter::Changed() {
     const Song* song = door::SongForReading();
     if (!song || shown == song->trackCount) return;
-    shown = door::SetTrackCount(door::LiveSong(), shown);
+    shown = door::SetTrackCount(door::ReadSong(), shown);
 }
 
 OctaveCounter::OctaveCounter(Rect rect) : gui::Counter(rect, &gui::editingOctave, "%i") {
@@ -348,7 +344,15 @@ std::string SongAndFileName() {
 
 // A star marks unsaved changes, as in the host window's title.
 std::string ControlBar::TitleText() const {
+    if (!historyMessage_.empty() && historyMessageGeneration_ == door::editGeneration) return historyMessage_;
     return std::string(kTrackerTitle) + " - " + (songModified ? "*" : "") + SongAndFileName();
+}
+
+void ControlBar::FollowHistoryMessage() {
+    if (historyMessageCount_ == editHistory.MessageCount()) return;
+    historyMessageCount_ = editHistory.MessageCount();
+    historyMessage_ = editHistory.LastMessage();
+    historyMessageGeneration_ = door::editGeneration;
 }
 
 // The host's title is UTF-8 text: the song's name is converted from the
@@ -436,6 +440,7 @@ void ControlBar::Update() {
     }
     if (instrumentName->shownName != instrumentName->CurrentName()) instrumentName->Paint(origin + instrumentName->rect.TopLeft(), {});
     bool recording = patternEditor && patternEditor->editMode;
+    FollowHistoryMessage();
     if (shownTitle_ != TitleText() || shownRecording_ != recording) PaintTitle(origin);
     if (shownGeneration_ != songGeneration) {
         shownGeneration_ = songGeneration;

@@ -169,7 +169,8 @@ public:
     // Switches Play and Pause off and redraws them.
     void TransportOff();
 
-    // "Song name" text of the title row.
+    // "Song name" text of the title row; what the last undo or redo did
+    // (or why it was refused), from its key until the song changes again.
     std::string TitleText() const;
 
     PlayButton* play = nullptr;
@@ -200,8 +201,14 @@ private:
     template <typename Draw>
     void DrawOnBar(Draw draw);
 
+    // Takes up a new message of the edit history.
+    void FollowHistoryMessage();
+
     std::string shownTitle_;
     std::string shownHostTitle_;
+    std::string historyMessage_;
+    uint32_t historyMessageCount_ = 0;
+    uint32_t historyMessageGeneration_ = 0;
     uint32_t shownGeneration_ = 0;
     int shownOctave_ = -1;
     int shownInstrument_ = -1;

@@ -37,7 +37,7 @@ void ShowLoadError(const std::string& path) {
 }
 
 // The current instrument, or a new one when the song has none selected.
-int InstrumentToFill(Song& song) {
+int InstrumentToFill(const Song& song) {
     if (currentInstrument >= 1 && currentInstrument <= song.instrumentCount) return currentInstrument;
     if (song.instrumentCount == 0 && !AddInstrument(song)) return 0;
     currentInstrument = 1;
@@ -59,7 +59,7 @@ bool OpenDroppedFile(const std::string& path) {
     const DroppedKind kind = DroppedKindOf(path);
     if (kind == DroppedKind::Module) return AskSaveChanges() && LoadModuleByName(path);
     if (!door::SongForReading()) return false;
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     const int number = InstrumentToFill(song);
     if (number == 0) return false;
     const int result = kind == DroppedKind::Instrument

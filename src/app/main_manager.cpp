@@ -298,7 +298,7 @@ bool MainManager::Key(uint32_t key) {
     if (KeyMatches(KeyStop, code)) {
         const Song* song = door::SongForReading();
         if (song && song->playing) {
-            door::LiveSong().Stop();
+            door::StopSong();
             SwitchTransportOff();
         }
         ReleaseEveryTrack();

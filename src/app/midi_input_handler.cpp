@@ -4,7 +4,7 @@
 #include "editors/pattern_editor.h"
 #include "gui/config_record.h"
 #include "midi/note_routing.h"
-#include "player/play_state.h"
+#include "player/sequencer.h"
 #include "song/song.h"
 
 MIDIInputHandler midiInputHandler;
@@ -42,6 +42,6 @@ void MIDIInputHandler::PitchBend(int, int value) {
 void MIDIInputHandler::Controller(int, int number, int value) {
     if (number != kVolumeController) return;
     int volume = value * kMaxGlobalVolume / 127;
-    playState.globalVolume = volume;
+    SetGlobalVolume(volume);
     globalVolume = volume;  // the control bar's lift shows it
 }

@@ -66,23 +66,10 @@ std::string FileErrorMessage(const char* format, const std::string& path) {
     return text;
 }
 
-// The door takes the arrays away from the tick; they are freed after it.
-void FreePatternsAndOrders(Song& song) {
-    Pattern* patterns = nullptr;
-    int patternCount = 0;
-    OrderEntry* orders = nullptr;
-    int orderCount = 0;
-    door::ExchangePatterns(song, patterns, patternCount);
-    door::ExchangeOrders(song, orders, orderCount);
-    for (int p = 0; p < patternCount; ++p) delete[] patterns[p].events;
-    delete[] patterns;
-    delete[] orders;
-}
-
 }  // namespace
 
 void SilenceEveryTrack() {
-    if (currentSong && currentSong->playing) currentSong->Stop();
+    door::StopSong();
     // Every player track, not only the song's: previews from the keyboard
     // and MIDI may sound on any of them, and each holds its instrument.
     // Without a fade: what they play is freed next.
@@ -107,34 +94,17 @@ bool NewModule() {
 }
 
 bool NewSong() {
-    if (!currentSong) return NewModule();
+    if (!door::SongForReading()) return NewModule();
     SwitchTransportOff();
-    SilenceEveryTrack();
-    FreePatternsAndOrders(*currentSong);
-    editHistory.Clear();
-    PrepareSong(currentSong);
-    ++songGeneration;
-    songModified = 0;
-    return true;
+    return door::ClearPatternsAndOrders();
 }
 
-bool NewInstruments() {
-    if (!currentSong || currentSong->instrumentCount == 0) return false;
-    SilenceEveryTrack();
-    Instrument* instruments = nullptr;
-    int count = 0;
-    door::ExchangeInstrumentArray(*currentSong, instruments, count);
-    for (int i = 0; i < count; ++i) ReleaseInstrument(instruments[i]);
-    delete[] instruments;
-    editHistory.Clear();
-    ++songGeneration;
-    return true;
-}
+bool NewInstruments() { return door::ClearInstruments(); }
 
 // Notes typed after a load sound at once: the current instrument is the
 // first one with samples (or the first one at all).
 void SelectFirstSoundingInstrument() {
-    const Song& song = *currentSong;
+    const Song& song = door::ReadSong();
     currentInstrument = song.instrumentCount > 0 ? 1 : 0;
     for (int i = 0; i < song.instrumentCount; ++i) {
         if (song.instruments[i].sampleCount > 0) {
@@ -147,7 +117,8 @@ void SelectFirstSoundingInstrument() {
 // The current song stays current (stopped) until its replacement is ready:
 // the error boxes run their own loops, which repaint the windows showing it.
 bool LoadModuleByName(const std::string& path) {
-    bool wasPlaying = currentSong && currentSong->playing;
+    const Song* shown = door::SongForReading();
+    bool wasPlaying = shown && shown->playing;
     SilenceEveryTrack();
 
     LoadError = LoadOk;
@@ -175,8 +146,8 @@ bool LoadModuleByName(const std::string& path) {
     if (ok) ShowLoadLosses();
     currentSongPath = ok ? AbsolutePath(path) : std::string();
     currentSongFormat = ok ? format : FormatNone;
-    if (ok && wasPlaying && currentSong->orderCount > 0) {
-        currentSong->Play();
+    if (ok && wasPlaying && door::ReadSong().orderCount > 0) {
+        door::PlaySong();
     } else {
         SwitchTransportOff();
     }

@@ -43,9 +43,7 @@ EndWatch watch;
 
 // Every voice the device may have: a card that mixes itself keeps no count
 // in the software mixer.
-void SilenceAllVoices() {
-    for (int voice = 0; voice < kMixerVoices; ++voice) VXA.SetVoiceActive(voice, 0);
-}
+void SilenceAllVoices() { SwitchOffDeviceVoices(kMixerVoices); }
 
 // The tests a rendering makes, at every tick: the song ends on the tick
 // where it comes back to a row it had played or leaves the last order

@@ -14,6 +14,7 @@
 #include "app/settings_hooks.h"
 #include "app/song_replacement.h"
 #include "app/window_registry.h"
+#include "edit/song_door.h"
 #include "gui/config_record.h"
 #include "gui/desktop.h"
 #include "gui/dialog_box.h"
@@ -182,8 +183,8 @@ void ShutdownTracker() {
     gui::SetLiveDisplayQuery(nullptr);
     songModified = 0;
     gui::RemoveKeyboardHook();
-    if (currentSong) {
-        for (int track = 0; track < currentSong->trackCount; ++track) StopChannel(track);
+    if (const Song* song = door::SongForReading()) {
+        for (int track = 0; track < song->trackCount; ++track) StopChannel(track);
     }
     VXA.Stop();
     // The windows still open are the layout; they write their places into
@@ -193,8 +194,7 @@ void ShutdownTracker() {
     gui::RemoveMouseHandler();
     CloseMidi();
     // The song's samples go back through the device before it closes.
-    delete currentSong;
-    currentSong = nullptr;
+    door::EndSong();
     VXAClose();
     gui::HidePointer();
     gui::CloseGraphics();
@@ -298,9 +298,7 @@ int StartTracker(CommandLine& commandLine, int soundError) {
 
     gui::SetLiveDisplayQuery(&SongIsPlaying);
     ApplySoundSettings(config);
-    currentSong = new Song;
-    songModified = 0;
-    PrepareSong(currentSong);
+    door::ReplaceSong(new Song);
     VXA.Start();
 
     controlBar = new ControlBar(kControlBarRect);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "edit/pattern_renumbering.h"
+#include "edit/live_song.h"
 #include "edit/song_door.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -164,14 +166,11 @@ public:
             Instrument* live;
             Instrument* other;
         } change{live, &other_};
-        door::ChangeTogether(
-            [](void* context) {
-                auto& c = *static_cast<Change*>(context);
-                Instrument previous = *c.live;
-                CopyInstrumentProperties(*c.other, *c.live);
-                CopyInstrumentProperties(previous, *c.other);
-            },
-            &change);
+        door::ChangeInPlace(door::LiveSong(), InstrumentKey(number_), [&change](Song&) {
+            Instrument previous = *change.live;
+            CopyInstrumentProperties(*change.other, *change.live);
+            CopyInstrumentProperties(previous, *change.other);
+        });
         // The tables the tick read until the exchange.
         FreeEnvelopeTable(other_.volumeEnvelope);
         FreeEnvelopeTable(other_.panningEnvelope);
@@ -231,18 +230,15 @@ public:
         if (requality) StopSample(change.live);
         // The loop tail follows the loop and the quality in the same turn
         // of the lock: a voice never starts on a loop without its tail.
-        door::ChangeTogether(
-            [](void* context) {
-                auto& c = *static_cast<Change*>(context);
-                if (c.own) TakeOwnData(c.live, c.own);
-                c.oldTail = PutBackLoopTail(c.live);
-                Sample previous;
-                CopySampleProperties(*c.live, previous);
-                CopySampleProperties(*c.other, *c.live);
-                CopySampleProperties(previous, *c.other);
-                c.store = MakeLoopTail(c.live, c.store);
-            },
-            &change);
+        door::ChangeInPlace(door::LiveSong(), SampleKey(number_, index_), [&change](Song&) {
+            if (change.own) TakeOwnData(change.live, change.own);
+            change.oldTail = PutBackLoopTail(change.live);
+            Sample previous;
+            CopySampleProperties(*change.live, previous);
+            CopySampleProperties(*change.other, *change.live);
+            CopySampleProperties(previous, *change.other);
+            change.store = MakeLoopTail(change.live, change.store);
+        });
         FreeLoopTailStore(change.oldTail);
         FreeLoopTailStore(change.store);
         if (requality && change.live->data && change.live->length > 0) {
@@ -259,57 +255,33 @@ private:
     Sample other_;
 };
 
+size_t GridEvents(int width, int lastRow) { return static_cast<size_t>(width) * static_cast<size_t>(lastRow + 1); }
+
 class PatternGridEdit : public EditStep {
 public:
-    PatternGridEdit(int number, int width, Pattern& other)
-        : number_(number), width_(width), events_(other.events), lastRow_(other.lastRow) {
-        other.events = nullptr;
+    PatternGridEdit(int number, int width, Pattern& other) : number_(number), width_(width) {
+        other_.lastRow = other.lastRow;
+        other_.events = std::exchange(other.events, nullptr);
     }
-    ~PatternGridEdit() override { delete[] events_; }
+    ~PatternGridEdit() override { delete[] other_.events; }
     bool Exchange() override {
         Song& song = door::LiveSong();
         // A grid of another width would be read past its end.
-        if (number_ >= song.patternCount || song.patternWidth != width_) return false;
-        Pattern other;
-        other.events = events_;
-        other.lastRow = lastRow_;
-        door::ExchangePatternGrid(song, number_, other);
-        events_ = other.events;
-        lastRow_ = other.lastRow;
+        if (number_ < 0 || number_ >= song.patternCount || song.patternWidth != width_) return false;
+        door::ExchangePatternGrid(song, number_, other_);
         return true;
     }
     size_t Bytes() const override {
-        return sizeof *this + (events_ ? sizeof(PatternEvent) * (lastRow_ + size_t{1}) * width_ : 0);
+        return sizeof *this + (other_.events ? GridEvents(width_, other_.lastRow) * sizeof(PatternEvent) : 0);
+    }
+    StepPlace Place() const override { return {number_, 0, other_.lastRow, 0, width_ - 1}; }
+    void PatternsRenumbered(const std::vector<int>& newNumber) override {
+        number_ = RenumberedPattern(newNumber, number_);
     }
 
 private:
     int number_, width_;
-    PatternEvent* events_;
-    uint16_t lastRow_;
-};
-
-class EditGroup : public EditStep {
-public:
-    explicit EditGroup(std::vector<std::unique_ptr<EditStep>> steps) : steps_(std::move(steps)) {}
-    bool Exchange() override {
-        bool changed = false;
-        if (!undone_) {
-            for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) changed |= (*it)->Exchange();
-        } else {
-            for (auto& step : steps_) changed |= step->Exchange();
-        }
-        undone_ = !undone_;
-        return changed;
-    }
-    size_t Bytes() const override {
-        size_t bytes = sizeof *this;
-        for (const auto& step : steps_) bytes += step->Bytes();
-        return bytes;
-    }
-
-private:
-    std::vector<std::unique_ptr<EditStep>> steps_;
-    bool undone_ = false;
+    Pattern other_;
 };
 
 }  // namespace
@@ -342,8 +314,4 @@ std::unique_ptr<EditStep> SamplePropertiesStep(int number, int index, const Samp
 
 std::unique_ptr<EditStep> PatternGridStep(int number, int width, Pattern& other) {
     return std::make_unique<PatternGridEdit>(number, width, other);
-}
-
-std::unique_ptr<EditStep> StepGroup(std::vector<std::unique_ptr<EditStep>> steps) {
-    return std::make_unique<EditGroup>(std::move(steps));
 }

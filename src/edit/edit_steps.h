@@ -1,9 +1,10 @@
 // The kinds of undo step: each names the object it replaced by its place in
-// the song (instrument number, sample index) and holds the other version.
+// the song (instrument number, sample index, pattern number) and holds the
+// other version. The steps of one action go into the history together
+// (edit_history.h), which takes them back all or none.
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "edit/edit_history.h"
 
@@ -30,9 +31,8 @@ std::unique_ptr<EditStep> InstrumentPropertiesStep(int number, const Instrument&
 // tuning, panning, loop, quality flag) without its data, as `before` holds
 // them.
 std::unique_ptr<EditStep> SamplePropertiesStep(int number, int index, const Sample& before);
-// The grid and length of pattern `number`, `width` events a row; takes
-// over `other`'s grid.
+// The grid and length of pattern `number`, `width` events a row, following
+// the pattern when it is renumbered later; takes over `other.events`
+// (which may be null: a pattern with rows but no events). It cannot come
+// back when its pattern went or the grids were widened since.
 std::unique_ptr<EditStep> PatternGridStep(int number, int width, Pattern& other);
-// The steps of one edit, taken back together: undo exchanges them last
-// first, redo first first.
-std::unique_ptr<EditStep> StepGroup(std::vector<std::unique_ptr<EditStep>> steps);

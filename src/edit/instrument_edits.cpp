@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/property_undo.h"
+#include "edit/live_song.h"
 #include "edit/song_door.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -56,20 +56,31 @@ const Instrument* OwnerOf(const Envelope& envelope) {
     return nullptr;
 }
 
-// Undo for an envelope edit, when the envelope is one of the song's. The
-// runs of the volume and panning envelopes are `run` and the one after;
-// the pitch envelope's `pitchRun`.
+// Undo for an envelope edit, when the envelope is one of the song's, and
+// the object the edit changes. The runs of the volume and panning
+// envelopes are `run` and the one after; the pitch envelope's `pitchRun`.
 struct EnvelopeUndo {
-    EnvelopeUndo(const Envelope& envelope, int run, int pitchRun = kEveryChangeApart) {
+    EnvelopeUndo(const Envelope& envelope, int run, const char* what, int pitchRun = kEveryChangeApart) {
         const Instrument* owner = OwnerOf(envelope);
         if (!owner) return;
         const bool panning = &envelope == &owner->panningEnvelope;
         const bool pitch = &envelope == &owner->pitchEnvelope;
-        if (run == kEveryChangeApart) undo.emplace(*owner, run);
-        else undo.emplace(*owner, pitch ? pitchRun : run + (panning ? 1 : 0));
+        const int field = run == kEveryChangeApart ? run : pitch ? pitchRun : run + (panning ? 1 : 0);
+        undo.emplace(*owner, field, what);
+        key = InstrumentKey(InstrumentNumberOf(*owner));
     }
     std::optional<PropertyUndo> undo;
+    ObjectKey key;
 };
+
+ObjectKey KeyOf(const Instrument& instrument) {
+    const int number = InstrumentNumberOf(instrument);
+    return number ? InstrumentKey(number) : ObjectKey{};
+}
+
+// The song whose records the edits change: the live one (a record of no
+// song changes no version).
+const Song& LiveSongOf() { return door::LiveSong(); }
 
 // The byte at `offset` of the sample's data as it is stored, not as the
 // loop tail written over it shows it.
@@ -119,92 +130,96 @@ bool ConvertedCopy(const Sample& live, Sample& fresh) {
     return true;
 }
 
-void ChangeLoop(Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run) {
-    PropertyUndo undo(sample, run);
+void ChangeLoop(const Sample& sample, uint32_t loopStart, uint32_t loopEnd, int32_t loopType, int run,
+                const char* what) {
+    PropertyUndo undo(sample, run, what);
     door::ChangeSampleLoop(sample, loopStart, loopEnd, loopType);
-    sample.editorFlags |= SampleEditorRedraw;
+    door::MarkSampleForEditor(sample, SampleEditorRedraw);
 }
 
-void ChangeSustain(Sample& sample, uint32_t start, uint32_t end, int32_t type, int run, int scope) {
+void ChangeSustain(const Sample& sample, uint32_t start, uint32_t end, int32_t type, int run, const char* what,
+                   const UndoScope* scope) {
     if (start == sample.sustainLoopStart && end == sample.sustainLoopEnd && type == sample.sustainLoopType) return;
-    PropertyUndo undo(sample, run, scope);
+    std::optional<PropertyUndo> undo;
+    if (scope) undo.emplace(sample, run, what, *scope);
+    else undo.emplace(sample, run, what);
     door::ChangeSustainLoop(sample, start, end, type);
-    sample.editorFlags |= SampleEditorRedraw;
+    door::MarkSampleForEditor(sample, SampleEditorRedraw);
 }
 
 }  // namespace
 
-int AddInstrumentSample(Instrument& instrument) {
+int AddInstrumentSample(const Instrument& instrument) {
     if (instrument.sampleCount >= kMaxInstrumentSamples) return 1;
+    const int number = InstrumentNumberOf(instrument);
+    EditAction action(InstrumentEditorScope(instrument), "add sample");
     Sample record;
     InitSample(record);
     if (!door::AppendSample(instrument, record)) return -1;
-    if (int number = InstrumentNumberOf(instrument))
-        editHistory.Push(kInstrumentEditorScope, SampleListStep(number, nullptr));
+    if (number) editHistory.Push(SampleListStep(number, nullptr));
     return 0;
 }
 
-int RemoveLastInstrumentSample(Instrument& instrument) {
+int RemoveLastInstrumentSample(const Instrument& instrument) {
     if (instrument.sampleCount == 0 || !instrument.samples) return 1;
     const int number = InstrumentNumberOf(instrument);
+    EditAction action(InstrumentEditorScope(instrument), "sub sample");
     // The note map entries the removal clears come back with the sample.
-    std::unique_ptr<EditStep> noteMap = number ? InstrumentPropertiesStep(number, instrument) : nullptr;
+    if (number) editHistory.Push(InstrumentPropertiesStep(number, instrument));
     Sample record;
     if (!door::TakeLastSample(instrument, record)) return -1;
-    if (number) {
-        std::vector<std::unique_ptr<EditStep>> steps;
-        steps.push_back(std::move(noteMap));
-        steps.push_back(SampleListStep(number, &record));
-        editHistory.Push(kInstrumentEditorScope, StepGroup(std::move(steps)));
-    } else {
-        FreeSample(record);
-    }
+    if (number) editHistory.Push(SampleListStep(number, &record));
+    else FreeSample(record);
     return 0;
 }
 
 uint32_t SampleFrames(const Sample& sample, uint32_t bytes) { return bytes / FrameSize(sample); }
 
-void SetLoopStartFrames(Sample& sample, int64_t frames) {
+void SetLoopStartFrames(const Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     uint32_t loopStart = static_cast<uint32_t>(std::min<int64_t>(bytes, sample.loopEnd));
-    ChangeLoop(sample, loopStart, sample.loopEnd, sample.loopType, kLoopStartRun);
+    ChangeLoop(sample, loopStart, sample.loopEnd, sample.loopType, kLoopStartRun, "loop start");
 }
 
-void SetLoopEndFrames(Sample& sample, int64_t frames) {
+void SetLoopEndFrames(const Sample& sample, int64_t frames) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     bytes = std::min<int64_t>(bytes, sample.length);
     uint32_t loopEnd = static_cast<uint32_t>(std::max<int64_t>(bytes, sample.loopStart));
-    ChangeLoop(sample, sample.loopStart, loopEnd, sample.loopType, kLoopEndRun);
+    ChangeLoop(sample, sample.loopStart, loopEnd, sample.loopType, kLoopEndRun, "loop end");
 }
 
-void SetLoopType(Sample& sample, int32_t type) {
+void SetLoopType(const Sample& sample, int32_t type) {
     type = std::clamp(type, int32_t{LoopOff}, int32_t{LoopPingPong});
-    ChangeLoop(sample, sample.loopStart, sample.loopEnd, type, kLoopTypeRun);
+    ChangeLoop(sample, sample.loopStart, sample.loopEnd, type, kLoopTypeRun, "loop type");
 }
 
-void SetSustainLoopStartFrames(Sample& sample, int64_t frames, int scope) {
+void SetSustainLoopStartFrames(const Sample& sample, int64_t frames, const UndoScope* scope) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     uint32_t start = static_cast<uint32_t>(std::min<int64_t>(bytes, sample.sustainLoopEnd));
-    ChangeSustain(sample, start, sample.sustainLoopEnd, sample.sustainLoopType, kSustainLoopStartRun, scope);
+    ChangeSustain(sample, start, sample.sustainLoopEnd, sample.sustainLoopType, kSustainLoopStartRun,
+                  "sustain loop start", scope);
 }
 
-void SetSustainLoopEndFrames(Sample& sample, int64_t frames, int scope) {
+void SetSustainLoopEndFrames(const Sample& sample, int64_t frames, const UndoScope* scope) {
     int64_t bytes = std::clamp<int64_t>(frames, 0, kLargestLength) * FrameSize(sample);
     bytes = std::min<int64_t>(bytes, sample.length);
     uint32_t end = static_cast<uint32_t>(std::max<int64_t>(bytes, sample.sustainLoopStart));
-    ChangeSustain(sample, sample.sustainLoopStart, end, sample.sustainLoopType, kSustainLoopEndRun, scope);
+    ChangeSustain(sample, sample.sustainLoopStart, end, sample.sustainLoopType, kSustainLoopEndRun,
+                  "sustain loop end", scope);
 }
 
-void SetSustainLoopType(Sample& sample, int32_t type, int scope) {
+void SetSustainLoopType(const Sample& sample, int32_t type, const UndoScope* scope) {
     type = std::clamp(type, int32_t{LoopOff}, int32_t{LoopPingPong});
-    ChangeSustain(sample, sample.sustainLoopStart, sample.sustainLoopEnd, type, kSustainLoopTypeRun, scope);
+    ChangeSustain(sample, sample.sustainLoopStart, sample.sustainLoopEnd, type, kSustainLoopTypeRun,
+                  "sustain loop type", scope);
 }
 
-int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
+int SetSampleQuality(const Sample& sample, bool sixteenBit, bool convert) {
     bool wide = (sample.flags & Sample16Bit) != 0;
     if (wide == sixteenBit) return 0;
     int number = 0, index = 0;
     if (!FindSongSample(sample, number, index)) return -1;
+    EditAction action(InstrumentEditorScope(sample), "quality");
     std::unique_ptr<EditStep> step;
     if (!convert || sample.length == 0 || !sample.data) {
         // The same bytes read as the other quality: only the properties
@@ -219,18 +234,19 @@ int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert) {
         door::ExchangeSampleRecord(door::LiveSong().instruments[number - 1], index, fresh);
         step = SampleStep(number, index, fresh);
     }
-    editHistory.Push(kInstrumentEditorScope, std::move(step));
-    sample.editorFlags &= ~SampleShownInEditor;
+    editHistory.Push(std::move(step));
+    door::MarkSampleForEditor(sample, 0, SampleShownInEditor);
     return 0;
 }
 
-void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex) {
+void MapNoteRange(const Instrument& instrument, int first, int last, int sampleIndex) {
     if (first > last) std::swap(first, last);
     first = std::clamp(first, 0, kNoteCount - 1);
     last = std::clamp(last, 0, kNoteCount - 1);
-    PropertyUndo undo(instrument, kEveryChangeApart);
-    ChangeInPlace([&] {
-        for (int note = first; note <= last; ++note) instrument.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
+    PropertyUndo undo(instrument, kEveryChangeApart, "note map");
+    door::ChangeInPlace(LiveSongOf(), KeyOf(instrument), [&](Song&) {
+        Instrument& changed = door::Writable(instrument);
+        for (int note = first; note <= last; ++note) changed.sampleMap[note] = static_cast<uint8_t>(sampleIndex);
     });
 }
 
@@ -250,11 +266,11 @@ int EnvelopeMaximum(EnvelopeKind kind) {
     }
 }
 
-void GivePitchEnvelopePoints(Instrument& instrument) {
-    Envelope& pitch = instrument.pitchEnvelope;
-    if (pitch.pointCount > 0) return;
-    EnvelopeUndo undo(pitch, kEveryChangeApart);
-    ChangeInPlace([&] {
+void GivePitchEnvelopePoints(const Instrument& instrument) {
+    if (instrument.pitchEnvelope.pointCount > 0) return;
+    Envelope& pitch = door::Writable(instrument.pitchEnvelope);
+    EnvelopeUndo undo(pitch, kEveryChangeApart, "pitch envelope");
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         // A flat line as long as a new instrument's other envelopes.
         pitch.points[0] = {0, 0};
         pitch.points[1] = {50, 0};
@@ -263,7 +279,8 @@ void GivePitchEnvelopePoints(Instrument& instrument) {
     });
 }
 
-int InsertEnvelopePoint(Envelope& envelope, int x, int value, EnvelopeKind kind) {
+int InsertEnvelopePoint(const Envelope& shown, int x, int value, EnvelopeKind kind) {
+    Envelope& envelope = door::Writable(shown);
     int count = envelope.pointCount;
     if (count >= kMaxEnvelopePoints || count == 0) return -1;
     int position = 0;
@@ -272,8 +289,8 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, EnvelopeKind kind)
     int lowest = envelope.points[position - 1].x + 1;
     int highest = position < count ? envelope.points[position].x - 1 : kEnvelopeLastTick;
     if (lowest > highest) return -1;
-    EnvelopeUndo undo(envelope, kEveryChangeApart);
-    ChangeInPlace([&] {
+    EnvelopeUndo undo(envelope, kEveryChangeApart, "envelope point");
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         for (int i = count; i > position; --i) envelope.points[i] = envelope.points[i - 1];
         envelope.points[position].x = std::clamp(x, lowest, highest);
         envelope.points[position].y = std::clamp(value, EnvelopeMinimum(kind), EnvelopeMaximum(kind));
@@ -287,11 +304,12 @@ int InsertEnvelopePoint(Envelope& envelope, int x, int value, EnvelopeKind kind)
     return position;
 }
 
-int DeleteEnvelopePoint(Envelope& envelope, int index) {
+int DeleteEnvelopePoint(const Envelope& shown, int index) {
+    Envelope& envelope = door::Writable(shown);
     int count = envelope.pointCount;
     if (index <= 0 || index >= count || count <= 2) return -1;
-    EnvelopeUndo undo(envelope, kEveryChangeApart);
-    ChangeInPlace([&] {
+    EnvelopeUndo undo(envelope, kEveryChangeApart, "envelope point");
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         for (int i = index; i + 1 < count; ++i) envelope.points[i] = envelope.points[i + 1];
         envelope.pointCount = static_cast<uint16_t>(count - 1);
         for (int32_t* point : {&envelope.sustainPoint, &envelope.loopStart, &envelope.loopEnd}) {
@@ -302,11 +320,12 @@ int DeleteEnvelopePoint(Envelope& envelope, int index) {
     return index - 1;
 }
 
-void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, EnvelopeKind kind) {
+void MoveEnvelopePoint(const Envelope& shown, int index, int x, int value, EnvelopeKind kind) {
+    Envelope& envelope = door::Writable(shown);
     int count = envelope.pointCount;
     if (index < 0 || index >= count) return;
     // A drag moves one point many times: one step.
-    EnvelopeUndo undo(envelope, kEnvelopePointRun, kPitchEnvelopePointRun);
+    EnvelopeUndo undo(envelope, kEnvelopePointRun, "envelope point", kPitchEnvelopePointRun);
     EnvelopePoint& point = envelope.points[index];
     if (index == 0) {
         x = 0;
@@ -316,16 +335,17 @@ void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, Envelope
         x = lowest > highest ? point.x : std::clamp(x, lowest, highest);
     }
     value = std::clamp(value, EnvelopeMinimum(kind), EnvelopeMaximum(kind));
-    ChangeInPlace([&] {
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         point.x = x;
         point.y = value;
     });
 }
 
-void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
-    EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which),
+void SetEnvelopeIndex(const Envelope& shown, EnvelopeIndex which, int value) {
+    Envelope& envelope = door::Writable(shown);
+    EnvelopeUndo undo(envelope, kEnvelopeIndexRun + 2 * static_cast<int>(which), "envelope loop",
                       kPitchEnvelopeIndexRun + static_cast<int>(which));
-    ChangeInPlace([&] {
+    door::ChangeInPlace(LiveSongOf(), undo.key, [&](Song&) {
         switch (which) {
             case EnvelopeIndex::Sustain: envelope.sustainPoint = value; break;
             case EnvelopeIndex::LoopStart:
@@ -341,7 +361,7 @@ void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value) {
     });
 }
 
-int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
+int RebuildEnvelope(int instrumentNumber, const Envelope& envelope) {
     for (int channel = 0; channel < kMaxTracks; ++channel) {
         if (instrumentNumber > 0 && GetChannelInstrument(channel) == instrumentNumber) StopChannel(channel);
     }
@@ -350,10 +370,7 @@ int RebuildEnvelope(int instrumentNumber, Envelope& envelope) {
     fresh.tableSize = 0;
     if (BuildEnvelopeTable(fresh) != 0) return -1;
     // The tick reads the table and its size together.
-    ChangeInPlace([&] {
-        std::swap(fresh.table, envelope.table);
-        std::swap(fresh.tableSize, envelope.tableSize);
-    });
+    door::ExchangeEnvelopeTable(envelope, fresh);
     FreeEnvelopeTable(fresh);
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "edit/property_undo.h"
+#include "edit/edit_history.h"
 
 struct Instrument;
 struct Sample;
@@ -29,24 +29,24 @@ constexpr int kFadeoutStep = 41;
 
 // 0 on success; 1 when nothing was done (limit reached, nothing to remove);
 // -1 when memory is short (the instrument is unchanged).
-int AddInstrumentSample(Instrument& instrument);
+int AddInstrumentSample(const Instrument& instrument);
 // Removes the last sample; note map entries naming it are cleared. Undo
 // brings back both.
-int RemoveLastInstrumentSample(Instrument& instrument);
+int RemoveLastInstrumentSample(const Instrument& instrument);
 
 // Frames <-> the bytes the sample stores.
 uint32_t SampleFrames(const Sample& sample, uint32_t bytes);
 // A new loop start or end in frames, kept in order and inside the data;
 // the loop tail is rebuilt and an open sample editor asked to redraw.
-void SetLoopStartFrames(Sample& sample, int64_t frames);
-void SetLoopEndFrames(Sample& sample, int64_t frames);
-void SetLoopType(Sample& sample, int32_t type);
+void SetLoopStartFrames(const Sample& sample, int64_t frames);
+void SetLoopEndFrames(const Sample& sample, int64_t frames);
+void SetLoopType(const Sample& sample, int32_t type);
 // The same for the sustain loop, played while a note is held; an open
-// sample editor is asked to redraw. Each change is a step of `scope`'s undo
-// history (the editor that made it).
-void SetSustainLoopStartFrames(Sample& sample, int64_t frames, int scope = kInstrumentEditorScope);
-void SetSustainLoopEndFrames(Sample& sample, int64_t frames, int scope = kInstrumentEditorScope);
-void SetSustainLoopType(Sample& sample, int32_t type, int scope = kInstrumentEditorScope);
+// sample editor is asked to redraw. Each change is a step of the given
+// scope's undo history (the instrument editor's unless another is given).
+void SetSustainLoopStartFrames(const Sample& sample, int64_t frames, const UndoScope* scope = nullptr);
+void SetSustainLoopEndFrames(const Sample& sample, int64_t frames, const UndoScope* scope = nullptr);
+void SetSustainLoopType(const Sample& sample, int32_t type, const UndoScope* scope = nullptr);
 
 // Switches the sample to 16 bits or to 8 bits; with `convert` the data is
 // converted (b -> b * 256, or the high byte kept) and length and loop
@@ -54,10 +54,10 @@ void SetSustainLoopType(Sample& sample, int32_t type, int scope = kInstrumentEdi
 // sample is not one of the song's: the sample is then exactly as it was,
 // flags included. An open sample editor
 // initialises its view again.
-int SetSampleQuality(Sample& sample, bool sixteenBit, bool convert);
+int SetSampleQuality(const Sample& sample, bool sixteenBit, bool convert);
 
 // Every note from `first` to `last` (either order) maps to `sampleIndex`.
-void MapNoteRange(Instrument& instrument, int first, int last, int sampleIndex);
+void MapNoteRange(const Instrument& instrument, int first, int last, int sampleIndex);
 
 // An instrument's envelopes: volume, panning, and pitch (or filter).
 enum class EnvelopeKind : uint8_t { Volume, Panning, Pitch };
@@ -72,26 +72,26 @@ inline int EnvelopeMaximum(bool panning) { return EnvelopeMaximum(KindOf(panning
 // Inserts a point kept inside the value range and strictly between its
 // neighbours' ticks; the index of the new point, or -1 when refused (12
 // points, in front of the first point, or no tick free there).
-int InsertEnvelopePoint(Envelope& envelope, int x, int value, EnvelopeKind kind);
-inline int InsertEnvelopePoint(Envelope& envelope, int x, int value, bool panning) {
+int InsertEnvelopePoint(const Envelope& envelope, int x, int value, EnvelopeKind kind);
+inline int InsertEnvelopePoint(const Envelope& envelope, int x, int value, bool panning) {
     return InsertEnvelopePoint(envelope, x, value, KindOf(panning));
 }
 // Deletes a point other than the first while more than 2 remain; the
 // index of the point selected after it, or -1 when refused.
-int DeleteEnvelopePoint(Envelope& envelope, int index);
+int DeleteEnvelopePoint(const Envelope& envelope, int index);
 // Moves a point: the first stays at tick 0, the others strictly between
 // their neighbours and at most at the last tick; the value inside range.
-void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, EnvelopeKind kind);
-inline void MoveEnvelopePoint(Envelope& envelope, int index, int x, int value, bool panning) {
+void MoveEnvelopePoint(const Envelope& envelope, int index, int x, int value, EnvelopeKind kind);
+inline void MoveEnvelopePoint(const Envelope& envelope, int index, int x, int value, bool panning) {
     MoveEnvelopePoint(envelope, index, x, value, KindOf(panning));
 }
 // A pitch envelope that has no points yet gets two, flat at 0, so that
 // it can be drawn on (an instrument made before it had none).
-void GivePitchEnvelopePoints(Instrument& instrument);
+void GivePitchEnvelopePoints(const Instrument& instrument);
 // A sustain, loop start or loop end counter changed.
 enum class EnvelopeIndex { Sustain, LoopStart, LoopEnd };
-void SetEnvelopeIndex(Envelope& envelope, EnvelopeIndex which, int value);
+void SetEnvelopeIndex(const Envelope& envelope, EnvelopeIndex which, int value);
 // Stops the channels playing the instrument, then builds the envelope's
 // table aside and swaps it in under the interrupt lock. -1 without memory
 // (the old table stays).
-int RebuildEnvelope(int instrumentNumber, Envelope& envelope);
+int RebuildEnvelope(int instrumentNumber, const Envelope& envelope);

@@ -12,9 +12,7 @@ uint32_t instrumentLayoutGeneration = 0;
 
 namespace {
 
-// Steps name instruments of the current song: edits of another song (a
-// song being built) keep none.
-int ScopeFor(const Song& song) { return door::IsLiveSong(song) ? kInstrumentListScope : 0; }
+const UndoScope kListScope{kInstrumentListScope, InstrumentListKey()};
 
 }  // namespace
 
@@ -31,37 +29,41 @@ void NoteInstrumentsChanged() {
     ++instrumentLayoutGeneration;
 }
 
-bool AddInstrument(Song& song) {
+bool AddInstrument(const Song& song) {
     if (song.instrumentCount >= kMaxInstruments) return false;
+    EditAction action(kListScope, "add instrument");
     Instrument record;
     InitInstrument(record);
     if (!door::AppendInstrument(song, record)) {
         ReleaseInstrument(record);
         return false;
     }
-    if (int scope = ScopeFor(song)) editHistory.Push(scope, InstrumentListStep(nullptr));
+    // Steps name instruments of the current song: edits of another song (a
+    // song being built) keep none.
+    if (door::IsLiveSong(song)) editHistory.Push(InstrumentListStep(nullptr));
     NoteInstrumentsChanged();
     return true;
 }
 
-bool SubInstrument(Song& song) {
+bool SubInstrument(const Song& song) {
     if (song.instrumentCount == 0) return false;
     const bool removesCurrent = currentInstrument == song.instrumentCount;
+    EditAction action(kListScope, "sub instrument");
     Instrument record;
     if (!door::TakeLastInstrument(song, record)) return false;
     if (removesCurrent) currentInstrument = 0;
     // The instrument keeps its samples in the step: "Sub" can be taken back.
-    if (int scope = ScopeFor(song)) editHistory.Push(scope, InstrumentListStep(&record));
+    if (door::IsLiveSong(song)) editHistory.Push(InstrumentListStep(&record));
     else ReleaseInstrument(record);
     NoteInstrumentsChanged();
     return true;
 }
 
-bool ClearInstrument(Song& song, int number) {
+bool ClearInstrument(const Song& song, int number) {
     if (number < 1 || number > song.instrumentCount) return false;
     Instrument fresh;
     InitInstrument(fresh);
-    SwapInInstrument(song, number, fresh, ScopeFor(song));
+    SwapInInstrument(song, number, fresh, &kListScope, "clear instrument");
     NoteInstrumentsChanged();
     return true;
 }

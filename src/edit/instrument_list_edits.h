@@ -20,9 +20,9 @@ constexpr int kInstrumentListScope = 4;
 // and what the optimizer's "Rearrange list" keeps first.
 bool InstrumentInUse(const Instrument& instrument);
 
-bool AddInstrument(Song& song);     // nothing at 255 instruments
-bool SubInstrument(Song& song);     // removes the last one; nothing without instruments
-bool ClearInstrument(Song& song, int number);  // 1-based; nothing outside 1..count
+bool AddInstrument(const Song& song);     // nothing at 255 instruments
+bool SubInstrument(const Song& song);     // removes the last one; nothing without instruments
+bool ClearInstrument(const Song& song, int number);  // 1-based; nothing outside 1..count
 
 // Ends every voice that may read any instrument of the song's array: the
 // array is about to move. Call with the interrupt lock held.

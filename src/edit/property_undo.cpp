@@ -1,7 +1,7 @@
 #include "edit/property_undo.h"
 
-#include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/edit_versions.h"
 #include "edit/song_door.h"
 #include "song/song.h"
 
@@ -15,58 +15,59 @@ bool lastRunOpen = false;
 
 }  // namespace
 
-int InstrumentNumberOf(const Instrument& instrument) {
-    const Song* shown = door::SongForReading();
-    if (!shown) return 0;
-    const Song& song = *shown;
-    if (!song.instruments || &instrument < song.instruments || &instrument >= song.instruments + song.instrumentCount)
-        return 0;
-    return static_cast<int>(&instrument - song.instruments) + 1;
+int InstrumentNumberOf(const Instrument& instrument) { return door::NumberOfInstrument(instrument); }
+
+bool FindSongSample(const Sample& sample, int& number, int& index) { return door::PlaceOfSample(sample, number, index); }
+
+UndoScope InstrumentEditorScope(const Instrument& instrument) {
+    return {kInstrumentEditorScope, InstrumentKey(InstrumentNumberOf(instrument))};
 }
 
-bool FindSongSample(const Sample& sample, int& number, int& index) {
-    const Song* shown = door::SongForReading();
-    if (!shown) return false;
-    const Song& song = *shown;
-    for (int i = 0; i < song.instrumentCount; ++i) {
-        const Instrument& instrument = song.instruments[i];
-        if (!instrument.samples || &sample < instrument.samples || &sample >= instrument.samples + instrument.sampleCount)
-            continue;
-        number = i + 1;
-        index = static_cast<int>(&sample - instrument.samples);
-        return true;
-    }
-    return false;
+UndoScope InstrumentEditorScope(const Sample& sample) {
+    int number = 0, index = 0;
+    FindSongSample(sample, number, index);
+    return {kInstrumentEditorScope, InstrumentKey(number)};
 }
 
-PropertyUndo::PropertyUndo(const Instrument& instrument, int field, int scope) {
-    run_.scope = scope;
+PropertyUndo::PropertyUndo(const Instrument& instrument, int field, std::string what)
+    : PropertyUndo(instrument, field, std::move(what), InstrumentEditorScope(instrument)) {}
+
+PropertyUndo::PropertyUndo(const Instrument& instrument, int field, std::string what, const UndoScope& scope) {
     run_.number = InstrumentNumberOf(instrument);
     if (run_.number == 0) return;
-    Begin(field);
-    if (!JoinsLastRun()) editHistory.Push(scope, InstrumentPropertiesStep(run_.number, instrument));
+    Open(field, scope, std::move(what), InstrumentPropertiesStep(run_.number, instrument));
 }
 
-PropertyUndo::PropertyUndo(const Sample& sample, int field, int scope) {
-    run_.scope = scope;
+PropertyUndo::PropertyUndo(const Sample& sample, int field, std::string what)
+    : PropertyUndo(sample, field, std::move(what), InstrumentEditorScope(sample)) {}
+
+PropertyUndo::PropertyUndo(const Sample& sample, int field, std::string what, const UndoScope& scope) {
     run_.sample = true;
     if (!FindSongSample(sample, run_.number, run_.index)) return;
-    Begin(field);
-    if (!JoinsLastRun()) editHistory.Push(scope, SamplePropertiesStep(run_.number, run_.index, sample));
+    Open(field, scope, std::move(what), SamplePropertiesStep(run_.number, run_.index, sample));
 }
 
-void PropertyUndo::Begin(int field) {
+void PropertyUndo::Open(int field, const UndoScope& scope, std::string what, std::unique_ptr<EditStep> step) {
     run_.field = field;
-    kept_ = true;
+    run_.window = scope.window;
+    run_.object = scope.object;
+    open_ = true;
+    if (JoinsLastRun()) {
+        editHistory.BeginJoining(scope);
+        return;
+    }
+    editHistory.Begin(scope, std::move(what));
+    editHistory.Push(std::move(step));
 }
 
 bool PropertyUndo::JoinsLastRun() const {
     return run_.field != kEveryChangeApart && lastRunOpen && lastRun == run_ &&
-           lastRunGeneration == door::editGeneration && editHistory.CanUndo(run_.scope);
+           lastRunGeneration == door::editGeneration && editHistory.CanUndo({run_.window, run_.object});
 }
 
 PropertyUndo::~PropertyUndo() {
-    if (!kept_) return;
+    if (!open_) return;
+    editHistory.End();
     lastRun = run_;
     lastRunGeneration = door::editGeneration;
     lastRunOpen = true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor_settings.h"
 #include "editors/pattern_grid.h"
@@ -17,8 +17,8 @@ namespace {
 
 // Calls visit(event, row, track) for every event of the (clamped) rectangle
 // on an unlocked track.
-template <typename Visit>
-void EachUnlocked(Song& song, const BlockRect& rect, Visit visit) {
+template <typename SongType, typename Visit>
+void EachUnlocked(SongType& song, const BlockRect& rect, Visit visit) {
     for (int row = rect.firstRow; row <= rect.lastRow; ++row)
         for (int track = rect.firstTrack; track <= rect.lastTrack; ++track)
             if (!TrackLocked(track)) visit(*EventAt(song, rect.pattern, row, track), row, track);
@@ -30,15 +30,16 @@ void EachUnlocked(Song& song, const BlockRect& rect, Visit visit) {
 // whether anything changes; the writes then happen in one turn of the lock,
 // so the tick never plays half an edit.
 template <typename Rewrite>
-bool RewriteUnlocked(Song& song, BlockRect rect, Rewrite rewrite) {
+bool RewriteUnlocked(const Song& song, BlockRect rect, Rewrite rewrite) {
     if (!ClampBlockRect(song, rect) || !EnsurePatternEvents(song, rect.pattern)) return false;
     bool changed = false;
     EachUnlocked(song, rect, [&](const PatternEvent& event, int row, int track) {
         changed = changed || !SameEvent(event, rewrite(event, row, track));
     });
     if (!changed) return false;
-    ChangeInPlace([&] {
-        EachUnlocked(song, rect, [&](PatternEvent& event, int row, int track) { event = rewrite(event, row, track); });
+    door::ChangeInPlace(song, PatternKey(rect.pattern), [&](Song& writable) {
+        EachUnlocked(writable, rect,
+                     [&](PatternEvent& event, int row, int track) { event = rewrite(event, row, track); });
     });
     return true;
 }
@@ -96,11 +97,11 @@ void CopyBlock(const Song& song, BlockRect rect, PatternClipboard& clipboard) {
     clipboard.height = height;
 }
 
-bool ClearBlock(Song& song, BlockRect rect) {
+bool ClearBlock(const Song& song, BlockRect rect) {
     return RewriteUnlocked(song, rect, [](const PatternEvent&, int, int) { return PatternEvent{}; });
 }
 
-bool PasteBlock(Song& song, const PatternClipboard& clipboard, int pattern, int track, int row,
+bool PasteBlock(const Song& song, const PatternClipboard& clipboard, int pattern, int track, int row,
                 const PasteOptions& options) {
     if (clipboard.Empty() || row < 0 || track < 0) return false;
     // Rows past the pattern and tracks past the track count are clamped off.
@@ -110,21 +111,23 @@ bool PasteBlock(Song& song, const PatternClipboard& clipboard, int pattern, int 
     });
 }
 
-bool TransposeBlock(Song& song, BlockRect rect, int delta) {
+bool TransposeBlock(const Song& song, BlockRect rect, int delta) {
     return RewriteUnlocked(song, rect, [delta](PatternEvent event, int, int) {
         if (event.note < EventKeyOff) event.note = static_cast<uint8_t>(std::clamp(event.note + delta, 0, kNoteCount - 1));
         return event;
     });
 }
 
-bool InterpolateBlock(Song& song, BlockRect rect, bool leftColumn) {
+bool InterpolateBlock(const Song& song, BlockRect rect, bool leftColumn) {
     if (!ClampBlockRect(song, rect) || rect.firstRow == rect.lastRow) return false;
     if (!EnsurePatternEvents(song, rect.pattern)) return false;
     // Each track's ends, read before anything is written.
     int first[kMaxTracks] = {}, last[kMaxTracks] = {};
     for (int track = rect.firstTrack; track <= rect.lastTrack && track < kMaxTracks; ++track) {
-        first[track] = Parameter(*EventAt(song, rect.pattern, rect.firstRow, track), leftColumn);
-        last[track] = Parameter(*EventAt(song, rect.pattern, rect.lastRow, track), leftColumn);
+        PatternEvent top = *EventAt(song, rect.pattern, rect.firstRow, track);
+        PatternEvent bottom = *EventAt(song, rect.pattern, rect.lastRow, track);
+        first[track] = Parameter(top, leftColumn);
+        last[track] = Parameter(bottom, leftColumn);
     }
     const int span = rect.lastRow - rect.firstRow;
     return RewriteUnlocked(song, rect, [&](PatternEvent event, int row, int track) {
@@ -135,23 +138,25 @@ bool InterpolateBlock(Song& song, BlockRect rect, bool leftColumn) {
     });
 }
 
-bool ReverseBlock(Song& song, BlockRect rect) {
+bool ReverseBlock(const Song& song, BlockRect rect) {
     if (!ClampBlockRect(song, rect) || !EnsurePatternEvents(song, rect.pattern)) return false;
-    auto eachPair = [&](auto visit) {
+    auto eachPair = [&](auto& target, auto visit) {
         for (int track = rect.firstTrack; track <= rect.lastTrack; ++track) {
             if (TrackLocked(track)) continue;
             for (int top = rect.firstRow, bottom = rect.lastRow; top < bottom; ++top, --bottom)
-                visit(*EventAt(song, rect.pattern, top, track), *EventAt(song, rect.pattern, bottom, track));
+                visit(*EventAt(target, rect.pattern, top, track), *EventAt(target, rect.pattern, bottom, track));
         }
     };
     bool changed = false;
-    eachPair([&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
+    eachPair(song, [&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
     if (!changed) return false;
-    ChangeInPlace([&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
+    door::ChangeInPlace(song, PatternKey(rect.pattern), [&](Song& writable) {
+        eachPair(writable, [](PatternEvent& a, PatternEvent& b) { std::swap(a, b); });
+    });
     return true;
 }
 
-bool RemapInstrument(Song& song, BlockRect rect, int oldNumber, int newNumber) {
+bool RemapInstrument(const Song& song, BlockRect rect, int oldNumber, int newNumber) {
     oldNumber = std::clamp(oldNumber, 0, 255);
     newNumber = std::clamp(newNumber, 0, 255);
     return RewriteUnlocked(song, rect, [&](PatternEvent event, int, int) {
@@ -160,7 +165,7 @@ bool RemapInstrument(Song& song, BlockRect rect, int oldNumber, int newNumber) {
     });
 }
 
-ExpandResult ExpandPattern(Song& song, int pattern) {
+ExpandResult ExpandPattern(const Song& song, int pattern) {
     int rows = PatternRows(song, pattern);
     if (rows <= 0) return ExpandNoMemory;
     if (rows - 1 > 498) return ExpandTooLong;
@@ -172,7 +177,6 @@ ExpandResult ExpandPattern(Song& song, int pattern) {
         for (int row = 0; row < rows; ++row)
             std::copy_n(old + static_cast<size_t>(row) * width, width, events + static_cast<size_t>(row) * 2 * width);
     SwapPatternGrid(song, pattern, events, rows * 2);
-    door::NoteSongChanged();
     return ExpandDone;
 }
 
@@ -185,14 +189,14 @@ bool ContractLosesData(const Song& song, int pattern) {
     return false;
 }
 
-void ContractPattern(Song& song, int pattern) {
+void ContractPattern(const Song& song, int pattern) {
     int rows = PatternRows(song, pattern);
     if (rows <= 0) return;
     int last = rows - 1, width = song.patternWidth;
     // The rows move and the length shrinks in one turn of the lock: the
     // tick never plays a half-moved grid.
-    Pattern& contracted = song.patterns[pattern];
-    ChangeInPlace([&] {
+    door::ChangeInPlace(song, PatternKey(pattern), [&](Song& writable) {
+        Pattern& contracted = writable.patterns[pattern];
         if (PatternEvent* events = contracted.events)
             for (int k = 1; k <= (last + 2) / 2 - 1 && 2 * k <= last; ++k)
                 std::copy_n(events + static_cast<size_t>(2 * k) * width, width, events + static_cast<size_t>(k) * width);
@@ -200,22 +204,27 @@ void ContractPattern(Song& song, int pattern) {
     });
 }
 
-bool SwapTracks(Song& song, int pattern, int trackA, int trackB) {
+bool SwapTracks(const Song& song, int pattern, int trackA, int trackB) {
     int tracks = std::min<int>(song.trackCount, song.patternWidth);
     if (trackA < 0 || trackB < 0 || trackA >= tracks || trackB >= tracks || trackA == trackB) return false;
     if (TrackLocked(trackA) || TrackLocked(trackB)) return false;
-    auto eachPair = [&](auto visit) {
-        for (int p = 0; p < song.patternCount; ++p) {
-            if ((pattern >= 0 && p != pattern) || !song.patterns[p].events) continue;
-            for (int row = 0; row < PatternRows(song, p); ++row)
-                visit(*EventAt(song, p, row, trackA), *EventAt(song, p, row, trackB));
+    auto eachPair = [&](auto& target, auto visit) {
+        for (int p = 0; p < target.patternCount; ++p) {
+            if ((pattern >= 0 && p != pattern) || !target.patterns[p].events) continue;
+            for (int row = 0; row < PatternRows(target, p); ++row)
+                visit(*EventAt(target, p, row, trackA), *EventAt(target, p, row, trackB));
         }
     };
     bool changed = false;
-    eachPair([&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
+    eachPair(song, [&](const PatternEvent& a, const PatternEvent& b) { changed = changed || !SameEvent(a, b); });
     if (!changed) return false;
+    std::vector<ObjectKey> changing;
+    for (int p = 0; p < song.patternCount; ++p)
+        if ((pattern < 0 || p == pattern) && song.patterns[p].events) changing.push_back(PatternKey(p));
     // Every pattern's tracks change in one turn of the lock.
-    ChangeInPlace([&] { eachPair([](PatternEvent& a, PatternEvent& b) { std::swap(a, b); }); });
+    door::ChangeInPlace(song, changing, [&](Song& writable) {
+        eachPair(writable, [](PatternEvent& a, PatternEvent& b) { std::swap(a, b); });
+    });
     return true;
 }
 

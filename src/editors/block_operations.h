@@ -44,25 +44,25 @@ bool ClampBlockRect(const Song& song, BlockRect& rect);
 // Copy keeps locked tracks; a failed allocation leaves the clipboard empty.
 void CopyBlock(const Song& song, BlockRect rect, PatternClipboard& clipboard);
 // Each returns true when an event changed.
-bool ClearBlock(Song& song, BlockRect rect);
+bool ClearBlock(const Song& song, BlockRect rect);
 // The clipboard's top-left event lands at (track, row) of the pattern;
 // rows past the pattern and tracks past the track count are dropped.
-bool PasteBlock(Song& song, const PatternClipboard& clipboard, int pattern, int track, int row,
+bool PasteBlock(const Song& song, const PatternClipboard& clipboard, int pattern, int track, int row,
                 const PasteOptions& options = {});
-bool TransposeBlock(Song& song, BlockRect rect, int delta);
-bool InterpolateBlock(Song& song, BlockRect rect, bool leftColumn);
-bool ReverseBlock(Song& song, BlockRect rect);
-bool RemapInstrument(Song& song, BlockRect rect, int oldNumber, int newNumber);
+bool TransposeBlock(const Song& song, BlockRect rect, int delta);
+bool InterpolateBlock(const Song& song, BlockRect rect, bool leftColumn);
+bool ReverseBlock(const Song& song, BlockRect rect);
+bool RemapInstrument(const Song& song, BlockRect rect, int oldNumber, int newNumber);
 
 enum ExpandResult : int { ExpandDone = 0, ExpandTooLong = 1, ExpandNoMemory = -1 };
-ExpandResult ExpandPattern(Song& song, int pattern);
+ExpandResult ExpandPattern(const Song& song, int pattern);
 // True when an odd row holds something on a track below the track count.
 bool ContractLosesData(const Song& song, int pattern);
-void ContractPattern(Song& song, int pattern);
+void ContractPattern(const Song& song, int pattern);
 // Exchanges two tracks in one pattern, or in every pattern with events
 // when pattern is -1; nothing when either track is locked or outside the
 // track count.
-bool SwapTracks(Song& song, int pattern, int trackA, int trackB);
+bool SwapTracks(const Song& song, int pattern, int trackA, int trackB);
 
 // The scope rectangles of the menus.
 BlockRect TrackScope(const Song& song, int pattern, int track);

@@ -219,21 +219,14 @@ void Channels::OpenPanningMenu(int track, Point point) {
     gui::PopupMenu(panningMenu, point);
 }
 
+// The player changes the voice holding the interrupt lock: the mixer never
+// reads its ramps and side volumes half changed.
 void Channels::ApplyPanningChoice(int track, int choice) {
     switch (choice) {
-        case PanSurround:
-            if (VXA.SetVoiceSurround) VXA.SetVoiceSurround(track, 1);
-            break;
-        case PanLeft:
-            if (VXA.SetVoicePanning) VXA.SetVoicePanning(track, -64);
-            break;
-        case PanCenter:
-            if (VXA.SetVoicePanning) VXA.SetVoicePanning(track, 0);
-            break;
-        case PanRight:
-            if (VXA.SetVoicePanning) VXA.SetVoicePanning(track, 64);
-            break;
-        default:
-            break;
+        case PanSurround: SetVoiceSurround(track); break;
+        case PanLeft: SetVoicePan(track, -64); break;
+        case PanCenter: SetVoicePan(track, 0); break;
+        case PanRight: SetVoicePan(track, 64); break;
+        default: break;
     }
 }

@@ -30,8 +30,8 @@ EnvelopeEditor::EnvelopeEditor(int x, int y, InstrumentEditor* editor, EnvelopeK
     eventMask = gui::EventLeftPressed | gui::EventRightPressed;
 }
 
-Envelope* EnvelopeEditor::Shown() const {
-    Instrument* instrument = editor->CurrentInstrumentRecord();
+const Envelope* EnvelopeEditor::Shown() const {
+    const Instrument* instrument = editor->CurrentInstrumentRecord();
     if (!instrument) return nullptr;
     switch (kind) {
         case EnvelopeKind::Panning: return &instrument->panningEnvelope;
@@ -47,7 +47,7 @@ void EnvelopeEditor::Paint(gui::Point origin, gui::Rect) {
         for (int x = 2; x < kWidth; x += 2) gui::DrawPixel(dc, x, y, kGridColour);
     for (int x = 2; x < kWidth; x += 50)
         for (int y = 2; y < kHeight; y += 2) gui::DrawPixel(dc, x, y, kGridColour);
-    Envelope* envelope = Shown();
+    const Envelope* envelope = Shown();
     if (!envelope) return;
     uint8_t lineColour = (envelope->flags & EnvelopeOn) ? kLineColour : 10;
     dc.pen = lineColour;
@@ -74,7 +74,7 @@ void EnvelopeEditor::Paint(gui::Point origin, gui::Rect) {
 }
 
 int EnvelopeEditor::PointAt(gui::Point local) const {
-    Envelope* envelope = Shown();
+    const Envelope* envelope = Shown();
     if (!envelope) return -1;
     int found = -1;
     for (int i = 0; i < envelope->pointCount; ++i) {
@@ -85,7 +85,7 @@ int EnvelopeEditor::PointAt(gui::Point local) const {
 }
 
 bool EnvelopeEditor::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) {
-    Envelope* envelope = Shown();
+    const Envelope* envelope = Shown();
     if (!envelope) return true;
     uint16_t events = gui::EventsOf(buttonsAndEvents);
     int hit = PointAt(local);
@@ -117,7 +117,7 @@ bool EnvelopeEditor::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEve
 }
 
 void EnvelopeEditor::Drag(gui::Point origin, int index, gui::Point grab) {
-    Envelope* envelope = Shown();
+    const Envelope* envelope = Shown();
     gui::WindowManager::DispatchScope scope(gui::windowManager);
     int offsetX = grab.x - PointX(envelope->points[index].x);
     int offsetY = grab.y - PointY(envelope->points[index].y);
@@ -142,7 +142,7 @@ void EnvelopeEditor::Drag(gui::Point origin, int index, gui::Point grab) {
 }
 
 void EnvelopeEditor::Changed() {
-    Envelope* envelope = Shown();
+    const Envelope* envelope = Shown();
     if (!envelope) return;
     RebuildEnvelope(editor->shownInstrument, *envelope);
     editor->EnvelopeChanged();

@@ -26,7 +26,7 @@ public:
     bool Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
 
     // The envelope shown, or null without an instrument.
-    Envelope* Shown() const;
+    const Envelope* Shown() const;
     int BaseRow() const { return kind == EnvelopeKind::Volume ? 64 : 32; }
     // Values per pixel row: the pitch envelope's -32..32 take a row each.
     int Scale() const { return kind == EnvelopeKind::Pitch ? 1 : 2; }

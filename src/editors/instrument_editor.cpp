@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
-#include "edit/change_in_place.h"
 #include "edit/instrument_edits.h"
 #include "edit/property_undo.h"
 #include "edit/song_door.h"
@@ -206,22 +206,22 @@ void InstrumentEditor::AddChoices(InstrumentField field, std::initializer_list<c
     }
 }
 
-Instrument* InstrumentEditor::CurrentInstrumentRecord() const {
+const Instrument* InstrumentEditor::CurrentInstrumentRecord() const {
     const Song* song = door::SongForReading();
     if (!song || !song->instruments) return nullptr;
     if (currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
-    return &door::LiveSong().instruments[currentInstrument - 1];
+    return &song->instruments[currentInstrument - 1];
 }
 
-Sample* InstrumentEditor::SelectedSampleRecord() const {
-    Instrument* instrument = CurrentInstrumentRecord();
+const Sample* InstrumentEditor::SelectedSampleRecord() const {
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument || !instrument->samples || selectedSample < 0 || selectedSample >= instrument->sampleCount) return nullptr;
     return &instrument->samples[selectedSample];
 }
 
 InstrumentEditor::Values InstrumentEditor::ReadValues() const {
     Values v;
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return v;
     const Sample* sample = SelectedSampleRecord();
     for (const InstrumentFieldEntry& entry : InstrumentFieldTable()) entry.Read(v, *instrument, sample);
@@ -244,7 +244,7 @@ InstrumentEditor::Values InstrumentEditor::ReadValues() const {
 }
 
 void InstrumentEditor::Rebind() {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     bool newInstrument = shownInstrument != currentInstrument || !generationKnown || shownGeneration != songGeneration;
     shownInstrument = currentInstrument;
     shownGeneration = songGeneration;
@@ -268,7 +268,7 @@ void InstrumentEditor::Rebind() {
         sampleList->lift->ownValue = sampleList->firstVisible;
     }
     values = ReadValues();
-    if (Sample* sample = SelectedSampleRecord()) nameField->text = sample->name;
+    if (const Sample* sample = SelectedSampleRecord()) nameField->text = sample->name;
     else nameField->text.clear();
     EnableWidgets();
     PlaceNameField();
@@ -322,7 +322,7 @@ void InstrumentEditor::Update() {
         Rebind();
         return;
     }
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if ((instrument ? instrument->sampleCount : 0) != sampleList->itemCount || !(ReadValues() == values)) {
         Rebind();
         return;
@@ -331,7 +331,7 @@ void InstrumentEditor::Update() {
 }
 
 bool InstrumentEditor::Key(uint32_t key) {
-    if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+    if (!nameField->Editing() && HandleUndoKey(key, {kInstrumentEditorScope, InstrumentKey(currentInstrument)})) {
         Rebind();
         return true;
     }
@@ -341,9 +341,9 @@ bool InstrumentEditor::Key(uint32_t key) {
 bool InstrumentEditor::AskConvert() { return gui::MessageBox("Sample", "Convert sampledata ?", "Yes,No") == 1; }
 
 void InstrumentEditor::Store(InstrumentField field) {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return;
-    Sample* sample = SelectedSampleRecord();
+    const Sample* sample = SelectedSampleRecord();
     if (field == InstrumentField::Quality) {
         if (sample) StoreSampleQuality(*sample);
     } else {
@@ -352,7 +352,7 @@ void InstrumentEditor::Store(InstrumentField field) {
     Rebind();
 }
 
-void InstrumentEditor::StoreFields(InstrumentField field, Instrument& instrument, Sample* sample) const {
+void InstrumentEditor::StoreFields(InstrumentField field, const Instrument& instrument, const Sample* sample) const {
     const InstrumentFieldEntry* first = nullptr;
     for (const InstrumentFieldEntry& entry : InstrumentFieldTable())
         if (entry.field == field && entry.Stored()) {
@@ -360,36 +360,46 @@ void InstrumentEditor::StoreFields(InstrumentField field, Instrument& instrument
             break;
         }
     if (!first || (first->OfSample() && !sample)) return;
-    auto storeAll = [&] {
+    // What instrument_edits.h changes keeps its own undo step.
+    if (first->OwnEdit()) {
         for (const InstrumentFieldEntry& entry : InstrumentFieldTable())
-            if (entry.field == field) entry.Store(values, instrument, sample);
+            if (entry.field == field) entry.Edit(values, instrument, sample);
+        return;
+    }
+    // The plain writes go in one turn of the door's lock, into the records
+    // it hands over; the properties as they were come back with the undo
+    // key.
+    const int number = InstrumentNumberOf(instrument);
+    const int index = sample ? static_cast<int>(sample - instrument.samples) : -1;
+    auto storeAll = [&](Song& writable) {
+        Instrument& record = writable.instruments[number - 1];
+        Sample* sampleRecord = index >= 0 ? &record.samples[index] : nullptr;
+        for (const InstrumentFieldEntry& entry : InstrumentFieldTable())
+            if (entry.field == field) entry.Store(values, record, sampleRecord);
     };
-    // What instrument_edits.h changes keeps its own undo step; the
-    // properties as they were come back with the undo key.
-    if (first->ownEdit) {
-        storeAll();
-    } else if (first->OfSample()) {
-        PropertyUndo undo(*sample, static_cast<int>(field));
-        ChangeInPlace(storeAll);
+    if (number == 0) return;
+    const std::string what = first->label ? first->label : "instrument field";
+    const Song& song = door::ReadSong();
+    if (first->OfSample()) {
+        PropertyUndo undo(*sample, static_cast<int>(field), what);
+        door::ChangeInPlace(song, SampleKey(number, index), storeAll);
     } else {
-        PropertyUndo undo(instrument, static_cast<int>(field));
-        ChangeInPlace(storeAll);
+        PropertyUndo undo(instrument, static_cast<int>(field), what);
+        door::ChangeInPlace(song, InstrumentKey(number), storeAll);
     }
 }
 
-void InstrumentEditor::StoreSampleQuality(Sample& sample) {
+void InstrumentEditor::StoreSampleQuality(const Sample& sample) {
     bool sixteenBit = values.quality == 1;
     bool convert = sample.length != 0 && sample.data && AskConvert();
     if (SetSampleQuality(sample, sixteenBit, convert) != 0) gui::MessageBox("Error", "Not enough memory.", "OK");
 }
 
 void InstrumentEditor::StoreSampleName(const std::string& name) {
-    Sample* sample = SelectedSampleRecord();
+    const Sample* sample = SelectedSampleRecord();
     if (!sample || name == sample->name) return;
-    PropertyUndo undo(*sample, kEveryChangeApart);
-    std::memset(sample->name, 0, kNameSize);
-    std::memcpy(sample->name, name.data(), std::min<size_t>(name.size(), kNameSize - 1));
-    door::NoteSongChanged();
+    PropertyUndo undo(*sample, kEveryChangeApart, "sample name");
+    door::WriteName(sample->name, kNameSize, name);
     repaint_ = true;
     values = ReadValues();
 }
@@ -400,7 +410,7 @@ void InstrumentEditor::EnvelopeChanged() {
 }
 
 void InstrumentEditor::AddSample() {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return;
     int result = AddInstrumentSample(*instrument);
     if (result < 0) gui::MessageBox("Error", "Not enough memory.", "OK");
@@ -410,7 +420,7 @@ void InstrumentEditor::AddSample() {
 }
 
 void InstrumentEditor::SubSample() {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument || RemoveLastInstrumentSample(*instrument) != 0) return;
     selectedSample = instrument->sampleCount - 1;
     Rebind();

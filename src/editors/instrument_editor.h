@@ -50,9 +50,10 @@ public:
     // The undo keys take back or make again the window's last edit.
     bool Key(uint32_t key) override;
 
-    // The current instrument's record; null for none.
-    Instrument* CurrentInstrumentRecord() const;
-    Sample* SelectedSampleRecord() const;
+    // The current instrument's record; null for none. The window only
+    // reads it: changes go through the song's door.
+    const Instrument* CurrentInstrumentRecord() const;
+    const Sample* SelectedSampleRecord() const;
 
     // Reads the records into the values, binds and enables the widgets and
     // repaints the client area.
@@ -118,8 +119,8 @@ private:
     Values ReadValues() const;
     // The parts of Store: the field's values from the table of fields, and
     // the quality, which may ask first.
-    void StoreFields(InstrumentField field, Instrument& instrument, Sample* sample) const;
-    void StoreSampleQuality(Sample& sample);
+    void StoreFields(InstrumentField field, const Instrument& instrument, const Sample* sample) const;
+    void StoreSampleQuality(const Sample& sample);
     void Build();
     void AddFields(FieldGroup group);
     template <typename AddWidget>

@@ -62,7 +62,7 @@ int ReadEnvelopeIndex(const Instrument& i) {
     return (i.*kEnvelope).*kIndex;
 }
 template <Envelope Instrument::*kEnvelope, EnvelopeIndex kWhich>
-void StoreEnvelopeIndex(Instrument& i, int v) {
+void EditEnvelopeIndex(const Instrument& i, int v) {
     SetEnvelopeIndex(i.*kEnvelope, kWhich, v);
 }
 
@@ -91,23 +91,23 @@ void AppendEnvelope(std::vector<InstrumentFieldEntry>& fields, const EnvelopeFie
                           .storeInstrument = store});
     };
     auto counter = [&](InstrumentField field, const char* label, gui::Point labelAt, gui::Rect place,
-                       int Values::*number, int (*read)(const Instrument&), void (*store)(Instrument&, int)) {
+                       int Values::*number, int (*read)(const Instrument&), void (*edit)(const Instrument&, int)) {
         fields.push_back({.field = field, .group = e.group, .widget = W::Counter, .label = label, .labelAt = labelAt,
                           .place = place, .maximum = kLast, .format = "%02i", .number = number,
-                          .readInstrument = read, .storeInstrument = store, .ownEdit = true});
+                          .readInstrument = read, .editInstrument = edit});
     };
     const int top = e.top;
     tickBox(top, e.label, e.on, ReadEnvelopeFlag<kEnvelope, EnvelopeOn>, StoreEnvelopeFlag<kEnvelope, EnvelopeOn>);
     tickBox(top + 14, "Sustain", e.sustain, ReadEnvelopeFlag<kEnvelope, EnvelopeSustain>,
             StoreEnvelopeFlag<kEnvelope, EnvelopeSustain>);
     counter(e.sustainField, nullptr, {}, {434, top + 15, 452, top + 24}, e.sustainPoint,
-            ReadEnvelopeIndex<kEnvelope, &Envelope::sustainPoint>, StoreEnvelopeIndex<kEnvelope, EnvelopeIndex::Sustain>);
+            ReadEnvelopeIndex<kEnvelope, &Envelope::sustainPoint>, EditEnvelopeIndex<kEnvelope, EnvelopeIndex::Sustain>);
     tickBox(top + 28, "Loop", e.loop, ReadEnvelopeFlag<kEnvelope, EnvelopeLoop>,
             StoreEnvelopeFlag<kEnvelope, EnvelopeLoop>);
     counter(e.startField, "Beg", {338, static_cast<int16_t>(top + 42)}, {384, top + 43, 402, top + 52}, e.loopStart,
-            ReadEnvelopeIndex<kEnvelope, &Envelope::loopStart>, StoreEnvelopeIndex<kEnvelope, EnvelopeIndex::LoopStart>);
+            ReadEnvelopeIndex<kEnvelope, &Envelope::loopStart>, EditEnvelopeIndex<kEnvelope, EnvelopeIndex::LoopStart>);
     counter(e.endField, "End", {338, static_cast<int16_t>(top + 56)}, {384, top + 57, 402, top + 66}, e.loopEnd,
-            ReadEnvelopeIndex<kEnvelope, &Envelope::loopEnd>, StoreEnvelopeIndex<kEnvelope, EnvelopeIndex::LoopEnd>);
+            ReadEnvelopeIndex<kEnvelope, &Envelope::loopEnd>, EditEnvelopeIndex<kEnvelope, EnvelopeIndex::LoopEnd>);
 }
 
 std::vector<InstrumentFieldEntry> MakeFields() {
@@ -147,7 +147,7 @@ std::vector<InstrumentFieldEntry> MakeFields() {
     {.field = F::LoopType, .group = G::Sample, .widget = W::Own, .label = "Loop", .labelAt = LabelAt(0, 3),
      .maximum = LoopPingPong, .number = &Values::loopType,
      .readSample = [](const Sample& s) { return static_cast<int>(s.loopType); },
-     .storeSample = [](Sample& s, int v) { SetLoopType(s, v); }, .ownEdit = true},
+     .editSample = [](const Sample& s, int v) { SetLoopType(s, v); }},
     // Stored by the editor, which may have to ask first.
     {.field = F::Quality, .group = G::Sample, .widget = W::Own, .label = "Quality", .labelAt = LabelAt(1, 3),
      .maximum = 1, .number = &Values::quality,
@@ -155,11 +155,11 @@ std::vector<InstrumentFieldEntry> MakeFields() {
     {.field = F::LoopBegin, .group = G::Sample, .widget = W::Counter, .label = "Begin", .labelAt = LabelAt(0, 4),
      .place = RightCounter(0, 4, 75), .maximum = 0x7FFFFFFF, .format = "%9i", .number = &Values::loopBegin,
      .readSample = [](const Sample& s) { return static_cast<int>(SampleFrames(s, s.loopStart)); },
-     .storeSample = [](Sample& s, int v) { SetLoopStartFrames(s, v); }, .ownEdit = true},
+     .editSample = [](const Sample& s, int v) { SetLoopStartFrames(s, v); }},
     {.field = F::LoopEnd, .group = G::Sample, .widget = W::Counter, .label = "End", .labelAt = LabelAt(1, 4),
      .place = RightCounter(1, 4, 75), .maximum = 0x7FFFFFFF, .format = "%9i", .number = &Values::loopEnd,
      .readSample = [](const Sample& s) { return static_cast<int>(SampleFrames(s, s.loopEnd)); },
-     .storeSample = [](Sample& s, int v) { SetLoopEndFrames(s, v); }, .ownEdit = true},
+     .editSample = [](const Sample& s, int v) { SetLoopEndFrames(s, v); }},
 
     // Misc.
     {.field = F::Fadeout, .group = G::Misc, .widget = W::Slider, .label = "Fadeout", .labelAt = LabelAt(0, 5),
@@ -300,6 +300,12 @@ void InstrumentFieldEntry::Store(const Values& values, Instrument& instrument, S
     const int value = std::clamp(Get(values), minimum, maximum);
     if (storeInstrument) storeInstrument(instrument, value);
     else if (storeSample && sample) storeSample(*sample, value);
+}
+
+void InstrumentFieldEntry::Edit(const Values& values, const Instrument& instrument, const Sample* sample) const {
+    const int value = std::clamp(Get(values), minimum, maximum);
+    if (editInstrument) editInstrument(instrument, value);
+    else if (editSample && sample) editSample(*sample, value);
 }
 
 std::span<const InstrumentFieldEntry> InstrumentFieldTable() {

@@ -64,16 +64,20 @@ struct InstrumentFieldEntry {
     uint8_t Values::*flag = nullptr;
     // An instrument's field has the first pair, a sample's the second. A
     // field with no store function is shown only or stored by the editor.
+    // The stores are plain writes, made in place as one through the song's
+    // door (which hands them the records to write).
     int (*readInstrument)(const Instrument&) = nullptr;
     void (*storeInstrument)(Instrument&, int) = nullptr;
     int (*readSample)(const Sample&) = nullptr;
     void (*storeSample)(Sample&, int) = nullptr;
-    // The store is an edit of instrument_edits.h, with its own undo step;
-    // the others are plain writes made in place as one.
-    bool ownEdit = false;
+    // Or the field is stored by an edit of instrument_edits.h, which goes
+    // through the door itself and keeps its own undo step.
+    void (*editInstrument)(const Instrument&, int) = nullptr;
+    void (*editSample)(const Sample&, int) = nullptr;
 
     bool OfSample() const { return readSample != nullptr; }
-    bool Stored() const { return storeInstrument || storeSample; }
+    bool OwnEdit() const { return editInstrument || editSample; }
+    bool Stored() const { return storeInstrument || storeSample || OwnEdit(); }
     int Get(const Values& values) const { return number ? values.*number : values.*flag; }
     void Set(Values& values, int value) const {
         if (number) values.*number = value;
@@ -81,8 +85,10 @@ struct InstrumentFieldEntry {
     }
     // Reads the record into the values; a sample's field needs the sample.
     void Read(Values& values, const Instrument& instrument, const Sample* sample) const;
-    // Stores the value, within the range, into the record.
+    // Stores the value, within the range, into the record (under the
+    // door's lock), or makes the field's own edit.
     void Store(const Values& values, Instrument& instrument, Sample* sample) const;
+    void Edit(const Values& values, const Instrument& instrument, const Sample* sample) const;
 };
 
 // Every field, in the order the editor adds them.

@@ -38,10 +38,10 @@ public:
     Operation operation;
 };
 
-Instrument* CurrentInstrumentRecord() {
+const Instrument* CurrentInstrumentRecord() {
     const Song* song = door::SongForReading();
     if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
-    return &door::LiveSong().instruments[currentInstrument - 1];
+    return &song->instruments[currentInstrument - 1];
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void Instruments::DrawLines(bool all, Point listOrigin) {
 }
 
 void Instruments::PlaceNameField() {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     int line = -1;
     if (instrument) {
         line = currentInstrument - 1 - firstVisible;
@@ -229,15 +229,15 @@ void Instruments::ChooseLine(int line) {
 }
 
 void Instruments::NameEdited(const std::string& text) {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument || text == instrument->name) return;
     // The keys typed into one name are one step.
-    PropertyUndo undo(*instrument, kNameRun, kInstrumentListScope);
+    PropertyUndo undo(*instrument, kNameRun, "instrument name", {kInstrumentListScope, InstrumentListKey()});
     door::WriteName(instrument->name, kNameSize, text);
 }
 
 bool Instruments::Key(uint32_t key) {
-    if (!nameField->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+    if (!nameField->Editing() && HandleUndoKey(key, {kInstrumentListScope, InstrumentListKey()})) {
         const Song* song = door::SongForReading();
         if (song && currentInstrument > song->instrumentCount) currentInstrument = song->instrumentCount;
         NoteInstrumentsChanged();
@@ -247,15 +247,15 @@ bool Instruments::Key(uint32_t key) {
 }
 
 void Instruments::Add() {
-    AddInstrument(door::LiveSong());
+    AddInstrument(door::ReadSong());
 }
 
 void Instruments::Sub() {
-    SubInstrument(door::LiveSong());
+    SubInstrument(door::ReadSong());
 }
 
 void Instruments::Clear() {
-    ClearInstrument(door::LiveSong(), currentInstrument);
+    ClearInstrument(door::ReadSong(), currentInstrument);
 }
 
 void Instruments::Edit() {

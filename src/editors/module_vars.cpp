@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/instrument_list_edits.h"
 #include "edit/song_door.h"
@@ -52,18 +51,18 @@ SongVariables VariablesOf(const Song& song) {
 
 // Speed and tempo are heard at once, as when they were typed; a new
 // frequency table stops every track first.
-void ApplyVariables(Song& song, const SongVariables& v) {
+void ApplyVariables(const Song& song, const SongVariables& v) {
     if (v.flags != song.flags) {
         for (int track = 0; track < kPlayerChannels; ++track) StopChannel(track);
-        song.SetFrequencyTable(v.flags);
+        door::SetFrequencyTable(song, v.flags);
     }
-    ChangeInPlace([&] {
-        std::copy_n(v.name, kNameSize, song.name);
-        std::copy_n(v.composer, kNameSize, song.composer);
-        if (song.initialSpeed != v.initialSpeed) playState.speed = v.initialSpeed;
-        song.initialSpeed = v.initialSpeed;
-        if (song.initialTempo != v.initialTempo) SetPlayTempo(static_cast<uint8_t>(v.initialTempo));
-        song.initialTempo = v.initialTempo;
+    door::ChangeInPlace(song, SongVariablesKey(), [&](Song& writable) {
+        std::copy_n(v.name, kNameSize, writable.name);
+        std::copy_n(v.composer, kNameSize, writable.composer);
+        if (writable.initialSpeed != v.initialSpeed) playState.speed = v.initialSpeed;
+        writable.initialSpeed = v.initialSpeed;
+        if (writable.initialTempo != v.initialTempo) SetPlayTempo(static_cast<uint8_t>(v.initialTempo));
+        writable.initialTempo = v.initialTempo;
     });
 }
 
@@ -71,7 +70,7 @@ class SongVariablesEdit : public EditStep {
 public:
     explicit SongVariablesEdit(const SongVariables& before) : other_(before) {}
     bool Exchange() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         const SongVariables live = VariablesOf(song);
         ApplyVariables(song, other_);
         other_ = live;
@@ -91,22 +90,35 @@ struct ChangeRun {
 };
 ChangeRun lastRun;
 
-// Made before a change of `field` (any address naming it).
+const UndoScope kVariablesScope{kModuleVarsScope, SongVariablesKey()};
+
+// Made before a change of `field` (any address naming it): opens the
+// change's undo action, or joins the run's entry.
 class VariablesUndo {
 public:
-    explicit VariablesUndo(const void* field) : field_(field) {
+    VariablesUndo(const void* field, const char* what) : field_(field) {
         const Song* song = door::SongForReading();
         if (!song) return;
+        open_ = true;
         const bool joins = lastRun.field == field && lastRun.generation == door::editGeneration &&
-                           editHistory.CanUndo(kModuleVarsScope);
-        if (!joins) editHistory.Push(kModuleVarsScope, std::make_unique<SongVariablesEdit>(VariablesOf(*song)));
+                           editHistory.CanUndo(kVariablesScope);
+        if (joins) {
+            editHistory.BeginJoining(kVariablesScope);
+            return;
+        }
+        editHistory.Begin(kVariablesScope, what);
+        editHistory.Push(std::make_unique<SongVariablesEdit>(VariablesOf(*song)));
     }
-    ~VariablesUndo() { lastRun = {field_, door::editGeneration}; }
+    ~VariablesUndo() {
+        if (open_) editHistory.End();
+        lastRun = {field_, door::editGeneration};
+    }
     VariablesUndo(const VariablesUndo&) = delete;
     VariablesUndo& operator=(const VariablesUndo&) = delete;
 
 private:
     const void* field_;
+    bool open_ = false;
 };
 
 }  // namespace
@@ -121,8 +133,8 @@ public:
         const bool taken = gui::QuietTextField::OnKey(key);
         const Song* song = door::SongForReading();
         if (taken && song && text != (song->*field)) {
-            VariablesUndo undo(this);
-            door::WriteName(door::LiveSong().*field, kNameSize, text);
+            VariablesUndo undo(this, "song name");
+            door::WriteName(door::ReadSong().*field, kNameSize, text);
         }
         return taken;
     }
@@ -136,9 +148,9 @@ class SpeedCounter : public gui::QuietTextFieldCounter {
 public:
     explicit SpeedCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 1, 99, "%02i") {}
     void Changed() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         if (song.initialSpeed == GetValue()) return;
-        VariablesUndo undo(this);
+        VariablesUndo undo(this, "initial speed");
         SongVariables wanted = VariablesOf(song);
         wanted.initialSpeed = GetValue();  // heard from the next row
         ApplyVariables(song, wanted);
@@ -149,9 +161,9 @@ class TempoCounter : public gui::QuietTextFieldCounter {
 public:
     explicit TempoCounter(Rect rect, int* value) : gui::QuietTextFieldCounter(rect, value, 20, 255, "%03i") {}
     void Changed() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         if (song.initialTempo == GetValue()) return;
-        VariablesUndo undo(this);
+        VariablesUndo undo(this, "initial tempo");
         SongVariables wanted = VariablesOf(song);
         wanted.initialTempo = GetValue();
         ApplyVariables(song, wanted);
@@ -163,10 +175,10 @@ class FrequencyTableFrame : public gui::RadioButtonFrame {
 public:
     FrequencyTableFrame(Rect rect, int* variable) : gui::RadioButtonFrame(rect, "Frequency table", variable) {}
     bool CanSelect(int value) override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         const int flags = value ? (song.flags | SongLinearFrequencies) : (song.flags & ~SongLinearFrequencies);
         if (flags == song.flags) return true;
-        VariablesUndo undo(this);
+        VariablesUndo undo(this, "frequency table");
         SongVariables wanted = VariablesOf(song);
         wanted.flags = flags;
         ApplyVariables(song, wanted);
@@ -216,7 +228,7 @@ void ModuleVars::Bind() {
 
 bool ModuleVars::Key(uint32_t key) {
     if (!songName->Editing() && !composer->Editing() && !speedCounter->Editing() && !tempoCounter->Editing() &&
-        HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+        HandleUndoKey(key, kVariablesScope)) {
         if (const Song* song = door::SongForReading()) {
             songName->text = song->name;
             composer->text = song->composer;
@@ -251,7 +263,7 @@ bool RunOptimizer() {
     dialog->Add(new gui::OKButton(Rect(2, 126, 72, 145), dialog));
     dialog->Add(new gui::CancelButton(Rect(80, 126, 149, 145), dialog));
     if (dialog->Run(152, 148) != 1) return false;
-    const bool changed = ApplyOptimizer(door::LiveSong(), optimizerOptions);
+    const bool changed = ApplyOptimizer(door::ReadSong(), optimizerOptions);
     SetPosition(GetPosition());
     return changed;
 }

@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/instrument_list_edits.h"
@@ -13,7 +12,7 @@
 #include "edit/song_door.h"
 #include "editors/list_settings.h"
 #include "editors/order_edits.h"
-#include "editors/pattern_renumbering.h"
+#include "edit/pattern_renumbering.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
 #include "song/song.h"
@@ -35,17 +34,17 @@ size_t EventCount(const Song& song, const Pattern& pattern) {
     return pattern.events ? static_cast<size_t>(pattern.lastRow + 1) * song.patternWidth : 0;
 }
 
-template <typename Visit>
-void ForEachEvent(Song& song, Visit visit) {
+template <typename SongType, typename Visit>
+void ForEachEvent(SongType& song, Visit visit) {
     for (int p = 0; p < song.patternCount; ++p) {
-        Pattern& pattern = song.patterns[p];
+        auto& pattern = song.patterns[p];
         const size_t count = EventCount(song, pattern);
         for (size_t i = 0; i < count; ++i) visit(pattern.events[i]);
     }
 }
 
 // Instruments (index 0 = number 1) that some event of any pattern names.
-std::vector<bool> InstrumentsNamedByEvents(Song& song) {
+std::vector<bool> InstrumentsNamedByEvents(const Song& song) {
     std::vector<bool> named(song.instrumentCount, false);
     ForEachEvent(song, [&](const PatternEvent& event) {
         if (event.instrument >= 1 && event.instrument <= song.instrumentCount) named[event.instrument - 1] = true;
@@ -70,7 +69,7 @@ OrderEntry* RenumberedOrders(const Song& song, const std::vector<int>& newNumber
     OrderEntry* orders = song.orderCount ? new (std::nothrow) OrderEntry[song.orderCount] : nullptr;
     if (song.orderCount && !orders) return nullptr;
     // The tick writes the times the entries were reached.
-    ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
+    door::ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
     for (int i = 0; i < song.orderCount; ++i) {
         const int p = RenumberedPattern(newNumber, orders[i].pattern);
         if (p >= 0) orders[i].pattern = static_cast<uint16_t>(p);
@@ -81,33 +80,19 @@ OrderEntry* RenumberedOrders(const Song& song, const std::vector<int>& newNumber
 // Puts `patterns` (`count` records) in place of the song's array, the order
 // list renumbered by `newNumber` (old number to new) with them in the same
 // turn of the lock, and the player's pattern too. What names patterns
-// outside the song follows; order list steps name the old numbers and go.
+// outside the song follows; the order list's undo entries, made for the
+// order list before, are refused from then on.
 // False without memory (`patterns` is then freed, its records untouched).
-bool RenumberPatterns(Song& song, Pattern* patterns, int count, const std::vector<int>& newNumber) {
+bool RenumberPatterns(const Song& song, Pattern* patterns, int count, const std::vector<int>& newNumber) {
     OrderEntry* orders = RenumberedOrders(song, newNumber);
     if (song.orderCount && !orders) {
         delete[] patterns;
         return false;
     }
-    struct Renumbering {
-        Song* song;
-        OrderEntry* orders;
-        const std::vector<int>* newNumber;
-    } renumbering{&song, orders, &newNumber};
-    door::ExchangePatterns(
-        song, patterns, count,
-        [](void* context) {
-            auto& r = *static_cast<Renumbering*>(context);
-            std::swap(r.song->orders, r.orders);
-            const int playing = RenumberedPattern(*r.newNumber, playState.pattern);
-            if (playing >= 0) playState.pattern = static_cast<uint16_t>(playing);
-        },
-        &renumbering);
+    door::RenumberPatterns(song, patterns, count, orders, newNumber);
     // The old arrays: the records kept moved to the new one.
     delete[] patterns;
-    delete[] renumbering.orders;
-    NotePatternsRenumbered(newNumber);
-    editHistory.ClearScope(kOrderListScope);
+    delete[] orders;
     return true;
 }
 
@@ -121,8 +106,8 @@ public:
     ~PatternRearrangement() override {
         for (Pattern& pattern : removed_) delete[] pattern.events;
     }
-    bool Exchange() override { return ExchangeIn(door::LiveSong()); }
-    bool ExchangeIn(Song& song) {
+    bool Exchange() override { return ExchangeIn(door::ReadSong()); }
+    bool ExchangeIn(const Song& song) {
         if (song.patternWidth != width_) return false;
         return done_ ? PutBack(song) : Rearrange(song);
     }
@@ -134,7 +119,7 @@ public:
     }
 
 private:
-    bool PutBack(Song& song) {
+    bool PutBack(const Song& song) {
         const int count = static_cast<int>(newNumber_.size());
         if (song.patternCount != kept_) return false;
         auto* patterns = new (std::nothrow) Pattern[count];
@@ -153,7 +138,7 @@ private:
         done_ = false;
         return true;
     }
-    bool Rearrange(Song& song) {
+    bool Rearrange(const Song& song) {
         const int count = static_cast<int>(newNumber_.size());
         if (song.patternCount != count) return false;
         // An entry made since names a pattern that would leave.
@@ -181,7 +166,7 @@ private:
 // Empties the patterns the order list never names: each gets a new empty
 // grid of its size through the door; on the current song the old grid
 // becomes a step.
-bool ClearUnusedPatternsInto(Song& song, Steps& steps) {
+bool ClearUnusedPatternsInto(const Song& song, Steps& steps) {
     const std::vector<bool> marked = PatternsInOrderList(song);
     bool changed = false;
     for (int p = 0; p < song.patternCount; ++p) {
@@ -201,7 +186,7 @@ bool ClearUnusedPatternsInto(Song& song, Steps& steps) {
     return changed;
 }
 
-bool RearrangePatternsInto(Song& song, Steps& steps) {
+bool RearrangePatternsInto(const Song& song, Steps& steps) {
     const std::vector<bool> marked = PatternsInOrderList(song);
     std::vector<int> newNumber(song.patternCount, -1);
     int kept = 0;
@@ -216,29 +201,34 @@ bool RearrangePatternsInto(Song& song, Steps& steps) {
     return true;
 }
 
-// What the pattern steps made becomes one step of the module variables
-// window.
+// What the steps made goes into the open action.
 void Keep(Steps steps) {
-    if (!steps.empty()) editHistory.Push(kModuleVarsScope, StepGroup(std::move(steps)));
+    for (auto& step : steps) editHistory.Push(std::move(step));
 }
+
+// The optimizer's edits are one undo entry of the module variables window.
+const UndoScope kOptimizerScope{kModuleVarsScope, SongVariablesKey()};
 
 }  // namespace
 
-bool ClearUnusedPatterns(Song& song) {
+bool ClearUnusedPatterns(const Song& song) {
+    EditAction action(kOptimizerScope, "clear unused patterns");
     Steps steps;
     const bool changed = ClearUnusedPatternsInto(song, steps);
     Keep(std::move(steps));
     return changed;
 }
 
-bool RearrangePatterns(Song& song) {
+bool RearrangePatterns(const Song& song) {
+    EditAction action(kOptimizerScope, "rearrange patterns");
     Steps steps;
     const bool changed = RearrangePatternsInto(song, steps);
     Keep(std::move(steps));
     return changed;
 }
 
-bool ClearUnusedInstruments(Song& song) {
+bool ClearUnusedInstruments(const Song& song) {
+    EditAction action(kOptimizerScope, "clear unused instruments");
     const std::vector<bool> named = InstrumentsNamedByEvents(song);
     bool changed = false;
     for (int i = 0; i < song.instrumentCount; ++i) {
@@ -246,14 +236,14 @@ bool ClearUnusedInstruments(Song& song) {
         if (named[i] || !InstrumentInUse(instrument)) continue;
         Instrument fresh;
         InitInstrument(fresh);
-        SwapInInstrument(song, i + 1, fresh, door::IsLiveSong(song) ? kModuleVarsScope : 0);
+        SwapInInstrument(song, i + 1, fresh, &kOptimizerScope, "clear unused instruments");
         changed = true;
     }
     if (changed) NoteInstrumentsChanged();
     return changed;
 }
 
-bool RearrangeInstruments(Song& song) {
+bool RearrangeInstruments(const Song& song) {
     const int count = song.instrumentCount;
     const std::vector<bool> named = InstrumentsNamedByEvents(song);
     // New numbers (1-based), 0 for instruments that go.
@@ -277,17 +267,16 @@ bool RearrangeInstruments(Song& song) {
     // Events, the channels' remembered numbers and the current instrument
     // follow in the same turn of the lock as the instruments move.
     struct Renumbering {
-        Song* song;
         const std::vector<int>* newNumber;
         int count;
-    } renumbering{&song, &newNumber, count};
+    } renumbering{&newNumber, count};
     int newCount = kept;
     door::ExchangeInstrumentArray(
         song, instruments, newCount,
-        [](void* context) {
+        [](Song& writable, void* context) {
             auto& r = *static_cast<Renumbering*>(context);
             const std::vector<int>& number = *r.newNumber;
-            ForEachEvent(*r.song, [&](PatternEvent& event) {
+            ForEachEvent(writable, [&](PatternEvent& event) {
                 if (event.instrument >= 1 && event.instrument <= r.count)
                     event.instrument = static_cast<uint8_t>(number[event.instrument]);
             });
@@ -307,13 +296,16 @@ bool RearrangeInstruments(Song& song) {
     return true;
 }
 
-bool ApplyOptimizer(Song& song, const OptimizerOptions& options) {
+bool ApplyOptimizer(const Song& song, const OptimizerOptions& options) {
+    EditAction action(kOptimizerScope, "optimizer");
     bool changed = false;
     if (options.clearUnusedPatterns) {
-        // Emptying and rearranging are undone together.
+        // Emptying and rearranging are undone together. The patterns
+        // rearranging takes out are the unused ones: they leave whole (the
+        // step keeps them as they were) instead of being emptied first.
         Steps steps;
-        changed |= ClearUnusedPatternsInto(song, steps);
         if (options.rearrangePatterns) changed |= RearrangePatternsInto(song, steps);
+        else changed |= ClearUnusedPatternsInto(song, steps);
         Keep(std::move(steps));
     }
     if (options.clearUnusedInstruments) changed |= ClearUnusedInstruments(song);

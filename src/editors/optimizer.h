@@ -27,15 +27,15 @@ extern OptimizerOptions optimizerOptions;
 
 // Runs the steps the options ask for, in order; true when the song changed
 // (songModified is then set). The caller reloads the play position.
-bool ApplyOptimizer(Song& song, const OptimizerOptions& options);
+bool ApplyOptimizer(const Song& song, const OptimizerOptions& options);
 
 // The single steps.
-bool ClearUnusedPatterns(Song& song);
+bool ClearUnusedPatterns(const Song& song);
 // Only patterns the order list names stay, in their order, renumbered.
-bool RearrangePatterns(Song& song);
-bool ClearUnusedInstruments(Song& song);
+bool RearrangePatterns(const Song& song);
+bool ClearUnusedInstruments(const Song& song);
 // Instruments with samples or MIDI output move to the lowest numbers in
 // their order; instruments without either that some event still names
 // follow them (so no event loses its instrument); the others go. Events,
 // the channels' remembered numbers and the current instrument follow.
-bool RearrangeInstruments(Song& song);
+bool RearrangeInstruments(const Song& song);

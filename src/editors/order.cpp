@@ -189,7 +189,7 @@ void Order::Update() {
 }
 
 bool Order::Key(uint32_t key) {
-    if (!counter->Editing() && HandleUndoKey(key, static_cast<int>(layoutNumber))) {
+    if (!counter->Editing() && HandleUndoKey(key, {kOrderListScope, OrderListKey()})) {
         const Song* song = door::SongForReading();
         if (song && song->orderCount > 0 && GetPosition() >= song->orderCount)
             SetPosition(static_cast<uint16_t>(song->orderCount - 1));
@@ -200,23 +200,23 @@ bool Order::Key(uint32_t key) {
 }
 
 void Order::Insert() {
-    if (InsertOrder(door::LiveSong(), GetPosition())) ++orderListShown;
+    if (InsertOrder(door::ReadSong(), GetPosition())) ++orderListShown;
 }
 
 void Order::Copy() {
-    if (CopyOrder(door::LiveSong(), GetPosition())) ++orderListShown;
+    if (CopyOrder(door::ReadSong(), GetPosition())) ++orderListShown;
 }
 
 void Order::Delete() {
     int position = GetPosition();
-    if (!DeleteOrder(door::LiveSong(), position)) return;
+    if (!DeleteOrder(door::ReadSong(), position)) return;
     SetPosition(static_cast<uint16_t>(position));
     ++orderListShown;
 }
 
 void Order::SetPatternNumber(int pattern) {
     const int position = GetPosition();
-    if (!SetOrderPattern(door::LiveSong(), position, pattern)) return;
+    if (!SetOrderPattern(door::ReadSong(), position, pattern)) return;
     SetPosition(static_cast<uint16_t>(position));
     ++orderListShown;
 }

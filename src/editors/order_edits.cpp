@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
 #include "edit/song_door.h"
@@ -17,7 +16,7 @@ namespace {
 
 // After an order list comes back every pattern it names exists (when the
 // patterns it needs could not come back as they were).
-void EnsureNamedPatterns(Song& song) {
+void EnsureNamedPatterns(const Song& song) {
     int highest = -1;
     for (int i = 0; i < song.orderCount; ++i)
         if (highest < 0 || song.orders[i].pattern > song.orders[highest].pattern) highest = i;
@@ -26,7 +25,7 @@ void EnsureNamedPatterns(Song& song) {
 
 // The patterns from `first` on leave the song into `taken` (in front of
 // what it holds), records and events as they are. False without memory.
-bool TakePatternsFrom(Song& song, int first, std::vector<Pattern>& taken) {
+bool TakePatternsFrom(const Song& song, int first, std::vector<Pattern>& taken) {
     const int count = song.patternCount;
     if (first >= count) return true;
     Pattern* patterns = first > 0 ? new (std::nothrow) Pattern[first] : nullptr;
@@ -41,7 +40,7 @@ bool TakePatternsFrom(Song& song, int first, std::vector<Pattern>& taken) {
 
 // `held` comes back at the end of the song's patterns. False without
 // memory (`held` is kept).
-bool PutBackPatterns(Song& song, std::vector<Pattern>& held) {
+bool PutBackPatterns(const Song& song, std::vector<Pattern>& held) {
     int count = song.patternCount + static_cast<int>(held.size());
     auto* patterns = new (std::nothrow) Pattern[count];
     if (!patterns) return false;
@@ -65,7 +64,7 @@ bool Names(const Song& song, int pattern) {
 
 // Removes the empty trailing patterns above the highest one the order list
 // names into `removed`.
-bool TrimPatternsInto(Song& song, std::vector<Pattern>& removed) {
+bool TrimPatternsInto(const Song& song, std::vector<Pattern>& removed) {
     int highest = -1;
     for (int i = 0; i < song.orderCount; ++i) highest = std::max<int>(highest, song.orders[i].pattern);
     int count = song.patternCount;
@@ -83,13 +82,13 @@ public:
     OrderListEdit(OrderEntry* orders, int count, int patternsBefore, int appended, std::vector<Pattern> trimmed)
         : orders_(OrdersStep(orders, count)),
           before_(patternsBefore),
-          after_(door::LiveSong().patternCount),
+          after_(door::ReadSong().patternCount),
           appended_(appended),
-          width_(door::LiveSong().patternWidth),
+          width_(door::ReadSong().patternWidth),
           held_(std::move(trimmed)) {}
     ~OrderListEdit() override { FreePatterns(held_); }
     bool Exchange() override {
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         const int wanted = undone_ ? after_ : before_;
         // Patterns come back before the entries naming them and leave after.
         // Held grids are as wide as the song was when they left.
@@ -136,13 +135,16 @@ struct CounterRun {
 };
 CounterRun lastCounterRun;
 
+const UndoScope kOrderScope{kOrderListScope, OrderListKey()};
+
 // One edit of the order list: the new list goes in through the door, then
 // the edit adds or trims patterns; on the current song the old list and
-// the trimmed patterns become the order list window's undo step, on any
+// the trimmed patterns become the order list window's undo entry, on any
 // other they are freed.
 class OrderListChange {
 public:
-    explicit OrderListChange(Song& song) : song_(song), patternsBefore_(song.patternCount) {}
+    OrderListChange(const Song& song, const char* what)
+        : song_(song), patternsBefore_(song.patternCount), action_(kOrderScope, what) {}
     OrderListChange(const OrderListChange&) = delete;
     OrderListChange& operator=(const OrderListChange&) = delete;
     ~OrderListChange() {
@@ -158,22 +160,23 @@ public:
     // `appended`: the pattern the edit added for the new entry, or -1.
     void Finish(int appended = -1) {
         if (!door::IsLiveSong(song_)) return;
-        editHistory.Push(kOrderListScope, std::make_unique<OrderListEdit>(old_, oldCount_, patternsBefore_, appended,
-                                                                          std::move(trimmed_)));
+        editHistory.Push(
+            std::make_unique<OrderListEdit>(old_, oldCount_, patternsBefore_, appended, std::move(trimmed_)));
         old_ = nullptr;
         trimmed_.clear();
     }
 
 private:
-    Song& song_;
+    const Song& song_;
     int patternsBefore_;
     OrderEntry* old_ = nullptr;
     int oldCount_ = 0;
     std::vector<Pattern> trimmed_;
+    EditAction action_;
 };
 
 // Swaps a new pattern array in; the records moved keep their events.
-void SwapPatterns(Song& song, Pattern* patterns, int count) {
+void SwapPatterns(const Song& song, Pattern* patterns, int count) {
     door::ExchangePatterns(song, patterns, count);
     delete[] patterns;  // the old array
 }
@@ -183,7 +186,7 @@ OrderEntry* DuplicatedOrders(const Song& song, int position) {
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount + 1];
     if (!orders) return nullptr;
     // The tick writes the times the entries were reached.
-    ReadInPlace([&] {
+    door::ReadInPlace([&] {
         for (int i = 0, j = 0; i < song.orderCount; ++i) {
             orders[j++] = song.orders[i];
             if (i == position) orders[j++] = song.orders[i];
@@ -196,10 +199,10 @@ bool CanInsertAt(const Song& song, int position) {
     return song.orderCount < kMaxOrderEntries && position >= 0 && position < song.orderCount;
 }
 
-bool GiveFirstEntry(Song& song) {
+bool GiveFirstEntry(const Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
-    OrderListChange change(song);
+    OrderListChange change(song, "first entry");
     change.PutOrders(orders, 1);
     EnsurePattern(song, 0);
     change.Finish();
@@ -220,18 +223,18 @@ bool IsPatternEmpty(const Song& song, int pattern) {
     });
 }
 
-bool InsertOrder(Song& song, int position) {
+bool InsertOrder(const Song& song, int position) {
     if (song.orderCount == 0) return GiveFirstEntry(song);
     if (!CanInsertAt(song, position)) return false;
     OrderEntry* orders = DuplicatedOrders(song, position);
     if (!orders) return false;
-    OrderListChange change(song);
+    OrderListChange change(song, "insert entry");
     change.PutOrders(orders, song.orderCount + 1);
     change.Finish();
     return true;
 }
 
-bool CopyOrder(Song& song, int position) {
+bool CopyOrder(const Song& song, int position) {
     if (song.orderCount == 0) return GiveFirstEntry(song);
     if (!CanInsertAt(song, position)) return false;
     const int newNumber = song.patternCount;
@@ -263,22 +266,22 @@ bool CopyOrder(Song& song, int position) {
     orders[position + 1].timeStamp = 0;
 
     // The new pattern is in place before an entry names it.
-    OrderListChange change(song);
+    OrderListChange change(song, "copy entry");
     SwapPatterns(song, patterns, newNumber + 1);
     change.PutOrders(orders, song.orderCount + 1);
     change.Finish(newNumber);
     return true;
 }
 
-bool DeleteOrder(Song& song, int& position) {
+bool DeleteOrder(const Song& song, int& position) {
     if (song.orderCount <= 1 || position < 0 || position >= song.orderCount) return false;
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount - 1];
     if (!orders) return false;
-    ReadInPlace([&] {
+    door::ReadInPlace([&] {
         for (int i = 0, j = 0; i < song.orderCount; ++i)
             if (i != position) orders[j++] = song.orders[i];
     });
-    OrderListChange change(song);
+    OrderListChange change(song, "delete entry");
     change.PutOrders(orders, song.orderCount - 1);
     if (position >= song.orderCount) position = song.orderCount - 1;
     change.Trim();
@@ -286,7 +289,7 @@ bool DeleteOrder(Song& song, int& position) {
     return true;
 }
 
-bool SetOrderPattern(Song& song, int position, int pattern) {
+bool SetOrderPattern(const Song& song, int position, int pattern) {
     if (pattern < 0 || pattern > kHighestPatternNumber) return false;
     if (position < 0 || position >= song.orderCount) return false;
     if (pattern == song.orders[position].pattern) return false;
@@ -294,17 +297,17 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     // between are one step: the run's step is taken back and the entry
     // changes from what it named before the run.
     const bool sameRun = door::IsLiveSong(song) && lastCounterRun.position == position &&
-                         lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderListScope);
+                         lastCounterRun.generation == door::editGeneration && editHistory.CanUndo(kOrderScope);
     lastCounterRun = {};
-    if (sameRun) editHistory.Undo(kOrderListScope);
+    if (sameRun) editHistory.UndoWithinEdit(kOrderScope);
     const int previous = song.orders[position].pattern;
     // The run came back to where it began: nothing is left to undo.
     if (pattern == previous) return true;
     auto* orders = new (std::nothrow) OrderEntry[song.orderCount];
     if (!orders) return false;
-    ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
+    door::ReadInPlace([&] { std::copy_n(song.orders, song.orderCount, orders); });
     orders[position].pattern = static_cast<uint16_t>(pattern);
-    OrderListChange change(song);
+    OrderListChange change(song, "pattern number");
     change.PutOrders(orders, song.orderCount);
     if (pattern < previous) change.Trim();
     else EnsurePattern(song, position);
@@ -313,7 +316,7 @@ bool SetOrderPattern(Song& song, int position, int pattern) {
     return true;
 }
 
-bool EnsurePattern(Song& song, int position) {
+bool EnsurePattern(const Song& song, int position) {
     if (position < 0 || position >= song.orderCount) return false;
     const int wanted = song.orders[position].pattern;
     if (wanted < song.patternCount) return true;
@@ -334,7 +337,7 @@ bool EnsurePattern(Song& song, int position) {
     return true;
 }
 
-bool TrimPatterns(Song& song) {
+bool TrimPatterns(const Song& song) {
     std::vector<Pattern> removed;
     const bool trimmed = TrimPatternsInto(song, removed);
     FreePatterns(removed);

@@ -160,9 +160,9 @@ void PatternEditor::Copy(OperationScope scope) {
 void PatternEditor::Clear(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
-    BeginEdit(rect.pattern);
-    ClearBlock(door::LiveSong(), rect);
-    record_.Commit(door::LiveSong());
+    BeginEdit(rect.pattern, "clear");
+    ClearBlock(door::ReadSong(), rect);
+    EndEdit();
     Refresh();
 }
 
@@ -177,9 +177,9 @@ void PatternEditor::Paste(OperationScope scope, const PasteOptions& options) {
     int pattern = GetPattern();
     int track = scope == OperationScope::Pattern ? 0 : cursorTrack;
     int row = scope == OperationScope::Block ? GetRow() : 0;
-    BeginEdit(pattern);
-    PasteBlock(door::LiveSong(), clipboard, pattern, track, row, options);
-    record_.Commit(door::LiveSong());
+    BeginEdit(pattern, "paste");
+    PasteBlock(door::ReadSong(), clipboard, pattern, track, row, options);
+    EndEdit();
     if (scope == OperationScope::Block) {
         int last = PatternRows(*ShownSong(), pattern) - 1;
         PlayFromRow(static_cast<uint16_t>(std::min(row + clipboard.height, last)));
@@ -197,27 +197,27 @@ void PatternEditor::AdvancedPaste(OperationScope scope) {
 void PatternEditor::Transpose(int delta) {
     BlockRect rect;
     if (!ScopeRect(OperationScope::Block, rect)) return;
-    BeginEdit(rect.pattern);
-    TransposeBlock(door::LiveSong(), rect, delta);
-    record_.Commit(door::LiveSong());
+    BeginEdit(rect.pattern, "transpose");
+    TransposeBlock(door::ReadSong(), rect, delta);
+    EndEdit();
     Refresh();
 }
 
 void PatternEditor::Interpolate(OperationScope scope, bool leftColumn) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
-    BeginEdit(rect.pattern);
-    InterpolateBlock(door::LiveSong(), rect, leftColumn);
-    record_.Commit(door::LiveSong());
+    BeginEdit(rect.pattern, "interpolate");
+    InterpolateBlock(door::ReadSong(), rect, leftColumn);
+    EndEdit();
     Refresh();
 }
 
 void PatternEditor::Reverse(OperationScope scope) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
-    BeginEdit(rect.pattern);
-    ReverseBlock(door::LiveSong(), rect);
-    record_.Commit(door::LiveSong());
+    BeginEdit(rect.pattern, "reverse");
+    ReverseBlock(door::ReadSong(), rect);
+    EndEdit();
     Refresh();
 }
 
@@ -232,9 +232,9 @@ void PatternEditor::RemapInstrumentDialog(OperationScope scope) {
 void PatternEditor::Remap(OperationScope scope, int oldNumber, int newNumber) {
     BlockRect rect;
     if (!ScopeRect(scope, rect)) return;
-    BeginEdit(rect.pattern);
-    RemapInstrument(door::LiveSong(), rect, oldNumber, newNumber);
-    record_.Commit(door::LiveSong());
+    BeginEdit(rect.pattern, "instrument remap");
+    RemapInstrument(door::ReadSong(), rect, oldNumber, newNumber);
+    EndEdit();
     Refresh();
 }
 
@@ -242,9 +242,9 @@ void PatternEditor::Expand() {
     if (!ShownSong()) return;
     int pattern = GetPattern();
     if (PatternRows(*ShownSong(), pattern) == 0) return;
-    BeginEdit(pattern);
-    ExpandResult result = ExpandPattern(door::LiveSong(), pattern);
-    record_.Commit(door::LiveSong());
+    BeginEdit(pattern, "expand");
+    ExpandResult result = ExpandPattern(door::ReadSong(), pattern);
+    EndEdit();
     if (result == ExpandTooLong) gui::MessageBox("Error", "Pattern too long", "OK");
     if (result == ExpandNoMemory) gui::MessageBox("Error", "Not enough memory", "OK");
     if (result == ExpandDone) ReselectPosition();
@@ -258,9 +258,9 @@ void PatternEditor::Contract(bool ask) {
     if (ask && ContractLosesData(*ShownSong(), pattern) &&
         gui::MessageBox("Warning", "Some data will be lost\nContract ?", "Yes,No") != 1)
         return;
-    BeginEdit(pattern);
-    ContractPattern(door::LiveSong(), pattern);
-    record_.Commit(door::LiveSong());
+    BeginEdit(pattern, "contract");
+    ContractPattern(door::ReadSong(), pattern);
+    EndEdit();
     ReselectPosition();
     Refresh();
 }
@@ -275,9 +275,9 @@ void PatternEditor::SwapTracksDialog() {
 void PatternEditor::Swap(int trackA, int trackB, bool allPatterns) {
     if (!ShownSong()) return;
     FollowSong();
-    if (allPatterns) record_.BeginAll(door::LiveSong());
-    else record_.Begin(door::LiveSong(), GetPattern());
-    SwapTracks(door::LiveSong(), allPatterns ? -1 : GetPattern(), trackA, trackB);
-    record_.Commit(door::LiveSong());
+    if (allPatterns) record_.BeginAll(door::ReadSong(), "swap tracks");
+    else record_.Begin(door::ReadSong(), GetPattern(), "swap tracks");
+    SwapTracks(door::ReadSong(), allPatterns ? -1 : GetPattern(), trackA, trackB);
+    EndEdit();
     Refresh();
 }

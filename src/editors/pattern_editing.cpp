@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "edit/change_in_place.h"
 #include "edit/edit_history.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor_settings.h"
@@ -20,19 +19,19 @@ using gui::Point;
 
 bool PatternEditor::CanEdit() const { return editMode && !TrackLocked(cursorTrack); }
 
-void PatternEditor::BeginEdit(int pattern) {
+void PatternEditor::BeginEdit(int pattern, const char* what) {
     FollowSong();
-    record_.Begin(door::LiveSong(), pattern);
+    record_.Begin(door::ReadSong(), pattern, what);
 }
 
 void PatternEditor::FollowSong() {
     if (historyGeneration_ == songGeneration) return;
     historyGeneration_ = songGeneration;
-    editHistory.ClearScope(kPatternEditorScope);
+    editHistory.ClearWindow(kPatternEditorScope);
 }
 
 // The edit's writes went through the door, which marked the song changed.
-void PatternEditor::EndEdit() { record_.Commit(door::LiveSong()); }
+bool PatternEditor::EndEdit() { return record_.Commit(door::ReadSong()); }
 
 void PatternEditor::AfterEntry() {
     if (!Playing()) MoveCursorRows(step);
@@ -105,9 +104,9 @@ void PatternEditor::SetCursorField(int field) {
 // Editing ------------------------------------------------------------------------
 
 void PatternEditor::DeleteField() {
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     if (!CanEdit() || !EnsurePatternEvents(song, GetPattern())) return;
-    BeginEdit(GetPattern());
+    BeginEdit(GetPattern(), "delete field");
     PatternEvent event = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
     switch (cursorField) {
     case 0: event.note = EventNone; event.instrument = 0; break;
@@ -120,8 +119,9 @@ void PatternEditor::DeleteField() {
     default: event.rightParameter = 0; break;
     }
     StoreEvent(song, GetPattern(), GetRow(), cursorTrack, event);
-    EndEdit();
-    AfterEntry();
+    // An entry that changed nothing leaves the cursor where the user sees
+    // what the next undo takes back.
+    if (EndEdit()) AfterEntry();
 }
 
 // Called holding the lock: plain moves within the grid.
@@ -146,16 +146,16 @@ void PatternEditor::DeleteLine(bool everyTrack) { ShiftLine(everyTrack, false); 
 // half-moved line.
 void PatternEditor::ShiftLine(bool everyTrack, bool down) {
     int pattern = GetPattern();
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     if (!CanEdit() || !EnsurePatternEvents(song, pattern)) return;
     const int row = GetRow(), tracks = TrackCount();
     // While the song plays, the row may already be one of the next
     // pattern, longer than this one.
     if (row >= PatternRows(song, pattern)) return;
-    BeginEdit(pattern);
-    ChangeInPlace([&] {
+    BeginEdit(pattern, down ? "insert line" : "delete line");
+    door::ChangeInPlace(song, PatternKey(pattern), [&](Song& writable) {
         for (int t = 0; t < tracks; ++t)
-            if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(song, pattern, row, t, down);
+            if ((everyTrack || t == cursorTrack) && !TrackLocked(t)) ShiftRows(writable, pattern, row, t, down);
     });
     EndEdit();
 }
@@ -180,8 +180,8 @@ bool PatternEditor::SetPatternLength(int rows) {
     const Song* song = ShownSong();
     if (!song || rows < 1 || rows > kMaxRows || PatternRows(*song, pattern) == 0) return false;
     if (rows == PatternRows(*song, pattern)) return false;
-    BeginEdit(pattern);
-    bool resized = ResizePatternRows(door::LiveSong(), pattern, rows);
+    BeginEdit(pattern, "pattern length");
+    bool resized = ResizePatternRows(door::ReadSong(), pattern, rows);
     EndEdit();
     if (!resized) {
         gui::MessageBox("Error", "Not enough memory", "OK");
@@ -221,18 +221,29 @@ bool PatternEditor::Undo() { return TakeStep(true); }
 
 bool PatternEditor::Redo() { return TakeStep(false); }
 
-// A step that no longer fits the song goes from the history; the next one
-// is taken instead, so that one press always changes something while
-// anything can be changed.
+// Undo and redo of the current pattern's edits show what they changed:
+// the cursor goes to the first changed row and track (unless the song
+// plays, where the cursor is the play position), and the status line names
+// the edit, or why it was refused (another window changed the pattern
+// since: the entry left the history, the next undo goes on to the one
+// before).
 bool PatternEditor::TakeStep(bool back) {
     const Song* song = ShownSong();
     if (!song) return false;
     FollowSong();
+    const UndoScope scope{kPatternEditorScope, PatternKey(GetPattern())};
     const int rows = PatternRows(*song, GetPattern());
-    bool done = false;
-    while (!done && (back ? editHistory.CanUndo(kPatternEditorScope) : editHistory.CanRedo(kPatternEditorScope)))
-        done = back ? editHistory.Undo(kPatternEditorScope) : editHistory.Redo(kPatternEditorScope);
-    if (done && rows != PatternRows(*ShownSong(), GetPattern())) ReselectPosition();
+    const HistoryResult result = back ? editHistory.Undo(scope) : editHistory.Redo(scope);
+    if (result && rows != PatternRows(*ShownSong(), GetPattern())) ReselectPosition();
+    if (result && result.place.pattern == GetPattern() && !Playing()) {
+        if (result.place.firstTrack >= 0) SetCursorTrack(result.place.firstTrack);
+        MoveCursorTo(cursorTrack, result.place.firstRow);
+    }
+    if (result.outcome != HistoryResult::Nothing) ShowStatusMessage(result.message);
     Refresh();
-    return done;
+    return static_cast<bool>(result);
+}
+
+void PatternEditor::ShowStatusMessage(const std::string& text) {
+    statusMessage_ = {text, GetPattern(), GetRow(), cursorTrack, cursorField, door::editGeneration};
 }

@@ -339,7 +339,7 @@ void PatternEditor::SetWideTracks(bool wide) {
     patternEditorSettings.wideTracks = wide ? 1 : 0;
     if (!wide && ShownSong()) {
         // The small layout shows 8 characters; longer stored names are cut.
-        for (auto& name : door::LiveSong().trackNames) {
+        for (auto& name : door::ReadSong().trackNames) {
             const std::string kept(name, strnlen(name, 8));
             door::WriteName(name, kTrackNameSize, kept);
         }
@@ -425,6 +425,11 @@ void PatternEditor::Update() {
     DrawPattern(false);
 }
 
+std::string PatternEditor::StatusLineText() {
+    UpdateWidgets();
+    return commandStatus ? commandStatus->text : std::string();
+}
+
 void PatternEditor::UpdateWidgets() {
     const Song* song = ShownSong();
     if (!song) return;
@@ -436,8 +441,13 @@ void PatternEditor::UpdateWidgets() {
         lengthCounter->SetValue(rows);
     }
     if (commandStatus) {
+        const StatusMessage& m = statusMessage_;
+        const bool messageStays = !m.text.empty() && m.pattern == GetPattern() && m.row == GetRow() &&
+                                  m.track == cursorTrack && m.field == cursorField &&
+                                  m.generation == door::editGeneration;
+        if (!messageStays) statusMessage_.text.clear();
         const PatternEvent* event = EventAt(*song, GetPattern(), GetRow(), cursorTrack);
-        commandStatus->Show(event ? CommandStatusText(*event, cursorField) : std::string());
+        commandStatus->Show(messageStays ? m.text : event ? CommandStatusText(*event, cursorField) : std::string());
     }
     if (nameField && !nameField->Editing() && nameField->text != PatternNameField::CurrentName())
         nameField->SetText(PatternNameField::CurrentName());

@@ -15,11 +15,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "edit/pattern_renumbering.h"
 #include "editors/block_operations.h"
 #include "editors/pattern_editor_settings.h"
-#include "editors/pattern_renumbering.h"
 #include "editors/pattern_step.h"
 #include "gui/real_window.h"
 
@@ -135,6 +136,10 @@ public:
 
     // Redraws the pattern area and the widgets that show song values.
     void Refresh();
+    // What the status line under the pattern shows now: the command under
+    // the cursor, or what undo or redo did until the cursor moves or the
+    // song changes.
+    std::string StatusLineText();
     // Next Update repaints every row.
     void Invalidate() { shownRow = -1; }
 
@@ -190,12 +195,15 @@ private:
     bool HandleBlockKey(uint16_t code);
     bool FieldEntry(uint16_t code);
     bool CanEdit() const;
-    // Before and after an edit of the current pattern.
-    void BeginEdit(int pattern);
-    void EndEdit();
+    // Before and after an edit of the current pattern; `what` names it in
+    // the status line after an undo. EndEdit is true when the edit changed
+    // something (and left an undo entry).
+    void BeginEdit(int pattern, const char* what);
+    bool EndEdit();
     // Drops the window's steps when the song was replaced since.
     void FollowSong();
     bool TakeStep(bool back);
+    void ShowStatusMessage(const std::string& text);
     void AfterEntry();
     static void ShiftRows(Song& song, int pattern, int fromRow, int track, bool down);
     void ShiftLine(bool everyTrack, bool down);
@@ -225,6 +233,11 @@ private:
     bool generationKnown_ = false;
     PatternEditRecord record_;
     uint32_t historyGeneration_ = 0;
+    struct StatusMessage {
+        std::string text;
+        int pattern = -1, row = -1, track = -1, field = -1;
+        uint32_t generation = 0;
+    } statusMessage_;
 };
 
 // Opens the editor for the main menu's entry.

@@ -19,7 +19,7 @@ constexpr int kCommandCount = 41;
 inline bool Playing() { return playState.playing != 0; }
 
 // The song the editor shows, null before any song exists (a window made
-// without one shows nothing). Changes go through door::LiveSong().
+// without one shows nothing). Changes go through the song's door.
 inline const Song* ShownSong() { return door::SongForReading(); }
 
 inline int TrackCount() {
@@ -28,10 +28,10 @@ inline int TrackCount() {
 }
 
 // The current instrument when it is one of the song's.
-inline Instrument* ValidInstrument() {
+inline const Instrument* ValidInstrument() {
     const Song* song = ShownSong();
     if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
-    return &door::LiveSong().instruments[currentInstrument - 1];
+    return &song->instruments[currentInstrument - 1];
 }
 
 }  // namespace pattern_editor_parts

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "edit/change_in_place.h"
 #include "edit/song_door.h"
 
 namespace {
@@ -11,21 +10,26 @@ bool ValidPattern(const Song& song, int pattern) {
     return song.patterns && pattern >= 0 && pattern < song.patternCount;
 }
 
+// The event of either constness of the song.
+template <typename SongType>
+auto* EventIn(SongType& song, int pattern, int row, int track) {
+    decltype(song.patterns[0].events) none = nullptr;
+    if (!ValidPattern(song, pattern)) return none;
+    auto& p = song.patterns[pattern];
+    if (!p.events || row < 0 || row > p.lastRow || track < 0 || track >= song.patternWidth) return none;
+    return &p.events[row * song.patternWidth + track];
+}
+
 }  // namespace
 
 int PatternRows(const Song& song, int pattern) {
     return ValidPattern(song, pattern) ? song.patterns[pattern].lastRow + 1 : 0;
 }
 
-PatternEvent* EventAt(Song& song, int pattern, int row, int track) {
-    if (!ValidPattern(song, pattern)) return nullptr;
-    Pattern& p = song.patterns[pattern];
-    if (!p.events || row < 0 || row > p.lastRow || track < 0 || track >= song.patternWidth) return nullptr;
-    return &p.events[row * song.patternWidth + track];
-}
+PatternEvent* EventAt(Song& song, int pattern, int row, int track) { return EventIn(song, pattern, row, track); }
 
 const PatternEvent* EventAt(const Song& song, int pattern, int row, int track) {
-    return EventAt(const_cast<Song&>(song), pattern, row, track);
+    return EventIn(song, pattern, row, track);
 }
 
 PatternEvent ReadEvent(const Song& song, int pattern, int row, int track) {
@@ -43,16 +47,17 @@ bool SameEvent(const PatternEvent& a, const PatternEvent& b) {
            a.leftParameter == b.leftParameter && a.rightCommand == b.rightCommand && a.rightParameter == b.rightParameter;
 }
 
-bool StoreEvent(Song& song, int pattern, int row, int track, const PatternEvent& value) {
-    PatternEvent* event = EventAt(song, pattern, row, track);
+bool StoreEvent(const Song& song, int pattern, int row, int track, const PatternEvent& value) {
+    const PatternEvent* event = EventAt(song, pattern, row, track);
     if (!event || SameEvent(*event, value)) return false;
-    ChangeInPlace([&] { *event = value; });
+    door::ChangeInPlace(song, PatternKey(pattern),
+                        [&](Song& writable) { *EventAt(writable, pattern, row, track) = value; });
     return true;
 }
 
-bool EnsurePatternEvents(Song& song, int pattern) {
+bool EnsurePatternEvents(const Song& song, int pattern) {
     if (!ValidPattern(song, pattern)) return false;
-    Pattern& p = song.patterns[pattern];
+    const Pattern& p = song.patterns[pattern];
     if (p.events) return true;
     PatternEvent* events = AllocatePatternEvents(song.patternWidth, p.lastRow + 1);
     if (!events) return false;
@@ -60,7 +65,7 @@ bool EnsurePatternEvents(Song& song, int pattern) {
     return true;
 }
 
-void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows) {
+void SwapPatternGrid(const Song& song, int pattern, PatternEvent* events, int rows) {
     if (!ValidPattern(song, pattern)) {
         delete[] events;
         return;
@@ -72,9 +77,9 @@ void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows) {
     delete[] fresh.events;  // the old grid
 }
 
-bool ResizePatternRows(Song& song, int pattern, int rows) {
+bool ResizePatternRows(const Song& song, int pattern, int rows) {
     if (!ValidPattern(song, pattern) || rows < 1 || rows > kMaxRows) return false;
-    Pattern& p = song.patterns[pattern];
+    const Pattern& p = song.patterns[pattern];
     PatternEvent* events = AllocatePatternEvents(song.patternWidth, rows);
     if (!events) return false;
     if (p.events) {

@@ -10,7 +10,8 @@
 // The pattern's rows (lastRow + 1), 0 for an index outside the song.
 int PatternRows(const Song& song, int pattern);
 // The event, or null outside the pattern, the song's tracks or when the
-// pattern has no events.
+// pattern has no events. The writable one is for the door's changes
+// (door::ChangeInPlace hands the song to write).
 PatternEvent* EventAt(Song& song, int pattern, int row, int track);
 const PatternEvent* EventAt(const Song& song, int pattern, int row, int track);
 // The empty event stands in for what a pattern without events holds.
@@ -21,14 +22,14 @@ bool SameEvent(const PatternEvent& a, const PatternEvent& b);
 // Writes `value` into the event holding the interrupt lock (the tick may be
 // reading the grid) and marks the song changed. Nothing happens, and false
 // comes back, when the event is missing or already holds `value`.
-bool StoreEvent(Song& song, int pattern, int row, int track, const PatternEvent& value);
+bool StoreEvent(const Song& song, int pattern, int row, int track, const PatternEvent& value);
 // Gives a pattern with rows but no events an empty grid; false when the
 // index is outside the song or memory is exhausted.
-bool EnsurePatternEvents(Song& song, int pattern);
+bool EnsurePatternEvents(const Song& song, int pattern);
 // Puts `events` (rows x the song's pattern width, owned from now on by the
 // pattern) in place of the pattern's grid through the song's door and
 // frees the old grid afterwards.
-void SwapPatternGrid(Song& song, int pattern, PatternEvent* events, int rows);
+void SwapPatternGrid(const Song& song, int pattern, PatternEvent* events, int rows);
 // A new grid of `rows` rows: kept rows copied, new rows empty. False (and
 // nothing changed) when memory is exhausted or rows is outside 1..999.
-bool ResizePatternRows(Song& song, int pattern, int rows);
+bool ResizePatternRows(const Song& song, int pattern, int rows);

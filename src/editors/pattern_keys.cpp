@@ -182,15 +182,14 @@ bool PatternEditor::HandleBlockKey(uint16_t code) {
 bool PatternEditor::HandleEditingKey(uint16_t code) {
     if (KeyMatches(KeyKeyOff, code)) {
         KeyOffChannel(cursorTrack);
-        Song& song = door::LiveSong();
+        const Song& song = door::ReadSong();
         if (cursorField == 0 && CanEdit() && EnsurePatternEvents(song, GetPattern())) {
-            BeginEdit(GetPattern());
+            BeginEdit(GetPattern(), "key off");
             PatternEvent event = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
             event.note = EventKeyOff;
             event.instrument = 0;
             StoreEvent(song, GetPattern(), GetRow(), cursorTrack, event);
-            EndEdit();
-            AfterEntry();
+            if (EndEdit()) AfterEntry();
         }
         return true;
     }
@@ -221,7 +220,7 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     uint16_t base = code & ~kShift;
     if (base > 255) return false;
     int character = base;
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     PatternEvent before = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
     PatternEvent after = before;
     switch (cursorField) {
@@ -250,9 +249,8 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     }
     }
     if (!EnsurePatternEvents(song, GetPattern())) return true;
-    BeginEdit(GetPattern());
+    BeginEdit(GetPattern(), "field entry");
     StoreEvent(song, GetPattern(), GetRow(), cursorTrack, after);
-    EndEdit();
-    AfterEntry();
+    if (EndEdit()) AfterEntry();
     return true;
 }

@@ -20,5 +20,5 @@ std::string PatternNameField::CurrentName() {
 void PatternNameField::Validate() {
     const Song* song = door::SongForReading();
     if (!song || GetPattern() >= song->patternCount) return;
-    door::WriteName(door::LiveSong().patterns[GetPattern()].name, kNameSize, text);
+    door::WriteName(door::ReadSong().patterns[GetPattern()].name, kNameSize, text);
 }

@@ -11,7 +11,7 @@
 #include "platform/interrupt_lock.h"
 #include "player/frequency_tables.h"
 #include "player/sequencer.h"
-#include "sound/sound_device.h"
+#include "player/voice_snapshot.h"
 
 using namespace pattern_editor_parts;
 
@@ -34,7 +34,7 @@ int PlayerSpeed() {
 
 bool PatternEditor::EnterNote(int track, int note) {
     if (!ShownSong() || track < 0 || track >= TrackCount()) return false;
-    Song& song = door::LiveSong();
+    const Song& song = door::ReadSong();
     const PatternEditorSettings& s = patternEditorSettings;
     int pattern = GetPattern(), row = GetRow();
     int last = PatternRows(song, pattern) - 1;
@@ -51,7 +51,7 @@ bool PatternEditor::EnterNote(int track, int note) {
         ++row;
         deferred = true;  // the sequencer plays it from the pattern a moment later
     }
-    Instrument* instrument = ValidInstrument();
+    const Instrument* instrument = ValidInstrument();
     bool velocity = s.recordVelocity && currentVelocity > 0;
     if (!deferred) {
         if (!instrument || note == EventKeyOff) KeyOffChannel(track);
@@ -62,7 +62,7 @@ bool PatternEditor::EnterNote(int track, int note) {
     if (note == EventKeyOff && !playing) return false;
     if (!EnsurePatternEvents(song, pattern)) return false;
     if (!EventAt(song, pattern, row, track)) return false;
-    BeginEdit(pattern);
+    BeginEdit(pattern, "note entry");
     PatternEvent event = ReadEvent(song, pattern, row, track);
     if (note == EventKeyOff) {
         event.note = EventKeyOff;
@@ -80,8 +80,8 @@ bool PatternEditor::EnterNote(int track, int note) {
         event.rightParameter = static_cast<uint8_t>(0xD0 + std::min(elapsed, 15));
     }
     StoreEvent(song, pattern, row, track, event);
-    EndEdit();
-    return true;
+    // True when the row changed: the cursor moves on only then.
+    return EndEdit();
 }
 
 void PatternEditor::EditorNoteOn(int note) {
@@ -120,7 +120,7 @@ void PatternEditor::EditorNoteOn(int note) {
     }
     // The entered notes marked the song changed as they were written.
     if (editMode)
-        if (Instrument* instrument = ValidInstrument()) instrument->usedInPattern = 1;
+        if (const Instrument* instrument = ValidInstrument()) door::NoteInstrumentUsed(*instrument);
 }
 
 void PatternEditor::EditorNoteOff(int note) {
@@ -175,13 +175,16 @@ void PatternEditor::SetBend(int value) {
 void PatternEditor::ApplyBend() {
     int count = TrackCount();
     bool playing = Playing();
-    Instrument* current = ValidInstrument();
+    const Instrument* current = ValidInstrument();
+    // Which voices sound, as the player tells them under its lock.
+    VoiceSnapshot sounding[kMaxTracks];
+    TakeVoiceSnapshots(sounding, kMaxTracks);
     for (int t = 0; t < count; ++t) {
         uint8_t mode = patternEditorSettings.noteEntryMode;
         if (mode == EntrySingleNote && t != cursorTrack) continue;
         if (mode != EntrySingleNote && TrackLocked(t)) continue;
         int voice = GetChannelVoice(t);
-        if (!VXA.IsVoiceActive || !VXA.IsVoiceActive(voice)) continue;
+        if (voice < 0 || voice >= kMaxTracks || !sounding[voice].active) continue;
         Instrument* instrument = GetVoiceInstrument(voice);
         Sample* sample = GetVoiceSample(voice);
         if (!instrument || !sample) continue;
@@ -212,7 +215,7 @@ void PatternEditor::ApplyBend() {
         // At speed 1 there are no later ticks for a slide: no command, the
         // period is set at once.
         if (editMode && command != 0) {
-            Song& song = door::LiveSong();
+            const Song& song = door::ReadSong();
             const PatternEvent* event =
                 EnsurePatternEvents(song, GetPattern()) ? EventAt(song, GetPattern(), GetRow(), t) : nullptr;
             if (!event) continue;
@@ -228,7 +231,7 @@ void PatternEditor::ApplyBend() {
             } else {
                 continue;  // both columns busy: nothing written or applied
             }
-            BeginEdit(GetPattern());
+            BeginEdit(GetPattern(), "recorded bend");
             StoreEvent(song, GetPattern(), GetRow(), t, cleaned);
             EndEdit();
         }

@@ -6,14 +6,15 @@
 // version back through the song's door, swapped under the interrupt lock
 // while the song plays, and keeps what it replaced for redo.
 //
-// A step follows its pattern when the patterns are renumbered. It cannot
-// come back (and goes) when its pattern went, when the grids were widened
-// for more tracks since, or, for a band of rows, when the pattern's length
-// changed under it.
+// A step follows its pattern when the patterns are renumbered. It goes
+// back only onto the version of the pattern it replaced (edit_history.h):
+// not when its pattern went, the grids were widened for more tracks or
+// another window changed the pattern since.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "edit/edit_history.h"
@@ -23,24 +24,21 @@
 constexpr int kPatternEditorScope = 8;
 
 // The rows `firstRow`.. of pattern `number`, `rows.size() / width` of
-// them, as they were in a grid of `width` tracks and lastRow + 1 rows.
+// them, as they were in a grid of `width` tracks and lastRow + 1 rows;
+// the edit changed tracks firstTrack..lastTrack of them.
 std::unique_ptr<EditStep> PatternRowsStep(int number, int width, int lastRow, int firstRow,
-                                          std::vector<PatternEvent> rows);
-// The whole grid of pattern `number` with its length, following the
-// pattern when it is renumbered later; takes over
-// `other.events` (which may be null: a pattern with rows but no events).
-std::unique_ptr<EditStep> PatternEditorGridStep(int number, int width, Pattern& other);
-
+                                          std::vector<PatternEvent> rows, int firstTrack, int lastTrack);
 // One edit's record: Begin before the edit, Commit after it.
 class PatternEditRecord {
 public:
     // Starts a record (dropping one still open) of pattern `pattern` or of
-    // every pattern.
-    void Begin(const Song& song, int pattern);
-    void BeginAll(const Song& song);
-    // Pushes the edit's step (one step however many patterns changed) into
-    // `scope`; nothing, and false, when nothing changed.
-    bool Commit(const Song& song, int scope = kPatternEditorScope);
+    // every pattern; `what` names the edit for the status line.
+    void Begin(const Song& song, int pattern, std::string what = "pattern edit");
+    void BeginAll(const Song& song, std::string what = "pattern edit");
+    // Keeps the edit as one undo entry (however many patterns changed) of
+    // the pattern editor's scope of the pattern it began on; nothing, and
+    // false, when nothing changed.
+    bool Commit(const Song& song);
 
 private:
     struct Before {
@@ -48,10 +46,13 @@ private:
         int width = 0;
         int lastRow = 0;
         bool hadEvents = false;
+        uint32_t version = 0;
         std::vector<PatternEvent> events;
     };
     static Before Capture(const Song& song, int pattern);
     static std::unique_ptr<EditStep> StepOf(const Song& song, Before& before);
 
     std::vector<Before> pending_;
+    int pattern_ = 0;
+    std::string what_;
 };

@@ -58,7 +58,7 @@ void Piano::Paint(gui::Point origin, gui::Rect) {
 }
 
 void Piano::PaintOctave(gui::Point origin, int octave) {
-    Instrument* instrument = editor->CurrentInstrumentRecord();
+    const Instrument* instrument = editor->CurrentInstrumentRecord();
     int left = octave * kOctaveWidth;
     int base = (editor->firstOctave + octave) * 12;
     auto inRange = [&](int note) {
@@ -117,7 +117,7 @@ void Piano::DragRange(gui::Point origin, gui::Point local) {
         }
         if (!gui::ModalIdle()) break;
     }
-    if (Instrument* instrument = editor->CurrentInstrumentRecord())
+    if (const Instrument* instrument = editor->CurrentInstrumentRecord())
         MapNoteRange(*instrument, rangeFirst, rangeLast, editor->selectedSample);
     rangeFirst = rangeLast = -1;
     Paint(origin, {});

@@ -34,6 +34,7 @@
 #include "gui/window_manager.h"
 #include "platform/interrupt_lock.h"
 #include "player/sequencer.h"
+#include "player/voice_snapshot.h"
 #include "sound/sample_store.h"
 #include "sound/sound_device.h"
 
@@ -41,6 +42,24 @@
 gui::Rect& sampleEditorSavedRect = config.sampleEditorRect;
 
 namespace {
+
+// Runs of loop marker moves (PropertyUndo fields).
+constexpr int kLoopStartMarkerRun = 200;
+constexpr int kLoopEndMarkerRun = 201;
+
+const char* EffectName(SampleEffect effect) {
+    switch (effect) {
+        case SampleEffect::Volume: return "volume";
+        case SampleEffect::Maximize: return "maximize";
+        case SampleEffect::Fade: return "fade";
+        case SampleEffect::Silence: return "silence";
+        case SampleEffect::Reverse: return "reverse";
+        case SampleEffect::Echo: return "echo";
+        case SampleEffect::Invert: return "invert";
+    }
+    return "effect";
+}
+
 
 using gui::Rect;
 
@@ -109,7 +128,8 @@ SampleEditor::~SampleEditor() {
     // The preview's records go with the window: no voice may keep them.
     StopSample(&previewSample_);
     StopInstrument(&previewInstrument_);
-    if (Sample* sample = CurrentSample()) sample->editorFlags &= ~(SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw);
+    if (const Sample* sample = CurrentSample())
+        door::MarkSampleForEditor(*sample, 0, SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw);
 }
 
 void SampleEditor::Build() {
@@ -160,27 +180,27 @@ void SampleEditor::Moved(Rect newRect) {
 
 // The sample ---------------------------------------------------------------------------
 
-Instrument* SampleEditor::CurrentInstrument() const {
-    Song& song = door::LiveSong();
-    if (!song.instruments || instrumentNumber < 1 || instrumentNumber > song.instrumentCount) return nullptr;
-    return &song.instruments[instrumentNumber - 1];
+const Instrument* SampleEditor::CurrentInstrument() const {
+    const Song* song = door::SongForReading();
+    if (!song || !song->instruments || instrumentNumber < 1 || instrumentNumber > song->instrumentCount) return nullptr;
+    return &song->instruments[instrumentNumber - 1];
 }
 
-Sample* SampleEditor::CurrentSample() const {
-    Instrument* owner = CurrentInstrument();
+const Sample* SampleEditor::CurrentSample() const {
+    const Instrument* owner = CurrentInstrument();
     if (!owner) return nullptr;
-    Instrument& instrument = *owner;
+    const Instrument& instrument = *owner;
     if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
     return &instrument.samples[sampleIndex];
 }
 
 bool SampleEditor::SixteenBit() const {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     return sample && (sample->flags & Sample16Bit);
 }
 
 uint32_t SampleEditor::FrameCount() const {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) return 0;
     return sample->length / FrameBytes(SixteenBit());
 }
@@ -195,7 +215,7 @@ uint32_t SampleEditor::SelectedLength() const {
 }
 
 std::string SampleEditor::TitleText() const {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     char text[96];
     std::snprintf(text, sizeof text, "Sample editor - %i.%i %s", instrumentNumber, sampleIndex, sample ? sample->name : "");
     return text;
@@ -204,12 +224,12 @@ std::string SampleEditor::TitleText() const {
 // View ---------------------------------------------------------------------------------------
 
 void SampleEditor::InitView() {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     viewStart = 0;
     viewLength = static_cast<int>(std::max<uint32_t>(1, FrameCount()));
     cachedData = sample ? sample->data : nullptr;
     SelectAll();
-    if (sample) sample->editorFlags |= SampleShownInEditor;
+    if (sample) door::MarkSampleForEditor(*sample, SampleShownInEditor);
     UpdateLift();
     displayDirty_ = true;
 }
@@ -313,7 +333,7 @@ void SampleEditor::MoveLoopStart(int64_t frame) { MoveLoopPoint(frame, true); }
 void SampleEditor::MoveLoopEnd(int64_t frame) { MoveLoopPoint(frame, false); }
 
 void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) return;
     int64_t bytes = std::max<int64_t>(frame, 0) * FrameBytes(SixteenBit());
     uint32_t loopStart = sample->loopStart, loopEnd = sample->loopEnd;
@@ -324,6 +344,9 @@ void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
         loopEnd = std::max(loopStart, loopEnd);
     }
     if (loopStart == sample->loopStart && loopEnd == sample->loopEnd) return;
+    // A drag of one marker is one undo entry of the window.
+    PropertyUndo undo(*sample, start ? kLoopStartMarkerRun : kLoopEndMarkerRun, start ? "loop start" : "loop end",
+                      Scope());
     // The tail moves with the loop end, under the lock, while notes play.
     door::ChangeSampleLoop(*sample, loopStart, loopEnd, sample->loopType);
     MarkAndRelayout();
@@ -331,21 +354,23 @@ void SampleEditor::MoveLoopPoint(int64_t frame, bool start) {
 }
 
 void SampleEditor::MoveSustainStart(int64_t frame) {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) return;
-    SetSustainLoopStartFrames(*sample, std::max<int64_t>(frame, 0), kSampleEditorLayout);
+    const UndoScope scope = Scope();
+    SetSustainLoopStartFrames(*sample, std::max<int64_t>(frame, 0), &scope);
     displayDirty_ = true;
 }
 
 void SampleEditor::MoveSustainEnd(int64_t frame) {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) return;
-    SetSustainLoopEndFrames(*sample, std::max<int64_t>(frame, 0), kSampleEditorLayout);
+    const UndoScope scope = Scope();
+    SetSustainLoopEndFrames(*sample, std::max<int64_t>(frame, 0), &scope);
     displayDirty_ = true;
 }
 
 void SampleEditor::CycleSustainLoop() {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) return;
     const int32_t next = sample->sustainLoopType == LoopOff ? LoopForward
                          : sample->sustainLoopType == LoopForward ? LoopPingPong
@@ -356,10 +381,11 @@ void SampleEditor::CycleSustainLoop() {
         const uint32_t first = selected ? SelectedStart() : 0;
         const uint32_t last = selected ? SelectedStart() + SelectedLength() : FrameCount();
         // The frames and the type are one step of the history.
-        PropertyUndo undo(*sample, kEveryChangeApart, kSampleEditorLayout);
+        PropertyUndo undo(*sample, kEveryChangeApart, "sustain loop", Scope());
         door::ChangeSustainLoop(*sample, first * frameBytes, last * frameBytes, next);
     } else {
-        SetSustainLoopType(*sample, next, kSampleEditorLayout);
+        const UndoScope scope = Scope();
+        SetSustainLoopType(*sample, next, &scope);
     }
     displayDirty_ = true;
 }
@@ -369,8 +395,10 @@ void SampleEditor::CycleSustainLoop() {
 // An edit works on a copy of the record with a buffer of its own; the door
 // then puts it in place of the live one whole, and the live one becomes the
 // undo step. Nothing the mixer reads changes before that exchange.
-void SampleEditor::Edit(const std::function<bool(Sample&)>& change, const std::function<bool()>& ask) {
-    Sample* sample = CurrentSample();
+UndoScope SampleEditor::Scope() const { return {kSampleEditorLayout, SampleKey(instrumentNumber, sampleIndex)}; }
+
+void SampleEditor::Edit(const char* what, const std::function<bool(Sample&)>& change, const std::function<bool()>& ask) {
+    const Sample* sample = CurrentSample();
     if (!sample) return;
     if (ask && !ask()) return;
     bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
@@ -386,16 +414,17 @@ void SampleEditor::Edit(const std::function<bool(Sample&)>& change, const std::f
     // Both loops stay inside what the edit left of the data.
     NormaliseLoop(fresh);
     PrepareLoopTail(&fresh);
-    Instrument* owner = CurrentInstrument();
+    const Instrument* owner = CurrentInstrument();
+    EditAction action(Scope(), what);
     door::ExchangeSampleRecord(*owner, sampleIndex, fresh);
-    editHistory.Push(kSampleEditorLayout, SampleStep(instrumentNumber, sampleIndex, fresh));
+    editHistory.Push(SampleStep(instrumentNumber, sampleIndex, fresh));
     FinishEdit(wholeView);
 }
 
 void SampleEditor::FinishEdit(bool wholeViewBefore) {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample) return;
-    sample->editorFlags |= SampleShownInEditor;
+    door::MarkSampleForEditor(*sample, SampleShownInEditor);
     cachedData = sample->data;
     int64_t frames = FrameCount();
     if (wholeViewBefore) SetView(0, frames);
@@ -404,7 +433,7 @@ void SampleEditor::FinishEdit(bool wholeViewBefore) {
     displayDirty_ = true;
 }
 
-bool SampleEditor::CanUndo() const { return editHistory.CanUndo(kSampleEditorLayout); }
+bool SampleEditor::CanUndo() const { return editHistory.CanUndo(Scope()); }
 
 void SampleEditor::Undo() { TakeBack(true); }
 void SampleEditor::Redo() { TakeBack(false); }
@@ -412,7 +441,7 @@ void SampleEditor::Redo() { TakeBack(false); }
 void SampleEditor::TakeBack(bool undo) {
     if (!CurrentSample()) return;
     bool wholeView = viewStart == 0 && int64_t{viewLength} >= FrameCount();
-    if (!(undo ? editHistory.Undo(kSampleEditorLayout) : editHistory.Redo(kSampleEditorLayout))) return;
+    if (!(undo ? editHistory.Undo(Scope()) : editHistory.Redo(Scope()))) return;
     FinishEdit(wholeView);
     SelectAll();
 }
@@ -435,7 +464,7 @@ int SampleEditor::InsertGapInto(Sample& sample, uint32_t at, uint32_t count) {
 
 int SampleEditor::InsertGap(uint32_t at, uint32_t count) {
     int result = 1;
-    Edit([&](Sample& sample) {
+    Edit("insert silence", [&](Sample& sample) {
         result = InsertGapInto(sample, at, count);
         return result == 0;
     });
@@ -445,7 +474,7 @@ int SampleEditor::InsertGap(uint32_t at, uint32_t count) {
 void SampleEditor::DeleteSelection() {
     if (FrameCount() == 0) return;
     uint32_t start = SelectedStart(), length = SelectedLength();
-    Edit([&](Sample& sample) {
+    Edit("delete", [&](Sample& sample) {
         uint32_t frameBytes = FrameBytes(SixteenBit());
         uint32_t frames = sample.length / frameBytes;
         std::memmove(sample.data + size_t{start} * frameBytes, sample.data + size_t{start + length} * frameBytes,
@@ -462,7 +491,7 @@ void SampleEditor::DeleteSelection() {
 void SampleEditor::TrimToSelection() {
     if (!CurrentSample()) return;
     uint32_t start = SelectedStart(), length = SelectedLength();
-    Edit([&](Sample& sample) {
+    Edit("trim", [&](Sample& sample) {
         if (!sample.data) return false;
         uint32_t frameBytes = FrameBytes(SixteenBit());
         std::memmove(sample.data, sample.data + size_t{start} * frameBytes, size_t{length} * frameBytes);
@@ -475,7 +504,7 @@ void SampleEditor::TrimToSelection() {
 }
 
 void SampleEditor::CopySelection() {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || !sample->data) {
         sampleClipboard.Clear();
         return;
@@ -502,7 +531,7 @@ void SampleEditor::PasteClipboard() {
     int64_t keptStart = selectionStart, keptLength = selectionLength;
     uint32_t start = SelectedStart();
     bool pasted = false;
-    Edit([&](Sample& sample) {
+    Edit("paste", [&](Sample& sample) {
         if (InsertGapInto(sample, start, sampleClipboard.frames) != 0) return false;
         FrameSpan gap{sample.data + size_t{start} * FrameBytes(SixteenBit()), sampleClipboard.frames, SixteenBit()};
         ConvertFramesInto(gap, sampleClipboard.data.get(), sampleClipboard.sixteenBit);
@@ -519,6 +548,7 @@ void SampleEditor::InsertSilence() {
     uint32_t start = SelectedStart(), count = 0;
     bool inserted = false;
     Edit(
+        "insert silence",
         [&](Sample& sample) {
             count = static_cast<uint32_t>(std::max(1, sampleDialogValues.silence));
             inserted = InsertGapInto(sample, start, count) == 0;
@@ -534,7 +564,7 @@ void SampleEditor::MixClipboard() {
     if (!AskMixVolume()) return;
     uint32_t start = SelectedStart();
     bool mixed = false;
-    Edit([&](Sample& sample) {
+    Edit("mix", [&](Sample& sample) {
         uint32_t frames = FrameCount();
         uint64_t needed = uint64_t{start} + sampleClipboard.frames;
         if (frames < needed && InsertGapInto(sample, frames, static_cast<uint32_t>(needed - frames)) != 0) return false;
@@ -563,6 +593,7 @@ void SampleEditor::ApplyEffect(SampleEffect effect) {
     uint32_t start = SelectedStart(), count = SelectedLength();
     const SampleDialogValues& values = sampleDialogValues;
     Edit(
+        EffectName(effect),
         [&](Sample& sample) {
             FrameSpan span{sample.data + size_t{start} * FrameBytes(SixteenBit()), count, SixteenBit()};
             switch (effect) {
@@ -582,10 +613,10 @@ void SampleEditor::ApplyEffect(SampleEffect effect) {
 }
 
 void SampleEditor::FixLoop() {
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || FrameCount() == 0 || sample->loopType == LoopOff) return;
     uint32_t selected = SelectedLength();
-    Edit([&](Sample& s) {
+    Edit("fix loop", [&](Sample& s) {
         std::unique_ptr<int8_t[]> copy(new (std::nothrow) int8_t[s.length]);
         if (!copy) return false;
         std::memcpy(copy.get(), s.data, s.length);
@@ -597,11 +628,12 @@ void SampleEditor::FixLoop() {
 
 // Preview ---------------------------------------------------------------------------------------
 
-// Voice state belongs to the tick: it is read holding the lock.
+// Voice state belongs to the tick: the player reads it holding the lock.
 bool SampleEditor::PreviewPlaying() const {
-    platform::InterruptGuard guard;
-    int voice = GetChannelVoice(0);
-    return GetVoiceSample(voice) == &previewSample_ && VXA.IsVoiceActive(voice);
+    VoiceSnapshot shots[kVoicesShown];
+    TakeVoiceSnapshots(shots, kVoicesShown);
+    const int voice = GetChannelVoice(0);
+    return voice >= 0 && voice < kVoicesShown && shots[voice].sample == &previewSample_ && shots[voice].active;
 }
 
 void SampleEditor::StopPreview() { StopSample(&previewSample_); }
@@ -611,7 +643,7 @@ void SampleEditor::PlaySelection() {
         StopChannel(0);
         return;
     }
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample || SelectedLength() == 0) return;
     // The record changes under no voice.
     StopPreview();
@@ -638,17 +670,17 @@ void SampleEditor::PlaySelection() {
 }
 
 int SampleEditor::PlayCursorX() const {
-    Sample* sample = CurrentSample();
-    if (!sample || !sample->data || !VXA.GetVoicePosition) return -1;
+    const Sample* sample = CurrentSample();
+    if (!sample || !sample->data) return -1;
     uint32_t frameBytes = FrameBytes(SixteenBit());
-    platform::InterruptGuard guard;
-    for (int voice = 0; voice < kVoicesShown; ++voice) {
-        Sample* playing = GetVoiceSample(voice);
-        if (playing != sample && playing != &previewSample_) continue;
-        if (!VXA.IsVoiceActive(voice) || VXA.GetVoiceVolume(voice) == 0) continue;
-        const int8_t* position = VXA.GetVoicePosition(voice);
-        if (!position) continue;
-        int64_t offset = position - sample->data;
+    VoiceSnapshot shots[kVoicesShown];
+    TakeVoiceSnapshots(shots, kVoicesShown);
+    for (const VoiceSnapshot& shot : shots) {
+        if (shot.sample != sample && shot.sample != &previewSample_) continue;
+        if (!shot.active || shot.volume == 0 || shot.offset < 0) continue;
+        // The preview plays from within the sample's data.
+        int64_t offset = shot.offset;
+        if (shot.sample == &previewSample_) offset += previewSample_.data - sample->data;
         if (offset < 0 || offset > int64_t{sample->length}) continue;
         return PixelOfFrame(offset / frameBytes);
     }
@@ -659,7 +691,7 @@ int SampleEditor::PlayCursorX() const {
 
 bool SampleEditor::IsDirty() {
     if (shownGeneration_ != songGeneration) return true;
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     // The sample went (the instrument editor removed it): the window closes.
     if (!sample) return true;
     if (!(sample->editorFlags & SampleShownInEditor) || (sample->editorFlags & (SampleEditorToFront | SampleEditorRedraw)))
@@ -682,7 +714,7 @@ void SampleEditor::Update() {
         }
         InitView();
     }
-    Sample* sample = CurrentSample();
+    const Sample* sample = CurrentSample();
     if (!sample) {
         CloseSelf();
         return;
@@ -690,7 +722,7 @@ void SampleEditor::Update() {
     // All flags clear: the record was made anew or its data converted.
     if (!(sample->editorFlags & (SampleShownInEditor | SampleEditorToFront | SampleEditorRedraw))) InitView();
     if (sample->editorFlags & SampleEditorRedraw) {
-        sample->editorFlags &= ~SampleEditorRedraw;
+        door::MarkSampleForEditor(*sample, 0, SampleEditorRedraw);
         displayDirty_ = true;
     }
     if (TitleText() != shownTitle_) {
@@ -709,7 +741,7 @@ void SampleEditor::Update() {
         });
     }
     if (sample->editorFlags & SampleEditorToFront) {
-        sample->editorFlags &= ~SampleEditorToFront;
+        door::MarkSampleForEditor(*sample, 0, SampleEditorToFront);
         if (manager && manager->IsOpen(this) && manager->top != this) manager->BringToTop(this);
     }
 }
@@ -741,12 +773,12 @@ SampleEditor* OpenSampleEditor(int instrumentNumber, int sampleIndex) {
     const Song* song = door::SongForReading();
     if (!song || !gui::windowManager) return nullptr;
     if (instrumentNumber < 1 || instrumentNumber > song->instrumentCount) return nullptr;
-    Instrument& instrument = door::LiveSong().instruments[instrumentNumber - 1];
+    const Instrument& instrument = song->instruments[instrumentNumber - 1];
     if (!instrument.samples || sampleIndex < 0 || sampleIndex >= instrument.sampleCount) return nullptr;
-    Sample& sample = instrument.samples[sampleIndex];
+    const Sample& sample = instrument.samples[sampleIndex];
     if (sample.editorFlags & SampleShownInEditor) {
         // Its editor brings itself to the front on its next update.
-        sample.editorFlags |= SampleEditorToFront;
+        door::MarkSampleForEditor(sample, SampleEditorToFront);
         return nullptr;
     }
     // Its last place, kept on the desktop as it is now.

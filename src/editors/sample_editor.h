@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "edit/edit_history.h"
 #include "edit/instrument_edits.h"
 #include "editors/sample_effects.h"
 #include "gui/real_window.h"
@@ -45,9 +46,10 @@ public:
     bool Key(uint32_t key) override;
     void Moved(gui::Rect newRect) override;
 
-    // The sample shown, or null when the song no longer has it.
-    Sample* CurrentSample() const;
-    Instrument* CurrentInstrument() const;
+    // The sample shown, or null when the song no longer has it. The window
+    // only reads it: its edits go through the song's door.
+    const Sample* CurrentSample() const;
+    const Instrument* CurrentInstrument() const;
     uint32_t FrameCount() const;
     bool SixteenBit() const;
 
@@ -138,7 +140,10 @@ private:
     // The edit protocol around `change`, which works on a copy of the
     // sample and returns false when it changed nothing after all. `ask`,
     // when given, runs first (a dialog); false abandons the edit.
-    void Edit(const std::function<bool(Sample&)>& change, const std::function<bool()>& ask = nullptr);
+    void Edit(const char* what, const std::function<bool(Sample&)>& change,
+              const std::function<bool()>& ask = nullptr);
+    // The window's undo scope: its sample.
+    UndoScope Scope() const;
     // The view follows the sample after it changed.
     void FinishEdit(bool wholeViewBefore);
     void TakeBack(bool undo);

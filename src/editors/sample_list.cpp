@@ -14,7 +14,7 @@ void SampleList::Select(int index) {
 }
 
 void SampleList::DrawItem(gui::Point origin, int index) {
-    Instrument* instrument = editor ? editor->CurrentInstrumentRecord() : nullptr;
+    const Instrument* instrument = editor ? editor->CurrentInstrumentRecord() : nullptr;
     if (!instrument || index >= instrument->sampleCount) return;
     gui::DrawContext dc;
     dc.origin = origin;

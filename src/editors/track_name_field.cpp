@@ -18,5 +18,5 @@ std::string TrackNameField::NameOf(int track) {
 
 void TrackNameField::Validate() {
     if (!door::SongForReading() || track < 0 || track >= kMaxTracks) return;
-    door::WriteName(door::LiveSong().trackNames[track], kTrackNameSize, text);
+    door::WriteName(door::ReadSong().trackNames[track], kTrackNameSize, text);
 }

@@ -1,12 +1,10 @@
 #include "editors/undo_keys.h"
 
-#include "edit/edit_history.h"
 #include "edit/song_door.h"
 #include "gui/key_map.h"
 #include "gui/keyboard.h"
-#include "song/song.h"
 
-bool HandleUndoKey(uint32_t key, int scope) {
+bool HandleUndoKey(uint32_t key, const UndoScope& scope) {
     const UndoKey which = UndoKeyOf(gui::KeyMapCode(key));
     if (which == UndoKey::None) return false;
     // The steps name things of the current song; without one there is

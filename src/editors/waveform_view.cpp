@@ -57,7 +57,7 @@ void WaveformView::Paint(gui::Point origin, gui::Rect) {
     dc.fill = kBackground;
     gui::FillRect(dc, {0, static_cast<int16_t>(DisplayTop()), static_cast<int16_t>(width - 1),
                        static_cast<int16_t>(DisplayBottom())});
-    Sample* sample = editor->CurrentSample();
+    const Sample* sample = editor->CurrentSample();
     if (!sample || !sample->data) return;
     if (editor->selectionLength > 0) {
         int from = std::max(0, editor->PixelOfFrame(editor->selectionStart));
@@ -150,7 +150,7 @@ void WaveformView::PaintMarkers(const gui::DrawContext& context, const Sample& s
 }
 
 WaveformView::Drag WaveformView::DragAt(gui::Point local) const {
-    Sample* sample = editor->CurrentSample();
+    const Sample* sample = editor->CurrentSample();
     if (!sample || !sample->data) return Drag::Selection;
     uint32_t frameBytes = FrameBytes(editor->SixteenBit());
     auto distance = [&](uint32_t bytes) { return std::abs(local.x - editor->PixelOfFrame(bytes / frameBytes)); };

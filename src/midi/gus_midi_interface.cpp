@@ -18,6 +18,11 @@ constexpr uint8_t kReset = 0x03;
 constexpr uint8_t kReceiveInterrupt = 0x80;
 constexpr uint8_t kOff = 0x00;
 constexpr int32_t kParseChunk = 64;
+// Where bytes were lost, the queue holds an undefined system common byte:
+// the parser takes it, as any system byte, as the end of running status, so
+// it waits for the next status byte instead of reading the bytes after the
+// gap as data of the message before it.
+constexpr uint8_t kGapMark = 0xF4;
 
 void ResetDelay() { platform::DelayMilliseconds(1); }
 
@@ -72,7 +77,16 @@ void GUSMIDIInterface::ReadCard() {
 }
 
 void GUSMIDIInterface::Queue(uint8_t byte) {
-    if (!MidiQueuePut(received, &byte, 1)) ++lostBytes;
+    if (gapPending) {
+        if (!MidiQueuePut(received, &kGapMark, 1)) {
+            ++lostBytes;
+            return;
+        }
+        gapPending = 0;
+    }
+    if (MidiQueuePut(received, &byte, 1)) return;
+    ++lostBytes;
+    gapPending = 1;
 }
 
 bool GUSMIDIInterface::TransmitterReady() { return (platform::inportb(port) & kTransmitReady) != 0; }

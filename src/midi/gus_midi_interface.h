@@ -37,6 +37,7 @@ public:
     uint8_t interruptReception = 0;  // bytes are taken from the interrupt
     MidiByteQueue received;          // taken, not yet parsed
     uint32_t lostBytes = 0;          // arrived while the queue was full
+    uint8_t gapPending = 0;          // bytes were lost since the last one queued
 
 protected:
     bool TransmitterReady() override;
@@ -45,6 +46,8 @@ protected:
 private:
     // Moves the bytes waiting at the card into the queue (polled reception).
     void ReadCard();
+    // Queues a received byte. After bytes were lost, what follows belongs to
+    // a message the parser cannot know: a mark of the gap goes first.
     void Queue(uint8_t byte);
 };
 

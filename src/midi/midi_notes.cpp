@@ -48,10 +48,7 @@ void StartNote(int channel) {
     state.bendRange = ClampInt(instrument->benderRange, 0, 127);
     MIDIChannelCache& cache = CacheOf(state);
     uint8_t range = static_cast<uint8_t>(state.bendRange);
-    if (range != cache.lastBendRange) {
-        out.Controller(state.midiChannel, 6, range);
-        cache.lastBendRange = range;
-    }
+    if (range != cache.lastBendRange && out.SendController(state.midiChannel, 6, range)) cache.lastBendRange = range;
     if (voice.sample) {
         state.midiReferencePeriod = PeriodOfNote(voice.sample, state.note);
         if (instrument->muteSample) state.period = state.midiReferencePeriod;
@@ -84,8 +81,7 @@ void SendVolume(int channel) {
     uint8_t value = static_cast<uint8_t>(ClampInt(volume * state.midiVolume * 2 / state.velocity, 0, 127));
     MIDIChannelCache& cache = CacheOf(state);
     if (value == cache.lastVolume) return;
-    state.midiOut->Controller(state.midiChannel, 7, value);
-    cache.lastVolume = value;
+    if (state.midiOut->SendController(state.midiChannel, 7, value)) cache.lastVolume = value;
 }
 
 void SendPan(int channel) {
@@ -95,8 +91,7 @@ void SendPan(int channel) {
     uint8_t value = static_cast<uint8_t>(ClampInt((panning + 128) / 2, 0, 127));
     MIDIChannelCache& cache = CacheOf(state);
     if (value == cache.lastPan) return;
-    state.midiOut->Controller(state.midiChannel, 10, value);
-    cache.lastPan = value;
+    if (state.midiOut->SendController(state.midiChannel, 10, value)) cache.lastPan = value;
 }
 
 void FollowPitch(int channel, int32_t period) {

@@ -31,29 +31,30 @@ void MIDIInterface::FlushOutput() {
     }
 }
 
-void MIDIInterface::SendMessage(const uint8_t* bytes, int32_t count) {
+bool MIDIInterface::SendMessage(const uint8_t* bytes, int32_t count) {
     platform::InterruptGuard guard;
-    if (error != 0) return;
+    if (error != 0) return false;
     if (!MidiQueuePut(output, bytes, count)) {
         PassOn(kMidiPassOnChunk);  // the transmitter may have made room since
         if (!MidiQueuePut(output, bytes, count)) {
             ++droppedMessages;
-            return;
+            return false;
         }
     }
     PassOn(count + kMidiPassOnChunk);
+    return true;
 }
 
-void MIDIInterface::SendByte(uint8_t byte) { SendMessage(&byte, 1); }
+bool MIDIInterface::SendByte(uint8_t byte) { return SendMessage(&byte, 1); }
 
-void MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
+bool MIDIInterface::Send2Bytes(uint8_t a, uint8_t b) {
     const uint8_t message[] = {a, b};
-    SendMessage(message, 2);
+    return SendMessage(message, 2);
 }
 
-void MIDIInterface::Send3Bytes(uint8_t a, uint8_t b, uint8_t c) {
+bool MIDIInterface::Send3Bytes(uint8_t a, uint8_t b, uint8_t c) {
     const uint8_t message[] = {a, b, c};
-    SendMessage(message, 3);
+    return SendMessage(message, 3);
 }
 
 uint32_t DroppedMidiMessages() {
@@ -87,7 +88,7 @@ void MIDIOutput::ProgramChange(int channel, int program) {
     platform::InterruptGuard guard;  // the cache and the port change together
     MIDIChannelCache& cache = channelCache[channel & 15];
     if (cache.lastProgram == static_cast<uint8_t>(program)) return;
-    if (interface) interface->Send2Bytes(Status(0xC0, channel), Data(program));
+    if (interface && !interface->Send2Bytes(Status(0xC0, channel), Data(program))) return;
     cache.lastProgram = static_cast<uint8_t>(program);
 }
 
@@ -95,13 +96,14 @@ void MIDIOutput::PitchBend(int channel, int value) {
     platform::InterruptGuard guard;
     MIDIChannelCache& cache = channelCache[channel & 15];
     if (cache.lastBend == static_cast<int16_t>(value)) return;
-    if (interface) {
-        interface->Send3Bytes(Status(0xE0, channel), Data(value),
-                              static_cast<uint8_t>(((value >> 7) + 64) & 0xFF));
-    }
+    if (interface && !interface->Send3Bytes(Status(0xE0, channel), Data(value),
+                                            static_cast<uint8_t>(((value >> 7) + 64) & 0xFF)))
+        return;
     cache.lastBend = static_cast<int16_t>(value);
 }
 
-void MIDIOutput::Controller(int channel, int number, int value) {
-    if (interface) interface->Send3Bytes(Status(0xB0, channel), Data(number), Data(value));
+void MIDIOutput::Controller(int channel, int number, int value) { SendController(channel, number, value); }
+
+bool MIDIOutput::SendController(int channel, int number, int value) {
+    return !interface || interface->Send3Bytes(Status(0xB0, channel), Data(number), Data(value));
 }

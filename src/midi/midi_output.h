@@ -49,9 +49,11 @@ public:
     virtual void Poll();
     virtual uint8_t ReadByte() { return 0; }
     virtual bool DataAvailable() { return false; }
-    void SendByte(uint8_t byte);
-    void Send2Bytes(uint8_t a, uint8_t b);
-    void Send3Bytes(uint8_t a, uint8_t b, uint8_t c);
+    // True when the message went into the queue (false: dropped, or the
+    // port did not answer at start).
+    bool SendByte(uint8_t byte);
+    bool Send2Bytes(uint8_t a, uint8_t b);
+    bool Send3Bytes(uint8_t a, uint8_t b, uint8_t c);
     // Passes queued bytes to the transmitter while it takes them, taking
     // the lock for a few at a time.
     void FlushOutput();
@@ -70,13 +72,15 @@ protected:
     virtual void WriteData(uint8_t byte) = 0;
 
 private:
-    void SendMessage(const uint8_t* bytes, int32_t count);
+    bool SendMessage(const uint8_t* bytes, int32_t count);
     // Passes on at most `most` queued bytes, the lock held; false when the
     // transmitter stopped taking them.
     bool PassOn(int32_t most);
 };
 
-// What was last sent on one MIDI channel; 0xFF (-1 for the bend) = nothing yet.
+// What was last sent on one MIDI channel; 0xFF (-1 for the bend) = nothing
+// yet. Only what went into the port's queue is remembered: a message the
+// full queue dropped is sent again the next time it is asked for.
 struct MIDIChannelCache {
     uint8_t lastVolume = 0xFF;
     uint8_t lastProgram = 0xFF;
@@ -103,6 +107,9 @@ public:
     void PitchBend(int channel, int value) override;
     // Never cached.
     void Controller(int channel, int number, int value) override;
+    // As Controller; true when it went into the queue (or there is no
+    // port), for callers that remember what they sent.
+    bool SendController(int channel, int number, int value);
 
     MIDIInterface* interface;
     MIDIChannelCache channelCache[kMidiChannels];

@@ -44,8 +44,8 @@ extern PatternEditorNoteHooks patternEditorNotes;
 // What previews go through: the sequencer and the device by default; tests
 // put recorders in.
 struct NotePreviewPlayer {
-    void (*playNote)(int channel, Instrument* instrument, int note);
-    void (*playNoteWithVolume)(int channel, Instrument* instrument, int note, uint8_t volume);
+    void (*playNote)(int channel, const Instrument* instrument, int note);
+    void (*playNoteWithVolume)(int channel, const Instrument* instrument, int note, uint8_t volume);
     void (*keyOffChannel)(int channel);
     uint8_t (*isChannelEnabled)(int channel);
     int (*isVoiceActive)(int voice);

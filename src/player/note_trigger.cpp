@@ -70,8 +70,9 @@ void KeyOffChannel(int channel) {
     }
 }
 
-void SelectInstrument(int channel, Instrument* instrument, int note) {
-    if (!ValidChannel(channel) || !instrument) return;
+void SelectInstrument(int channel, const Instrument* shown, int note) {
+    if (!ValidChannel(channel) || !shown) return;
+    Instrument* instrument = const_cast<Instrument*>(shown);
     platform::InterruptGuard guard;
     ChannelState& state = channels[channel];
     VoiceState& voice = VoiceOf(channel);
@@ -158,7 +159,7 @@ void ApplyVoicePeriod(int channel, int32_t period) {
     FollowMidiPitch(channel, period);
 }
 
-void PlayNote(int channel, Instrument* instrument, int note) {
+void PlayNote(int channel, const Instrument* instrument, int note) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
     PrepareNewNote(channel, instrument, note);
@@ -167,7 +168,7 @@ void PlayNote(int channel, Instrument* instrument, int note) {
     channels[channel].basePeriod = channels[channel].period;
 }
 
-void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume) {
+void PlayNoteWithVolume(int channel, const Instrument* instrument, int note, uint8_t volume) {
     if (!ValidChannel(channel)) return;
     platform::InterruptGuard guard;
     PrepareNewNote(channel, instrument, note);
@@ -195,6 +196,12 @@ void SetVoicePan(int voice, int32_t pan) {
     pan = ClampInt(pan, -64, 64);
     voices[voice].panning = pan * 2;
     VXA.SetVoicePanning(voice, pan);
+}
+
+void SetVoiceSurround(int voice) {
+    if (voice < 0 || voice >= kPlayerVoices) return;
+    platform::InterruptGuard guard;
+    if (VXA.SetVoiceSurround) VXA.SetVoiceSurround(voice, 1);
 }
 
 void EndChannelAtOnce(int channel) {
@@ -268,6 +275,11 @@ void StopAllVoices() {
     platform::InterruptGuard guard;
     for (int voice = 0; voice < kPlayerVoices; ++voice) EndVoiceAtOnce(voice);
     EndBackgroundVoicesAtOnce();
+}
+
+void SwitchOffDeviceVoices(int count) {
+    platform::InterruptGuard guard;
+    for (int voice = 0; voice < count; ++voice) VXA.SetVoiceActive(voice, 0);
 }
 
 void EndEveryChannelAtOnce() {

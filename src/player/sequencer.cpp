@@ -11,6 +11,7 @@
 #include "player/instrument_playback.h"
 #include "player/play_rules.h"
 #include "player/play_state.h"
+#include "player/song_arrays.h"
 #include "song/effect_command.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -338,13 +339,9 @@ namespace {
 bool GiveFirstOrder(Song& song) {
     auto* orders = new (std::nothrow) OrderEntry[1];
     if (!orders) return false;
-    OrderEntry* old = orders;
-    {
-        platform::InterruptGuard guard;
-        std::swap(old, song.orders);
-        song.orderCount = 1;
-    }
-    delete[] old;
+    int count = 1;
+    SwapSongOrders(song, orders, count);
+    delete[] orders;  // the old list
     return true;
 }
 
@@ -353,13 +350,8 @@ bool GrowPatterns(Song& song, int count) {
     auto* patterns = new (std::nothrow) Pattern[count];
     if (!patterns) return false;
     for (int i = 0; i < song.patternCount; ++i) patterns[i] = song.patterns[i];
-    Pattern* old = patterns;
-    {
-        platform::InterruptGuard guard;
-        std::swap(old, song.patterns);
-        song.patternCount = static_cast<uint16_t>(count);
-    }
-    delete[] old;
+    SwapSongPatterns(song, patterns, count);
+    delete[] patterns;  // the old array: its records moved
     return true;
 }
 
@@ -380,12 +372,12 @@ void CompleteOrderList(Song& song) {
         if (song.orders[i].pattern >= song.patternCount) continue;
         Pattern& pattern = song.patterns[song.orders[i].pattern];
         if (pattern.events || song.patternWidth == 0) continue;
-        PatternEvent* events = AllocatePatternEvents(song.patternWidth, kDefaultPatternRows);
-        if (!events) continue;
-        platform::InterruptGuard guard;
-        pattern.lastRow = kDefaultPatternRows - 1;
-        pattern.name[0] = 0;
-        pattern.events = events;
+        Pattern fresh;
+        fresh.events = AllocatePatternEvents(song.patternWidth, kDefaultPatternRows);
+        if (!fresh.events) continue;
+        fresh.lastRow = kDefaultPatternRows - 1;
+        SwapSongPatternGrid(song, song.orders[i].pattern, fresh);
+        pattern.name[0] = 0;  // the tick never reads names
     }
 }
 

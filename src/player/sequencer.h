@@ -42,6 +42,9 @@ void PlayFromRow(uint16_t row);
 void SetPlayTempo(uint8_t bpm);
 uint8_t GetPlayTempo();
 void SetRepeatPattern(uint8_t on);
+// The global volume (0..64) the tick plays at, as the song's command sets
+// it; taken under the lock, for the windows and a MIDI volume controller.
+void SetGlobalVolume(int volume);
 uint8_t GetRepeatPattern();
 
 uint16_t GetRow();
@@ -70,9 +73,14 @@ void SetChannelEnabled(int channel, uint8_t on);
 uint8_t IsChannelEnabled(int channel);
 void StopChannel(int channel);
 void KeyOffChannel(int channel);
-void SelectInstrument(int channel, Instrument* instrument, int note);
+// The player keeps the instrument (and its sample) for the voice; it never
+// writes them.
+void SelectInstrument(int channel, const Instrument* instrument, int note);
 void TriggerNote(int channel);
 void StopAllVoices();
+// Switches the device's voices 0..count-1 off as an ordinary stop does (a
+// fade where the device makes one), whatever played them.
+void SwitchOffDeviceVoices(int count);
 // Before anything the tick reads is freed or moved. Each ends the voices
 // concerned at once (no fade, MIDI notes ended) holding the interrupt lock,
 // so that when it returns no voice refers to the old memory. Ordinary note
@@ -88,8 +96,8 @@ void StopSample(const Sample* sample);
 // Afterwards `replacement` holds the old record, whose data the caller
 // frees after the call.
 void ExchangeSample(Sample& live, Sample& replacement);
-void PlayNote(int channel, Instrument* instrument, int note);
-void PlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume);
+void PlayNote(int channel, const Instrument* instrument, int note);
+void PlayNoteWithVolume(int channel, const Instrument* instrument, int note, uint8_t volume);
 // Channel period = period, then the period is applied to the voice.
 void SetChannelPeriod(int channel, int32_t period);
 // Applies a period to the channel's voice (device frequency, MIDI pitch
@@ -97,3 +105,5 @@ void SetChannelPeriod(int channel, int32_t period);
 void ApplyVoicePeriod(int channel, int32_t period);
 // pan -64..64: the voice panning becomes 2 x pan.
 void SetVoicePan(int voice, int32_t pan);
+// The voice plays in surround until its panning is set again.
+void SetVoiceSurround(int voice);

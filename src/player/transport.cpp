@@ -118,6 +118,11 @@ void SetRepeatPattern(uint8_t on) {
 
 uint8_t GetRepeatPattern() { return playState.repeatPattern; }
 
+void SetGlobalVolume(int volume) {
+    platform::InterruptGuard guard;
+    playState.globalVolume = volume < 0 ? 0 : (volume > 64 ? 64 : volume);
+}
+
 // The tick writes these from the audio thread: read under the lock, so the
 // displays never see a value half-way through a tick's update.
 uint16_t GetRow() {

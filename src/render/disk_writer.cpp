@@ -370,6 +370,8 @@ int RenderIntoFile(const char* fileName, Song* song, const RenderSettings& setti
 // A file of that name is replaced only by a complete rendering: when the
 // disk fills up, the old file stays as it was (a rendering stopped by the
 // user is complete, only shorter).
+uint64_t MeasureSoundFile(const RenderSettings& settings) { return MeasureRendering(currentSong, settings); }
+
 int WriteSoundFile(const char* fileName, const RenderSettings& requested) {
     Song* song = currentSong;
     if (!song) return RenderNoSong;

@@ -134,6 +134,8 @@ uint32_t RenderSong(platform::DosFile& file, Song* song, const RenderSettings& s
 // found by running the player without mixing. Uses and restores the device
 // table as WriteSoundFile does.
 uint64_t MeasureRendering(Song* song, const RenderSettings& settings);
+// The same for the current song, which WriteSoundFile renders.
+uint64_t MeasureSoundFile(const RenderSettings& settings);
 
 // The 44 header bytes and the LIST chunk, as they stand in the file.
 void BuildSoundFileHeader(uint8_t out[kSoundFileHeaderBytes], const RenderSettings& settings, uint32_t dataBytes,

@@ -13,6 +13,7 @@
 #include "gui/palette.h"
 #include "gui/widget_art.h"
 #include "gui/window_manager.h"
+#include "midi/midi_output.h"
 #include "platform/sdl_video.h"
 #include "settings/application_hooks.h"
 #include "settings/configuration_dialog.h"
@@ -300,4 +301,8 @@ void BuildMidiPage(gui::EventZoneManager& page) {
     page.Add(port->address);
     page.Add(new gui::Text(8, 80, "Record MIDI channel"));
     page.Add(new MIDIChannel(Rect(184, 80, 215, 95)));
+    // Messages the port's full output queue refused since MIDI started: a
+    // synthesizer that stopped taking bytes shows here.
+    AddInformation(page, 104, "Dropped messages :", 160, Rect(158, 103, 247, 120),
+                   std::to_string(DroppedMidiMessages()));
 }

@@ -190,7 +190,7 @@ bool WriteSongAsSound(const std::string& path) {
     if (settings.channels == 1)
         gui::MessageBox("Warning", "Interpolation and volume ramping\nare disabled in mono", "OK");
     const std::string target = WithExtensionOf(path, settings.container);
-    RenderProgressHooks hooks = DiskWriterProgressHooks(MeasureRendering(&door::LiveSong(), settings) *
+    RenderProgressHooks hooks = DiskWriterProgressHooks(MeasureSoundFile(settings) *
                                                         RenderFrameBytes(CheckedRenderSettings(settings, song)));
     hooks.showError = ShowRenderError;
     SetRenderProgressHooks(hooks);

@@ -91,16 +91,18 @@ public:
     gui::TextField* field = nullptr;
 };
 
-Instrument* CurrentInstrumentRecord() {
+const Instrument* CurrentInstrumentRecord() {
     const Song* song = door::SongForReading();
     if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
-    return &door::LiveSong().instruments[currentInstrument - 1];
+    return &song->instruments[currentInstrument - 1];
 }
 
 // The steps name things of the current song: without one there is nothing
 // to take back.
-void TakeBackOrRedo(UndoKey which, int scope) {
+// The library's scope is the current instrument, into which it loads.
+void TakeBackOrRedo(UndoKey which) {
     if (!door::SongForReading()) return;
+    const UndoScope scope{kLibraryLayoutNumber, InstrumentKey(currentInstrument)};
     if (which == UndoKey::Undo) editHistory.Undo(scope);
     else editHistory.Redo(scope);
 }
@@ -372,7 +374,7 @@ void InstrumentLibrary::EntrySelected(int index) {
 bool InstrumentLibrary::Key(uint32_t key) {
     // The undo keys take back the last instrument or sample loaded here.
     if (const UndoKey which = UndoKeyOf(gui::KeyMapCode(key)); which != UndoKey::None) {
-        TakeBackOrRedo(which, static_cast<int>(layoutNumber));
+        TakeBackOrRedo(which);
         ReleasePreview();
         NoteInstrumentsChanged();
         return true;
@@ -400,10 +402,10 @@ void InstrumentLibrary::LoadInstrument() {
         return;
     }
     if (!CurrentInstrumentRecord()) {
-        if (!AddInstrument(door::LiveSong())) return;
-        currentInstrument = door::LiveSong().instrumentCount;
+        if (!AddInstrument(door::ReadSong())) return;
+        currentInstrument = door::ReadSong().instrumentCount;
     }
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (instrument->usedInPattern && config.confirmReplace) {
         char question[64];
         std::snprintf(question, sizeof question, "Instrument %i used\nReplace ?", static_cast<int>(currentInstrument));
@@ -414,7 +416,7 @@ void InstrumentLibrary::LoadInstrument() {
     {
         gui::BusyPointer busy;
         gui::MusicalKeyboardOff keyboardOff;
-        result = ReplaceInstrumentFromFile(door::LiveSong(), currentInstrument, LibraryPath(directory, entry.name),
+        result = ReplaceInstrumentFromFile(door::ReadSong(), currentInstrument, LibraryPath(directory, entry.name),
                                            entry.name);
     }
     if (result != LoadOk) {
@@ -429,7 +431,7 @@ void InstrumentLibrary::LoadInstrument() {
 }
 
 void InstrumentLibrary::LoadSample() {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     const FileListEntry* selected = SelectedEntry();
     if (!instrument || !selected) return;
     const FileListEntry entry = *selected;
@@ -451,7 +453,7 @@ void InstrumentLibrary::LoadSample() {
 }
 
 void InstrumentLibrary::SaveInstrument() {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return;
     const std::string path = LibrarySavePath(directory, instrument->name, instrumentFormat == 1 ? ".xi" : ".qzi");
     int result;
@@ -467,11 +469,11 @@ void InstrumentLibrary::SaveInstrument() {
 }
 
 void InstrumentLibrary::SaveSample() {
-    Instrument* instrument = CurrentInstrumentRecord();
+    const Instrument* instrument = CurrentInstrumentRecord();
     if (!instrument) return;
     const int index = SelectedSampleIndex();
     if (index >= instrument->sampleCount) return;
-    Sample& sample = instrument->samples[index];
+    const Sample& sample = instrument->samples[index];
     const std::string path = LibrarySavePath(directory, sample.name, sampleFormat == 1 ? ".smp" : ".qzs");
     int result;
     {

@@ -173,7 +173,7 @@ void ReleasePreviewInstrument(Instrument*& instrument) {
     instrument = nullptr;
 }
 
-int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, const std::string& entryName) {
+int ReplaceInstrumentFromFile(const Song& song, int number, const std::string& path, const std::string& entryName) {
     if (number < 1 || number > song.instrumentCount) return Finish(LoadNotSupported);
     if (!ReadableRegularFile(path, UINT64_MAX)) return RefuseUnreadable(path);
     Instrument fresh;
@@ -190,11 +190,12 @@ int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, c
     }
     fresh.usedInPattern = 0;
     // The instrument replaced comes back with the library's undo key.
-    SwapInInstrument(song, number, fresh, door::IsLiveSong(song) ? kLibraryLayoutNumber : 0);
+    const UndoScope scope{kLibraryLayoutNumber, InstrumentKey(number)};
+    SwapInInstrument(song, number, fresh, &scope, "load instrument");
     return Finish(LoadOk);
 }
 
-int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::string& path,
+int ReplaceSampleFromFile(const Instrument& instrument, int sampleIndex, const std::string& path,
                           const std::string& entryName) {
     if (sampleIndex < 0 || sampleIndex >= kMaxInstrumentSamples) return Finish(LoadNotSupported);
     if (!ReadableRegularFile(path, UINT64_MAX)) return RefuseUnreadable(path);
@@ -205,6 +206,9 @@ int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::st
         FreeSample(fresh);
         return Finish(result);
     }
+    // The samples it adds and the one it fills are one action of the
+    // library, undone together.
+    EditAction action({kLibraryLayoutNumber, InstrumentKey(InstrumentNumberOf(instrument))}, "load sample");
     while (instrument.sampleCount <= sampleIndex) {
         if (AddInstrumentSample(instrument) != 0) {
             FreeSample(fresh);
@@ -220,7 +224,7 @@ int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::st
     // `fresh` now holds the sample replaced.
     int number = 0, index = 0;
     if (FindSongSample(instrument.samples[sampleIndex], number, index))
-        editHistory.Push(kLibraryLayoutNumber, SampleStep(number, index, fresh));
+        editHistory.Push(SampleStep(number, index, fresh));
     else
         FreeSample(fresh);
     return Finish(LoadOk);
@@ -235,13 +239,13 @@ std::string LibrarySavePath(const std::string& directory, const std::string& tit
     return path;
 }
 
-int SaveInstrumentFile(const std::string& path, Instrument& instrument, bool xi) {
+int SaveInstrumentFile(const std::string& path, const Instrument& instrument, bool xi) {
     return WriteSafely(path, [&](ByteWriter& writer) {
         return xi ? WriteXiInstrument(writer, instrument) : WriteInstrumentChunk(writer, instrument);
     });
 }
 
-int SaveSampleFile(const std::string& path, Sample& sample, bool raw) {
+int SaveSampleFile(const std::string& path, const Sample& sample, bool raw) {
     return WriteSafely(path, [&](ByteWriter& writer) {
         return raw ? WriteRawSample(writer, sample) : WriteSampleChunk(writer, sample);
     });

@@ -48,14 +48,14 @@ void ReleasePreviewInstrument(Instrument*& instrument);
 // becomes `entryName`, and so does the blank name of a single sample; a
 // single stereo sample is reduced asking the user. Returns the LoadError
 // code; on failure the song's instrument is untouched.
-int ReplaceInstrumentFromFile(Song& song, int number, const std::string& path, const std::string& entryName);
+int ReplaceInstrumentFromFile(const Song& song, int number, const std::string& path, const std::string& entryName);
 
 // Reads the sample file into a new record and, on success, puts it in
 // place of sample `sampleIndex` (0-based) of the instrument, which gets
 // samples up to that index when it has fewer. A blank sample name becomes
 // `entryName`; a stereo sample is reduced asking the user. Returns the
 // LoadError code; on failure the old sample stays.
-int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::string& path,
+int ReplaceSampleFromFile(const Instrument& instrument, int sampleIndex, const std::string& path,
                           const std::string& entryName);
 
 // A free path in `directory` for a file named after `title`, with
@@ -64,5 +64,5 @@ std::string LibrarySavePath(const std::string& directory, const std::string& tit
 
 // Writes through a temporary file renamed over `path` when complete.
 // Returns the LoadError code.
-int SaveInstrumentFile(const std::string& path, Instrument& instrument, bool xi);
-int SaveSampleFile(const std::string& path, Sample& sample, bool raw);
+int SaveInstrumentFile(const std::string& path, const Instrument& instrument, bool xi);
+int SaveSampleFile(const std::string& path, const Sample& sample, bool raw);

@@ -32,10 +32,10 @@ void ShowError(const char* format, const std::string& path) {
     gui::MessageBox("Error", text, "OK");
 }
 
-Instrument* InstrumentOf(int number) {
+const Instrument* InstrumentOf(int number) {
     const Song* song = door::SongForReading();
     if (!song || number < 1 || number > song->instrumentCount) return nullptr;
-    return &door::LiveSong().instruments[number - 1];
+    return &song->instruments[number - 1];
 }
 
 // Runs the dialog; the accepted path, or "" when cancelled.
@@ -131,7 +131,7 @@ bool LoadInstrumentThroughDialog(int number) {
     {
         gui::BusyPointer busy;
         gui::MusicalKeyboardOff keyboardOff;
-        result = ReplaceInstrumentFromFile(door::LiveSong(), number, path, FileName(path));
+        result = ReplaceInstrumentFromFile(door::ReadSong(), number, path, FileName(path));
     }
     if (result != LoadOk) {
         ShowError("Error while loading %s :\n%s.", path);
@@ -145,7 +145,7 @@ bool LoadSampleThroughDialog(int number, int sampleIndex) {
     if (!InstrumentOf(number) || sampleIndex < 0) return false;
     const std::string path = AskPath("Load sample", true);
     // The song may have changed while the dialog was open.
-    Instrument* instrument = InstrumentOf(number);
+    const Instrument* instrument = InstrumentOf(number);
     if (path.empty() || !instrument) return false;
     int result;
     {
@@ -165,7 +165,7 @@ bool SaveInstrumentThroughDialog(int number) {
     const Instrument* shown = InstrumentOf(number);
     if (!shown) return false;
     std::string path = AskPath("Save instrument", false, NameFrom(shown->name, "instrument") + ".qzi");
-    Instrument* instrument = InstrumentOf(number);
+    const Instrument* instrument = InstrumentOf(number);
     if (path.empty() || !instrument) return false;
     static const char* const kXi[2] = {".xi", nullptr};
     const bool xi = ChooseFormat(path, ".qzi", kXi);
@@ -187,7 +187,7 @@ bool SaveSampleThroughDialog(int number, int sampleIndex) {
     if (!shown || sampleIndex < 0 || sampleIndex >= shown->sampleCount) return false;
     std::string path =
         AskPath("Save sample", false, NameFrom(shown->samples[sampleIndex].name, "sample") + ".qzs");
-    Instrument* instrument = InstrumentOf(number);
+    const Instrument* instrument = InstrumentOf(number);
     if (path.empty() || !instrument || sampleIndex >= instrument->sampleCount) return false;
     static const char* const kRaw[2] = {".smp", ".raw"};
     const bool raw = ChooseFormat(path, ".qzs", kRaw);

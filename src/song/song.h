@@ -43,6 +43,9 @@ struct Pattern {
     uint16_t lastRow = kDefaultPatternRows - 1;  // rows - 1
     PatternEvent* events = nullptr;              // (lastRow + 1) * patternWidth, or none
     char name[kNameSize] = {};
+    // Which version of the pattern this is, for the undo history: the door
+    // gives every change a new one (edit/edit_versions.h). Never stored.
+    uint32_t editVersion = 0;
 };
 
 struct EnvelopePoint {
@@ -113,6 +116,8 @@ struct Sample {
     int32_t sustainLoopType = LoopOff;
     uint32_t sustainLoopStart = 0;
     uint32_t sustainLoopEnd = 0;
+    // As Pattern::editVersion, for the record and its data.
+    uint32_t editVersion = 0;
 };
 
 enum InstrumentFlags : uint16_t {
@@ -185,6 +190,9 @@ struct Instrument {
     // Off (no points, flags 0) unless the instrument uses it; EnvelopeFilter
     // in its flags makes it the filter envelope.
     Envelope pitchEnvelope;
+    // As Pattern::editVersion, for the instrument's own properties and its
+    // list of samples (each sample has its own).
+    uint32_t editVersion = 0;
 };
 
 enum SongFlags : int32_t {

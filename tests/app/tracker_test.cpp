@@ -10,6 +10,9 @@
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
+#include "edit/edit_history.h"
+#include "edit/instrument_list_edits.h"
+#include "edit/song_door.h"
 #include "editors/pattern_editor.h"
 #include "gui/graphics.h"
 #include "gui/window.h"
@@ -322,6 +325,24 @@ TEST_F(TrackerTest, WindowTitleShowsTheSongAndUnsavedChanges) {
     EXPECT_STREQ(platform::WindowTitle(), "First Light (light.xm) - Vexo Tracker");
     EXPECT_EQ(controlBar->TitleText(), "Vexo Tracker - First Light (light.xm)");
     currentSongPath.clear();
+}
+
+// The title row says what an undo or redo took back or made again, or why
+// it was refused, until the song changes again.
+TEST_F(TrackerTest, TheTitleRowNamesWhatUndoDid) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    Turn();
+    ASSERT_TRUE(AddInstrument(door::ReadSong()));
+    const UndoScope list{kInstrumentListScope, InstrumentListKey()};
+    editHistory.Undo(list);
+    Turn();
+    EXPECT_EQ(controlBar->TitleText(), "Undo: add instrument, the instrument list");
+    editHistory.Redo(list);
+    Turn();
+    EXPECT_EQ(controlBar->TitleText(), "Redo: add instrument, the instrument list");
+    ASSERT_TRUE(AddInstrument(door::ReadSong()));
+    Turn();
+    EXPECT_EQ(controlBar->TitleText().rfind("Vexo Tracker - ", 0), 0u) << "an edit ends the message";
 }
 
 TEST_F(TrackerTest, SoundDeviceFailureIsReportedAndEndsWithAnError) {

@@ -1,8 +1,10 @@
 // Every window's real edit operations on the foreground while the real
 // mixer, with volume ramping, plays the song and a preview on a thread of
-// its own, as the audio callback does. Under the address sanitizer nothing
-// may read freed memory; under the race detector nothing may race but the
-// single values written without the lock by design.
+// its own, as the audio callback does; the song's first instrument also
+// plays to MIDI, through a port whose synthesizer stalls, while a MIDI
+// keyboard plays and sets the global volume. Under the address sanitizer
+// nothing may read freed memory; under the race detector nothing may race
+// but the single values written without the lock by design.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,17 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "app/midi_input_handler.h"
+#include "edit/edit_history.h"
 #include "edit/instrument_edits.h"
 #include "edit/instrument_list_edits.h"
-#include "edit/edit_history.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
 #include "editors/block_operations.h"
+#include "editors/channels.h"
 #include "editors/optimizer.h"
 #include "editors/order_edits.h"
 #include "editors/pattern_editor.h"
 #include "editors/pattern_grid.h"
 #include "editors/pattern_step.h"
+#include "midi/midi_input_parser.h"
+#include "midi/midi_output.h"
 #include "platform/interrupt_lock.h"
+#include "settings/instrument_library.h"
 #include "settings/library_files.h"
 #include "test_support.h"
 #include "../editors/sample_editor_fixture.h"
@@ -33,7 +41,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRoundsPerVariant = 156;  // every operation four times a variant
+constexpr int kTurnsPerOperation = 4;  // every operation four times a variant
 
 // A pattern of rapid notes of instrument 1 on every track, looping.
 void GiveBusyPattern(Song& song) {
@@ -78,6 +86,19 @@ void LetNotesOutliveTheirTrack(Song& song, Sample& sample) {
     sample.sustainLoopEnd = sample.loopStart + (sample.loopEnd - sample.loopStart) / 2;
     for (int row = 3; row < 16; row += 4) song.patterns[0].events[row * kTracks + 1].note = EventKeyOff;
 }
+// A MIDI port whose synthesizer takes bytes only while `taking`: the
+// tick's notes on instrument 1 (sent to MIDI too) and the foreground's
+// sends fill its queue while it stalls.
+class StalledPort : public MIDIInterface {
+public:
+    std::atomic<bool> taking{false};
+
+protected:
+    bool TransmitterReady() override { return taking.load(std::memory_order_relaxed); }
+    void WriteData(uint8_t) override {}
+};
+StalledPort* stalledPort = nullptr;
+MIDIInputParser keyboardParser(&midiInputHandler);
 
 struct Operation {
     const char* name;
@@ -189,14 +210,14 @@ const std::vector<Operation>& Operations() {
          }},
         {"order list undo and redo", [](SampleEditor&, Song&, int) {
              static int turn = 0;
-             if (turn++ % 3) editHistory.Undo(kOrderListScope);
-             else editHistory.Redo(kOrderListScope);
+             if (turn++ % 3) editHistory.Undo({kOrderListScope, OrderListKey()});
+             else editHistory.Redo({kOrderListScope, OrderListKey()});
          }},
         {"optimizer and its undo", [](SampleEditor&, Song& s, int r) {
              OptimizerOptions patternsOnly;
              patternsOnly.clearUnusedInstruments = patternsOnly.rearrangeInstruments = 0;
              if (r % 2) ApplyOptimizer(s, patternsOnly);
-             else editHistory.Undo(kModuleVarsScope);
+             else editHistory.Undo({kModuleVarsScope, SongVariablesKey()});
          }},
         // The instrument list rearranged (the patterns and the channels
         // following); clearing unused ones would leave the other operations
@@ -214,8 +235,8 @@ const std::vector<Operation>& Operations() {
         {"transpose block", [](SampleEditor&, Song& s, int r) {
              RecordedPatternEdit(s, false, [&] { TransposeBlock(s, TrackScope(s, 0, r % kTracks), r % 2 ? 1 : -1); });
          }},
-        {"pattern undo", [](SampleEditor&, Song&, int) { editHistory.Undo(kPatternEditorScope); }},
-        {"pattern redo", [](SampleEditor&, Song&, int) { editHistory.Redo(kPatternEditorScope); }},
+        {"pattern undo", [](SampleEditor&, Song&, int) { editHistory.Undo({kPatternEditorScope, PatternKey(0)}); }},
+        {"pattern redo", [](SampleEditor&, Song&, int) { editHistory.Redo({kPatternEditorScope, PatternKey(0)}); }},
         {"swap tracks", [](SampleEditor&, Song& s, int r) {
              RecordedPatternEdit(s, r % 2 != 0, [&] { SwapTracks(s, r % 2 ? -1 : 0, r % kTracks, (r + 3) % kTracks); });
          }},
@@ -255,8 +276,53 @@ const std::vector<Operation>& Operations() {
              }
          }},
         {"pattern undo twice", [](SampleEditor&, Song&, int) {
-             editHistory.Undo(kPatternEditorScope);
-             editHistory.Undo(kPatternEditorScope);
+             editHistory.Undo({kPatternEditorScope, PatternKey(0)});
+             editHistory.Undo({kPatternEditorScope, PatternKey(0)});
+         }},
+        // The channels window's panning menu, on the voices the mixer plays.
+        {"channels panning menu", [](SampleEditor&, Song&, int r) {
+             Channels window({29, 97, 604, 182});
+             window.ApplyPanningChoice(r % kTracks, r % 4);
+         }},
+        // A MIDI keyboard's volume controller sets the global volume.
+        {"MIDI volume controller", [](SampleEditor&, Song&, int r) {
+             midiInputHandler.Controller(0, 7, (r * 37) % 128);
+         }},
+        // Notes mapped to the last sample, which then goes: the map entries
+        // naming it are cleared while the tick reads the map.
+        {"note map and sub sample", [](SampleEditor&, Song& s, int) {
+             Instrument& instrument = s.instruments[0];
+             if (instrument.sampleCount < 2) AddInstrumentSample(instrument);
+             MapNoteRange(instrument, 0, kNoteCount - 1, instrument.sampleCount - 1);
+             RemoveLastInstrumentSample(instrument);
+         }},
+        // A MIDI keyboard: notes (played on the tracks), a program change,
+        // a bend and the volume controller, parsed on the foreground.
+        {"MIDI keyboard", [](SampleEditor&, Song&, int r) {
+             const uint8_t key = static_cast<uint8_t>(48 + r % 24);
+             for (uint8_t byte : {uint8_t{0x90}, key, uint8_t{100}, uint8_t{0xE0}, uint8_t{0}, uint8_t(r % 128),
+                                  uint8_t{0xB0}, uint8_t{7}, uint8_t(r % 128), uint8_t{0xC0}, uint8_t{1}, uint8_t{0x80},
+                                  key, uint8_t{0}})
+                 keyboardParser.Feed(byte);
+         }},
+        // The synthesizer stalls and takes bytes again; the main loop passes
+        // the queue on.
+        {"MIDI output stalls and recovers", [](SampleEditor&, Song&, int r) {
+             stalledPort->taking = r % 3 == 0;
+             stalledPort->Poll();
+         }},
+        // Undo and redo of the same sample and instrument in the other
+        // windows (the instrument editor, the library, the instrument
+        // list) while the sample editor edits it: what was changed since
+        // is refused, what was not goes back.
+        {"undo and redo across windows", [](SampleEditor&, Song&, int) {
+             static int turn = 0;
+             const UndoScope scopes[] = {{kInstrumentEditorScope, InstrumentKey(1)},
+                                         {kLibraryLayoutNumber, InstrumentKey(1)},
+                                         {kInstrumentListScope, InstrumentListKey()}};
+             const UndoScope& scope = scopes[turn % 3];
+             if ((turn++ / 3) % 2) editHistory.Redo(scope);
+             else editHistory.Undo(scope);
          }},
         // The instrument library's "Load S".
         {"library sample", [](SampleEditor&, Song& s, int r) {
@@ -286,6 +352,14 @@ TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
         ComputeSampleTuning(sample);
         GiveBusyPattern(*currentSong);
         if (variant.voicesOutliveNotes) LetNotesOutliveTheirTrack(*currentSong, sample);
+        // Instrument 1 plays to MIDI too, into a port that stalls.
+        currentSong->instruments[0].midiEnabled = 1;
+        StalledPort port;
+        stalledPort = &port;
+        midiInterface = &port;
+        MIDIOutput output(&port);
+        midiOutput = &output;
+        currentInstrument = 1;
         PrepareSong(currentSong);
         mixer.samplesPerTick = 64;
         mixer.samplesUntilTick = 0;
@@ -310,7 +384,8 @@ TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
             }
         });
         const std::vector<Operation>& operations = Operations();
-        for (int round = 0; round < kRoundsPerVariant; ++round) {
+        const int rounds = kTurnsPerOperation * static_cast<int>(operations.size());
+        for (int round = 0; round < rounds; ++round) {
             // Each edit lands between two buffers the mixer made.
             const long seen = buffers.load();
             while (buffers.load() == seen) std::this_thread::yield();
@@ -325,6 +400,14 @@ TEST_F(EditStress, EveryWindowsEditsWhileTheMixerPlaysOnItsOwnThread) {
         EXPECT_GT(buffers.load(), 0);
         currentSong->Stop();
         manager->CloseTop();
+        {
+            platform::InterruptGuard guard;
+            EndEveryChannelAtOnce();
+            midiOutput = nullptr;
+            midiInterface = nullptr;
+        }
+        stalledPort = nullptr;
+        currentInstrument = 0;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "../sound/mixer_fixture.h"
 #include "edit/edit_history.h"
 #include "edit/edit_steps.h"
+#include "edit/live_song.h"
 #include "edit/song_door.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
@@ -214,41 +215,55 @@ TEST_F(SongDoor, EveryStepUndoesAndRedoes) {
     auto lengthOfFirst = [] { return door::LiveSong().instruments[0].samples[0].length; };
     const uint32_t before = lengthOfFirst();
 
+    const UndoScope sampleScope{14, SampleKey(1, 0)};
     Sample fresh;
     FillTone(fresh, 123, 7);
-    door::ExchangeSampleRecord(song.instruments[0], 0, fresh);
-    editHistory.Push(14, SampleStep(1, 0, fresh));
+    {
+        EditAction action(sampleScope, "replace");
+        door::ExchangeSampleRecord(song.instruments[0], 0, fresh);
+        editHistory.Push(SampleStep(1, 0, fresh));
+    }
     EXPECT_EQ(lengthOfFirst(), 123u);
-    EXPECT_FALSE(editHistory.Undo(2)) << "another window's history is its own";
-    ASSERT_TRUE(editHistory.Undo(14));
+    EXPECT_FALSE(editHistory.Undo({2, SampleKey(1, 0)})) << "another window's history is its own";
+    EXPECT_FALSE(editHistory.Undo({14, SampleKey(2, 0)})) << "and another sample's";
+    ASSERT_TRUE(editHistory.Undo(sampleScope));
     EXPECT_EQ(lengthOfFirst(), before);
-    ASSERT_TRUE(editHistory.Redo(14));
+    ASSERT_TRUE(editHistory.Redo(sampleScope));
     EXPECT_EQ(lengthOfFirst(), 123u);
 
-    Instrument taken;
-    ASSERT_TRUE(door::TakeLastInstrument(song, taken));
-    editHistory.Push(3, InstrumentListStep(&taken));
+    const UndoScope listScope{3, InstrumentListKey()};
+    {
+        EditAction action(listScope, "sub instrument");
+        Instrument taken;
+        ASSERT_TRUE(door::TakeLastInstrument(song, taken));
+        editHistory.Push(InstrumentListStep(&taken));
+    }
     EXPECT_EQ(song.instrumentCount, 1);
-    ASSERT_TRUE(editHistory.Undo(3));
+    ASSERT_TRUE(editHistory.Undo(listScope));
     ASSERT_EQ(song.instrumentCount, 2);
     EXPECT_EQ(song.instruments[1].sampleCount, 1);
-    ASSERT_TRUE(editHistory.Redo(3));
+    ASSERT_TRUE(editHistory.Redo(listScope));
     EXPECT_EQ(song.instrumentCount, 1);
 
+    const UndoScope orderScope{4, OrderListKey()};
     const int ordersBefore = song.orderCount;
-    auto* orders = new OrderEntry[ordersBefore + 2];
-    int count = ordersBefore + 2;
-    door::ExchangeOrders(song, orders, count);
-    editHistory.Push(4, OrdersStep(orders, count));
+    {
+        EditAction action(orderScope, "insert entry");
+        auto* orders = new OrderEntry[ordersBefore + 2];
+        int count = ordersBefore + 2;
+        door::ExchangeOrders(song, orders, count);
+        editHistory.Push(OrdersStep(orders, count));
+    }
     EXPECT_EQ(song.orderCount, ordersBefore + 2);
-    ASSERT_TRUE(editHistory.Undo(4));
+    ASSERT_TRUE(editHistory.Undo(orderScope));
     EXPECT_EQ(song.orderCount, ordersBefore);
 
-    // A step whose sample is gone is dropped, not applied elsewhere.
+    // A step whose sample is gone is refused, not applied elsewhere.
     Instrument removed;
     ASSERT_TRUE(door::TakeLastInstrument(song, removed));
     ReleaseInstrument(removed);
-    EXPECT_FALSE(editHistory.Undo(14));
+    EXPECT_EQ(editHistory.Undo(sampleScope).outcome, HistoryResult::Refused);
+    EXPECT_FALSE(editHistory.CanUndo(sampleScope)) << "the refused entry left the history";
 
     door::ReplaceSong(new Song);
     EXPECT_EQ(editHistory.Levels(), 0u) << "the history belongs to one song";
@@ -265,12 +280,15 @@ TEST_F(SongDoor, TheHistoryDropsTheOldestStepsBeyondItsBounds) {
         InitSample(fresh);
         ASSERT_EQ(AllocateSampleData(&fresh, frames), 0);
         fresh.length = frames;
-        door::ExchangeSampleRecord(song.instruments[0], 0, fresh);
-        editHistory.Push(14, SampleStep(1, 0, fresh));
-        ASSERT_LE(editHistory.Bytes(), EditHistory::kMaxBytes + frames + sizeof(Sample));
+        {
+            EditAction action({14, SampleKey(1, 0)}, "replace");
+            door::ExchangeSampleRecord(song.instruments[0], 0, fresh);
+            editHistory.Push(SampleStep(1, 0, fresh));
+        }
+        ASSERT_LE(editHistory.Bytes(), EditHistory::kMaxBytes + frames + sizeof(Sample) + 256);
     }
     EXPECT_LT(editHistory.Levels(), 40u);
-    EXPECT_TRUE(editHistory.CanUndo(14));
+    EXPECT_TRUE(editHistory.CanUndo({14, SampleKey(1, 0)}));
 }
 
 // Names are written through the door: cut to fit with their terminator,

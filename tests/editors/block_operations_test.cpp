@@ -302,7 +302,7 @@ TEST_F(BlockTest, EveryOperationIsOneUndoStepBackToTheExactBytes) {
         c.run();
         EXPECT_NE(Bytes(0), before) << c.name << " changed nothing";
         EXPECT_EQ(editHistory.Levels(), 1u) << c.name;
-        EXPECT_TRUE(editHistory.CanUndo(kPatternEditorScope)) << c.name;
+        EXPECT_TRUE(editHistory.CanUndo({kPatternEditorScope, PatternKey(0)})) << c.name;
         ASSERT_TRUE(editor->Undo()) << c.name;
         EXPECT_EQ(Bytes(0), before) << c.name;
     }

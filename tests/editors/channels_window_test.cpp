@@ -5,6 +5,7 @@
 #include "editors/channels.h"
 #include "editors/panning_slider.h"
 #include "lists_window_fixture.h"
+#include "platform/interrupt_lock.h"
 #include "player/effect_names.h"
 
 namespace {
@@ -134,6 +135,32 @@ TEST_F(ChannelsWindow, PanningMenuChoices) {
     window->rows[3].slider->Changed();
     EXPECT_EQ(voices[3].panning, -40);
     EXPECT_EQ(device->LastPanning(3), -20);
+}
+
+// The menu asks the player, which changes the voice's panning holding the
+// interrupt lock: the mixer never reads a voice half changed.
+TEST_F(ChannelsWindow, PanningMenuChangesTheVoiceHoldingTheLock) {
+    LoadDemo();
+    InstallMonitorSlots();
+    Channels* window = Open();
+    Refresh();
+    static int calls, unlocked;
+    calls = unlocked = 0;
+    VXA.SetVoicePanning = [](int, int32_t) {
+        ++calls;
+        if (!platform::InterruptsDisabledHere()) ++unlocked;
+    };
+    VXA.SetVoiceSurround = [](int, int) {
+        ++calls;
+        if (!platform::InterruptsDisabledHere()) ++unlocked;
+    };
+    for (int choice : {PanSurround, PanLeft, PanCenter, PanRight}) {
+        SCOPED_TRACE(choice);
+        const int before = calls;
+        window->ApplyPanningChoice(2, choice);
+        EXPECT_GT(calls, before);
+        EXPECT_EQ(unlocked, 0);
+    }
 }
 
 TEST_F(ChannelsWindow, RightPressOnASliderOpensThePanningMenuForItsTrack) {

@@ -42,6 +42,7 @@ TEST_F(EditorTest, EnteredNotesMoveTheCursorByStep) {
     } cases[] = {{1, 11}, {-1, 9}, {0, 10}, {16, 26}};
     for (const auto& c : cases) {
         GoTo(0, 10);
+        At(0, 10, 0) = PatternEvent{};  // each entry changes the row
         editor->step = c.step;
         editor->EditorNoteOn(48);
         editor->EditorNoteOff(48);
@@ -480,8 +481,10 @@ TEST_F(EditorTest, ShorteningThePlayingPatternKeepsTheTickInside) {
     EXPECT_TRUE(editor->SetPatternLength(16));
     Tick(6 * 40);
     EXPECT_LT(GetRow(), 64);
-    EXPECT_TRUE(editor->Undo());
-    EXPECT_EQ(PatternRows(*song, GetPattern()), 64);
+    // The song plays on into the next pattern; the edit is pattern 0's.
+    const int shortened = 0;
+    EXPECT_TRUE(editHistory.Undo({kPatternEditorScope, PatternKey(shortened)}));
+    EXPECT_EQ(PatternRows(*song, shortened), 64);
     Tick(6 * 40);
     song->Stop();
 }

@@ -329,7 +329,7 @@ TEST_F(EditorWindow, HoldingTheLengthButtonStepsThenResizesOnce) {
     Pump();
     EXPECT_EQ(PatternRows(*song, 0), 68);
     EXPECT_EQ(editHistory.Levels(), 1u);
-    EXPECT_TRUE(editHistory.CanUndo(kPatternEditorScope));
+    EXPECT_TRUE(editHistory.CanUndo({kPatternEditorScope, PatternKey(0)}));
     EXPECT_EQ(editor->lengthValue, 68);
 }
 

@@ -379,13 +379,13 @@ TEST_P(InstrumentEditUndo, UndoBringsBackTheInstrumentAndRedoTheEdit) {
     const std::vector<int64_t> after = StateOf(instrument);
     ASSERT_NE(before, after) << "the edit changes something";
     songModified = 0;
-    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    ASSERT_TRUE(editHistory.Undo({kInstrumentEditorScope, InstrumentKey(1)}));
     EXPECT_EQ(StateOf(instrument), before);
     EXPECT_EQ(songModified, 1);
-    EXPECT_FALSE(editHistory.CanUndo(kInstrumentEditorScope)) << "one edit, one step";
-    ASSERT_TRUE(editHistory.Redo(kInstrumentEditorScope));
+    EXPECT_FALSE(editHistory.CanUndo({kInstrumentEditorScope, InstrumentKey(1)})) << "one edit, one step";
+    ASSERT_TRUE(editHistory.Redo({kInstrumentEditorScope, InstrumentKey(1)}));
     EXPECT_EQ(StateOf(instrument), after);
-    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    ASSERT_TRUE(editHistory.Undo({kInstrumentEditorScope, InstrumentKey(1)}));
     EXPECT_EQ(StateOf(instrument), before);
 }
 
@@ -450,10 +450,10 @@ TEST_F(InstrumentEdits, ARunOfChangesEndsWhenSomethingElseChanges) {
     SetLoopStartFrames(sample, 10);
     MapNoteRange(instrument, 0, 5, 0);
     SetLoopStartFrames(sample, 20);
-    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    ASSERT_TRUE(editHistory.Undo({kInstrumentEditorScope, InstrumentKey(1)}));
     EXPECT_EQ(sample.loopStart, 10u);
-    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
-    ASSERT_TRUE(editHistory.Undo(kInstrumentEditorScope));
+    ASSERT_TRUE(editHistory.Undo({kInstrumentEditorScope, InstrumentKey(1)}));
+    ASSERT_TRUE(editHistory.Undo({kInstrumentEditorScope, InstrumentKey(1)}));
     EXPECT_EQ(sample.loopStart, 0u);
 }
 

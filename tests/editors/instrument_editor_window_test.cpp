@@ -467,7 +467,7 @@ TEST_F(InstrumentEditorWindow, AConvertedSampleStartsItsSampleEditorOver) {
 namespace {
 
 std::vector<int> playedNotes;
-void RecordNote(int, Instrument*, int note) { playedNotes.push_back(note); }
+void RecordNote(int, const Instrument*, int note) { playedNotes.push_back(note); }
 
 TEST_F(InstrumentEditorWindow, RightPressOnThePianoPlaysTheKeysUnderThePointer) {
     MakeSong(Ramp(10), false);

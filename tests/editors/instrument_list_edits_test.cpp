@@ -55,7 +55,7 @@ TEST_F(InstrumentListEdits, AddSubClearChangeTheListAndMarkTheSong) {
     AddNamedInstrument("b");
     struct Step {
         const char* name;
-        bool (*operation)(Song&);
+        bool (*operation)(const Song&);
         std::vector<std::string> names;
         bool changed;
     };
@@ -63,8 +63,8 @@ TEST_F(InstrumentListEdits, AddSubClearChangeTheListAndMarkTheSong) {
         {"Add", ::AddInstrument, {"a", "b", ""}, true},
         {"Sub", SubInstrument, {"a", "b"}, true},
         {"Sub", SubInstrument, {"a"}, true},
-        {"Clear 1", [](Song& s) { return ClearInstrument(s, 1); }, {""}, true},
-        {"Clear 2 (none)", [](Song& s) { return ClearInstrument(s, 2); }, {""}, false},
+        {"Clear 1", [](const Song& s) { return ClearInstrument(s, 1); }, {""}, true},
+        {"Clear 2 (none)", [](const Song& s) { return ClearInstrument(s, 2); }, {""}, false},
         {"Sub", SubInstrument, {}, true},
         {"Sub without instruments", SubInstrument, {}, false},
     };
@@ -204,12 +204,12 @@ TEST_F(InstrumentListEdits, AddSubAndClearAreUndoneWithTheirSamples) {
     editHistory.Clear();
     struct Step {
         const char* name;
-        bool (*operation)(Song&);
+        bool (*operation)(const Song&);
     };
     const Step steps[] = {
         {"Add", ::AddInstrument},
         {"Sub", SubInstrument},
-        {"Clear 1", [](Song& s) { return ClearInstrument(s, 1); }},
+        {"Clear 1", [](const Song& s) { return ClearInstrument(s, 1); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -223,14 +223,14 @@ TEST_F(InstrumentListEdits, AddSubAndClearAreUndoneWithTheirSamples) {
         ASSERT_TRUE(step.operation(*song));
         const std::vector<std::string> after = Names();
         songModified = 0;
-        ASSERT_TRUE(editHistory.Undo(kInstrumentListScope));
+        ASSERT_TRUE(editHistory.Undo({kInstrumentListScope, InstrumentListKey()}));
         EXPECT_EQ(Names(), before);
         EXPECT_EQ(songModified, 1);
         ASSERT_EQ(InstrumentAt(1).sampleCount, 1);
         ASSERT_EQ(InstrumentAt(2).sampleCount, 1);
         EXPECT_EQ(InstrumentAt(1).samples[0].data, dataOfA);
         EXPECT_EQ(InstrumentAt(2).samples[0].data, dataOfB);
-        ASSERT_TRUE(editHistory.Redo(kInstrumentListScope));
+        ASSERT_TRUE(editHistory.Redo({kInstrumentListScope, InstrumentListKey()}));
         EXPECT_EQ(Names(), after);
     }
     editHistory.Clear();
@@ -249,16 +249,16 @@ TEST_F(InstrumentListEdits, OptimizerClearsAreUndoneAndRenumberingDropsStepsNami
     SetOrders({0});
     ASSERT_TRUE(ClearUnusedInstruments(*song));
     EXPECT_EQ(Names(), (std::vector<std::string>{"played", ""}));
-    ASSERT_TRUE(editHistory.Undo(kModuleVarsScope));
+    ASSERT_TRUE(editHistory.Undo({kModuleVarsScope, SongVariablesKey()}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"played", "unused"}));
     EXPECT_EQ(InstrumentAt(2).sampleCount, 1);
 
     ASSERT_TRUE(ClearInstrument(*song, 2));
-    ASSERT_TRUE(editHistory.CanUndo(kInstrumentListScope));
+    ASSERT_TRUE(editHistory.CanUndo({kInstrumentListScope, InstrumentListKey()}));
     ASSERT_TRUE(RearrangeInstruments(*song));  // the cleared one goes
     EXPECT_EQ(song->instrumentCount, 1);
-    EXPECT_FALSE(editHistory.CanUndo(kInstrumentListScope));
-    EXPECT_FALSE(editHistory.CanRedo(kModuleVarsScope));
+    EXPECT_FALSE(editHistory.CanUndo({kInstrumentListScope, InstrumentListKey()}));
+    EXPECT_FALSE(editHistory.CanRedo({kModuleVarsScope, SongVariablesKey()}));
     editHistory.Clear();
     currentSong = nullptr;
 }

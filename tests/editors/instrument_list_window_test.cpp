@@ -170,7 +170,7 @@ TEST_F(ListWindows, ModuleVariablesAreUndoneInTheirWindow) {
     EXPECT_EQ(currentSong->initialSpeed, 6);
     EXPECT_EQ(playState.speed, 6);
     EXPECT_EQ(window->speed, 6) << "the counter shows it";
-    EXPECT_FALSE(editHistory.CanUndo(kModuleVarsScope));
+    EXPECT_FALSE(editHistory.CanUndo({kModuleVarsScope, SongVariablesKey()}));
     ASSERT_TRUE(window->Key(kCtrlY));
     EXPECT_EQ(currentSong->initialSpeed, 9);
     editHistory.Clear();

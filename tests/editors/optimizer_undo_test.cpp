@@ -56,13 +56,13 @@ protected:
 TEST_F(OptimizerUndo, PatternStepsAreOneUndoStepThatComesBackExactly) {
     struct Case {
         const char* name;
-        bool (*run)(Song&);
+        bool (*run)(const Song&);
         int patternsAfter;
         std::vector<int> ordersAfter;
     };
     const Case cases[] = {
         {"empty and rearrange",
-         [](Song& s) {
+         [](const Song& s) {
              OptimizerOptions options;
              options.clearUnusedInstruments = options.rearrangeInstruments = 0;
              return ApplyOptimizer(s, options);
@@ -83,10 +83,10 @@ TEST_F(OptimizerUndo, PatternStepsAreOneUndoStepThatComesBackExactly) {
         EXPECT_EQ(song->patternCount, c.patternsAfter);
         EXPECT_EQ(after.orders, c.ordersAfter);
         for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(editHistory.Undo(kModuleVarsScope));
+            ASSERT_TRUE(editHistory.Undo({kModuleVarsScope, SongVariablesKey()}));
             EXPECT_EQ(Now(), before);
-            EXPECT_FALSE(editHistory.CanUndo(kModuleVarsScope));
-            ASSERT_TRUE(editHistory.Redo(kModuleVarsScope));
+            EXPECT_FALSE(editHistory.CanUndo({kModuleVarsScope, SongVariablesKey()}));
+            ASSERT_TRUE(editHistory.Redo({kModuleVarsScope, SongVariablesKey()}));
             EXPECT_EQ(Now(), after);
         }
     }
@@ -98,9 +98,35 @@ TEST_F(OptimizerUndo, UndoAfterThePatternCountChangedLeavesTheSong) {
     ASSERT_TRUE(RearrangePatterns(*song));
     ASSERT_TRUE(SetOrderPattern(*song, 0, 4));  // creates patterns 2..4
     const State now = Now();
-    EXPECT_FALSE(editHistory.Undo(kModuleVarsScope));
+    EXPECT_FALSE(editHistory.Undo({kModuleVarsScope, SongVariablesKey()}));
     EXPECT_EQ(Now(), now);
-    EXPECT_FALSE(editHistory.CanUndo(kModuleVarsScope));
+    EXPECT_FALSE(editHistory.CanUndo({kModuleVarsScope, SongVariablesKey()}));
 }
 
 }  // namespace
+
+// Emptying and rearranging are one step: when the patterns cannot go back
+// to their numbers, none of its parts writes into the song (an emptied
+// pattern's old events would land in whichever pattern has its number).
+TEST_F(OptimizerUndo, AStepThatCannotComeBackWholeLeavesEveryPattern) {
+    const struct {
+        const char* name;
+        bool (*change)(const Song&);
+    } changes[] = {
+        {"pattern counter names a new pattern", [](const Song& s) { return SetOrderPattern(s, 0, 4); }},
+        {"copy appends a pattern", [](const Song& s) { return CopyOrder(s, 0); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        OptimizerOptions options;
+        options.clearUnusedInstruments = options.rearrangeInstruments = 0;
+        ASSERT_TRUE(ApplyOptimizer(*song, options));
+        ASSERT_TRUE(c.change(*song));
+        const State now = Now();
+        EXPECT_FALSE(editHistory.Undo({kModuleVarsScope, SongVariablesKey()}));
+        EXPECT_EQ(Now(), now);
+        EXPECT_FALSE(editHistory.CanUndo({kModuleVarsScope, SongVariablesKey()}));
+    }
+}

@@ -252,10 +252,10 @@ TEST_F(OrderUndo, EveryEditIsOneStepThatComesBackExactly) {
         c.edit(*song);
         const State after = Now();
         ASSERT_NE(after, before);
-        ASSERT_TRUE(editHistory.Undo(kOrderListScope));
+        ASSERT_TRUE(editHistory.Undo({kOrderListScope, OrderListKey()}));
         EXPECT_EQ(Now(), before);
-        EXPECT_FALSE(editHistory.CanUndo(kOrderListScope));
-        ASSERT_TRUE(editHistory.Redo(kOrderListScope));
+        EXPECT_FALSE(editHistory.CanUndo({kOrderListScope, OrderListKey()}));
+        ASSERT_TRUE(editHistory.Redo({kOrderListScope, OrderListKey()}));
         EXPECT_EQ(Now(), after);
     }
 }
@@ -296,13 +296,13 @@ TEST_F(OrderUndo, TrimmedPatternsComeBackAsTheyWere) {
         const State after = Now();
         ASSERT_EQ(song->patternCount, 4);
         for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(editHistory.Undo(kOrderListScope));
+            ASSERT_TRUE(editHistory.Undo({kOrderListScope, OrderListKey()}));
             EXPECT_EQ(Now(), before);
             ASSERT_EQ(song->patternCount, 6);
             EXPECT_STREQ(song->patterns[4].name, "kept");
             EXPECT_NE(song->patterns[4].events, nullptr);
             EXPECT_EQ(song->patterns[5].events, nullptr);
-            ASSERT_TRUE(editHistory.Redo(kOrderListScope));
+            ASSERT_TRUE(editHistory.Redo({kOrderListScope, OrderListKey()}));
             EXPECT_EQ(Now(), after);
         }
     }
@@ -314,11 +314,11 @@ TEST_F(OrderUndo, UndoKeepsACreatedPatternWrittenInto) {
     ASSERT_TRUE(SetOrderPattern(*song, 3, 5));
     ASSERT_EQ(song->patternCount, 6);
     song->patterns[5].events[0] = Note(40);
-    ASSERT_TRUE(editHistory.Undo(kOrderListScope));
+    ASSERT_TRUE(editHistory.Undo({kOrderListScope, OrderListKey()}));
     EXPECT_EQ(Orders(), (std::vector<int>{0, 1, 2, 3}));
     ASSERT_EQ(song->patternCount, 6);
     EXPECT_EQ(song->patterns[5].events[0].note, 40);
-    ASSERT_TRUE(editHistory.Redo(kOrderListScope));
+    ASSERT_TRUE(editHistory.Redo({kOrderListScope, OrderListKey()}));
     EXPECT_EQ(Orders(), (std::vector<int>{0, 1, 2, 5}));
     EXPECT_EQ(song->patterns[5].events[0].note, 40);
 }

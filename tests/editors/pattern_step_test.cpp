@@ -125,9 +125,10 @@ TEST_F(PatternStepTest, AStepCountsTheRowsItKeeps) {
     EXPECT_GE(editHistory.Bytes(), 64 * row) << "the 64-row grid it replaced";
 }
 
-// Steps that no longer fit go instead of writing rows of another shape into
-// the pattern; the next one that fits is taken.
-TEST_F(PatternStepTest, AStepThatNoLongerFitsGoesAndTheNextOneIsTaken) {
+// A step of a pattern changed since by another window is refused, with a
+// message, instead of writing rows of another shape into the pattern; it
+// leaves the history, and the edits of other patterns stay theirs.
+TEST_F(PatternStepTest, AStepOfAPatternChangedSinceIsRefusedAndLeaves) {
     Fill(0);
     Fill(1);
     const auto beforeEdits = Bytes(1);
@@ -139,10 +140,13 @@ TEST_F(PatternStepTest, AStepThatNoLongerFitsGoesAndTheNextOneIsTaken) {
     // editor's history.
     ASSERT_TRUE(ResizePatternRows(*song, 0, 48));
     const auto resized = Bytes(0);
-    ASSERT_TRUE(editor->Undo());
-    EXPECT_EQ(Bytes(0), resized) << "the band of rows of a 64-row grid stayed out";
-    EXPECT_EQ(Bytes(1), beforeEdits);
     EXPECT_FALSE(editor->Undo());
+    EXPECT_EQ(Bytes(0), resized) << "the band of rows of a 64-row grid stayed out";
+    EXPECT_EQ(editor->StatusLineText(), "Undo refused: pattern 0 has changed since note entry");
+    EXPECT_FALSE(editor->Undo()) << "the refused step went";
+    GoTo(1, 0);
+    ASSERT_TRUE(editor->Undo());
+    EXPECT_EQ(Bytes(1), beforeEdits);
 }
 
 TEST_F(PatternStepTest, StepsOfNarrowerGridsGoWhenTheTracksAreWidened) {
@@ -161,9 +165,53 @@ TEST_F(PatternStepTest, TheStepsStayWhenTheWindowClosesAndGoWithTheSong) {
     editor->EnterNote(0, 40);
     delete editor;
     editor = new PatternEditor({0, 0, 639, 479});
-    EXPECT_TRUE(editHistory.CanUndo(kPatternEditorScope));
+    EXPECT_TRUE(editHistory.CanUndo({kPatternEditorScope, PatternKey(0)}));
     ASSERT_TRUE(editor->Undo());
     EXPECT_EQ(Bytes(0), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Undo and redo show what they changed: the cursor goes to the first row
+// and track the step changed, which the view then shows, and the status
+// line names the edit and where it was.
+TEST_F(PatternStepTest, UndoAndRedoBringTheChangedRowIntoViewAndNameIt) {
+    GoTo(0, 40);
+    editor->EnterNote(2, 61);
+    GoTo(0, 3);
+    editor->SetCursorTrack(6);
+    ASSERT_TRUE(editor->Undo());
+    EXPECT_EQ(GetRow(), 40);
+    EXPECT_EQ(editor->cursorTrack, 2);
+    EXPECT_EQ(editor->StatusLineText(), "Undo: note entry, pattern 0 row 40");
+    GoTo(0, 12);
+    ASSERT_TRUE(editor->Redo());
+    EXPECT_EQ(GetRow(), 40);
+    EXPECT_EQ(editor->StatusLineText(), "Redo: note entry, pattern 0 row 40");
+}
+
+// Typing what a row already holds changes nothing: no step, and the
+// cursor stays, so the next undo is the edit the user last saw.
+TEST_F(PatternStepTest, AnEntryThatChangesNothingLeavesTheCursorAndTheHistory) {
+    GoTo(0, 10);
+    editor->EditorNoteOn(61);
+    editor->EditorNoteOff(61);
+    editor->ProcessNotes();
+    ASSERT_EQ(At(0, 10, 0).note, 61);
+    const size_t levels = editHistory.Levels();
+    GoTo(0, 10);
+    editor->EditorNoteOn(61);
+    editor->EditorNoteOff(61);
+    editor->ProcessNotes();
+    EXPECT_EQ(GetRow(), 10);
+    EXPECT_EQ(editHistory.Levels(), levels);
+    GoTo(0, 10);
+    editor->SetCursorField(0);
+    editor->DeleteField();
+    editor->DeleteField();
+    EXPECT_EQ(GetRow(), 11) << "the first delete moved on, the second changed nothing";
 }
 
 }  // namespace

@@ -97,6 +97,50 @@ TEST_F(GusMidiTest, AFullReceiveQueueLosesCountedBytes) {
     EXPECT_EQ(log.events.back(), "program 0 " + std::to_string((kMidiQueueBytes / 2 - 1) & 0x7F));
 }
 
+// After a byte was lost, what follows under running status belongs to a
+// message the parser cannot know: it waits for the next status byte
+// instead of making notes of other notes' keys and velocities.
+TEST_F(GusMidiTest, AfterALostByteTheParserWaitsForTheNextStatusByte) {
+    const struct {
+        const char* name;
+        Bytes beforePoll;  // arrive while the queue is still full
+        Bytes afterPoll;
+    } cases[] = {
+        {"a velocity lost, running status on", {0x40}, {0x3E, 0x50, 0x40, 0x50}},
+        {"a status lost", {0x80, 0x3C}, {0x00, 0x3E, 0x50}},
+        {"lost while full, the rest after the poll", {0x40, 0x3E}, {0x50, 0x40, 0x50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlugAndInit();
+        {
+            MidiEventLog events;
+            MIDIInputParser input(&events);
+            GUSMIDIInterface midi(&input, kMidiPort);
+            // A note-on, then running-status pairs, up to the last byte the
+            // queue holds: the key of a note whose velocity is lost.
+            Arrive({0x90});
+            const size_t pairs = (kMidiQueueBytes - 2) / 2;
+            for (size_t i = 0; i < pairs; ++i) Arrive({static_cast<uint8_t>(i & 0x7F), 0x20});
+            Arrive({0x3C});
+            ASSERT_EQ(midi.received.count, kMidiQueueBytes);
+            Arrive(c.beforePoll);
+            EXPECT_EQ(midi.lostBytes, c.beforePoll.size());
+            midi.Poll();
+            EXPECT_EQ(events.events.size(), pairs);
+            Arrive(c.afterPoll);
+            midi.Poll();
+            EXPECT_EQ(events.events.size(), pairs) << "no note from the bytes after the loss";
+            Arrive({0x90, 0x41, 0x30});
+            midi.Poll();
+            EXPECT_EQ(events.events.size(), pairs + 1);
+            EXPECT_EQ(events.events.back(), "on 0 65 48");
+        }
+        GusCardTest::TearDown();
+        GusCardTest::SetUp();
+    }
+}
+
 TEST_F(GusMidiTest, AReceiveErrorFallsBackToPollingUntilTheNextRead) {
     const struct {
         const char* name;

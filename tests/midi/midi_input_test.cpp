@@ -55,10 +55,10 @@ TEST(MidiInputParser, DecodesTheByteStream) {
 
 // The application's handler, with the note routing's preview recorded.
 std::vector<std::string> previews;
-void RecordPlay(int channel, Instrument*, int note) {
+void RecordPlay(int channel, const Instrument*, int note) {
     previews.push_back("play " + std::to_string(channel) + " " + std::to_string(note));
 }
-void RecordPlayWithVolume(int channel, Instrument*, int note, uint8_t volume) {
+void RecordPlayWithVolume(int channel, const Instrument*, int note, uint8_t volume) {
     previews.push_back("play " + std::to_string(channel) + " " + std::to_string(note) + " volume " +
                        std::to_string(volume));
 }

@@ -118,6 +118,49 @@ TEST(MidiOutputQueue, ATransmitterThatStopsTakingBytesNeverHoldsTheSender) {
     }
 }
 
+// What the output remembers of a channel (its program, its bend) is what
+// went into the queue: a message the full queue dropped is sent again
+// when it is asked for after the transmitter took bytes again, so the
+// synthesizer does not stay on the wrong program or out of tune.
+TEST(MidiOutputQueue, TheChannelMemoryFollowsWhatWasQueuedNotWhatWasAsked) {
+    const struct {
+        const char* name;
+        void (*send)(MIDIOutput&);
+        Bytes message;
+    } cases[] = {
+        {"program change", [](MIDIOutput& o) { o.ProgramChange(3, 17); }, {0xC3, 17}},
+        {"pitch bend", [](MIDIOutput& o) { o.PitchBend(3, 1000); }, {0xE3, 1000 & 0x7F, ((1000 >> 7) + 64) & 0xFF}},
+    };
+    for (const auto& c : cases) {
+        for (Driver driver : {Driver::Mpu401, Driver::UltraSound}) {
+            SCOPED_TRACE(std::string(c.name) + (driver == Driver::Mpu401 ? " MPU-401" : " UltraSound"));
+            fake = FakePort{};
+            fake.driver = driver;
+            ASSERT_TRUE(platform::ClaimPorts(kBase, 2, FakeRead, FakeWrite));
+            {
+                std::unique_ptr<MIDIInterface> port = MakePort(driver, nullptr);
+                MIDIOutput output(port.get());
+                fake.taking = false;
+                while (port->droppedMessages == 0) output.NoteOn(1, 60, 1);
+                const uint32_t dropped = port->droppedMessages;
+                c.send(output);
+                EXPECT_EQ(port->droppedMessages, dropped + 1) << "the full queue refused it";
+                fake.taking = true;
+                port->Poll();
+                fake.written.clear();
+                c.send(output);
+                port->Poll();
+                EXPECT_EQ(fake.written, c.message) << "asked again, it goes out";
+                fake.written.clear();
+                c.send(output);
+                port->Poll();
+                EXPECT_TRUE(fake.written.empty()) << "once sent, a repeat is not";
+            }
+            platform::ReleasePorts(kBase);
+        }
+    }
+}
+
 // The application's count, for the user interface.
 TEST(MidiOutputQueue, TheApplicationsPortCountsWhatItDropped) {
     EXPECT_EQ(DroppedMidiMessages(), 0u) << "MIDI off";

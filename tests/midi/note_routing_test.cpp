@@ -24,15 +24,16 @@ struct FakePlayer {
 };
 FakePlayer* player = nullptr;
 
-void Start(int channel, Instrument* instrument) {
+void Start(int channel, const Instrument* instrument) {
     player->voiceSample[channel] = player->sampleToPlay;
-    player->voiceInstrument[channel] = player->sampleToPlay ? instrument : nullptr;
+    // The player keeps the record; it never writes it.
+    player->voiceInstrument[channel] = player->sampleToPlay ? const_cast<Instrument*>(instrument) : nullptr;
 }
-void FakePlayNote(int channel, Instrument* instrument, int note) {
+void FakePlayNote(int channel, const Instrument* instrument, int note) {
     player->calls.push_back("play " + std::to_string(channel) + " note " + std::to_string(note));
     Start(channel, instrument);
 }
-void FakePlayNoteWithVolume(int channel, Instrument* instrument, int note, uint8_t volume) {
+void FakePlayNoteWithVolume(int channel, const Instrument* instrument, int note, uint8_t volume) {
     player->calls.push_back("play " + std::to_string(channel) + " note " + std::to_string(note) + " volume " +
                             std::to_string(volume));
     Start(channel, instrument);

@@ -516,7 +516,7 @@ TEST_F(InstrumentLibraryTest, LoadedSamplesAreRegisteredWhereTheSongHoldsThemAnd
     SelectQuietly("other.wav");
     library->LoadInstrument();
     EXPECT_EQ(currentSong->instruments[0].samples[0].length, 70u);
-    ASSERT_TRUE(editHistory.Undo(kLibraryLayoutNumber));
+    ASSERT_TRUE(editHistory.Undo({kLibraryLayoutNumber, InstrumentKey(1)}));
     ASSERT_EQ(currentSong->instruments[0].sampleCount, 1);
     EXPECT_EQ(currentSong->instruments[0].samples[0].length, 50u);
     EXPECT_TRUE(registeredInTheSong());

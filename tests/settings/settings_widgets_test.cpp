@@ -2,6 +2,7 @@
 // page of a memory screen, driven as the user drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "gui/key_map.h"
 #include "gui/keyboard.h"
 #include "gui/window_fixture.h"
+#include "midi/midi_output.h"
 #include "platform/bios_keyboard.h"
 #include "platform/conventional_memory.h"
 #include "platform/dma_controller.h"
@@ -466,6 +468,22 @@ TEST_F(SettingsPage, RecordChannelShowsAllAndRefusesSeventeen) {
     channel->text = "17";
     channel->Leave({100, 100});
     EXPECT_EQ(config.recordMidiChannel, 5) << "17 keeps the old value";
+}
+
+// A synthesizer that stopped taking bytes shows in the MIDI setup: the
+// messages its port's full queue dropped.
+TEST_F(SettingsPage, TheMidiPageShowsTheDroppedMessages) {
+    class Port : public MIDIInterface {
+        void WriteData(uint8_t) override {}
+    } port;
+    port.droppedMessages = 12;
+    midiInterface = &port;
+    BuildMidiPage(page);
+    midiInterface = nullptr;
+    const std::vector<std::string> texts = TextsOf(page);
+    const auto label = std::find(texts.begin(), texts.end(), "Dropped messages :");
+    ASSERT_NE(label, texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "12"), texts.end());
 }
 
 TEST_F(SettingsPage, MidiPortChoicesSetTheirAddress) {

@@ -226,6 +226,6 @@ int EmitInstrumentChunk(ByteWriter& file, const Instrument& instrument) {
     return LoadOk;
 }
 
-int WriteInstrumentChunk(ByteWriter& file, Instrument& instrument) {
+int WriteInstrumentChunk(ByteWriter& file, const Instrument& instrument) {
     return FinishWrite(file, EmitInstrumentChunk(file, instrument));
 }

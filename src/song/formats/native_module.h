@@ -25,9 +25,9 @@ int WritePatternChunk(ByteWriter& file, Pattern& pattern, int patternWidth, int 
 // One instrument chunk and the sample chunks after it (the whole of a .QZI
 // file). The record is released and cleared first.
 int ReadInstrumentChunk(ByteReader& file, Instrument& instrument);
-int WriteInstrumentChunk(ByteWriter& file, Instrument& instrument);
+int WriteInstrumentChunk(ByteWriter& file, const Instrument& instrument);
 
 // One sample chunk with its data (the whole of a .QZS file). The record is
 // released and cleared first.
 int ReadSampleChunk(ByteReader& file, Sample& sample);
-int WriteSampleChunk(ByteWriter& file, Sample& sample);
+int WriteSampleChunk(ByteWriter& file, const Sample& sample);

@@ -157,6 +157,6 @@ int EmitSampleChunk(ByteWriter& file, const Sample& sample) {
     return LoadOk;
 }
 
-int WriteSampleChunk(ByteWriter& file, Sample& sample) {
+int WriteSampleChunk(ByteWriter& file, const Sample& sample) {
     return FinishWrite(file, EmitSampleChunk(file, sample));
 }

@@ -57,7 +57,7 @@ int ReadRawSample(Sample& sample, ByteReader& file) {
     return LoadError = LoadOk;
 }
 
-int WriteRawSample(ByteWriter& file, Sample& sample) {
+int WriteRawSample(ByteWriter& file, const Sample& sample) {
     std::vector<uint8_t> data = StoredSampleData(sample);
     file.Bytes(data.data(), data.size());
     LoadError = file.Flush() ? LoadOk : LoadCannotWrite;

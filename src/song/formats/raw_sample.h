@@ -11,4 +11,4 @@ int ReadRawSample(Sample& sample, ByteReader& file);
 
 // Writes the sample's data as stored (signed, 8-bit or little-endian 16-bit),
 // length bytes, no header. Returns the LoadError code.
-int WriteRawSample(ByteWriter& file, Sample& sample);
+int WriteRawSample(ByteWriter& file, const Sample& sample);

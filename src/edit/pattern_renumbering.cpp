@@ -1,4 +1,4 @@
-#include "editors/pattern_renumbering.h"
+#include "edit/pattern_renumbering.h"
 
 #include <algorithm>
 
