@@ -101,7 +101,7 @@ bool EnvelopeEditor::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEve
     }
     if (!(events & gui::EventLeftPressed)) return true;
     if (envelope->pointCount == 0 && kind == EnvelopeKind::Pitch) {
-        if (Instrument* instrument = editor->CurrentInstrumentRecord()) GivePitchEnvelopePoints(*instrument);
+        if (const Instrument* instrument = editor->CurrentInstrumentRecord()) GivePitchEnvelopePoints(*instrument);
         selected = 0;
         Changed();
         return true;

@@ -153,7 +153,7 @@ TEST_F(InstrumentEdits, SustainLoopPointsInFramesAreClamped) {
     EXPECT_EQ(sample.sustainLoopType, LoopPingPong);
     editHistory.Clear();
     SetSustainLoopStartFrames(sample, 0);
-    EXPECT_FALSE(editHistory.CanUndo(kInstrumentEditorScope));
+    EXPECT_FALSE(editHistory.CanUndo({kInstrumentEditorScope, InstrumentKey(1)}));
 }
 
 TEST_F(InstrumentEdits, QualityConversionBothWays) {
