@@ -826,7 +826,7 @@ TEST(NativePlayRules, DamagedOrForeignChunks) {
     };
     const Case cases[] = {
         {"cut in the chunk header", [&](Bytes& b) { b.resize(chunkAt + 20); }, LoadHeaderTruncated, 0},
-        {"cut in the rules", [&](Bytes& b) { b.resize(b.size() - 2); }, LoadHeaderTruncated, 0},
+        {"cut in the rules", [&](Bytes& b) { b.erase(b.end() - 2, b.end()); }, LoadHeaderTruncated, 0},
         {"another chunk after the instruments", [&](Bytes& b) { b[chunkAt + 3] = 'X'; }, LoadOk, 0},
         {"a few stray bytes after the instruments", [&](Bytes& b) { b.resize(chunkAt + 3); }, LoadOk, 0},
         {"a longer header of a later version",
