@@ -276,7 +276,12 @@ TEST_F(GusMidiTest, AStalledHostDropsCountedMessagesAndTheOutputRecovers) {
             midi.Poll();
             platform::WaitMpu401OutputDrained();
         }
+        // The last message may wait in the port's queue for the card's buffer.
         output.Controller(0, 0x7B, 0);
+        while (midi.output.count > 0) {
+            midi.Poll();
+            platform::WaitMpu401OutputDrained();
+        }
         const Bytes received = reader.Bytes();
         EXPECT_EQ(received.size(), static_cast<size_t>(sent - 1) * 3 + 3) << "all but the dropped one";
         for (size_t i = 0; i + 2 < received.size(); i += 3) ASSERT_NE(received[i] & 0x80, 0) << "whole messages";

@@ -141,7 +141,13 @@ TEST_F(Mpu401Streams, AStalledHostDropsCountedMessagesAndTheOutputRecovers) {
         EXPECT_GT(platform::LoopWakeRequests(), wakes);
         port.Poll();
     }
+    // The card's buffer may be full again when the last message is sent: it
+    // waits in the port's queue until the main loop passes it on.
     output.Controller(0, 0x7B, 0);
+    while (port.output.count > 0) {
+        platform::WaitMpu401OutputDrained();
+        port.Poll();
+    }
     const Bytes received = host.Bytes();
     EXPECT_TRUE(WholeMessages(received));
     EXPECT_EQ(received.size(), static_cast<size_t>(sent - 1) * 3 + 3) << "all but the dropped one";
