@@ -593,6 +593,7 @@ TEST(XmWriter, SongWithoutOrdersPlaysPatternZero) {
 TEST(XmWriter, OrdersXmCannotHoldAreLeftOut) {
     std::unique_ptr<Song> song = MakeSong(2, 1);
     // Patterns for every order that fits to name.
+    delete[] song->patterns[0].events;
     delete[] song->patterns;
     song->patterns = new Pattern[200];
     song->patternCount = 200;
