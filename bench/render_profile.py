@@ -26,7 +26,7 @@ library (libc, libsndfile) counts for the line that calls it. Kernel time
 (the write system calls) is not counted by callgrind: see the system CPU
 time of compare_players.py or /usr/bin/time.
 
-    python3 bench/render_profile.py BUILD/vexo [--modes=ramp,linear,none] [SONG ...]
+    python3 bench/render_profile.py BUILD/vexo [--modes=crossfade,ramp,linear,none] [SONG ...]
 
 BUILD/count_voice_frames (built with -DVEXO_BENCH=ON) counts the sounding
 voice-frames, which the routines' instructions are divided by. Without
@@ -252,7 +252,7 @@ def row(name, totals, total, frames, voices):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--modes=")]
-    modes = next((a.split("=", 1)[1].split(",") for a in sys.argv[1:] if a.startswith("--modes=")), ["ramp"])
+    modes = next((a.split("=", 1)[1].split(",") for a in sys.argv[1:] if a.startswith("--modes=")), ["crossfade"])
     if not args:
         print(__doc__)
         return 2
