@@ -77,7 +77,7 @@ FUNCTION_CATEGORIES = {
     "sound/mixer_routines.cpp": {"Ramp": "ramping", "RampReached": "ramping", "FramesToReach": "ramping",
                                  "RampScale": "ramping", "RunRamp": "ramping", "RampThroughSilence": "ramping",
                                  "RampPendingCanStart": "ramping", "RunCrossfade": "ramping",
-                                 "CrossfadeStep": "ramping", "FramesOfSameStep": "ramping", "MixesSilence": "chunks",
+                                 "CrossfadeStep": "ramping", "FramesOfSameStep": "ramping", "MixesSilence": "chunks", "RampMixesSilence": "chunks",
                                  "SkipSilentFrames": "chunks", "AdvancePosition": "chunks"},
     "render/disk_writer.cpp": {"SongEndsAtDueTick": "tick", "RenderBlock": "tick", "RunRendering": "tick",
                                "StartSongAfresh": "tick", "BorrowMixer": "start-up", "ReturnMixer": "start-up"},
