@@ -88,14 +88,39 @@ uint64_t Mix(uint64_t digest, uint32_t value) {
     return digest;
 }
 
+// Where every column's pattern loop stands, and the digest of it. Loops
+// start, repeat and end seldom, while every row asks for the digest (256
+// multiplications in a chain): it is made again only when a loop moved.
+struct LoopStates {
+    uint32_t states[2 * kPlayerChannels] = {};
+    uint64_t digest = 0;
+    bool made = false;
+
+    uint64_t Digest() {
+        uint32_t now[2 * kPlayerChannels];
+        bool same = made;
+        for (int k = 0; k < kPlayerChannels; ++k) {
+            const ChannelState& channel = channels[k];
+            now[2 * k] = channel.left.loopCount | uint32_t{channel.left.loopRow} << 8;
+            now[2 * k + 1] = channel.right.loopCount | uint32_t{channel.right.loopRow} << 8;
+            same = same && now[2 * k] == states[2 * k] && now[2 * k + 1] == states[2 * k + 1];
+        }
+        if (same) return digest;
+        digest = 0xCBF29CE484222325ull;
+        for (int k = 0; k < 2 * kPlayerChannels; ++k) {
+            states[k] = now[k];
+            digest = Mix(digest, now[k]);
+        }
+        made = true;
+        return digest;
+    }
+};
+LoopStates loopStates;
+
 uint64_t FlowStateDigest() {
-    uint64_t digest = 0xCBF29CE484222325ull;
+    uint64_t digest = loopStates.Digest();
     digest = Mix(digest, playState.position);
     digest = Mix(digest, playState.row);
-    for (const ChannelState& channel : channels) {
-        digest = Mix(digest, channel.left.loopCount | uint32_t{channel.left.loopRow} << 8);
-        digest = Mix(digest, channel.right.loopCount | uint32_t{channel.right.loopRow} << 8);
-    }
     return digest;
 }
 
