@@ -246,6 +246,23 @@ __attribute__((target("avx2"))) void Blocks(InterpolatedRun& run, int32_t* out, 
 }
 
 template <bool Sixteen>
+__attribute__((target("avx2"))) void BlocksOfKind(InterpolatedRun& run, int32_t* out, uint32_t blocks, Fetch fetch,
+                                                  bool ramps, bool packed) {
+    if (packed) {
+        if constexpr (!Sixteen) {
+            if (ramps)
+                Blocks<false, true, true>(run, out, blocks, fetch);
+            else
+                Blocks<false, false, true>(run, out, blocks, fetch);
+        }
+    } else if (ramps) {
+        Blocks<Sixteen, true, false>(run, out, blocks, fetch);
+    } else {
+        Blocks<Sixteen, false, false>(run, out, blocks, fetch);
+    }
+}
+
+template <bool Sixteen>
 __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
     const uint32_t blocks = frames / 8;
     // Running back (a ping-pong loop's return) the window serves steps
@@ -266,23 +283,29 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
     const bool ramps = run.leftStep != 0 || run.rightStep != 0;
     bool packed = false;
     if constexpr (!Sixteen) packed = MultipliersFit16(run, frames);
-    if (packed) {
-        if constexpr (!Sixteen) {
-            if (ramps)
-                Blocks<false, true, true>(run, out, blocks, fetch);
-            else
-                Blocks<false, false, true>(run, out, blocks, fetch);
-        }
-    } else if (ramps) {
-        Blocks<Sixteen, true, false>(run, out, blocks, fetch);
-    } else {
-        Blocks<Sixteen, false, false>(run, out, blocks, fetch);
-    }
+    BlocksOfKind<Sixteen>(run, out, blocks, fetch, ramps, packed);
     const uint32_t vectorFrames = blocks * 8;
     run.position += static_cast<uint64_t>(vectorFrames) * run.step;
     run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * vectorFrames);
     run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * vectorFrames);
-    if (frames > vectorFrames) PlainRun<Sixteen>(run, out + 2 * vectorFrames, frames - vectorFrames);
+    const uint32_t rest = frames - vectorFrames;
+    if (rest == 0) return;
+    if (back || fetch == Fetch::Gather) {
+        PlainRun<Sixteen>(run, out + 2 * vectorFrames, rest);
+        return;
+    }
+    // The last frames, fewer than eight: one more block of the same kind into
+    // a scratch block, of which the run's frames are added. Its windows start
+    // at the rest's first frame, so they read no further than a block does;
+    // the lanes beyond the run are thrown away (their multipliers may
+    // overflow the packed form: only theirs).
+    alignas(32) int32_t scratch[16] = {};
+    BlocksOfKind<Sixteen>(run, scratch, 1, fetch, ramps, packed);
+    int32_t* const tail = out + 2 * vectorFrames;
+    for (uint32_t i = 0; i < 2 * rest; ++i) tail[i] += scratch[i];
+    run.position += static_cast<uint64_t>(rest) * run.step;
+    run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * rest);
+    run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * rest);
 }
 
 bool HasAvx2() {
