@@ -245,6 +245,19 @@ __attribute__((target("avx2"))) void Blocks(InterpolatedRun& run, int32_t* out, 
         GatherBlocks<Sixteen, Ramps, Packed>(run, out, blocks);
 }
 
+// Adds the first `count` (below 16) values of a scratch block to out,
+// touching no value of out beyond them.
+__attribute__((target("avx2"))) inline void AddFirstValues(int32_t* out, const int32_t* scratch, uint32_t count) {
+    const __m256i counts = _mm256_set1_epi32(static_cast<int32_t>(count));
+    const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i low = _mm256_cmpgt_epi32(counts, first);
+    const __m256i high = _mm256_cmpgt_epi32(counts, _mm256_add_epi32(first, _mm256_set1_epi32(8)));
+    const __m256i* values = reinterpret_cast<const __m256i*>(scratch);
+    _mm256_maskstore_epi32(out, low, _mm256_add_epi32(_mm256_maskload_epi32(out, low), _mm256_load_si256(values)));
+    _mm256_maskstore_epi32(out + 8, high,
+                           _mm256_add_epi32(_mm256_maskload_epi32(out + 8, high), _mm256_load_si256(values + 1)));
+}
+
 template <bool Sixteen>
 __attribute__((target("avx2"))) void BlocksOfKind(InterpolatedRun& run, int32_t* out, uint32_t blocks, Fetch fetch,
                                                   bool ramps, bool packed) {
@@ -301,8 +314,7 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
     // overflow the packed form: only theirs).
     alignas(32) int32_t scratch[16] = {};
     BlocksOfKind<Sixteen>(run, scratch, 1, fetch, ramps, packed);
-    int32_t* const tail = out + 2 * vectorFrames;
-    for (uint32_t i = 0; i < 2 * rest; ++i) tail[i] += scratch[i];
+    AddFirstValues(out + 2 * vectorFrames, scratch, 2 * rest);
     run.position += static_cast<uint64_t>(rest) * run.step;
     run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * rest);
     run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * rest);
