@@ -41,6 +41,8 @@ void RecomputeSamplesPerTick() {
 uint32_t FramesBefore(const Voice& voice, uint32_t frame, uint32_t limit) {
     if (voice.step == 0) return limit;
     const uint64_t distance = (static_cast<uint64_t>(frame - voice.position) << 16) - voice.fraction;
+    // Mostly the frame lies beyond the chunk: no division is needed to know.
+    if (distance > uint64_t{limit} * voice.step) return limit;
     const uint64_t frames = (distance + voice.step - 1) / voice.step;
     return static_cast<uint32_t>(std::min<uint64_t>(frames, limit));
 }
