@@ -5,7 +5,7 @@
 // on silently at volume 0, as at the piece's start). bench/render_profile.py
 // divides the mixing routines' instructions by the voice-frames.
 //
-//   count_voice_frames [none|linear|ramp] SONG...
+//   count_voice_frames [none|linear|ramp|crossfade] SONG...
 //
 // prints "frames voice-frames song" per line.
 #include <cinttypes>
@@ -49,6 +49,7 @@ int32_t ModeNamed(const char* name) {
     if (std::strcmp(name, "none") == 0) return InterpolationNone;
     if (std::strcmp(name, "linear") == 0) return InterpolationLinear;
     if (std::strcmp(name, "ramp") == 0) return InterpolationRamping;
+    if (std::strcmp(name, "crossfade") == 0) return InterpolationCrossfade;
     return -1;
 }
 
@@ -56,10 +57,10 @@ int32_t ModeNamed(const char* name) {
 
 int main(int argc, char** argv) {
     int first = 1;
-    RenderSettings settings;  // 44100 Hz, 16 bits, stereo, ramping
+    RenderSettings settings;  // 44100 Hz, 16 bits, stereo, crossfading
     if (argc > 1 && ModeNamed(argv[1]) >= 0) settings.interpolation = ModeNamed(argv[first++]);
     if (first >= argc) {
-        std::fprintf(stderr, "usage: count_voice_frames [none|linear|ramp] SONG...\n");
+        std::fprintf(stderr, "usage: count_voice_frames [none|linear|ramp|crossfade] SONG...\n");
         return 2;
     }
     int status = 0;

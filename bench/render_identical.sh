@@ -20,7 +20,9 @@ if [ "$#" -eq 0 ]; then
 fi
 
 # Each line: the output's extension, then the options.
-configurations='wav --interpolation=ramp
+configurations='wav --interpolation=crossfade
+wav --interpolation=crossfade --bits=8 --rate=32000
+wav --interpolation=ramp
 wav --interpolation=linear
 wav --interpolation=none
 wav --mono --bits=8 --rate=22050

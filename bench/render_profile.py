@@ -26,7 +26,7 @@ library (libc, libsndfile) counts for the line that calls it. Kernel time
 (the write system calls) is not counted by callgrind: see the system CPU
 time of compare_players.py or /usr/bin/time.
 
-    python3 bench/render_profile.py BUILD/vexo [--modes=ramp,linear,none] [SONG ...]
+    python3 bench/render_profile.py BUILD/vexo [--modes=crossfade,ramp,linear,none] [SONG ...]
 
 BUILD/count_voice_frames (built with -DVEXO_BENCH=ON) counts the sounding
 voice-frames, which the routines' instructions are divided by. Without
@@ -51,6 +51,8 @@ FILE_CATEGORIES = [
     (re.compile(r"^sound/sample_store\.cpp$"), "loading"),
     (re.compile(r"^player/"), "tick"),
     (re.compile(r"^sound/mixer_voices\.cpp$"), "tick"),
+    (re.compile(r"^sound/mixer_crossfade\.cpp$"), "tick"),
+    (re.compile(r"^sound/mixer_filter\.cpp$"), "tick"),
     (re.compile(r"^render/song_loop_watch\.cpp$"), "tick"),
     (re.compile(r"^platform/interrupt_lock\.cpp$"), "tick"),
     (re.compile(r"^sound/mixer\.cpp$"), "chunks"),
@@ -74,7 +76,8 @@ FUNCTION_CATEGORIES = {
                         r"Mixer\w+": "tick"},
     "sound/mixer_routines.cpp": {"Ramp": "ramping", "RampReached": "ramping", "FramesToReach": "ramping",
                                  "RampScale": "ramping", "RunRamp": "ramping", "RampThroughSilence": "ramping",
-                                 "RampPendingCanStart": "ramping", "MixesSilence": "chunks",
+                                 "RampPendingCanStart": "ramping", "RunCrossfade": "ramping",
+                                 "CrossfadeStep": "ramping", "FramesOfSameStep": "ramping", "MixesSilence": "chunks", "RampMixesSilence": "chunks",
                                  "SkipSilentFrames": "chunks", "AdvancePosition": "chunks"},
     "render/disk_writer.cpp": {"SongEndsAtDueTick": "tick", "RenderBlock": "tick", "RunRendering": "tick",
                                "StartSongAfresh": "tick", "BorrowMixer": "start-up", "ReturnMixer": "start-up"},
@@ -252,7 +255,7 @@ def row(name, totals, total, frames, voices):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--modes=")]
-    modes = next((a.split("=", 1)[1].split(",") for a in sys.argv[1:] if a.startswith("--modes=")), ["ramp"])
+    modes = next((a.split("=", 1)[1].split(",") for a in sys.argv[1:] if a.startswith("--modes=")), ["crossfade"])
     if not args:
         print(__doc__)
         return 2

@@ -28,6 +28,7 @@ struct PlayedRows {
         rowsPerPosition = rows;
         bits.assign((uint64_t{positions} * rows + 63) / 64, 0);
     }
+    bool HasRoomFor(uint16_t position, uint16_t row) const { return position < positions && row < rowsPerPosition; }
     // Marks the row played; true when it had been played before. A row the
     // table has no room for counts as new every time.
     bool Mark(uint16_t position, uint16_t row) {
@@ -51,18 +52,44 @@ PlayedRows playedRows;
 // table sized when the watch is reset (the tick only reads and writes it);
 // once the table is three quarters full no more are kept, and the
 // rendering's time limit is what is left.
+//
+// A state in a row never played before cannot have been met: it is only
+// noted, and kept with the others noted in one pass before the table is
+// next asked (a probe lands anywhere in the table and mostly misses the
+// cache; the probes of one pass overlap). The states are kept in the same
+// order as they came.
 struct FlowStates {
     static constexpr size_t kSlots = size_t{1} << 16;
     static constexpr size_t kMostKept = kSlots / 4 * 3;
+    static constexpr size_t kMostNoted = 256;
     std::vector<uint64_t> slots;
     size_t kept = 0;
+    uint64_t noted[kMostNoted] = {};
+    size_t notedCount = 0;
 
     void Reset() {
         slots.assign(kSlots, 0);
         kept = 0;
+        notedCount = 0;
     }
     // True when the state was met before; otherwise it is kept.
     bool MetBefore(uint64_t digest) {
+        KeepNoted();
+        return Find(digest);
+    }
+    // The state of a row never played before.
+    void Note(uint64_t digest) {
+        if (slots.empty()) return;
+        noted[notedCount++] = digest;
+        if (notedCount == kMostNoted) KeepNoted();
+    }
+    void KeepNoted() {
+        for (size_t k = 0; k < notedCount; ++k) Find(noted[k]);
+        notedCount = 0;
+    }
+    // Whether the state is in the table; a state that is not is kept while
+    // there is room.
+    bool Find(uint64_t digest) {
         if (slots.empty()) return false;
         if (digest == 0) digest = 1;  // 0 marks a free slot
         size_t slot = static_cast<size_t>(digest) & (kSlots - 1);
@@ -88,14 +115,39 @@ uint64_t Mix(uint64_t digest, uint32_t value) {
     return digest;
 }
 
+// Where every column's pattern loop stands, and the digest of it. Loops
+// start, repeat and end seldom, while every row asks for the digest (256
+// multiplications in a chain): it is made again only when a loop moved.
+struct LoopStates {
+    uint32_t states[2 * kPlayerChannels] = {};
+    uint64_t digest = 0;
+    bool made = false;
+
+    uint64_t Digest() {
+        uint32_t now[2 * kPlayerChannels];
+        bool same = made;
+        for (int k = 0; k < kPlayerChannels; ++k) {
+            const ChannelState& channel = channels[k];
+            now[2 * k] = channel.left.loopCount | uint32_t{channel.left.loopRow} << 8;
+            now[2 * k + 1] = channel.right.loopCount | uint32_t{channel.right.loopRow} << 8;
+            same = same && now[2 * k] == states[2 * k] && now[2 * k + 1] == states[2 * k + 1];
+        }
+        if (same) return digest;
+        digest = 0xCBF29CE484222325ull;
+        for (int k = 0; k < 2 * kPlayerChannels; ++k) {
+            states[k] = now[k];
+            digest = Mix(digest, now[k]);
+        }
+        made = true;
+        return digest;
+    }
+};
+LoopStates loopStates;
+
 uint64_t FlowStateDigest() {
-    uint64_t digest = 0xCBF29CE484222325ull;
+    uint64_t digest = loopStates.Digest();
     digest = Mix(digest, playState.position);
     digest = Mix(digest, playState.row);
-    for (const ChannelState& channel : channels) {
-        digest = Mix(digest, channel.left.loopCount | uint32_t{channel.left.loopRow} << 8);
-        digest = Mix(digest, channel.right.loopCount | uint32_t{channel.right.loopRow} << 8);
-    }
     return digest;
 }
 
@@ -124,9 +176,14 @@ void WatchedTick() {
     const bool loadsPosition = startsRow && playState.newPosition;
     if (watchedCallback) watchedCallback();
     if (!startsRow || !playState.playing) return;
+    const bool roomForRow = playedRows.HasRoomFor(playState.position, playState.row);
     const bool playedBefore = playedRows.Mark(playState.position, playState.row);
     if (playedBefore && loadsPosition && !InPatternLoop()) looped = true;
-    if (flowStates.MetBefore(FlowStateDigest())) looped = true;
+    if (playedBefore || !roomForRow) {
+        if (flowStates.MetBefore(FlowStateDigest())) looped = true;
+    } else {
+        flowStates.Note(FlowStateDigest());
+    }
 }
 
 bool SongHasLooped() { return looped; }

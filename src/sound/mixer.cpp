@@ -3,6 +3,7 @@
 #include "sound/mixer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "platform/interrupt_lock.h"
@@ -40,6 +41,8 @@ void RecomputeSamplesPerTick() {
 uint32_t FramesBefore(const Voice& voice, uint32_t frame, uint32_t limit) {
     if (voice.step == 0) return limit;
     const uint64_t distance = (static_cast<uint64_t>(frame - voice.position) << 16) - voice.fraction;
+    // Mostly the frame lies beyond the chunk: no division is needed to know.
+    if (distance > uint64_t{limit} * voice.step) return limit;
     const uint64_t frames = (distance + voice.step - 1) / voice.step;
     return static_cast<uint32_t>(std::min<uint64_t>(frames, limit));
 }
@@ -154,6 +157,68 @@ uint32_t MixWrapFrames(Voice& voice, int32_t* out, uint32_t frames) {
     return used;
 }
 
+// A short forward loop would split the chunk at every turn, and each piece
+// costs a routine's set-up and a tail of frames too few for the vector
+// loops. A sounding voice in such a loop reads instead from a copy of the
+// loop repeated, as one run over many turns: the copy holds exactly the
+// values the loop and its tail hold, so the output is the same. The copy
+// also serves a sustain loop, which has no tail of its own. Ramping voices
+// (which may start a pending sample inside the run) keep to the loop.
+constexpr uint32_t kUnrolledBytes = 4096;
+// Room after the last whole turn for the value after it and the widest read
+// the vector routines make beyond it.
+constexpr uint32_t kUnrolledSlack = 64;
+int8_t unrolledLoop[kUnrolledBytes + kUnrolledSlack];
+
+uint32_t FrameBytes(const Voice& voice) { return voice.is16Bit ? 2 : 1; }
+
+// Whether the voice lies in a forward loop short enough for the copy to
+// hold four turns, which the chunk passes through at least twice.
+bool UnrollsLoop(const Voice& voice, uint32_t frames) {
+    if (!LoopsForward(voice) || IsRampingRoutine(voice.routine)) return false;
+    if (voice.loopLength > kUnrolledBytes / 4 / FrameBytes(voice)) return false;
+    if (voice.position < voice.end - voice.loopLength || voice.position >= voice.end) return false;
+    return uint64_t{frames} * voice.step > (uint64_t{voice.loopLength} << 17);
+}
+
+// Mixes the frames the chunk spends in the voice's loop, up to as many
+// turns as the copy holds, from the copy; the voice is left at the position
+// it reached, beyond its end when it passed it.
+uint32_t MixUnrolledLoop(Voice& voice, int32_t* out, uint32_t frames) {
+    const uint32_t frameBytes = FrameBytes(voice);
+    const uint32_t loopBytes = voice.loopLength * frameBytes;
+    const uint32_t loopStart = voice.end - voice.loopLength;
+    const uint64_t reach = ((static_cast<uint64_t>(voice.position - loopStart) << 16) + voice.fraction +
+                            uint64_t{frames} * voice.step) >> 16;
+    const uint32_t turns =
+        static_cast<uint32_t>(std::min<uint64_t>(kUnrolledBytes / loopBytes, reach / voice.loopLength + 1));
+    const uint32_t bytes = turns * loopBytes + kUnrolledSlack;
+    std::memcpy(unrolledLoop, voice.data + uint64_t{loopStart} * frameBytes, loopBytes);
+    for (uint32_t filled = loopBytes; filled < bytes;) {
+        const uint32_t more = std::min(filled, bytes - filled);
+        std::memcpy(unrolledLoop + filled, unrolledLoop, more);
+        filled += more;
+    }
+    const int8_t* data = voice.data;
+    const uint32_t end = voice.end;
+    voice.data = unrolledLoop;
+    voice.position -= loopStart;
+    voice.end = turns * voice.loopLength;
+    const uint32_t used = MixOrSkip(voice, out, FramesBeforeEnd(voice, frames));
+    voice.data = data;
+    voice.position += loopStart;
+    voice.end = end;
+    return used;
+}
+
+// A looped voice that mixes silence is moved over the whole chunk at once:
+// the loop brings it back afterwards, by as many turns as it passed (a
+// ping-pong voice as often as it turned), exactly where piece by piece
+// would have. Ramping voices keep to the pieces.
+bool SkipsWholeChunk(const Voice& voice) {
+    return voice.looped && voice.loopLength != 0 && !IsRampingRoutine(voice.routine) && MixesSilence(voice);
+}
+
 // Mixes one voice over one chunk. The chunk is split wherever the voice
 // reaches its end, so no frame ever reads past the end (or loop end) of its
 // sample whatever the step, the chunk length or an offset set beyond the
@@ -166,6 +231,10 @@ void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame)
     Voice& voice = mixerVoices[index];
     if (!voice.routine) SelectMixRoutine(index);
     voice.rampCarry = 0;
+    if (SkipsWholeChunk(voice)) {
+        SkipSilentFrames(voice, frames);
+        frames = 0;
+    }
     while (frames > 0 && voice.active) {
         if (LoopsPingPong(voice)) {
             if (!WithinPingPong(voice)) {
@@ -187,6 +256,12 @@ void MixVoiceChunk(int index, int32_t* out, uint32_t frames, int valuesPerFrame)
                 break;
             }
             const uint32_t used = RampThroughSilence(voice, frames);
+            out += used * valuesPerFrame;
+            frames -= used;
+            continue;
+        }
+        if (UnrollsLoop(voice, frames)) {
+            const uint32_t used = MixUnrolledLoop(voice, out, frames);
             out += used * valuesPerFrame;
             frames -= used;
             continue;
@@ -555,9 +630,13 @@ void MixerSetVoiceFrequency(int voice, int32_t hz) {
     hz = std::clamp<int32_t>(hz, 0, kMaxVoiceFrequency);
     voiceSettings[voice].frequency = hz;
     const uint32_t rate = mixer.mixingFrequency;
+    Voice& v = mixerVoices[voice];
+    if (v.stepHz == hz && v.stepRate == rate && rate != 0) return;
     const uint32_t step = rate == 0 ? 0 : (static_cast<uint32_t>(hz) * 4096u / rate) * 16u;
-    mixerVoices[voice].step = step;
-    mixerVoices[voice].stepInteger = step >> 16;
+    v.step = step;
+    v.stepInteger = step >> 16;
+    v.stepHz = hz;
+    v.stepRate = rate;
 }
 
 void MixerSetVoiceSurround(int voice, int on) {

@@ -128,6 +128,11 @@ struct Voice {
     int32_t filterY1, filterY2;
     // How MixesSilence judges the routine's volumes (SilenceTest).
     int32_t silenceTest;
+    // The frequency and mixing rate the step was made from: the player sets
+    // every voice's frequency on every tick, mostly unchanged, and the step
+    // takes a division.
+    int32_t stepHz;
+    uint32_t stepRate;
 };
 
 struct VoiceSettings {

@@ -597,13 +597,7 @@ SilenceTest SilenceTestOf(MixRoutine routine) {
     return SilentAtSideVolumes;
 }
 
-bool MixesSilence(const Voice& voice) {
-    switch (voice.silenceTest) {
-    case SilentAtVolume: return voice.volume64 == 0;
-    case SilentAtSideVolumes: return voice.leftVolume == 0 && voice.rightVolume == 0;
-    case SilentAfterFade: return voice.rampFrames <= 0 && voice.leftCurrent == 0 && voice.rightCurrent == 0;
-    default: break;
-    }
+bool RampMixesSilence(const Voice& voice) {
     if (voice.pendingSample) return false;
     // The ramp at rest on 0 both sides multiplies every value by 0.
     const Ramp ramp(voice, RampScale(voice));

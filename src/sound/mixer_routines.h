@@ -75,7 +75,8 @@ inline uint64_t SignedStep(const Voice& voice) {
 // Whether mixing the voice now would add nothing at all: every volume it
 // mixes with is 0 and, when ramping, nothing ramps and no sample waits.
 // Which volumes count is the voice's silence test, chosen with its routine.
-bool MixesSilence(const Voice& voice);
+// Asked for every voice and every piece of a chunk, so the plain tests are
+// inline.
 enum SilenceTest : int32_t {
     SilentAtVolume = 0,       // volume64 (mono, surround)
     SilentAtSideVolumes = 1,  // leftVolume and rightVolume
@@ -83,6 +84,15 @@ enum SilenceTest : int32_t {
     SilentAfterFade = 3,      // the crossfading ramp at rest on 0
 };
 SilenceTest SilenceTestOf(MixRoutine routine);
+bool RampMixesSilence(const Voice& voice);
+inline bool MixesSilence(const Voice& voice) {
+    switch (voice.silenceTest) {
+    case SilentAtVolume: return voice.volume64 == 0;
+    case SilentAtSideVolumes: return voice.leftVolume == 0 && voice.rightVolume == 0;
+    case SilentAfterFade: return voice.rampFrames <= 0 && voice.leftCurrent == 0 && voice.rightCurrent == 0;
+    default: return RampMixesSilence(voice);
+    }
+}
 
 // Voices beyond the tracks' are mixed up to the highest one that may be
 // switched on: each switch-on of one raises the bound, the mixing lowers

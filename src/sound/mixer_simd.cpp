@@ -1,13 +1,14 @@
 // Interpolated runs eight frames at a time with AVX2. The arithmetic is that
 // of the plain loops, lane by lane, so both give the same values.
 //
-// Each block of eight frames fetches its sample values in one of two ways.
-// Below a step of 2.0 the eight frames and the values after them lie within
-// 16 consecutive values of the block's first one: one or two plain loads
-// and a shuffle fetch them, much cheaper than a gather. Higher steps gather
-// a value and its neighbour with one 32-bit gather per frame. Either way
-// loads may reach up to 32 bytes past the last value the plain loop would
-// read; the loop tail lies there.
+// Each block of eight frames fetches its sample values in one of three
+// ways. Below a step of 2.0 the eight frames and the values after them lie
+// within 16 consecutive values of the block's first one: one or two plain
+// loads and a shuffle fetch them, much cheaper than a gather. For 8-bit
+// data below 4.0 each half of the block (four frames) has such a window of
+// its own. Higher steps gather a value and its neighbour with one 32-bit
+// gather per frame. Either way loads may reach up to 32 bytes past the last
+// value the plain loop would read; the loop tail lies there.
 //
 // The products are formed directly in the output's left/right interleaving:
 // each interpolated value is duplicated into a left and a right lane and
@@ -112,6 +113,25 @@ __attribute__((target("avx2"))) inline __m256i Interpolate(__m256i pair, __m256i
     return _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fraction), 16));
 }
 
+// Interpolated 8-bit values (128 x s) of eight frames from the window of
+// 16 values each 128-bit half of `bytes` holds; relative holds each frame's
+// position in its half's window (16.16, below 15 values), fraction its low
+// half. Bytes local and local+1 of the window go to bytes 1 and 3 of the
+// lane (0x80 clears bytes 0 and 2), ready for the shifts that give 128 x s
+// and 128 x s1: local is byte 2 of the lane's relative position, copied
+// there by a shuffle.
+__attribute__((target("avx2"))) inline __m256i Interpolate8InWindow(__m256i bytes, __m256i relative,
+                                                                    __m256i fraction) {
+    const __m256i localBytes = _mm256_setr_epi32(0x02800280, 0x06800680, 0x0A800A80, 0x0E800E80, 0x02800280,
+                                                 0x06800680, 0x0A800A80, 0x0E800E80);
+    const __m256i control =
+        _mm256_add_epi32(_mm256_shuffle_epi8(relative, localBytes), _mm256_set1_epi32(0x01800080));
+    const __m256i pair = _mm256_shuffle_epi8(bytes, control);
+    const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 17);
+    const __m256i b = _mm256_srai_epi32(pair, 17);
+    return _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fraction), 16));
+}
+
 // Steps below 2.0: the block's values come from a window of 16 values
 // starting at the block's lowest position: its first frame's, or its last
 // one's for a run going back (a ping-pong loop's return), whose frames then
@@ -153,15 +173,39 @@ __attribute__((target("avx2"))) void WindowBlocks(InterpolatedRun& run, int32_t*
             const int8_t* window = data + (position >> 16);
             const __m256i bytes =
                 _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
-            const __m256i control = _mm256_add_epi32(
-                _mm256_set1_epi32(0x01800080),
-                _mm256_add_epi32(_mm256_slli_epi32(local, 8), _mm256_slli_epi32(local, 24)));
-            const __m256i pair = _mm256_shuffle_epi8(bytes, control);
-            const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 17);
-            const __m256i b = _mm256_srai_epi32(pair, 17);
-            x = _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fraction), 16));
+            x = Interpolate8InWindow(bytes, relative, fraction);
         }
         Accumulate<Ramps, Packed>(out, x, m);
+    }
+}
+
+// 8-bit data at steps from 2.0 to 4.0, forward: each half of the block (four
+// frames) takes its values from a window of 16 values of its own, starting
+// at its first frame's, instead of a gather (three steps and a fraction
+// stay below 13 values).
+constexpr uint64_t kHalfWindowStepLimit = 4 << 16;
+
+template <bool Ramps, bool Packed>
+__attribute__((target("avx2"))) void HalfWindowBlocks8(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
+    const int8_t* const data = run.data;
+    const uint64_t step = run.step;
+    const uint32_t step32 = static_cast<uint32_t>(step);
+    const __m256i laneOffsets =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3), _mm256_set1_epi32(static_cast<int32_t>(step32)));
+    const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
+    Multipliers<Packed> m(run);
+    uint64_t position = run.position;
+    for (uint32_t block = 0; block < blocks; ++block, out += 16, position += 8 * step) {
+        const uint64_t middle = position + 4 * step;
+        const __m256i starts = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_set1_epi32(static_cast<int32_t>(position & 0xFFFF))),
+            _mm_set1_epi32(static_cast<int32_t>(middle & 0xFFFF)), 1);
+        const __m256i relative = _mm256_add_epi32(starts, laneOffsets);
+        const __m256i fraction = _mm256_and_si256(relative, fractionMask);
+        const __m256i bytes = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (position >> 16)))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (middle >> 16))), 1);
+        Accumulate<Ramps, Packed>(out, Interpolate8InWindow(bytes, relative, fraction), m);
     }
 }
 
@@ -188,12 +232,47 @@ __attribute__((target("avx2"))) void GatherBlocks(InterpolatedRun& run, int32_t*
     }
 }
 
+// How a run's blocks fetch their values.
+enum class Fetch { Window, HalfWindows, Gather };
+
 template <bool Sixteen, bool Ramps, bool Packed>
-__attribute__((target("avx2"))) void Blocks(InterpolatedRun& run, int32_t* out, uint32_t blocks, bool window) {
-    if (window)
+__attribute__((target("avx2"))) void Blocks(InterpolatedRun& run, int32_t* out, uint32_t blocks, Fetch fetch) {
+    if (fetch == Fetch::Window)
         WindowBlocks<Sixteen, Ramps, Packed>(run, out, blocks);
+    else if (!Sixteen && fetch == Fetch::HalfWindows)
+        HalfWindowBlocks8<Ramps, Packed>(run, out, blocks);
     else
         GatherBlocks<Sixteen, Ramps, Packed>(run, out, blocks);
+}
+
+// Adds the first `count` (below 16) values of a scratch block to out,
+// touching no value of out beyond them.
+__attribute__((target("avx2"))) inline void AddFirstValues(int32_t* out, const int32_t* scratch, uint32_t count) {
+    const __m256i counts = _mm256_set1_epi32(static_cast<int32_t>(count));
+    const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i low = _mm256_cmpgt_epi32(counts, first);
+    const __m256i high = _mm256_cmpgt_epi32(counts, _mm256_add_epi32(first, _mm256_set1_epi32(8)));
+    const __m256i* values = reinterpret_cast<const __m256i*>(scratch);
+    _mm256_maskstore_epi32(out, low, _mm256_add_epi32(_mm256_maskload_epi32(out, low), _mm256_load_si256(values)));
+    _mm256_maskstore_epi32(out + 8, high,
+                           _mm256_add_epi32(_mm256_maskload_epi32(out + 8, high), _mm256_load_si256(values + 1)));
+}
+
+template <bool Sixteen>
+__attribute__((target("avx2"))) void BlocksOfKind(InterpolatedRun& run, int32_t* out, uint32_t blocks, Fetch fetch,
+                                                  bool ramps, bool packed) {
+    if (packed) {
+        if constexpr (!Sixteen) {
+            if (ramps)
+                Blocks<false, true, true>(run, out, blocks, fetch);
+            else
+                Blocks<false, false, true>(run, out, blocks, fetch);
+        }
+    } else if (ramps) {
+        Blocks<Sixteen, true, false>(run, out, blocks, fetch);
+    } else {
+        Blocks<Sixteen, false, false>(run, out, blocks, fetch);
+    }
 }
 
 template <bool Sixteen>
@@ -211,26 +290,34 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
         PlainRun<Sixteen>(run, out, frames);
         return;
     }
+    const Fetch fetch = window ? Fetch::Window
+                        : !Sixteen && run.step < kHalfWindowStepLimit ? Fetch::HalfWindows
+                                                                      : Fetch::Gather;
     const bool ramps = run.leftStep != 0 || run.rightStep != 0;
     bool packed = false;
     if constexpr (!Sixteen) packed = MultipliersFit16(run, frames);
-    if (packed) {
-        if constexpr (!Sixteen) {
-            if (ramps)
-                Blocks<false, true, true>(run, out, blocks, window);
-            else
-                Blocks<false, false, true>(run, out, blocks, window);
-        }
-    } else if (ramps) {
-        Blocks<Sixteen, true, false>(run, out, blocks, window);
-    } else {
-        Blocks<Sixteen, false, false>(run, out, blocks, window);
-    }
+    BlocksOfKind<Sixteen>(run, out, blocks, fetch, ramps, packed);
     const uint32_t vectorFrames = blocks * 8;
     run.position += static_cast<uint64_t>(vectorFrames) * run.step;
     run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * vectorFrames);
     run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * vectorFrames);
-    if (frames > vectorFrames) PlainRun<Sixteen>(run, out + 2 * vectorFrames, frames - vectorFrames);
+    const uint32_t rest = frames - vectorFrames;
+    if (rest == 0) return;
+    if (back || fetch == Fetch::Gather) {
+        PlainRun<Sixteen>(run, out + 2 * vectorFrames, rest);
+        return;
+    }
+    // The last frames, fewer than eight: one more block of the same kind into
+    // a scratch block, of which the run's frames are added. Its windows start
+    // at the rest's first frame, so they read no further than a block does;
+    // the lanes beyond the run are thrown away (their multipliers may
+    // overflow the packed form: only theirs).
+    alignas(32) int32_t scratch[16] = {};
+    BlocksOfKind<Sixteen>(run, scratch, 1, fetch, ramps, packed);
+    AddFirstValues(out + 2 * vectorFrames, scratch, 2 * rest);
+    run.position += static_cast<uint64_t>(rest) * run.step;
+    run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * rest);
+    run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * rest);
 }
 
 bool HasAvx2() {

@@ -43,6 +43,9 @@ check() {
 check 803912554 "$demo" --interpolation=ramp
 check 3651214184 "$demo" --mono --bits=8 --rate=22050
 check 937952499 "$demo"
+# The default (crossfading) mode at other rates and widths.
+check 3119925824 "$demo" --bits=8 --rate=32000
+check 2389430975 "$demo" --rate=22050
 # Every interpolation mode, and the output widths the conversions serve
 # (8-bit stereo, 24-bit through the sound file library), at other rates.
 check 3354989499 "$demo" --interpolation=linear
@@ -73,6 +76,11 @@ LIST
 809565599 s3m/bb__bb3.s3m
 1046477770 xm/ri-li-data__jeu2.xm
 4014701840 xm/vor__mph.xm
+2941716984 xm/rafkill-data__song5.xm
+427258863 mod/bomberclone-data__cinderella_clown.mod
+4247304254 s3m/pathogen__music.s3m
+2561001081 it/pingus-data__gd-cancn.it
+314591279 it/pingus-data__sorcerer.it
 LIST
     check 762662321 "$VEXO_CORPUS/xm/ri-li-data__jeu2.xm" --interpolation=linear
     check 898099188 "$VEXO_CORPUS/mod/ironseed-data__AARD.MOD" --interpolation=none --bits=8

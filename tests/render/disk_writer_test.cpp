@@ -157,6 +157,26 @@ TEST_F(DiskWriterTest, LoopsThatGoRoundForEverEnd) {
     EXPECT_EQ(Render(song, settings), 50u * 6 * 160);
 }
 
+// The state the song comes back to was first met on a row then played for
+// the first time (such rows' states are kept later than they are met, in
+// one pass). Both loop ends on the channel go back to row 0: row 9 (E62)
+// plays rows 0..9 three times, row 36 (E63) sets a count of three and goes
+// back to row 0; at row 9 that count, taken down to two, stands where row
+// 9's first visit left it. 30 + 27 + 9 rows.
+TEST_F(DiskWriterTest, LoopsEndOnAStateFirstMetOnANewRow) {
+    Song* song = MakeRenderSong(1);
+    EventAt(song, 0, 9, 0).leftCommand = 14;
+    EventAt(song, 0, 9, 0).leftParameter = 0x62;
+    EventAt(song, 0, 36, 0).leftCommand = 14;
+    EventAt(song, 0, 36, 0).leftParameter = 0x63;
+    RenderSettings settings;
+    settings.rate = 8000;
+    settings.bits = 8;
+    settings.channels = 1;
+    // Rows of 6 ticks of 160 frames at 8000 Hz.
+    EXPECT_EQ(Render(song, settings), 66u * 6 * 160);
+}
+
 bool stopAtOnce() { return false; }
 
 TEST_F(DiskWriterTest, StopAtOnceLeavesACompleteFile) {

@@ -163,4 +163,72 @@ TEST(MixerEnds, SplitChunksMatchTheFrameByFrameModel) {
     }
 }
 
+// A chunk that passes a short loop's end many times is mixed as one run
+// over the loop repeated, and a silent looped voice is moved over the
+// whole chunk at once; both must give what the chunk split at every end
+// gives: here, the same voice mixed one frame per request.
+TEST(MixerEnds, ShortLoopsInOneChunkMatchFrameByFrameRequests) {
+    struct Case {
+        int mode;
+        bool sixteen;
+        int32_t loopType;
+        uint32_t loopFrames;
+        int32_t volume64;
+        int32_t hz;
+        bool filtered;
+    };
+    const Case cases[] = {
+        {InterpolationLinear, false, LoopForward, 3, 50, 30000, false},
+        {InterpolationLinear, true, LoopForward, 7, 50, 90000, false},
+        {InterpolationNone, false, LoopForward, 5, 40, 20000, false},
+        {InterpolationNone, true, LoopForward, 2, 40, 44100, false},
+        {InterpolationCrossfade, false, LoopForward, 4, 60, 25000, false},
+        {InterpolationCrossfade, true, LoopForward, 9, 60, 150000, false},
+        {InterpolationCrossfade, false, LoopForward, 6, 60, 40000, true},
+        {InterpolationLinear, true, LoopForward, 6, 60, 40000, true},
+        // Loops longer than the copy holds four turns of.
+        {InterpolationCrossfade, false, LoopForward, 1500, 60, 400000, false},
+        {InterpolationCrossfade, true, LoopForward, 700, 60, 400000, false},
+        // Silent voices, moved on without mixing.
+        {InterpolationCrossfade, false, LoopForward, 3, 0, 30000, false},
+        {InterpolationCrossfade, true, LoopPingPong, 5, 0, 70000, false},
+        {InterpolationLinear, false, LoopPingPong, 4, 0, 123456, false},
+        {InterpolationNone, true, LoopForward, 3, 0, 50000, false},
+    };
+    constexpr uint32_t kFrames = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.sixteen ? " 16-bit" : " 8-bit") << " loop "
+                                        << c.loopFrames << " volume " << c.volume64 << " hz " << c.hz);
+        const uint32_t length = c.loopFrames + 11;
+        std::vector<int16_t> values(length);
+        for (uint32_t i = 0; i < length; ++i) values[i] = static_cast<int16_t>((i * 7919 % 251) * 200 - 25000);
+        TestSample sample = [&] {
+            if (c.sixteen) return TestSample::From16(values, c.loopType, 11, length);
+            std::vector<int8_t> bytes(length);
+            for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<int8_t>(values[i] >> 8);
+            return TestSample(bytes, c.loopType, 11, length);
+        }();
+        auto start = [&] {
+            ResetMixer(OutputStereo | Output16Bit, c.mode, 1);
+            Play(0, &sample.sample, c.volume64, c.hz, 20);
+            if (c.filtered) VXA.SetVoiceFilter(0, 90, 60);
+        };
+        start();
+        const std::vector<int16_t> whole = Mix16(2 * kFrames);
+        const Voice afterWhole = mixerVoices[0];
+        start();
+        std::vector<int16_t> single;
+        for (uint32_t frame = 0; frame < kFrames; ++frame) {
+            const std::vector<int16_t> one = Mix16(2);
+            single.insert(single.end(), one.begin(), one.end());
+        }
+        ASSERT_EQ(whole, single);
+        EXPECT_EQ(afterWhole.active, mixerVoices[0].active);
+        EXPECT_EQ(afterWhole.position, mixerVoices[0].position);
+        EXPECT_EQ(afterWhole.fraction, mixerVoices[0].fraction);
+        EXPECT_EQ(afterWhole.backward, mixerVoices[0].backward);
+        EXPECT_EQ(afterWhole.filterY1, mixerVoices[0].filterY1);
+    }
+}
+
 }  // namespace

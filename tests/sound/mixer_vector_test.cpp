@@ -1,6 +1,6 @@
 // The vector paths of the mixer against the plain ones: the AVX2 run
-// mixers (window loads below a step of 2.0, gathers above, the plain loop
-// for the remainder) and the vectorised output conversion must give exactly
+// mixers (window loads below a step of 2.0, for 8-bit data a window per
+// half block below 4.0, gathers above, the plain loop for the remainder) and the vectorised output conversion must give exactly
 // the values of the plain loops.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct RunCase {
     int32_t left, right, leftStep, rightStep;
 };
 
-// Steps on both sides of the window limit (2.0) and of 1.0, fractions at
+// Steps on both sides of the window limits (2.0, and 4.0 for 8-bit data) and of 1.0, fractions at
 // both ends, frame counts around the block of eight, ramps both ways and
 // multipliers that cross zero.
 const RunCase kRunCases[] = {
@@ -37,6 +37,11 @@ const RunCase kRunCases[] = {
     {0x1FFFF, 0x0001, 501, 128, 256, 0, 0},
     {0x20000, 0x0000, 300, 64, 32, 2, 2},
     {0x20001, 0xFFFF, 333, 8192, 100, -16, 0},
+    {0x2ABCD, 0x8000, 131, -300, 700, 5, -5},
+    // 8-bit data below 4.0 reads each half block's window, above gathers.
+    {0x3FFFF, 0xFFFF, 203, 1000, -1000, 0, 0},
+    {0x3FFFF, 0x0000, 15, 32767, -32768, -3, 3},
+    {0x40000, 0xFFFF, 64, 50, 60, 1, 1},
     {0x5A5A5, 0x1234, 257, 77, 99, 0, 3},
     {0x100000, 0xFFFF, 120, 512, 512, 0, 0},
     {0x3000000, 0x8000, 100, 3, 5, 0, 0},  // lanes overflow 32 bits: the plain loop
