@@ -66,6 +66,27 @@ std::string FileErrorMessage(const char* format, const std::string& path) {
     return text;
 }
 
+// What went wrong with the file, as the reader saw it where it can say.
+std::string LoadErrorMessage(const std::string& path) {
+    return "Error while loading " + path + " :\n" + LastLoadErrorText() + ".";
+}
+
+// After a failed load: whether the user goes on with what was read. Only a
+// song that can stand in for one is offered ("Ignore"); the box says what
+// it holds, the rest of the file being left out. Otherwise the error is
+// shown and the song in memory stays.
+bool GoOnWithPartialSong(const Song* loaded, const std::string& path) {
+    const std::string message = LoadErrorMessage(path);
+    if (!loaded || !IsUsableSong(*loaded)) {
+        ShowError(message);
+        return false;
+    }
+    if (!HasWindows()) return false;
+    const std::string offer =
+        "\n\"Ignore\" keeps what was read: " + SongContents(*loaded) + ".\nThe rest of the file is left out.";
+    return gui::MessageBox("Error", message + offer, "Ignore,Cancel") == 1;
+}
+
 // The door takes the arrays away from the tick; they are freed after it.
 void FreePatternsAndOrders(Song& song) {
     Pattern* patterns = nullptr;
@@ -144,8 +165,9 @@ void SelectFirstSoundingInstrument() {
     }
 }
 
-// The current song stays current (stopped) until its replacement is ready:
-// the error boxes run their own loops, which repaint the windows showing it.
+// The current song stays current (stopped) until its replacement is ready,
+// and stays altogether when nothing replaces it: the error boxes run their
+// own loops, which repaint the windows showing it.
 bool LoadModuleByName(const std::string& path) {
     bool wasPlaying = currentSong && currentSong->playing;
     SilenceEveryTrack();
@@ -159,20 +181,16 @@ bool LoadModuleByName(const std::string& path) {
     }
 
     bool ok = loaded != nullptr && LoadError == LoadOk;
-    if (!ok) {
-        std::string message = FileErrorMessage("Error while loading %s :\n%s.", path);
-        bool partial = loaded && loaded->patternCount > 0;
-        if (partial && HasWindows() && gui::MessageBox("Error", message, "Ignore,Cancel") == 1) {
-            // The user keeps what was read.
-        } else {
-            delete loaded;
-            loaded = new Song;
-            if (!partial) ShowError(message);
-        }
+    if (!ok && !GoOnWithPartialSong(loaded, path)) {
+        delete loaded;
+        if (!currentSong) ReplaceCurrentSong(new Song);
+        SwitchTransportOff();
+        return false;
     }
     ReplaceCurrentSong(loaded);
     SelectFirstSoundingInstrument();
     if (ok) ShowLoadLosses();
+    // A partly read song is no file to save over.
     currentSongPath = ok ? AbsolutePath(path) : std::string();
     currentSongFormat = ok ? format : FormatNone;
     if (ok && wasPlaying && currentSong->orderCount > 0) {
