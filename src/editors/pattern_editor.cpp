@@ -30,7 +30,6 @@
 #include "gui/pointer.h"
 #include "gui/window_manager.h"
 #include "midi/note_routing.h"
-#include "platform/bios_ticks.h"
 #include "player/sequencer.h"
 
 PatternEditor* patternEditor = nullptr;
@@ -60,11 +59,6 @@ void EditorNoteOnHook(int note) {
 }
 void EditorNoteOffHook(int note) {
     if (patternEditor) patternEditor->EditorNoteOff(note);
-}
-void ArmRepeatHook() {
-    if (!patternEditor) return;
-    patternEditor->repeatDue = platform::BiosTicks() + 9;
-    patternEditor->repeatArmed = 1;
 }
 
 // Characters of one event, with which of them each cursor field covers.
@@ -147,7 +141,6 @@ PatternEditor::PatternEditor(Rect rect) : gui::RealWindow(rect, "Pattern editor"
     minHeight = rowHeight + 121 + kStatusHeight;
     patternEditorNotes.noteOn = EditorNoteOnHook;
     patternEditorNotes.noteOff = EditorNoteOffHook;
-    patternEditorNotes.armHeldKeyRepeat = ArmRepeatHook;
     editorReceivesNotes = 1;
     historyGeneration_ = songGeneration;
     Layout();

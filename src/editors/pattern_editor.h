@@ -76,8 +76,8 @@ public:
     void MoveCursorTrack(int direction);
     void SetCursorField(int field);
     void SetBend(int value);
-    // The part of Update that acts on notes: cursor advance, held-key
-    // repeat, pitch bend.
+    // The part of Update that acts on notes: cursor advance, pitch bend.
+    // A held key enters its note once; its repeats enter nothing.
     void ProcessNotes();
 
     // Editing.
@@ -157,8 +157,6 @@ public:
     uint8_t advancePending = 0, releaseAdvance = 0;
     int16_t bendValue = 0;
     int32_t bendTicks = 0;
-    uint32_t repeatDue = 0;
-    uint8_t repeatArmed = 0;
 
     int lengthValue = 64;
     EditSwitchButton* editSwitch = nullptr;

@@ -3,6 +3,8 @@
 #include "gui/loop_rest.h"
 #include "gui/mouse.h"
 #include "gui/window_manager.h"
+#include "midi/note_routing.h"
+#include "platform/interrupt_lock.h"
 
 namespace gui {
 namespace {
@@ -29,6 +31,16 @@ bool ModalIdle() {
 
 void RefreshWindows() {
     if (windowManager) windowManager->RefreshDirty();
+}
+
+KeyboardOwner::KeyboardOwner() {
+    platform::InterruptGuard guard;
+    ++modalKeyboardOwners;
+}
+
+KeyboardOwner::~KeyboardOwner() {
+    platform::InterruptGuard guard;
+    --modalKeyboardOwners;
 }
 
 MouseSnapshot ReadMouseSnapshot() {

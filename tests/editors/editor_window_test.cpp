@@ -225,7 +225,9 @@ TEST_F(EditorWindow, RightPressInThePatternOpensTheBlockMenu) {
     EXPECT_TRUE(sawMenu);
 }
 
-TEST_F(EditorWindow, AHeldNoteKeyRepeatsAfterNineTicksThenEveryTick) {
+// One press, one note: however long a note key is held, and however many
+// repeats the keyboard sends meanwhile, it enters its note once.
+TEST_F(EditorWindow, AHeldNoteKeyEntersOneNote) {
     Open(EmptySong(4), {20, 20, 500, 400});
     gui::InstallKeyboardHook();
     editor->editMode = 1;
@@ -235,21 +237,17 @@ TEST_F(EditorWindow, AHeldNoteKeyRepeatsAfterNineTicksThenEveryTick) {
     gui::RefreshWindows();
     EXPECT_EQ(ReadEvent(*song, 0, 0, 0).note, 36);
     EXPECT_EQ(GetRow(), 1);
-    AdvanceTicks(8);
-    gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 1, 0).note, EventNone) << "no repeat before 9 ticks";
-    AdvanceTicks(1);
-    gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 1, 0).note, 36);
-    AdvanceTicks(1);
-    gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 2, 0).note, 36);
-    EXPECT_EQ(GetRow(), 3);
+    for (int tick = 0; tick < 20; ++tick) {
+        AdvanceTicks(1);
+        platform::RaiseKeyboardInterrupt(44);  // the keyboard's repeat
+        Pump();
+        gui::RefreshWindows();
+    }
     platform::RaiseKeyboardInterrupt(44 | 0x80);
     Pump();
-    AdvanceTicks(5);
     gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 3, 0).note, EventNone) << "the release ends the repeat";
+    for (int row = 1; row < 8; ++row) EXPECT_EQ(ReadEvent(*song, 0, row, 0).note, EventNone) << "row " << row;
+    EXPECT_EQ(GetRow(), 1);
 }
 
 TEST_F(EditorWindow, SwapTracksDialogKeepsItsCountersWithinTheTrackCount) {
