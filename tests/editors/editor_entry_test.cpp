@@ -9,30 +9,56 @@ namespace {
 constexpr uint16_t kShift = 512;
 constexpr uint16_t kUp = 0x148, kDown = 0x150;
 
-TEST_F(EditorTest, MovingPastThePatternEdgesFollowsTheOrderOrWrapsWithRepeat) {
+// The cursor never leaves the pattern it edits, whether the song repeats
+// the pattern or follows the order: it wraps to the other end.
+TEST_F(EditorTest, MovingPastThePatternEdgesWrapsInsideThePattern) {
+    constexpr uint16_t kPageDown = 0x151;
     struct Case {
         const char* name;
         bool repeat;
         int position, row;
         uint16_t key;
-        int expectedPosition, expectedRow;
+        int expectedRow;
     };
     const Case cases[] = {
-        {"down from the last row goes to the next position", false, 0, 63, kDown, 1, 0},
-        {"down from the last position goes to position 0", false, 2, 31, kDown, 0, 0},
-        {"down with repeat stays in the pattern", true, 0, 63, kDown, 0, 0},
-        {"up from row 0 goes to the previous position's last row", false, 1, 0, kUp, 0, 63},
-        {"up from position 0 goes to the last position", false, 0, 0, kUp, 2, 31},
-        {"up with repeat wraps to the last row", true, 2, 0, kUp, 2, 31},
+        {"down from the last row comes back to row 0", false, 0, 63, kDown, 0},
+        {"down from the last position's last row too", false, 2, 31, kDown, 0},
+        {"down with repeat the same", true, 0, 63, kDown, 0},
+        {"up from row 0 goes to the last row", false, 1, 0, kUp, 63},
+        {"up from the first position's row 0 too", false, 0, 0, kUp, 63},
+        {"up with repeat the same", true, 2, 0, kUp, 31},
+        {"a page past the end goes on from the top", false, 2, 28, kPageDown, (28 + 2 * 7) % 32},
     };
     for (const Case& c : cases) {
         SetRepeatPattern(c.repeat);
         GoTo(c.position, c.row);
+        editor->halfRows = 7;
         EXPECT_TRUE(editor->KeyCode(c.key)) << c.name;
-        EXPECT_EQ(GetPosition(), c.expectedPosition) << c.name;
+        EXPECT_EQ(GetPosition(), c.position) << c.name;
         EXPECT_EQ(GetRow(), c.expectedRow) << c.name;
     }
     SetRepeatPattern(0);
+}
+
+// Notes typed with a step past the pattern's end go on at its top: a
+// second line never overwrites the next position's pattern.
+TEST_F(EditorTest, EntryWithAStepStaysInThePattern) {
+    GoTo(2, 24);  // a 32-row pattern
+    editor->step = 4;
+    for (int i = 0; i < 5; ++i) {
+        editor->EditorNoteOn(48 + i);
+        editor->EditorNoteOff(48 + i);
+        editor->ProcessNotes();
+    }
+    EXPECT_EQ(GetPosition(), 2);
+    EXPECT_EQ(GetRow(), 12);
+    const int pattern = GetPattern();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(At(2, (24 + 4 * i) % 32, 0).note, 48 + i) << "note " << i;
+    for (int other = 0; other < song->patternCount; ++other) {
+        if (other == pattern) continue;
+        for (int row = 0; row < PatternRows(*song, other); ++row)
+            EXPECT_NE(ReadEvent(*song, other, row, 0).note, 52) << "pattern " << other;
+    }
 }
 
 TEST_F(EditorTest, EnteredNotesMoveTheCursorByStep) {
