@@ -12,7 +12,9 @@
 #include "app/tracker.h"
 #include "editors/pattern_editor.h"
 #include "gui/graphics.h"
+#include "gui/menu_control.h"
 #include "gui/window.h"
+#include "platform/bios_keyboard.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_video.h"
 #include "player/play_state.h"
@@ -401,8 +403,49 @@ TEST_F(TrackerTest, F2OpensThePatternEditorAndItsEditModeLightsTheRecordIndicato
     Turn();
     EXPECT_EQ(patternEditor->editMode, 1);
     EXPECT_EQ(gui::ScreenDC->GetPixel(indicator), 4);
-    PressKey(kF2);  // the top window's entry closes it
+    PressKey(kF2);  // the window key keeps its window open
+    Turn();
+    ASSERT_NE(patternEditor, nullptr);
+    EXPECT_EQ(mainManager->top, patternEditor);
+    EXPECT_EQ(patternEditor->editMode, 1);
+    EXPECT_EQ(gui::ScreenDC->GetPixel(indicator), 4);
+    constexpr uint16_t kAlt = 0x38, kF3 = 0x3D;
+    platform::RaiseKeyEvent(kAlt, false);  // Alt+F3 closes the window in front
+    PressKey(kF3);
+    platform::RaiseKeyEvent(kAlt, true);
     Turn();
     EXPECT_EQ(patternEditor, nullptr);
     EXPECT_NE(gui::ScreenDC->GetPixel(indicator), 4);
+}
+
+// Each window key brings its window to the front, or keeps it there: a
+// second press never closes it; its main-menu entry still does.
+TEST_F(TrackerTest, WindowKeysBringTheirWindowsToTheFrontAndNeverCloseThem) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    struct Case {
+        const char* name;
+        uint16_t key;
+        uint32_t layout;
+    };
+    constexpr uint16_t kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF10 = 0x44, kF11 = 0x57, kF12 = 0x58;
+    const Case cases[] = {
+        {"pattern editor", kF2, 8}, {"instrument list", kF3, 4}, {"order", kF4, 9},
+        {"module vars", kF10, 7},   {"channels", kF11, 5},       {"scopes", kF12, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int press = 0; press < 2; ++press) {
+            PressKey(c.key);
+            Turn();
+            ASSERT_NE(mainManager->top, nullptr);
+            EXPECT_EQ(mainManager->top->layoutNumber, c.layout) << "press " << press + 1;
+        }
+    }
+    // Covered by the others, the pattern editor comes back to the front.
+    PressKey(kF2);
+    Turn();
+    EXPECT_EQ(mainManager->top, patternEditor);
+    // The menu entry toggles: chosen for the window in front, it closes it.
+    windowEntries[8]->Execute();
+    EXPECT_EQ(patternEditor, nullptr);
 }
