@@ -398,7 +398,18 @@ void PatternEditor::UpdateWidgets() {
     }
     if (commandStatus) {
         const PatternEvent* event = EventAt(*song, GetPattern(), GetRow(), cursorTrack);
-        commandStatus->Show(event ? CommandStatusText(*event, cursorField) : std::string());
+        std::string text = event ? CommandStatusText(*event, cursorField) : std::string();
+        const LetterHint& hint = letterHint_;
+        const bool onTypedCommand = event && hint.pattern == GetPattern() && hint.row == GetRow() &&
+                                    hint.track == cursorTrack && cursorField >= hint.field && cursorField < hint.field + 3;
+        if (onTypedCommand) {
+            const bool left = hint.field == 3;
+            text += SharedLetterHint(left ? event->leftCommand : event->rightCommand,
+                                     left ? event->leftParameter : event->rightParameter);
+        } else {
+            letterHint_.pattern = -1;
+        }
+        commandStatus->Show(text);
     }
     if (nameField && !nameField->Editing() && nameField->text != PatternNameField::CurrentName())
         nameField->SetText(PatternNameField::CurrentName());

@@ -210,6 +210,12 @@ private:
     bool generationKnown_ = false;
     PatternEditRecord record_;
     uint32_t historyGeneration_ = 0;
+    // Where a command's character was last typed (pattern -1: nowhere):
+    // the status line says which command its letter entered while the
+    // cursor stays on that command.
+    struct LetterHint {
+        int pattern = -1, row = 0, track = 0, field = 0;
+    } letterHint_;
 };
 
 // Opens the editor for the main menu's entry.

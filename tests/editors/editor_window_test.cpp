@@ -314,6 +314,30 @@ TEST_F(EditorWindow, TheStatusLineFollowsTheCommandUnderTheCursor) {
     EXPECT_EQ(editor->commandStatus->text, "Right") << "an empty column on the next row";
 }
 
+// Typed, a letter two commands share says in the status line which one it
+// entered and how to reach the other, until the cursor leaves the command.
+TEST_F(EditorWindow, TheStatusLineSaysWhichCommandASharedLetterEntered) {
+    Open(EmptySong(4), {20, 20, 500, 400});
+    editor->editMode = 1;
+    editor->step = 1;
+    editor->SetCursorField(6);
+    ASSERT_TRUE(editor->KeyCode('A' | 512));  // typed with Shift, as capitals are
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right  A00  Vol up (last)   Alt+A gives a: No effect");
+    ASSERT_TRUE(editor->KeyCode('0'));
+    ASSERT_TRUE(editor->KeyCode('2'));
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 0).rightCommand, 10);
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 0).rightParameter, 0x02);
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right") << "the step moved on to an empty row";
+    editor->MoveCursorRows(-1);
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right  A02  Vol down 2") << "no hint once the cursor came back";
+    ASSERT_TRUE(editor->KeyCode(0x11E));  // Alt+A
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right  a02  Set speed 2   A without Alt gives A: Vol down 2");
+}
+
 TEST_F(EditorWindow, HoldingTheLengthButtonStepsThenResizesOnce) {
     Open(EmptySong(4), {20, 20, 500, 400});
     Point plus = editor->ClientOrigin() + Point{216, 24};  // "+" (212..227, 18..33)
