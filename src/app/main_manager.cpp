@@ -16,6 +16,7 @@
 #include "platform/bios_keyboard.h"
 #include "platform/dos_process.h"
 #include "platform/extender_version.h"
+#include "platform/sdl_video.h"
 #include "platform/terminal.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
@@ -317,6 +318,11 @@ bool MainManager::Key(uint32_t key) {
     }
     if (gui::WindowManager::Key(key)) return true;
     if (GlobalKey(code)) return true;
+    // Alt+Enter, as in most programs, while the key map gives it to none.
+    if ((code == kAltEnterCode || code == kAltPadEnterCode) && !KeyCodeBound(code)) {
+        platform::ToggleFullScreen();
+        return true;
+    }
     uint8_t character = key & 0xFF;
     if (key >> 16 == 0 && character == ' ') {
         WindowEntry* editor = windowEntries[EntryPatternEditor];

@@ -468,6 +468,21 @@ void SetWindowScale(int scale) {
 
 int WindowScale() { return TheAdapter().scale; }
 
+bool FullScreen() {
+    Adapter& a = TheAdapter();
+    return a.window && (SDL_GetWindowFlags(a.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// The desktop's size keeps its crisp whole factor: full screen only
+// places it, letterboxed, on the host's screen.
+bool ToggleFullScreen() {
+    Adapter& a = TheAdapter();
+    if (!WindowShown()) return false;
+    if (SDL_SetWindowFullscreen(a.window, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    a.wholeFrameDue = true;
+    return true;
+}
+
 void SetWindowTitle(const char* title) {
     Adapter& a = TheAdapter();
     a.title = title ? title : "";

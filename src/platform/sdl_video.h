@@ -102,6 +102,10 @@ const char* WindowTitle();
 // Forces a whole-factor window scale (0 = the largest that fits).
 void SetWindowScale(int scale);
 int WindowScale();
+// The window fills the host's screen, or comes back to its own size
+// (Alt+Enter); false when the host refused.
+bool ToggleFullScreen();
+bool FullScreen();
 
 // What really shows the screen: the host's video driver and renderer
 // ("x11, opengl"; "" before a mode is set), and the SDL version in use.

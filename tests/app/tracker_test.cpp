@@ -5,12 +5,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "app/control_bar.h"
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "app/tracker.h"
 #include "editors/pattern_editor.h"
+#include "gui/dialog_box.h"
 #include "gui/graphics.h"
 #include "gui/menu_control.h"
 #include "gui/window.h"
@@ -19,6 +22,8 @@
 #include "platform/sdl_video.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "settings/file_commands.h"
+#include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -448,4 +453,38 @@ TEST_F(TrackerTest, WindowKeysBringTheirWindowsToTheFrontAndNeverCloseThem) {
     // The menu entry toggles: chosen for the window in front, it closes it.
     windowEntries[8]->Execute();
     EXPECT_EQ(patternEditor, nullptr);
+}
+
+// The keys users of other programs try first: Ctrl+'S' saves, Ctrl+'O'
+// opens the load dialog, Alt+Enter switches full screen on and off.
+TEST_F(TrackerTest, CtrlSSavesCtrlOLoadsAndAltEnterFillsTheScreen) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    const std::string directory = MakeTempDirectory();
+    currentSongPath = directory + "/ctrl.qzm";
+    currentSongFormat = FormatNative;
+    constexpr uint16_t kCtrl = 0x1D, kAlt = 0x38, kS = 0x1F, kO = 0x18, kEnter = 0x1C;
+    auto chord = [](uint16_t modifier, uint16_t key) {
+        platform::RaiseKeyEvent(modifier, false);
+        PressKey(key);
+        platform::RaiseKeyEvent(modifier, true);
+    };
+    chord(kCtrl, kS);
+    Turn();
+    EXPECT_TRUE(std::ifstream(currentSongPath).good()) << "Ctrl+S saved";
+    std::string opened;
+    Then([&opened] {
+        if (auto* dialog = dynamic_cast<gui::DialogBox*>(gui::windowManager->top)) opened = dialog->title;
+        return false;  // closes it
+    });
+    chord(kCtrl, kO);
+    Turn();
+    EXPECT_EQ(opened, "Load Module");
+    const bool before = platform::FullScreen();
+    chord(kAlt, kEnter);
+    Turn();
+    EXPECT_NE(platform::FullScreen(), before);
+    chord(kAlt, kEnter);
+    Turn();
+    EXPECT_EQ(platform::FullScreen(), before);
+    std::filesystem::remove_all(directory);
 }
