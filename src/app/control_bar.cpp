@@ -194,9 +194,8 @@ void GlobalVolumeLift::Changed() {
     playState.globalVolume = globalVolume;
 }
 
-NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") {
-    minimum = 1;
-    maximum = kMaxTracks;
+NumTrackCounter::NumTrackCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &shown, 1, kMaxTracks, "%2i", gui::TextFieldReplaceOnType) {
     if (const Song* song = door::SongForReading()) shown = song->trackCount;
 }
 
@@ -206,15 +205,11 @@ void NumTrackCounter::Changed() {
     shown = door::SetTrackCount(door::LiveSong(), shown);
 }
 
-OctaveCounter::OctaveCounter(Rect rect) : gui::Counter(rect, &gui::editingOctave, "%i") {
-    minimum = 0;
-    maximum = 9;
-}
+OctaveCounter::OctaveCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &gui::editingOctave, 0, 9, "%i", gui::TextFieldReplaceOnType) {}
 
-InstrumentCounter::InstrumentCounter(Rect rect) : gui::Counter(rect, &currentInstrument, "%03i") {
-    minimum = 0;
-    maximum = 255;
-}
+InstrumentCounter::InstrumentCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &currentInstrument, 0, 255, "%03i", gui::TextFieldReplaceOnType) {}
 
 InstrNameField2::InstrNameField2(Rect rect) : gui::EventZone(rect) { eventMask = gui::EventLeftPressed; }
 
@@ -307,16 +302,16 @@ ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     Add(new gui::LiftMinusButton(Rect(290, 46, 305, 61), volume));
     Add(new gui::LiftPlusButton(Rect(440, 46, 455, 61), volume));
 
-    // Counters on the right.
-    Add(tracks = new NumTrackCounter(Rect(554, 21, 569, 36)));
-    Add(new gui::LiftMinusButton(Rect(520, 21, 535, 36), tracks));
-    Add(new gui::LiftPlusButton(Rect(536, 21, 551, 36), tracks));
-    Add(octave = new OctaveCounter(Rect(520, 38, 527, 53)));
-    Add(new gui::LiftMinusButton(Rect(488, 38, 503, 53), octave));
-    Add(new gui::LiftPlusButton(Rect(504, 38, 519, 53), octave));
-    Add(instrument = new InstrumentCounter(Rect(600, 38, 623, 53)));
-    Add(new gui::LiftMinusButton(Rect(568, 38, 583, 53), instrument));
-    Add(new gui::LiftPlusButton(Rect(584, 38, 599, 53), instrument));
+    // Counters on the right; each number has two pixels before it.
+    Add(tracks = new NumTrackCounter(Rect(552, 21, 569, 36)));
+    Add(new gui::LiftMinusButton(Rect(518, 21, 533, 36), tracks));
+    Add(new gui::LiftPlusButton(Rect(534, 21, 549, 36), tracks));
+    Add(octave = new OctaveCounter(Rect(518, 38, 527, 53)));
+    Add(new gui::LiftMinusButton(Rect(486, 38, 501, 53), octave));
+    Add(new gui::LiftPlusButton(Rect(502, 38, 517, 53), octave));
+    Add(instrument = new InstrumentCounter(Rect(598, 38, 623, 53)));
+    Add(new gui::LiftMinusButton(Rect(566, 38, 581, 53), instrument));
+    Add(new gui::LiftPlusButton(Rect(582, 38, 597, 53), instrument));
     Add(instrumentName = new InstrNameField2(Rect(462, 55, 637, 71)));
     Add(library = new LibraryButton(Rect(574, 20, 637, 36)));
 
@@ -392,7 +387,30 @@ bool ControlBar::Mouse(Point local, uint32_t buttonsAndEvents, Point at) {
     return EventZoneManager::Mouse(local, buttonsAndEvents, at);
 }
 
+bool ControlBar::Wheel(Point local, int notches, uint8_t modifiers, Point at) {
+    return EventZoneManager::Wheel(local, notches, modifiers, at);
+}
+
+namespace {
+
+gui::TextField* EditedField(gui::EventZoneManager& zones) {
+    auto* field = dynamic_cast<gui::TextField*>(zones.active);
+    return field && field->Editing() ? field : nullptr;
+}
+
+}  // namespace
+
+bool ControlBar::Key(uint32_t key) {
+    if (!EditedField(*this)) return false;
+    return EventZoneManager::Key(key, origin);
+}
+
 void ControlBar::Activate(bool nowActive) {
+    // A number being typed is taken as it stands when another window is
+    // clicked, so that the musical keyboard comes back.
+    if (!nowActive) {
+        if (gui::TextField* field = EditedField(*this)) DrawOnBar([&] { field->Leave(origin); });
+    }
     if (active == nowActive) return;
     active = nowActive;
     DrawOnBar([&] { PaintTitle(origin); });
