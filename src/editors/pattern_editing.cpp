@@ -65,6 +65,7 @@ void PatternEditor::MoveCursorTo(int track, int row) {
 
 bool PatternEditor::OnWheel(Point, int notches, uint8_t modifiers) {
     constexpr int kRowsPerNotch = 4;
+    viewHeld_ = false;  // the wheel scrolls the rows under the cursor line
     if (modifiers & gui::ModifierShift) {
         for (int i = 0; i < std::abs(notches); ++i) MoveCursorTrack(notches > 0 ? 1 : -1);
     } else {

@@ -125,6 +125,15 @@ public:
 
     // Where the mouse points in the pattern area (client coordinates).
     void EventUnder(gui::Point client, int& track, int& row) const;
+    // The cursor field under a point of the pattern area (0..8).
+    int FieldUnder(gui::Point client) const;
+    // A click on the grid: the cursor goes to the event and field under
+    // the pointer, and the rows stay where they are on the screen.
+    void ClickAt(gui::Point client);
+    // The row the first shown line holds: the current row sits on the
+    // middle line, unless a click holds the view still (until the cursor
+    // leaves the rows shown, the song plays or the pattern changes).
+    int TopRow() const;
     // Drags the second block corner while the left button is held.
     void MarkByMouse(gui::Point client);
 
@@ -210,6 +219,9 @@ private:
     bool generationKnown_ = false;
     PatternEditRecord record_;
     uint32_t historyGeneration_ = 0;
+    // A view held still by a click: its first row, in its pattern.
+    bool viewHeld_ = false;
+    int viewTop_ = 0, viewPattern_ = -1;
     // Where a command's character was last typed (pattern -1: nowhere):
     // the status line says which command its letter entered while the
     // cursor stays on that command.

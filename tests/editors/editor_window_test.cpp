@@ -192,6 +192,59 @@ TEST_F(EditorWindow, AClickPutsTheCursorOnTheEventWithoutMarking) {
     EXPECT_EQ(GetRow(), 5);
 }
 
+// A click goes to the field under the pointer, in both layouts, and the
+// rows stay where they are: the clicked row is still under the pointer.
+// Keys moving the cursor within the shown rows keep the view; leaving
+// them, the view centres on the cursor again.
+TEST_F(EditorWindow, AClickGoesToTheFieldAndTheViewHoldsStill) {
+    struct Case {
+        const char* name;
+        int character;  // 0..10: note 0-2, instrument 3-4, left command 5-7, right 8-10
+        int field;
+    };
+    const Case cases[] = {
+        {"note", 1, 0},           {"instrument tens", 3, 1}, {"instrument units", 4, 2},
+        {"left command", 5, 3},   {"left high digit", 6, 4}, {"left low digit", 7, 5},
+        {"right command", 8, 6},  {"right high digit", 9, 7}, {"right low digit", 10, 8},
+    };
+    const int wideStarts[11] = {0, 8, 16, 32, 40, 55, 63, 71, 85, 93, 101};
+    const int smallStarts[11] = {0, 5, 10, 18, 23, 32, 37, 42, 50, 55, 60};
+    for (const bool wide : {false, true}) {
+        patternEditorSettings.wideTracks = wide ? 1 : 0;
+        Open(EmptySong(8), {20, 20, 500, 400});
+        ASSERT_EQ(editor->trackWidth, wide ? 118 : 74);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wide ? " wide" : " small"));
+            PlayFromRow(20);
+            editor->SetCursorField(0);
+            gui::RefreshWindows();
+            const int top = editor->TopRow();
+            Point at = EventPoint(1, -3);
+            at.x = static_cast<int16_t>(editor->ClientOrigin().x + 21 + editor->trackWidth + 2 +
+                                        (wide ? wideStarts : smallStarts)[c.character] + 1);
+            MoveTo(at.x, at.y);
+            Press();
+            Then([] { Release(); });
+            Pump();
+            EXPECT_EQ(editor->cursorField, c.field);
+            EXPECT_EQ(editor->cursorTrack, editor->firstTrack + 1);
+            EXPECT_EQ(GetRow(), 17);
+            EXPECT_EQ(editor->TopRow(), top) << "the view did not move";
+            int track = 0, row = 0;
+            editor->EventUnder(at - editor->ClientOrigin(), track, row);
+            EXPECT_EQ(row, 17) << "the clicked row is still under the pointer";
+        }
+        // Within the shown rows the view holds; past them it centres again.
+        const int top = editor->TopRow();
+        editor->MoveCursorRows(2);
+        EXPECT_EQ(editor->TopRow(), top);
+        editor->MoveCursorRows(2 * (2 * editor->halfRows + 1));
+        EXPECT_EQ(editor->TopRow(), GetRow() - editor->halfRows);
+        manager->CloseTop();
+    }
+    patternEditorSettings.wideTracks = 0;
+}
+
 TEST_F(EditorWindow, TheWheelMovesRowsAndWithShiftTracks) {
     Open(EmptySong(8), {20, 20, 500, 400});
     PlayFromRow(10);
