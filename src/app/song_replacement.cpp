@@ -119,9 +119,19 @@ std::string AbsolutePath(const std::string& path) {
     return here.back() == '/' ? here + path : here + "/" + path;
 }
 
+Song* MakeNewSong() {
+    auto* song = new Song;
+    // Built before anything plays it: no lock is needed yet.
+    song->instruments = new Instrument[1];
+    InitInstrument(song->instruments[0]);
+    song->instrumentCount = 1;
+    return song;
+}
+
 bool NewModule() {
     SwitchTransportOff();
-    ReplaceCurrentSong(new Song);
+    ReplaceCurrentSong(MakeNewSong());
+    currentInstrument = 1;
     currentSongPath.clear();
     currentSongFormat = FormatNone;
     return true;
@@ -154,13 +164,18 @@ bool NewInstruments() {
 
 // Notes typed after a load sound at once: the current instrument is the
 // first one with samples (or the first one at all).
+// Samples of length 0 make no sound: an instrument of only those is
+// passed over.
 void SelectFirstSoundingInstrument() {
     const Song& song = *currentSong;
     currentInstrument = song.instrumentCount > 0 ? 1 : 0;
     for (int i = 0; i < song.instrumentCount; ++i) {
-        if (song.instruments[i].sampleCount > 0) {
-            currentInstrument = i + 1;
-            return;
+        const Instrument& instrument = song.instruments[i];
+        for (int s = 0; s < instrument.sampleCount; ++s) {
+            if (instrument.samples[s].length > 0 && instrument.samples[s].data) {
+                currentInstrument = i + 1;
+                return;
+            }
         }
     }
 }
@@ -183,7 +198,7 @@ bool LoadModuleByName(const std::string& path) {
     bool ok = loaded != nullptr && LoadError == LoadOk;
     if (!ok && !GoOnWithPartialSong(loaded, path)) {
         delete loaded;
-        if (!currentSong) ReplaceCurrentSong(new Song);
+        if (!currentSong) ReplaceCurrentSong(MakeNewSong());
         SwitchTransportOff();
         return false;
     }

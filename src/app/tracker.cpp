@@ -293,7 +293,8 @@ int StartTracker(CommandLine& commandLine, int soundError) {
 
     gui::SetLiveDisplayQuery(&SongIsPlaying);
     ApplySoundSettings(config);
-    currentSong = new Song;
+    currentSong = MakeNewSong();
+    currentInstrument = 1;
     songModified = 0;
     PrepareSong(currentSong);
     VXA.Start();

@@ -193,6 +193,9 @@ int ReplaceSampleFromFile(Instrument& instrument, int sampleIndex, const std::st
     }
     if (IsBlank(fresh.name)) SetName(fresh.name, entryName);
     ReduceStereoSample(fresh, true);
+    // An instrument without a name takes its sample's, as an instrument
+    // loaded from a sample file does.
+    if (IsBlank(instrument.name)) door::WriteName(instrument.name, kNameSize, fresh.name);
     // Loading registered the record where it lies, on this stack: the
     // door registers the song's record once it holds the data.
     UnregisterSample(fresh.registryIndex);

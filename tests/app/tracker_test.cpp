@@ -13,6 +13,7 @@
 #include "app/song_replacement.h"
 #include "app/tracker.h"
 #include "editors/pattern_editor.h"
+#include "editors/pattern_grid.h"
 #include "gui/dialog_box.h"
 #include "gui/graphics.h"
 #include "gui/menu_control.h"
@@ -487,4 +488,29 @@ TEST_F(TrackerTest, CtrlSSavesCtrlOLoadsAndAltEnterFillsTheScreen) {
     Turn();
     EXPECT_EQ(platform::FullScreen(), before);
     std::filesystem::remove_all(directory);
+}
+
+// A new song has an instrument to play and load: notes typed at once carry
+// instrument 1, and "New" gives the same start.
+TEST_F(TrackerTest, ANewSongStartsWithInstrumentOneCurrent) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    constexpr uint16_t kF2 = 0x3C, kSpace = 0x39, kZ = 0x2C;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "start" : "New");
+        ASSERT_NE(currentSong, nullptr);
+        EXPECT_EQ(currentSong->instrumentCount, 1);
+        EXPECT_EQ(currentInstrument, 1);
+        currentInstrument = 0;
+        ASSERT_TRUE(NewModule());
+    }
+    PressKey(kF2);
+    Turn();
+    PressKey(kSpace);
+    Turn();
+    PressKey(kZ);
+    Turn();
+    const PatternEvent* event = EventAt(*currentSong, GetPattern(), 0, 0);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->note, 36);
+    EXPECT_EQ(event->instrument, 1);
 }

@@ -112,6 +112,24 @@ TEST_F(SoundFileDialogTest, ListsSoundFilesHearsTheSelectedOneAndLoadsItIntoTheS
     EXPECT_EQ(SoundFileDirectory(), music_) << "the next dialog opens here";
 }
 
+// A sample loaded into an instrument without a name names it; a named
+// instrument keeps its name.
+TEST_F(SoundFileDialogTest, AnUnnamedInstrumentTakesTheNameOfItsLoadedSample) {
+    Put("kick.wav", Wav(1, 100));
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    for (const Case c : {Case{"", "kick.wav"}, Case{"  ", "kick.wav"}, Case{"Bass", "Bass"}}) {
+        SCOPED_TRACE(c.before);
+        std::snprintf(currentSong->instruments[0].name, kNameSize, "%s", c.before);
+        ConfirmName("kick.wav");
+        ASSERT_TRUE(LoadSampleThroughDialog(1, 0));
+        EXPECT_STREQ(currentSong->instruments[0].name, c.after);
+        EXPECT_STREQ(currentSong->instruments[0].samples[0].name, "kick.wav");
+    }
+}
+
 TEST_F(SoundFileDialogTest, AFileThatCannotBeReadLeavesTheInstrumentAsItWas) {
     Put("broken.wav", {'R', 'I', 'F', 'F', 1, 0, 0, 0});
     Put("good.wav", Wav(1, 120));
