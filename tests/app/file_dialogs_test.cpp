@@ -18,6 +18,8 @@
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/frame.h"
+#include "gui/graphics.h"
+#include "gui/widget_art.h"
 #include "gui/tick_box.h"
 #include "gui/window_manager.h"
 #include "platform/dos_directory.h"
@@ -569,6 +571,58 @@ TEST_F(FileDialogs, AnItModulesLossesAreShownOnceAsAWarning) {
     EXPECT_STREQ(currentSong->name, "Lossy tune");
     EXPECT_EQ(currentSongFormat, FormatIT);
     EXPECT_EQ(currentSongPath, PathOf("lossy.it"));
+}
+
+// A file name is shown whole, far past the twelve characters of a short
+// name: the name column grows towards the longest name, leaving room for
+// the long names, and a name without one runs on to the size column.
+TEST_F(FileDialogs, LongFileNamesAreShownWhole) {
+    const std::string longName = "a_first_song_with_a_rather_long_name.xm";
+    Put(longName);
+    Put("b.mod");
+    int inkedPast12 = 0;
+    int nameColumn = 0;
+    std::string shown;
+    Look([&](LoadDialogBox& dialog) {
+        FileList& list = *dialog.list;
+        nameColumn = list.nameColumn;
+        int row = -1;
+        for (size_t i = 0; i < list.entries.size(); ++i)
+            if (list.entries[i].name == longName) row = static_cast<int>(i);
+        ASSERT_GE(row, 0);
+        shown = ElideText(list.entries[static_cast<size_t>(row)].Shown(), gui::RectWidth(list.rect) - 68);
+        // The row's pixels right of where twelve characters end.
+        const gui::Point corner = dialog.ClientOrigin() + list.rect.TopLeft();
+        const int twelve = gui::TextWidth(gui::Font8x16, gui::TextProportional, longName.substr(0, 12).c_str());
+        for (int y = 0; y < kFileListRowHeight; ++y)
+            for (int x = twelve + 4; x < gui::RectWidth(list.rect) - 70; ++x)
+                inkedPast12 += gui::ScreenDC->GetPixel({static_cast<int16_t>(corner.x + x),
+                                                        static_cast<int16_t>(corner.y + row * kFileListRowHeight + y)}) == 7;
+    });
+    AnswerDialog("Cancel");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(shown, longName) << "it fits whole";
+    EXPECT_GT(inkedPast12, 100) << "the name is drawn past its twelfth character";
+    EXPECT_GT(nameColumn, 120) << "the name column grew";
+}
+
+// On a larger screen the dialog is larger: wider for long names, taller
+// for more rows; on a 640 x 480 screen it keeps its size.
+TEST(FileDialogText, TheDialogGrowsWithTheScreen) {
+    struct Case {
+        int width, height;
+        int dialogWidth, rows;
+    };
+    const Case cases[] = {
+        {640, 480, 464, 10},  {640, 400, 464, 10},   {800, 600, 624, 17},
+        {1024, 768, 848, 28}, {1920, 1200, 1024, 40}, {1280, 1024, 1024, 40},
+    };
+    for (const Case& c : cases) {
+        const FileDialogSize size = FileDialogSizeFor(c.width, c.height);
+        EXPECT_EQ(size.width, c.dialogWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(size.rows, c.rows) << c.width << "x" << c.height;
+    }
 }
 
 TEST(FileDialogText, LongDirectoriesLoseTheirLeadingPartsAndPathsResolve) {
