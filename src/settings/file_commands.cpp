@@ -69,11 +69,16 @@ bool SaveSongAs() {
 
 void SaveAsCommand() { SaveSongAs(); }
 
+// The dialog offers the song's name and takes every extension a rendering
+// is written in; the disk writer's options follow.
 void RenderToWavCommand() {
-    if (!door::SongForReading()) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
+    const std::string title(song->name, strnlen(song->name, kNameSize));
     std::string wavPath;
-    const int answer =
-        (new SaveDialogBox("Render to WAV", &ModuleDirectory(), kRenderFilter, kFormatWav, &wavPath))->RunDialog();
+    const int answer = (new SaveDialogBox("Render to WAV", &ModuleDirectory(), RenderFilter(), kFormatWav, &wavPath,
+                                          SuggestedRenderName(currentSongPath, title)))
+                           ->RunDialog();
     // A module format chosen in the dialog saves the song instead.
     if (answer != 1 || wavPath.empty()) return;
     WriteSongAsSound(wavPath);
