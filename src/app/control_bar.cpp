@@ -8,6 +8,7 @@
 #include "edit/song_door.h"
 #include "editors/pattern_editor.h"
 #include "gui/draw.h"
+#include "gui/frame.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"
 #include "gui/lift_button.h"
@@ -211,7 +212,20 @@ OctaveCounter::OctaveCounter(Rect rect)
 InstrumentCounter::InstrumentCounter(Rect rect)
     : gui::QuietTextFieldCounter(rect, &currentInstrument, 0, 255, "%03i", gui::TextFieldReplaceOnType) {}
 
-InstrNameField2::InstrNameField2(Rect rect) : gui::EventZone(rect) { eventMask = gui::EventLeftPressed; }
+InstrNameField2::InstrNameField2(Rect rect)
+    : gui::QuietTextField(rect, "", kNameSize - 1, 0, gui::Font8x16, gui::TextProportional) {
+    eventMask = gui::EventLeftPressed | gui::EventRightPressed;
+}
+
+namespace {
+
+Instrument* CurrentInstrumentRecord() {
+    const Song* song = door::SongForReading();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
+    return &door::LiveSong().instruments[currentInstrument - 1];
+}
+
+}  // namespace
 
 std::string InstrNameField2::CurrentName() const {
     const Song* song = door::SongForReading();
@@ -220,19 +234,23 @@ std::string InstrNameField2::CurrentName() const {
     return std::string(name, strnlen(name, kNameSize - 1));
 }
 
-void InstrNameField2::Paint(Point origin, Rect localRect) {
-    int width = gui::RectWidth(rect), height = gui::RectHeight(rect);
-    gui::DrawContext dc = gui::ContextAt(origin, kFace, 7);
-    gui::DrawFrame3D(dc, gui::LocalRect(width, height), true);
-    dc.fill = 0;
-    gui::FillRect(dc, Rect(1, 1, width - 2, height - 2));
-    shownName = CurrentName();
-    gui::DrawText(dc, 4, (height - gui::Font8x16.height) / 2, gui::Font8x16, shownName.c_str());
+void InstrNameField2::Follow() {
+    if (!Editing() && text != CurrentName()) SetText(CurrentName());
+}
+
+bool InstrNameField2::OnKey(uint32_t key) {
+    const bool taken = gui::QuietTextField::OnKey(key);
+    Instrument* instrument = CurrentInstrumentRecord();
+    if (taken && instrument && text != CurrentName()) door::WriteName(instrument->name, kNameSize, text);
+    return taken;
 }
 
 bool InstrNameField2::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
     const Song* song = door::SongForReading();
-    if (!(gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed) || !song) return true;
+    const uint16_t events = gui::EventsOf(buttonsAndEvents);
+    const bool choose = (events & gui::EventRightPressed) || ((events & gui::EventLeftPressed) && !CurrentInstrumentRecord());
+    if (!choose) return gui::QuietTextField::Mouse(inside, local, buttonsAndEvents, origin);
+    if (!song) return true;
     gui::Menu menu;
     int room = (gui::ScreenMaxY + 1) / 16 - 1;
     for (int i = 0; i < song->instrumentCount && menu.Count() < room; ++i) {
@@ -312,7 +330,8 @@ ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     Add(instrument = new InstrumentCounter(Rect(598, 38, 623, 53)));
     Add(new gui::LiftMinusButton(Rect(566, 38, 581, 53), instrument));
     Add(new gui::LiftPlusButton(Rect(582, 38, 597, 53), instrument));
-    Add(instrumentName = new InstrNameField2(Rect(462, 55, 637, 71)));
+    Add(new gui::Rectangle3D(Rect(462, 55, 637, 71)));
+    Add(instrumentName = new InstrNameField2(Rect(463, 56, 636, 70)));
     Add(library = new LibraryButton(Rect(574, 20, 637, 36)));
 
     Add(quitBox = new MainCloseButton(Rect(621, 1, 637, 16)));
@@ -445,7 +464,7 @@ void ControlBar::Update() {
         shownInstrument_ = currentInstrument;
         instrument->Redraw();
     }
-    if (instrumentName->shownName != instrumentName->CurrentName()) instrumentName->Paint(origin + instrumentName->rect.TopLeft(), {});
+    instrumentName->Follow();
     bool recording = patternEditor && patternEditor->editMode;
     if (shownTitle_ != TitleText() || shownRecording_ != recording) PaintTitle(origin);
     if (shownGeneration_ != songGeneration) {

@@ -106,16 +106,19 @@ public:
     explicit InstrumentCounter(gui::Rect rect);
 };
 
-// The current instrument's name; a press lists the instruments to choose
-// from.
-class InstrNameField2 : public gui::EventZone {
+// The current instrument's name, typed in place (each change goes to the
+// song at once); a right press, or a left one without a current
+// instrument, lists the instruments to choose from.
+class InstrNameField2 : public gui::QuietTextField {
 public:
     explicit InstrNameField2(gui::Rect rect);
     bool Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
-    void Paint(gui::Point origin, gui::Rect localRect) override;
-    // The name it shows now.
+    bool OnKey(uint32_t key) override;
+    std::string ShownText() const override { return CurrentName(); }
+    // The current instrument's name ("" without one).
     std::string CurrentName() const;
-    std::string shownName;
+    // Shows the current name unless it is being typed.
+    void Follow();
 };
 
 class LibraryButton : public gui::TextButton {

@@ -13,6 +13,7 @@
 #include "app/tracker.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor.h"
+#include "gui/dialog_box.h"
 #include "gui/keyboard.h"
 #include "gui/window_manager.h"
 #include "platform/mouse_driver.h"
@@ -96,6 +97,39 @@ TEST_F(Counters, AClickOnABarNumberTakesATypedOne) {
     EXPECT_EQ(currentInstrument, 7);
     EXPECT_FALSE(controlBar->instrument->Editing());
     EXPECT_TRUE(gui::MusicalKeyboard());
+}
+
+// The instrument's name in the control bar is typed in place, each key
+// going to the song; a right press lists the instruments instead.
+TEST_F(Counters, TheBarsInstrumentNameIsTypedInPlace) {
+    constexpr uint16_t kL = 0x26, kE = 0x12, kA = 0x1E, kD = 0x20, kBackspace = 0x0E;
+    ASSERT_EQ(currentInstrument, 1);
+    songModified = 0;
+    Click(OnBar(*controlBar->instrumentName));
+    ASSERT_TRUE(controlBar->instrumentName->Editing());
+    EXPECT_FALSE(gui::MusicalKeyboard()) << "the letters type, they play no notes";
+    for (uint16_t key : {kL, kE, kA, kD, kD, kBackspace}) PressKey(key);
+    Turn();
+    EXPECT_STREQ(door::SongForReading()->instruments[0].name, "lead") << "written as it is typed";
+    EXPECT_EQ(songModified, 1);
+    PressKey(kEnter);
+    Turn();
+    EXPECT_FALSE(controlBar->instrumentName->Editing());
+    EXPECT_TRUE(gui::MusicalKeyboard());
+
+    bool listed = false;
+    Then([&listed] {
+        listed = gui::windowManager->top != nullptr && gui::windowManager->top != controlBar &&
+                 dynamic_cast<gui::DialogBox*>(gui::windowManager->top) == nullptr;
+        return false;  // the menu closes without a choice
+    });
+    MoveMouse(OnBar(*controlBar->instrumentName));
+    MouseButton(1, true);
+    Turn();
+    MouseButton(1, false);
+    Turn();
+    EXPECT_TRUE(listed) << "the list of instruments opened";
+    EXPECT_FALSE(controlBar->instrumentName->Editing());
 }
 
 TEST_F(Counters, TheWheelTurnsThePatternEditorsStep) {
