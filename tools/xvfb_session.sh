@@ -1,6 +1,7 @@
 # Sourced by the scripts that drive the real program on a virtual X server:
 #   . "$(dirname "$0")/xvfb_session.sh"
 #   start_xvfb 80        # display :80 to :88, by process number
+#   start_xvfb 80 1920x1200   # the same on a screen of another size
 # gives $work (a new directory, removed at exit unless KEEP=1), $display
 # and $tools; $vexo, once the caller has started the program, is killed at
 # exit if it still runs. Needs Xvfb, xwd and libXtst (tools/install-deps.sh).
@@ -10,7 +11,7 @@ tools=$(cd "$(dirname "$0")" && pwd)
 start_xvfb() {
     work=$(mktemp -d)
     display=:$(($1 + $$ % 9))
-    Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb "$display" -screen 0 "${2:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     vexo=
     trap end_xvfb_session EXIT

@@ -16,9 +16,14 @@
 
 namespace {
 
+// The keyboard is in the file-name field from the start, as in the save
+// dialog: a name or a path can be typed at once.
 class LoadModuleDialog : public LoadDialogBox {
 public:
-    using LoadDialogBox::LoadDialogBox;
+    LoadModuleDialog(std::string title, std::string* rememberedDirectory, std::string filter)
+        : LoadDialogBox(std::move(title), rememberedDirectory, std::move(filter)) {
+        firstFocus = nameField;
+    }
     bool Accept(const std::string& path, bool foundAsDirectory) override { return LoadModuleFile(path); }
 };
 

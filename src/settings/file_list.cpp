@@ -112,6 +112,9 @@ void AddFiles(const std::string& directory, const std::string& filter, std::vect
     leftOut += first.LeftOut();
 }
 
+// A long name that only repeats the name says nothing more.
+bool HasOwnLongName(const FileListEntry& entry) { return !entry.longName.empty() && entry.longName != entry.name; }
+
 }  // namespace
 
 std::vector<std::string> SplitFilter(const std::string& filter) {
@@ -160,7 +163,7 @@ void FileList::MeasureNames() {
     bool longNames = false;
     for (const FileListEntry& entry : entries) {
         widest = std::max(widest, gui::TextWidth(gui::Font8x16, gui::TextProportional, entry.Shown().c_str()));
-        longNames = longNames || !entry.longName.empty();
+        longNames = longNames || HasOwnLongName(entry);
     }
     const int room = gui::RectWidth(rect) - kSizeWidth - (longNames ? kLongNameRoom : 0);
     nameColumn = std::clamp(widest + kColumnGap, kNarrowestNameColumn, std::max(room, kNarrowestNameColumn));
@@ -213,9 +216,9 @@ void FileList::DrawItem(gui::Point origin, int index) {
     const FileListEntry& entry = entries[static_cast<size_t>(index)];
     const gui::DrawContext dc = gui::ContextAt(origin, index == selected ? 28 : 0, index == selected ? 0 : 7);
     // A name without a long name may run on to the size.
-    const int nameRoom = (entry.longName.empty() ? width - kSizeWidth : nameColumn) - 4;
+    const int nameRoom = (HasOwnLongName(entry) ? nameColumn : width - kSizeWidth) - 4;
     gui::DrawText(dc, 1, 0, gui::Font8x16, ElideText(entry.Shown(), nameRoom).c_str());
-    if (!entry.longName.empty())
+    if (HasOwnLongName(entry))
         gui::DrawText(dc, nameColumn, 0, gui::Font8x16,
                       ElideText(entry.longName, width - nameColumn - kSizeWidth - 4).c_str());
     if (entry.IsDirectory()) return;
