@@ -456,12 +456,10 @@ TEST_F(FileDialogs, AFailedLoadKeepsTheSongInMemory) {
         // A whole file whose header names more patterns than it holds, and
         // one whose data size points past its end (nothing to play is read).
         Song song;
-        GivePositions(song, 1);
+        GivePositions(song, 1);  // prepared: one pattern with its events
         std::strcpy(song.name, "Counted wrong");
-        delete[] song.patterns;
-        song.patterns = new Pattern[1];
-        song.patternCount = 1;
-        song.patterns[0].events = AllocatePatternEvents(song.patternWidth, 64);
+        ASSERT_EQ(song.patternCount, 1);
+        ASSERT_NE(song.patterns[0].events, nullptr);
         ASSERT_EQ(SaveModuleFile(PathOf("counts.qzm").c_str(), &song), 0);
         std::string bytes = Read(PathOf("counts.qzm"));
         std::string sized = bytes;
