@@ -251,7 +251,7 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     if (!EnsurePatternEvents(song, GetPattern())) return true;
     BeginEdit(GetPattern(), "field entry");
     StoreEvent(song, GetPattern(), GetRow(), cursorTrack, after);
-    EndEdit();
+    const bool changed = EndEdit();
     if (cursorField == 3 || cursorField == 6) {
         // Which of two commands of one letter went in shows until the
         // cursor leaves the command.
@@ -260,12 +260,19 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     if (IsCommandField(cursorField) && step != 0) {
         // A command is typed character after character on its row; the
         // step applies after the last, back at the command's character.
+        // Both moves follow the keys whether or not the row changed: a
+        // command typed over its like must not land its digits in the
+        // command's character or its next command on the same row.
         if (!LastFieldOfCommand(cursorField)) {
             SetCursorField(cursorField + 1);
             return true;
         }
         SetCursorField(FirstFieldOfCommand(cursorField));
+        AfterEntry();
+        return true;
     }
-    AfterEntry();
+    // An entry that changed nothing leaves the cursor where the user sees
+    // what the next undo takes back.
+    if (changed) AfterEntry();
     return true;
 }

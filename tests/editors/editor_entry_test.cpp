@@ -115,6 +115,20 @@ TEST_F(EditorTest, ACommandIsTypedOnOneRowAndTheStepFollowsItsLastDigit) {
     EXPECT_EQ(At(0, 10, 0).leftCommand, 0);
     EXPECT_EQ(At(0, 10, 0).leftParameter, 0x37) << "arpeggio 37 on one row";
     EXPECT_EQ(At(0, 11, 0).leftParameter, 0) << "nothing on the next";
+
+    // Typed over the same command, the keys still walk the command and the
+    // step still follows, leaving the row as it was.
+    At(0, 10, 0) = PatternEvent{};
+    At(0, 10, 0).rightCommand = 10;
+    At(0, 10, 0).rightParameter = 0x02;
+    GoTo(0, 10);
+    editor->step = 2;
+    editor->SetCursorField(6);
+    for (const char key : {'A', '0', '2'}) EXPECT_TRUE(editor->KeyCode(static_cast<uint16_t>(key)));
+    EXPECT_EQ(At(0, 10, 0).rightCommand, 10);
+    EXPECT_EQ(At(0, 10, 0).rightParameter, 0x02) << "A02 typed over A02";
+    EXPECT_EQ(GetRow(), 12);
+    EXPECT_EQ(editor->cursorField, 6);
 }
 
 TEST_F(EditorTest, InstrumentDigitsSetTensAndUnits) {
