@@ -2,7 +2,7 @@
 # Plays a newcomer's first hour through the real program on a 1920x1200
 # virtual X screen (Xvfb, SDL's disk audio driver), checking the song it
 # saves after each step (Ctrl+S) with tools/qzm_file.py:
-#   - a failed load (a file of random bytes, through Ctrl+O) keeps the song;
+#   - a failed load (a MOD cut short, through Ctrl+O) keeps the song;
 #   - keys held with the main menu open write nothing into the pattern;
 #   - in the instrument editor's "Load sample..." dialog, on an instrument
 #     just added (and so current) in the instrument list, a selected file
@@ -13,9 +13,11 @@
 #   - 20 notes typed with Step 4 from row 48 stay in their pattern (the
 #     wheel sets the Step);
 #   - the wheel over the control bar's "Tracks" adds tracks.
-# The program's desktop is found on the X screen with x_input.find_window,
-# and the window in front by its lit title row; widgets are clicked where
-# they lie in their window.
+# A fresh configuration on this screen gives a desktop that fills it; the
+# desktop is found on the X screen with x_input.find_window, the window in
+# front by its lit title row, and widgets are clicked where they lie in
+# their window (the windows' first places on a fresh desktop: a layout
+# change moves the offsets below).
 #
 #   tools/first_hours_check.sh [build directory]     (default: build)
 # Needs Xvfb, xwd and libXtst (tools/install-deps.sh). KEEP=1 keeps the
@@ -29,7 +31,13 @@ demo=$build/data/demo.qzm
 start_xvfb 72 1920x1200
 mkdir "$work/samples" "$work/music" "$work/config"
 cp "$demo" "$work/music/song.qzm"
-head -c 5000 /dev/urandom >"$work/music/noise.mod"
+# A damaged module: a 31-sample MOD header whose one pattern is cut short
+# (the same bytes on every run, so the load fails the same way).
+python3 - "$work/music/damaged.mod" <<'PYTHON'
+import sys
+header = b"damaged".ljust(20, b"\0") + bytes(30 * 31) + bytes([1, 127]) + bytes(128) + b"M.K."
+open(sys.argv[1], "wb").write(header + bytes(300))
+PYTHON
 python3 - "$work/samples/tone.wav" <<'PYTHON'
 import struct, sys
 frames = 8000
@@ -116,6 +124,11 @@ def at(x, y):
     return left + x * scale + scale // 2, top + y * scale + scale // 2
 
 
+# The desktop's size: it follows the program's window, which fills the
+# screen from the corner found.
+desktop_width, desktop_height = (width - left) // scale, (height - top) // scale
+
+
 def active_client(name):
     """The client origin, on the desktop, of the window in front (the one
     with the lit title row below the control bar's): its title's fill
@@ -123,8 +136,8 @@ def active_client(name):
     client area 6 and 24 in."""
     shot_width, shot_height, shot_pixel = read_xwd(shot(name))
     lit = shot_pixel(*at(300, 8))  # the control bar's title row
-    for y in range(20, 480):
-        xs = [x for x in range(640) if shot_pixel(*at(x, y)) == lit]
+    for y in range(20, desktop_height):
+        xs = [x for x in range(desktop_width) if shot_pixel(*at(x, y)) == lit]
         if len(xs) >= 60:
             return min(xs) - 26 + 6, y - 8 + 24
     sys.exit("FAIL: no window in front on %s" % name)
@@ -142,7 +155,7 @@ pattern = base.orders[0]
 # A failed load keeps the song in memory.
 chord("Control_L", "o")
 pause(1)
-xi.type_text(os.path.join(work, "music", "noise.mod"))
+xi.type_text(os.path.join(work, "music", "damaged.mod"))
 chord("Return")
 pause(1)
 shot("failed-load")
@@ -177,7 +190,7 @@ pause(0.5)
 chord("Shift_L", "F3")
 pause(0.8)
 x, y = active_client("instrument-editor")
-xi.click(*at(x + 282, y + 357))  # "Load sample...", the third of the file buttons
+xi.click(*at(x + 284, y + 427))  # "Load sample...", the third of the file buttons
 pause(1)
 x, y = active_client("load-sample")
 xi.click(*at(x + 50, y + 56 + 16 + 8))  # tone.wav, under "[..]"
@@ -221,12 +234,18 @@ pause(0.3)
 shot("step-4")
 before = after
 after = save("after-step-4")
-typed_rows = {(48 + 4 * i) % 64 for i in range(20)}
+# The musical keyboard at "Oct" 4: Z is C-3 (36), Q is C-4 (48).
+KEY_NOTES = dict(zip("zsxdcvgbhnjmq2w3er5t6y7ui9o0p", range(36, 65)))
+typed = "zxcvbnmqwertyuiopzxc"
+expected = {}
+for i, key in enumerate(typed):
+    expected[(48 + 4 * i) % 64] = KEY_NOTES[key]  # the later note wins a row
 changed = sorted(row for row in range(after.rows[pattern])
                  if after.patterns[pattern].get((row, 0)) != before.patterns[pattern].get((row, 0)))
-written = all(after.patterns[pattern].get((row, 0), (255,))[0] != 255 for row in typed_rows)
-check(set(changed) <= typed_rows and written and len(typed_rows) == 16,
-      "twenty notes with Step 4 from row 48 go to every fourth row of their pattern (changed rows %s)" % changed)
+found = {row: after.patterns[pattern].get((row, 0), (255,))[0] for row in expected}
+check(set(changed) == set(expected) and found == expected,
+      "twenty notes with Step 4 from row 48 go to every fourth row of their pattern, wrapping at row 64 "
+      "(changed rows %s)" % changed)
 check(all(after.patterns[p] == before.patterns[p] for p in range(len(after.patterns)) if p != pattern),
       "no other pattern changed")
 
@@ -242,7 +261,8 @@ check(after.tracks == base.tracks + 2, "the wheel over Tracks adds two tracks (%
 if os.environ.get("KEEP"):
     for path in shots:
         shot_width, shot_height, shot_pixel = read_xwd(path)
-        write_png(path[:-4] + ".png", shot_width, shot_height, shot_pixel, (left, top, 640 * scale, 480 * scale))
+        write_png(path[:-4] + ".png", shot_width, shot_height, shot_pixel,
+                  (left, top, desktop_width * scale, desktop_height * scale))
 if failures:
     sys.exit(1)
 PYTHON
