@@ -11,6 +11,9 @@
 #include "app/control_bar.h"
 #include "app/main_manager.h"
 #include "app/tracker.h"
+#include "edit/edit_history.h"
+#include "edit/instrument_list_edits.h"
+#include "edit/object_key.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor.h"
 #include "gui/dialog_box.h"
@@ -130,6 +133,11 @@ TEST_F(Counters, TheBarsInstrumentNameIsTypedInPlace) {
     Turn();
     EXPECT_TRUE(listed) << "the list of instruments opened";
     EXPECT_FALSE(controlBar->instrumentName->Editing());
+
+    // The keys of one name are one step, taken back in the instrument
+    // list, whose field edits the same name.
+    EXPECT_TRUE(editHistory.Undo({kInstrumentListScope, InstrumentListKey()}));
+    EXPECT_STREQ(door::SongForReading()->instruments[0].name, "");
 }
 
 TEST_F(Counters, TheWheelTurnsThePatternEditorsStep) {
