@@ -28,7 +28,7 @@ demo=$build/data/demo.qzm
 [ -x "$build/vexo" ] || { echo "no program at $build/vexo"; exit 1; }
 [ -f "$demo" ] || { echo "no demo song at $demo (build the demo_song target)"; exit 1; }
 . "$(dirname "$0")/xvfb_session.sh"
-start_xvfb 72 1920x1200
+start_xvfb 100 1920x1200
 mkdir "$work/samples" "$work/music" "$work/config"
 cp "$demo" "$work/music/song.qzm"
 # A damaged module: a 31-sample MOD header whose one pattern is cut short
