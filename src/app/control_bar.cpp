@@ -306,6 +306,9 @@ void NewMenu::Chose(gui::MenuItem* item) {
 
 ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     layoutNumber = gui::kUnsavedLayout;
+    // The title says what undo did from now on, not what it said before
+    // the bar was made.
+    historyMessageCount_ = editHistory.MessageCount();
     // A click on the bar leaves the keyboard with the window that had it.
     flags |= gui::WindowPassesKeys;
     // File buttons on the left of the status panel.
