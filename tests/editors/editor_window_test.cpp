@@ -60,6 +60,8 @@ protected:
     }
     // Opens the editor over a song at (x, y) with the given client size.
     void Open(Song* opened, gui::Rect rect) {
+        // A test that opens a second song lets the first go.
+        if (song && song != opened) delete song;
         song = opened;
         currentSong = song;
         ++songGeneration;
