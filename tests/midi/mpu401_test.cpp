@@ -142,6 +142,12 @@ TEST_F(Mpu401Streams, AStalledHostDropsCountedMessagesAndTheOutputRecovers) {
         port.Poll();
     }
     output.Controller(0, 0x7B, 0);
+    // The last Poll may have filled the card again: the message then waits
+    // in the port's queue for room, as the main loop would pass it on.
+    while (port.output.count > 0) {
+        platform::WaitMpu401OutputDrained();
+        port.Poll();
+    }
     const Bytes received = host.Bytes();
     EXPECT_TRUE(WholeMessages(received));
     EXPECT_EQ(received.size(), static_cast<size_t>(sent - 1) * 3 + 3) << "all but the dropped one";
