@@ -54,8 +54,9 @@ if ! kill -0 "$vexo" 2>/dev/null; then
     cat "$work/vexo.log"
     exit 1
 fi
-# The last Escape may have opened the main menu: one more closes it.
-fake_keys "Escape" "F2" "F2" "Control_L+q"
+# The load dialog takes the typed name, so each round ended with an error
+# box and the dialog closed: F2 keeps the pattern editor in front.
+fake_keys "F2" "F2" "Control_L+q"
 wait_for_quit || status=1
 [ $status -eq 0 ] && echo "failed load check passed"
 exit $status

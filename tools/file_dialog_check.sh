@@ -41,13 +41,20 @@ out = work + "/out"
 xi = XInput()
 pause, chord, type_text = xi.pause, xi.chord, xi.type_text
 
-# Where the program's 640 x 480 screen is: the dark blue desktop shows it.
+# Where the program's desktop is: its dark blue shows it.
 xi.move_to(800, 600)
 pause()
 chord("Escape")  # the welcome box
 pause(1)
 screenshot(work + "/screen.xwd")
-left, top, scale = find_window(*read_xwd(work + "/screen.xwd"))
+screen_width, screen_height, screen_pixel = read_xwd(work + "/screen.xwd")
+left, top, scale = find_window(screen_width, screen_height, screen_pixel)
+# The desktop fills the window, which fills the screen from its corner.
+desktop_width, desktop_height = (screen_width - left) // scale, (screen_height - top) // scale
+# The file dialogs grow with the desktop: 464 wide with 10 rows of files
+# on 640 x 480, up to 1024 wide and 40 rows.
+FILE_DIALOG_WIDTH = min(max(desktop_width - 176, 464), 1024)
+FILE_ROWS_GROWN = (min(max((desktop_height - 320) // 16, 10), 40) - 10) * 16
 
 def move(px, py):
     xi.move_to(left + px * scale + scale // 2, top + py * scale + scale // 2)
@@ -74,13 +81,13 @@ MENU = (320, 90)
 def client_origin(client_width, client_height, at=CENTRE):
     # As the dialogs place themselves: centred, then kept on the screen.
     outer_width, outer_height = client_width + 12, client_height + 30
-    x = min(at[0] - outer_width // 2, 640 - outer_width)
-    y = min(at[1] - outer_height // 2, 480 - outer_height)
+    x = min(at[0] - outer_width // 2, desktop_width - outer_width)
+    y = min(at[1] - outer_height // 2, desktop_height - outer_height)
     return max(x, 0) + 6, max(y, 0) + 24
 
 def type_file_name(origin, extra, text):
     snap("dialog")
-    click(origin[0] + 100, origin[1] + 228 + extra)  # the "Filename" field
+    click(origin[0] + 100, origin[1] + 228 + extra + FILE_ROWS_GROWN)  # the "Filename" field
     type_text(text)
     snap("typed")
     move(*CENTRE)
@@ -92,13 +99,13 @@ def save_as(format_x, text):
     snap("menu")
     save_as_entry = (MENU[0] + 10, MENU[1] + 2 * 16 + 8)  # the third entry
     click(*save_as_entry)
-    origin = client_origin(464, 296, save_as_entry)
+    origin = client_origin(FILE_DIALOG_WIDTH, 296 + FILE_ROWS_GROWN, save_as_entry)
     click(origin[0] + format_x + 6, origin[1] + 8 + 7)
     type_file_name(origin, 24, text)
 
 move(*CENTRE)
 chord("Alt_L", "l")
-type_file_name(client_origin(464, 272), 0, module)
+type_file_name(client_origin(FILE_DIALOG_WIDTH, 272 + FILE_ROWS_GROWN), 0, module)
 pause(1)
 os.mkdir(out)
 save_as(230, out + "/song")   # XM

@@ -156,7 +156,7 @@ if [ $status -eq 0 ]; then
     python3 - "$work/config/vexo/vexo.cfg" <<'PYTHON' || status=1
 import struct, sys
 data = open(sys.argv[1], "rb").read()
-follows, scale, width, height = struct.unpack_from("<BBHH", data, 36 + 354)
+follows, scale, width, height = struct.unpack_from("<BBHH", data, 36 + 355)
 print("kept: desktop follows the window %d, scale %d, window %d x %d" % (follows, scale, width, height))
 if (follows, width, height) != (1, 1400, 900):
     sys.exit("FAIL: the configuration does not keep the window's size")

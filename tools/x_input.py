@@ -13,8 +13,8 @@ import time
 from xwd_image import read_xwd
 
 KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "space": 0x20, "Control_L": 0xFFE3, "Alt_L": 0xFFE9,
-           "Shift_L": 0xFFE1, "F2": 0xFFBF, "F5": 0xFFC2, "F8": 0xFFC5, "Left": 0xFF51, "Right": 0xFF53,
-           "Tab": 0xFF09}
+           "Shift_L": 0xFFE1, "F2": 0xFFBF, "F5": 0xFFC2, "F8": 0xFFC5, "Left": 0xFF51, "Up": 0xFF52,
+           "Right": 0xFF53, "Down": 0xFF54, "Page_Up": 0xFF55, "Page_Down": 0xFF56, "Tab": 0xFF09}
 
 
 def keysym_of(name):
@@ -88,13 +88,31 @@ class XInput:
     def button(self, button, down):
         self.xtst.XTestFakeButtonEvent(self.display, button, 1 if down else 0, 0)
 
-    def click(self, x, y):
-        """A left click at a point of the X screen."""
+    def click(self, x, y, button=1):
+        """Moves to a point of the X screen and clicks there."""
         self.move_to(x, y)
-        self.button(1, True)
+        self.button(button, True)
         self.pause(0.05)
-        self.button(1, False)
-        self.pause(0.15)
+        self.button(button, False)
+        self.pause()
+
+    def wheel(self, x, y, notches):
+        """Turns the wheel over a point: negative notches away from the
+        user (up, X button 4), positive towards (down, button 5)."""
+        self.move_to(x, y)
+        for _ in range(abs(notches)):
+            self.button(4 if notches < 0 else 5, True)
+            self.button(4 if notches < 0 else 5, False)
+            self.pause(0.05)
+        self.pause()
+
+    def hold(self, name, seconds):
+        """Holds a key down (the keyboard's repeat runs), then lets it go."""
+        code = self.code_of(keysym_of(name))
+        self.key(code, True)
+        self.pause(seconds)
+        self.key(code, False)
+        self.pause()
 
     def find_window(self, title):
         """The X window whose title (WM_NAME) holds `title`, or None."""

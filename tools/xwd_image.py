@@ -29,3 +29,24 @@ def read_xwd(path):
         return tuple((value & m) >> s for m, s in zip(masks, shifts))
 
     return width, height, pixel
+
+
+def write_png(path, width, height, pixel, box=None):
+    """Writes the screenshot (or the part of it inside box = (x, y, width,
+    height)) as an RGB PNG, for looking at it."""
+    import zlib
+    x0, y0, w, h = box if box else (0, 0, width, height)
+    rows = bytearray()
+    for y in range(y0, y0 + h):
+        rows.append(0)
+        for x in range(x0, x0 + w):
+            rows.extend(pixel(x, y)[:3])
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
+        out.write(chunk(b"IEND", b""))

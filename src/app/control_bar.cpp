@@ -6,9 +6,13 @@
 #include "app/main_manager.h"
 #include "app/song_replacement.h"
 #include "edit/edit_history.h"
+#include "edit/instrument_list_edits.h"
+#include "edit/object_key.h"
+#include "edit/property_undo.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor.h"
 #include "gui/draw.h"
+#include "gui/frame.h"
 #include "gui/graphics.h"
 #include "gui/keyboard.h"
 #include "gui/lift_button.h"
@@ -191,9 +195,8 @@ GlobalVolumeLift::GlobalVolumeLift(Rect rect) : gui::HorizontalLift(rect, &globa
 
 void GlobalVolumeLift::Changed() { SetGlobalVolume(globalVolume); }
 
-NumTrackCounter::NumTrackCounter(Rect rect) : gui::Counter(rect, &shown, "%2i") {
-    minimum = 1;
-    maximum = kMaxTracks;
+NumTrackCounter::NumTrackCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &shown, 1, kMaxTracks, "%2i", gui::TextFieldReplaceOnType) {
     if (const Song* song = door::SongForReading()) shown = song->trackCount;
 }
 
@@ -203,17 +206,30 @@ void NumTrackCounter::Changed() {
     shown = door::SetTrackCount(door::ReadSong(), shown);
 }
 
-OctaveCounter::OctaveCounter(Rect rect) : gui::Counter(rect, &gui::editingOctave, "%i") {
-    minimum = 0;
-    maximum = 9;
+OctaveCounter::OctaveCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &gui::editingOctave, 0, 9, "%i", gui::TextFieldReplaceOnType) {}
+
+InstrumentCounter::InstrumentCounter(Rect rect)
+    : gui::QuietTextFieldCounter(rect, &currentInstrument, 0, 255, "%03i", gui::TextFieldReplaceOnType) {}
+
+InstrNameField2::InstrNameField2(Rect rect)
+    : gui::QuietTextField(rect, "", kNameSize - 1, 0, gui::Font8x16, gui::TextProportional) {
+    eventMask = gui::EventLeftPressed | gui::EventRightPressed;
 }
 
-InstrumentCounter::InstrumentCounter(Rect rect) : gui::Counter(rect, &currentInstrument, "%03i") {
-    minimum = 0;
-    maximum = 255;
+namespace {
+
+const Instrument* CurrentInstrumentRecord() {
+    const Song* song = door::SongForReading();
+    if (!song || currentInstrument < 1 || currentInstrument > song->instrumentCount) return nullptr;
+    return &song->instruments[currentInstrument - 1];
 }
 
-InstrNameField2::InstrNameField2(Rect rect) : gui::EventZone(rect) { eventMask = gui::EventLeftPressed; }
+// The instrument list's name field edits the same name: both keep their
+// keys' run as one step of the list's history.
+constexpr int kNameRun = 200;
+
+}  // namespace
 
 std::string InstrNameField2::CurrentName() const {
     const Song* song = door::SongForReading();
@@ -222,19 +238,26 @@ std::string InstrNameField2::CurrentName() const {
     return std::string(name, strnlen(name, kNameSize - 1));
 }
 
-void InstrNameField2::Paint(Point origin, Rect localRect) {
-    int width = gui::RectWidth(rect), height = gui::RectHeight(rect);
-    gui::DrawContext dc = gui::ContextAt(origin, kFace, 7);
-    gui::DrawFrame3D(dc, gui::LocalRect(width, height), true);
-    dc.fill = 0;
-    gui::FillRect(dc, Rect(1, 1, width - 2, height - 2));
-    shownName = CurrentName();
-    gui::DrawText(dc, 4, (height - gui::Font8x16.height) / 2, gui::Font8x16, shownName.c_str());
+void InstrNameField2::Follow() {
+    if (!Editing() && text != CurrentName()) SetText(CurrentName());
+}
+
+bool InstrNameField2::OnKey(uint32_t key) {
+    const bool taken = gui::QuietTextField::OnKey(key);
+    const Instrument* instrument = CurrentInstrumentRecord();
+    if (taken && instrument && text != CurrentName()) {
+        PropertyUndo undo(*instrument, kNameRun, "instrument name", {kInstrumentListScope, InstrumentListKey()});
+        door::WriteName(instrument->name, kNameSize, text);
+    }
+    return taken;
 }
 
 bool InstrNameField2::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) {
     const Song* song = door::SongForReading();
-    if (!(gui::EventsOf(buttonsAndEvents) & gui::EventLeftPressed) || !song) return true;
+    const uint16_t events = gui::EventsOf(buttonsAndEvents);
+    const bool choose = (events & gui::EventRightPressed) || ((events & gui::EventLeftPressed) && !CurrentInstrumentRecord());
+    if (!choose) return gui::QuietTextField::Mouse(inside, local, buttonsAndEvents, origin);
+    if (!song) return true;
     gui::Menu menu;
     int room = (gui::ScreenMaxY + 1) / 16 - 1;
     for (int i = 0; i < song->instrumentCount && menu.Count() < room; ++i) {
@@ -283,6 +306,9 @@ void NewMenu::Chose(gui::MenuItem* item) {
 
 ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     layoutNumber = gui::kUnsavedLayout;
+    // The title says what undo did from now on, not what it said before
+    // the bar was made.
+    historyMessageCount_ = editHistory.MessageCount();
     // A click on the bar leaves the keyboard with the window that had it.
     flags |= gui::WindowPassesKeys;
     // File buttons on the left of the status panel.
@@ -304,17 +330,18 @@ ControlBar::ControlBar(Rect rect) : gui::Window(rect) {
     Add(new gui::LiftMinusButton(Rect(290, 46, 305, 61), volume));
     Add(new gui::LiftPlusButton(Rect(440, 46, 455, 61), volume));
 
-    // Counters on the right.
-    Add(tracks = new NumTrackCounter(Rect(554, 21, 569, 36)));
-    Add(new gui::LiftMinusButton(Rect(520, 21, 535, 36), tracks));
-    Add(new gui::LiftPlusButton(Rect(536, 21, 551, 36), tracks));
-    Add(octave = new OctaveCounter(Rect(520, 38, 527, 53)));
-    Add(new gui::LiftMinusButton(Rect(488, 38, 503, 53), octave));
-    Add(new gui::LiftPlusButton(Rect(504, 38, 519, 53), octave));
-    Add(instrument = new InstrumentCounter(Rect(600, 38, 623, 53)));
-    Add(new gui::LiftMinusButton(Rect(568, 38, 583, 53), instrument));
-    Add(new gui::LiftPlusButton(Rect(584, 38, 599, 53), instrument));
-    Add(instrumentName = new InstrNameField2(Rect(462, 55, 637, 71)));
+    // Counters on the right; each number has two pixels before it.
+    Add(tracks = new NumTrackCounter(Rect(552, 21, 569, 36)));
+    Add(new gui::LiftMinusButton(Rect(518, 21, 533, 36), tracks));
+    Add(new gui::LiftPlusButton(Rect(534, 21, 549, 36), tracks));
+    Add(octave = new OctaveCounter(Rect(518, 38, 527, 53)));
+    Add(new gui::LiftMinusButton(Rect(486, 38, 501, 53), octave));
+    Add(new gui::LiftPlusButton(Rect(502, 38, 517, 53), octave));
+    Add(instrument = new InstrumentCounter(Rect(598, 38, 623, 53)));
+    Add(new gui::LiftMinusButton(Rect(566, 38, 581, 53), instrument));
+    Add(new gui::LiftPlusButton(Rect(582, 38, 597, 53), instrument));
+    Add(new gui::Rectangle3D(Rect(462, 55, 637, 71)));
+    Add(instrumentName = new InstrNameField2(Rect(463, 56, 636, 70)));
     Add(library = new LibraryButton(Rect(574, 20, 637, 36)));
 
     Add(quitBox = new MainCloseButton(Rect(621, 1, 637, 16)));
@@ -403,7 +430,30 @@ bool ControlBar::Mouse(Point local, uint32_t buttonsAndEvents, Point at) {
     return EventZoneManager::Mouse(local, buttonsAndEvents, at);
 }
 
+bool ControlBar::Wheel(Point local, int notches, uint8_t modifiers, Point at) {
+    return EventZoneManager::Wheel(local, notches, modifiers, at);
+}
+
+namespace {
+
+gui::TextField* EditedField(gui::EventZoneManager& zones) {
+    auto* field = dynamic_cast<gui::TextField*>(zones.active);
+    return field && field->Editing() ? field : nullptr;
+}
+
+}  // namespace
+
+bool ControlBar::Key(uint32_t key) {
+    if (!EditedField(*this)) return false;
+    return EventZoneManager::Key(key, origin);
+}
+
 void ControlBar::Activate(bool nowActive) {
+    // A number being typed is taken as it stands when another window is
+    // clicked, so that the musical keyboard comes back.
+    if (!nowActive) {
+        if (gui::TextField* field = EditedField(*this)) DrawOnBar([&] { field->Leave(origin); });
+    }
     if (active == nowActive) return;
     active = nowActive;
     DrawOnBar([&] { PaintTitle(origin); });
@@ -438,7 +488,7 @@ void ControlBar::Update() {
         shownInstrument_ = currentInstrument;
         instrument->Redraw();
     }
-    if (instrumentName->shownName != instrumentName->CurrentName()) instrumentName->Paint(origin + instrumentName->rect.TopLeft(), {});
+    instrumentName->Follow();
     bool recording = patternEditor && patternEditor->editMode;
     FollowHistoryMessage();
     if (shownTitle_ != TitleText() || shownRecording_ != recording) PaintTitle(origin);

@@ -14,6 +14,7 @@
 #include "gui/lift.h"
 #include "gui/menu.h"
 #include "gui/switch_button.h"
+#include "gui/text_field.h"
 #include "gui/window.h"
 
 class ControlBar;
@@ -86,33 +87,38 @@ public:
     void Changed() override;
 };
 
-class NumTrackCounter : public gui::Counter {
+// The counters take the wheel, and a click on the number lets the user
+// type one (the musical keyboard keeps quiet meanwhile).
+class NumTrackCounter : public gui::QuietTextFieldCounter {
 public:
     explicit NumTrackCounter(gui::Rect rect);
     void Changed() override;
     int shown = 4;
 };
 
-class OctaveCounter : public gui::Counter {
+class OctaveCounter : public gui::QuietTextFieldCounter {
 public:
     explicit OctaveCounter(gui::Rect rect);
 };
 
-class InstrumentCounter : public gui::Counter {
+class InstrumentCounter : public gui::QuietTextFieldCounter {
 public:
     explicit InstrumentCounter(gui::Rect rect);
 };
 
-// The current instrument's name; a press lists the instruments to choose
-// from.
-class InstrNameField2 : public gui::EventZone {
+// The current instrument's name, typed in place (each change goes to the
+// song at once); a right press, or a left one without a current
+// instrument, lists the instruments to choose from.
+class InstrNameField2 : public gui::QuietTextField {
 public:
     explicit InstrNameField2(gui::Rect rect);
     bool Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
-    void Paint(gui::Point origin, gui::Rect localRect) override;
-    // The name it shows now.
+    bool OnKey(uint32_t key) override;
+    std::string ShownText() const override { return CurrentName(); }
+    // The current instrument's name ("" without one).
     std::string CurrentName() const;
-    std::string shownName;
+    // Shows the current name unless it is being typed.
+    void Follow();
 };
 
 class LibraryButton : public gui::TextButton {
@@ -152,8 +158,11 @@ public:
     bool IsDirty() override { return true; }
     // Redraws what changed: status fields, counters, the title.
     void Update() override;
-    bool Key(uint32_t key) override { return false; }
+    // Keys go to a number being typed; the bar takes no other key.
+    bool Key(uint32_t key) override;
     bool Mouse(gui::Point local, uint32_t buttonsAndEvents, gui::Point origin) override;
+    // The wheel turns the counter under the pointer.
+    bool Wheel(gui::Point local, int notches, uint8_t modifiers, gui::Point origin) override;
     void Paint(gui::Point origin, gui::Rect localRect) override;
     void SetEventMask(uint16_t mask) override { eventMask = mask; }
     uint16_t GetEventMask() override { return eventMask; }

@@ -51,6 +51,29 @@ std::string LastLoadErrorText() {
     return LoadErrorText(LoadError);
 }
 
+bool IsUsableSong(const Song& song) {
+    if (song.trackCount < 1 || song.trackCount > kMaxTracks || !song.orders || !song.patterns) return false;
+    for (int position = 0; position < song.orderCount; ++position) {
+        const int pattern = song.orders[position].pattern;
+        if (pattern < song.patternCount && song.patterns[pattern].events) return true;
+    }
+    return false;
+}
+
+namespace {
+
+std::string Counted(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string SongContents(const Song& song) {
+    return Counted(song.orderCount, "position", "positions") + ", " +
+           Counted(song.patternCount, "pattern", "patterns") + ", " +
+           Counted(song.instrumentCount, "instrument", "instruments");
+}
+
 Song* LoadForCommandLine(const std::string& path, int* format, PartialSong partial) {
     LoadError = LoadOk;
     Song* song = LoadModule(path.c_str(), format);

@@ -38,3 +38,12 @@ std::string LossSummary(const ConversionLosses& losses);
 // The text for the loader's or a writer's last error: where it failed when
 // the reader said so, else the error code's own text.
 std::string LastLoadErrorText();
+
+// Whether what a failed load read can stand in for a song: a track count
+// the player takes, and at least one position whose pattern holds events.
+// Counts read from damaged headers leave songs that are neither.
+bool IsUsableSong(const Song& song);
+
+// "2 positions, 4 patterns, 6 instruments": what a song holds, as a
+// failed load's "Ignore" would keep it.
+std::string SongContents(const Song& song);

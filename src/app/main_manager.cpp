@@ -16,6 +16,7 @@
 #include "platform/bios_keyboard.h"
 #include "platform/dos_process.h"
 #include "platform/extender_version.h"
+#include "platform/sdl_video.h"
 #include "platform/terminal.h"
 #include "platform/text_console.h"
 #include "player/sequencer.h"
@@ -84,6 +85,11 @@ void ExecuteEntry(int number) {
     if (number >= 0 && number < kWindowEntrySlots && windowEntries[number]) windowEntries[number]->Execute();
 }
 
+// A window key opens its window or brings it to the front, never closes it.
+void ShowEntry(int number) {
+    if (number >= 0 && number < kWindowEntrySlots && windowEntries[number]) windowEntries[number]->Show();
+}
+
 void QuitCommand() {
     if (mainManager) mainManager->quitFlag = 1;
 }
@@ -135,14 +141,16 @@ void InstrumentPlusTen() {
     if (currentInstrument <= kHighestInstrumentByTen) currentInstrument += 10;
 }
 
+// The manual's key shows it at the topic of the window in front, and on
+// the manual itself closes it again.
 void OpenHelp() { ExecuteEntry(EntryHelp); }
-void OpenOrder() { ExecuteEntry(EntryOrder); }
-void OpenScopes() { ExecuteEntry(EntryScopes); }
-void OpenPatternEditor() { ExecuteEntry(EntryPatternEditor); }
-void OpenInstrumentList() { ExecuteEntry(EntryInstrumentList); }
-void OpenInstrumentEditor() { ExecuteEntry(EntryInstrumentEditor); }
-void OpenChannels() { ExecuteEntry(EntryChannels); }
-void OpenModuleVars() { ExecuteEntry(EntryModuleVars); }
+void OpenOrder() { ShowEntry(EntryOrder); }
+void OpenScopes() { ShowEntry(EntryScopes); }
+void OpenPatternEditor() { ShowEntry(EntryPatternEditor); }
+void OpenInstrumentList() { ShowEntry(EntryInstrumentList); }
+void OpenInstrumentEditor() { ShowEntry(EntryInstrumentEditor); }
+void OpenChannels() { ShowEntry(EntryChannels); }
+void OpenModuleVars() { ShowEntry(EntryModuleVars); }
 
 // The sound device dialog is reached from the configuration's "Sound" tab.
 void ConfigurationCommand() { ConfigurationDialog(); }
@@ -310,6 +318,11 @@ bool MainManager::Key(uint32_t key) {
     }
     if (gui::WindowManager::Key(key)) return true;
     if (GlobalKey(code)) return true;
+    // Alt+Enter, as in most programs, while the key map gives it to none.
+    if ((code == kAltEnterCode || code == kAltPadEnterCode) && !KeyCodeBound(code)) {
+        platform::ToggleFullScreen();
+        return true;
+    }
     uint8_t character = key & 0xFF;
     if (key >> 16 == 0 && character == ' ') {
         WindowEntry* editor = windowEntries[EntryPatternEditor];

@@ -66,6 +66,27 @@ std::string FileErrorMessage(const char* format, const std::string& path) {
     return text;
 }
 
+// What went wrong with the file, as the reader saw it where it can say.
+std::string LoadErrorMessage(const std::string& path) {
+    return "Error while loading " + path + " :\n" + LastLoadErrorText() + ".";
+}
+
+// After a failed load: whether the user goes on with what was read. Only a
+// song that can stand in for one is offered ("Ignore"); the box says what
+// it holds, the rest of the file being left out. Otherwise the error is
+// shown and the song in memory stays.
+bool GoOnWithPartialSong(const Song* loaded, const std::string& path) {
+    const std::string message = LoadErrorMessage(path);
+    if (!loaded || !IsUsableSong(*loaded)) {
+        ShowError(message);
+        return false;
+    }
+    if (!HasWindows()) return false;
+    const std::string offer =
+        "\n\"Ignore\" keeps what was read: " + SongContents(*loaded) + ".\nThe rest of the file is left out.";
+    return gui::MessageBox("Error", message + offer, "Ignore,Cancel") == 1;
+}
+
 }  // namespace
 
 void SilenceEveryTrack() {
@@ -85,9 +106,19 @@ std::string AbsolutePath(const std::string& path) {
     return here.back() == '/' ? here + path : here + "/" + path;
 }
 
+Song* MakeNewSong() {
+    auto* song = new Song;
+    // Built before anything plays it: no lock is needed yet.
+    song->instruments = new Instrument[1];
+    InitInstrument(song->instruments[0]);
+    song->instrumentCount = 1;
+    return song;
+}
+
 bool NewModule() {
     SwitchTransportOff();
-    ReplaceCurrentSong(new Song);
+    ReplaceCurrentSong(MakeNewSong());
+    currentInstrument = 1;
     currentSongPath.clear();
     currentSongFormat = FormatNone;
     return true;
@@ -103,19 +134,25 @@ bool NewInstruments() { return door::ClearInstruments(); }
 
 // Notes typed after a load sound at once: the current instrument is the
 // first one with samples (or the first one at all).
+// Samples of length 0 make no sound: an instrument of only those is
+// passed over.
 void SelectFirstSoundingInstrument() {
     const Song& song = door::ReadSong();
     currentInstrument = song.instrumentCount > 0 ? 1 : 0;
     for (int i = 0; i < song.instrumentCount; ++i) {
-        if (song.instruments[i].sampleCount > 0) {
-            currentInstrument = i + 1;
-            return;
+        const Instrument& instrument = song.instruments[i];
+        for (int s = 0; s < instrument.sampleCount; ++s) {
+            if (instrument.samples[s].length > 0 && instrument.samples[s].data) {
+                currentInstrument = i + 1;
+                return;
+            }
         }
     }
 }
 
-// The current song stays current (stopped) until its replacement is ready:
-// the error boxes run their own loops, which repaint the windows showing it.
+// The current song stays current (stopped) until its replacement is ready,
+// and stays altogether when nothing replaces it: the error boxes run their
+// own loops, which repaint the windows showing it.
 bool LoadModuleByName(const std::string& path) {
     const Song* shown = door::SongForReading();
     bool wasPlaying = shown && shown->playing;
@@ -130,20 +167,16 @@ bool LoadModuleByName(const std::string& path) {
     }
 
     bool ok = loaded != nullptr && LoadError == LoadOk;
-    if (!ok) {
-        std::string message = FileErrorMessage("Error while loading %s :\n%s.", path);
-        bool partial = loaded && loaded->patternCount > 0;
-        if (partial && HasWindows() && gui::MessageBox("Error", message, "Ignore,Cancel") == 1) {
-            // The user keeps what was read.
-        } else {
-            delete loaded;
-            loaded = new Song;
-            if (!partial) ShowError(message);
-        }
+    if (!ok && !GoOnWithPartialSong(loaded, path)) {
+        delete loaded;
+        if (!door::SongForReading()) ReplaceCurrentSong(MakeNewSong());
+        SwitchTransportOff();
+        return false;
     }
     ReplaceCurrentSong(loaded);
     SelectFirstSoundingInstrument();
     if (ok) ShowLoadLosses();
+    // A partly read song is no file to save over.
     currentSongPath = ok ? AbsolutePath(path) : std::string();
     currentSongFormat = ok ? format : FormatNone;
     if (ok && wasPlaying && door::ReadSong().orderCount > 0) {

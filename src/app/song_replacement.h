@@ -25,7 +25,11 @@ bool NewInstruments();  // every instrument deleted; nothing when there is none
 // A path made absolute against the current directory, kept whole.
 std::string AbsolutePath(const std::string& path);
 
-// Makes the first instrument with samples current (after a load).
+// A new song: empty, with one empty instrument to take notes and samples.
+Song* MakeNewSong();
+
+// Makes the first instrument whose samples hold sound current (after a
+// load); the first instrument when none does.
 void SelectFirstSoundingInstrument();
 
 // Loads a module by name, as the user's "Load" does: on failure the error

@@ -298,7 +298,8 @@ int StartTracker(CommandLine& commandLine, int soundError) {
 
     gui::SetLiveDisplayQuery(&SongIsPlaying);
     ApplySoundSettings(config);
-    door::ReplaceSong(new Song);
+    door::ReplaceSong(MakeNewSong());
+    currentInstrument = 1;
     VXA.Start();
 
     controlBar = new ControlBar(kControlBarRect);

@@ -246,8 +246,19 @@ bool Instruments::Key(uint32_t key) {
     return gui::SavedRealWindow::Key(key);
 }
 
+// What was added becomes current, in view, ready to be named and loaded.
 void Instruments::Add() {
-    AddInstrument(door::ReadSong());
+    const Song& song = door::ReadSong();
+    if (!AddInstrument(song)) return;
+    currentInstrument = song.instrumentCount;
+    const int lines = VisibleLines();
+    if (currentInstrument > firstVisible + lines) {
+        const gui::Point saved = gui::drawingOrigin;
+        gui::drawingOrigin = ClientOrigin();
+        lift->SetRange(0, std::max(0, song.instrumentCount - lines), lines);
+        lift->SetValue(currentInstrument - lines);
+        gui::drawingOrigin = saved;
+    }
 }
 
 void Instruments::Sub() {

@@ -15,9 +15,9 @@ bool PatternArea::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents
         return true;
     }
     if (!(events & gui::EventLeftPressed)) return true;
-    // A click puts the cursor on the event; dragging to another event marks
-    // the block between the two. The view stays put until the button is
-    // released, so the rows keep their places under the pointer.
+    // A click puts the cursor on the event and the field; dragging to
+    // another event marks the block between the two. The view stays put,
+    // so the rows keep their places under the pointer.
     gui::Point client = local + rect.TopLeft();
     int track = 0, row = 0;
     editor->EventUnder(client, track, row);
@@ -37,6 +37,6 @@ bool PatternArea::Mouse(bool inside, gui::Point local, uint32_t buttonsAndEvents
         }
         if (marking) editor->MarkByMouse(at);
     }
-    if (!marking) editor->MoveCursorTo(track, row);
+    if (!marking) editor->ClickAt(client);
     return true;
 }

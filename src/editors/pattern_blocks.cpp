@@ -105,9 +105,9 @@ void PatternEditor::GrowBlock(int oldTrack, int oldRow) {
 void PatternEditor::EventUnder(Point client, int& track, int& row) const {
     int x = client.x - (kTrackLeft + 2);
     track = (x < 0 ? -1 : x / trackWidth) + firstTrack;
-    int y = client.y - cursorLine;
+    int y = client.y - kRowsTop;
     int line = y >= 0 ? y / rowHeight : -((rowHeight - 1 - y) / rowHeight);
-    row = GetRow() + line;
+    row = TopRow() + line;
 }
 
 void PatternEditor::MarkByMouse(Point client) {

@@ -39,27 +39,18 @@ void PatternEditor::AfterEntry() {
 
 // Cursor -------------------------------------------------------------------------
 
+// The cursor stays in the pattern being edited: past its last row it comes
+// back at the top, and above row 0 at the bottom, as in the other
+// trackers, so that a line typed after another never runs into the next
+// position's pattern. The order position changes only on its own keys
+// ("Previous position", "Next position").
 void PatternEditor::MoveCursorRows(int delta) {
     const Song* song = ShownSong();
-    if (!song || PatternRows(*song, GetPattern()) == 0) return;
-    int target = GetRow() + delta;
-    int guard = 0;
-    while (target > PatternRows(*song, GetPattern()) - 1 && guard++ < 4096) {
-        target -= PatternRows(*song, GetPattern());
-        if (!GetRepeatPattern()) {
-            int next = GetPosition() + 1;
-            SetPosition(static_cast<uint16_t>(next >= song->orderCount ? 0 : next));
-        }
-    }
-    while (target < 0 && guard++ < 4096) {
-        if (!GetRepeatPattern()) {
-            int previous = GetPosition() - 1;
-            SetPosition(static_cast<uint16_t>(previous < 0 ? std::max(song->orderCount - 1, 0) : previous));
-        }
-        target += PatternRows(*song, GetPattern());
-    }
-    int rows = PatternRows(*song, GetPattern());
-    PlayFromRow(static_cast<uint16_t>(std::clamp(target, 0, std::max(rows - 1, 0))));
+    const int rows = song ? PatternRows(*song, GetPattern()) : 0;
+    if (rows == 0) return;
+    int target = (GetRow() + delta) % rows;
+    if (target < 0) target += rows;
+    PlayFromRow(static_cast<uint16_t>(target));
 }
 
 void PatternEditor::MoveCursorTo(int track, int row) {
@@ -73,6 +64,7 @@ void PatternEditor::MoveCursorTo(int track, int row) {
 
 bool PatternEditor::OnWheel(Point, int notches, uint8_t modifiers) {
     constexpr int kRowsPerNotch = 4;
+    viewHeld_ = false;  // the wheel scrolls the rows under the cursor line
     if (modifiers & gui::ModifierShift) {
         for (int i = 0; i < std::abs(notches); ++i) MoveCursorTrack(notches > 0 ? 1 : -1);
     } else {

@@ -30,7 +30,6 @@
 #include "gui/pointer.h"
 #include "gui/window_manager.h"
 #include "midi/note_routing.h"
-#include "platform/bios_ticks.h"
 #include "player/sequencer.h"
 
 PatternEditor* patternEditor = nullptr;
@@ -60,11 +59,6 @@ void EditorNoteOnHook(int note) {
 }
 void EditorNoteOffHook(int note) {
     if (patternEditor) patternEditor->EditorNoteOff(note);
-}
-void ArmRepeatHook() {
-    if (!patternEditor) return;
-    patternEditor->repeatDue = platform::BiosTicks() + 9;
-    patternEditor->repeatArmed = 1;
 }
 
 // Characters of one event, with which of them each cursor field covers.
@@ -126,6 +120,19 @@ const gui::BitmapFont& NarrowFont() {
 constexpr int kFieldFirst[9] = {0, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr int kFieldLast[9] = {2, 3, 4, 5, 6, 7, 8, 9, 10};
 
+// Where the eleven characters of an event stand in a track: the note,
+// instrument and command groups start at fixed places, and the characters
+// of a group are 8 pixels apart in the wide layout, 5 in the small one.
+constexpr int kGroupOf[11] = {0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3};
+constexpr int kIndexInGroup[11] = {0, 1, 2, 0, 1, 0, 1, 2, 0, 1, 2};
+constexpr int kWideGroupStart[4] = {0, 32, 55, 85};
+constexpr int kSmallGroupStart[4] = {0, 18, 32, 50};
+
+int CharacterX(int character, bool wide) {
+    const int* starts = wide ? kWideGroupStart : kSmallGroupStart;
+    return starts[kGroupOf[character]] + kIndexInGroup[character] * (wide ? 8 : 5);
+}
+
 }  // namespace
 
 bool PatternEditor::Cell::operator==(const Cell& other) const {
@@ -150,7 +157,6 @@ PatternEditor::PatternEditor(Rect rect)
     minHeight = rowHeight + 121 + kStatusHeight;
     patternEditorNotes.noteOn = EditorNoteOnHook;
     patternEditorNotes.noteOff = EditorNoteOffHook;
-    patternEditorNotes.armHeldKeyRepeat = ArmRepeatHook;
     editorReceivesNotes = 1;
     historyGeneration_ = songGeneration;
     Layout();
@@ -447,7 +453,18 @@ void PatternEditor::UpdateWidgets() {
                                   m.generation == door::editGeneration;
         if (!messageStays) statusMessage_.text.clear();
         const PatternEvent* event = EventAt(*song, GetPattern(), GetRow(), cursorTrack);
-        commandStatus->Show(messageStays ? m.text : event ? CommandStatusText(*event, cursorField) : std::string());
+        std::string text = messageStays ? m.text : event ? CommandStatusText(*event, cursorField) : std::string();
+        const LetterHint& hint = letterHint_;
+        const bool onTypedCommand = !messageStays && event && hint.pattern == GetPattern() && hint.row == GetRow() &&
+                                    hint.track == cursorTrack && cursorField >= hint.field && cursorField < hint.field + 3;
+        if (onTypedCommand) {
+            const bool left = hint.field == 3;
+            text += SharedLetterHint(left ? event->leftCommand : event->rightCommand,
+                                     left ? event->leftParameter : event->rightParameter);
+        } else {
+            letterHint_.pattern = -1;
+        }
+        commandStatus->Show(text);
     }
     if (nameField && !nameField->Editing() && nameField->text != PatternNameField::CurrentName())
         nameField->SetText(PatternNameField::CurrentName());
@@ -500,12 +517,9 @@ void PatternEditor::DrawCell(Point origin, int x, int y, const Cell& cell) {
     if (kind == CellNone) return;
     bool wide = trackWidth == kWideTrack;
     int spacing = wide ? 8 : 5;
-    const int starts[4] = {0, wide ? 32 : 18, wide ? 55 : 32, wide ? 85 : 50};
-    const int groupOf[11] = {0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3};
-    const int indexIn[11] = {0, 1, 2, 0, 1, 0, 1, 2, 0, 1, 2};
     EventText text = TextOf(cell.event);
     for (int c = 0; c < 11; ++c) {
-        int cx = origin.x + x + 2 + starts[groupOf[c]] + indexIn[c] * spacing, cy = origin.y + y;
+        int cx = origin.x + x + 2 + CharacterX(c, wide), cy = origin.y + y;
         bool inverted = cursor >= 0 && c >= kFieldFirst[cursor] && c <= kFieldLast[cursor];
         uint8_t pen = cell.look[0];
         if (inverted) {
@@ -517,6 +531,42 @@ void PatternEditor::DrawCell(Point origin, int x, int y, const Cell& cell) {
         }
         gui::ScreenDC->DrawGlyphTransparent(cx, cy, wide ? gui::Font8x14 : NarrowFont(), text.characters[c], pen);
     }
+}
+
+int PatternEditor::FieldUnder(Point client) const {
+    const int x = client.x - (kTrackLeft + 2);
+    const int inTrack = x - (x >= 0 ? x / trackWidth : -1) * trackWidth;
+    const bool wide = trackWidth == kWideTrack;
+    // The last character starting left of the pointer (the first one for
+    // the space before it).
+    int character = 0;
+    for (int c = 1; c < 11; ++c)
+        if (CharacterX(c, wide) <= inTrack) character = c;
+    for (int field = 8; field >= 0; --field)
+        if (character >= kFieldFirst[field]) return field;
+    return 0;
+}
+
+void PatternEditor::ClickAt(Point client) {
+    const Song* song = ShownSong();
+    if (!song) return;
+    int track = 0, row = 0;
+    EventUnder(client, track, row);
+    const int top = TopRow();
+    MoveCursorTo(track, row);
+    SetCursorField(FieldUnder(client));
+    // The rows keep their places under the pointer.
+    viewHeld_ = true;
+    viewTop_ = top;
+    viewPattern_ = GetPattern();
+    Refresh();
+}
+
+int PatternEditor::TopRow() const {
+    const int row = GetRow();
+    if (viewHeld_ && !Playing() && viewPattern_ == GetPattern() && row >= viewTop_ && row < viewTop_ + RowsShown())
+        return viewTop_;
+    return row - halfRows;
 }
 
 void PatternEditor::DrawPattern(bool everything) {
@@ -542,8 +592,12 @@ void PatternEditor::DrawPattern(bool everything) {
     Rect area = Rect(origin.x, origin.y + kRowsTop, origin.x + kTrackLeft + visibleTracks * trackWidth - 1,
                   origin.y + kRowsTop + rows * rowHeight - 1);
     gui::PointerSuspension pointer(area);
+    const int top = TopRow();
+    // A view no longer held re-centres for good.
+    if (top != viewTop_) viewHeld_ = false;
+    const int currentLine = row - top;
     for (int line = 0; line < rows; ++line) {
-        int r = row - halfRows + line;
+        int r = top + line;
         int cellPattern = pattern, cellRow = r;
         uint8_t kind = CellCurrent;
         if (r < 0 || r >= patternRows) {
@@ -572,8 +626,8 @@ void PatternEditor::DrawPattern(bool everything) {
             cell.event = kind == CellNone || track >= TrackCount() ? PatternEvent{} : ReadEvent(*song, cellPattern, cellRow, track);
             cell.look[0] = colour;
             uint8_t flags = 0;
-            if (line == halfRows) flags |= 0x40;
-            if (line == halfRows && track == cursorTrack && kind == CellCurrent) flags |= static_cast<uint8_t>(cursorField + 1);
+            if (line == currentLine) flags |= 0x40;
+            if (line == currentLine && track == cursorTrack && kind == CellCurrent) flags |= static_cast<uint8_t>(cursorField + 1);
             if (kind != CellNone && InBlock(cellPattern, cellRow, track)) flags |= 0x80;
             cell.look[1] = flags;
             cell.look[2] = track >= TrackCount() ? static_cast<uint8_t>(CellNone) : kind;

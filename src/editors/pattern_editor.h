@@ -82,8 +82,8 @@ public:
     void MoveCursorTrack(int direction);
     void SetCursorField(int field);
     void SetBend(int value);
-    // The part of Update that acts on notes: cursor advance, held-key
-    // repeat, pitch bend.
+    // The part of Update that acts on notes: cursor advance, pitch bend.
+    // A held key enters its note once; its repeats enter nothing.
     void ProcessNotes();
 
     // Editing.
@@ -131,6 +131,15 @@ public:
 
     // Where the mouse points in the pattern area (client coordinates).
     void EventUnder(gui::Point client, int& track, int& row) const;
+    // The cursor field under a point of the pattern area (0..8).
+    int FieldUnder(gui::Point client) const;
+    // A click on the grid: the cursor goes to the event and field under
+    // the pointer, and the rows stay where they are on the screen.
+    void ClickAt(gui::Point client);
+    // The row the first shown line holds: the current row sits on the
+    // middle line, unless a click holds the view still (until the cursor
+    // leaves the rows shown, the song plays or the pattern changes).
+    int TopRow() const;
     // Drags the second block corner while the left button is held.
     void MarkByMouse(gui::Point client);
 
@@ -167,8 +176,6 @@ public:
     uint8_t advancePending = 0, releaseAdvance = 0;
     int16_t bendValue = 0;
     int32_t bendTicks = 0;
-    uint32_t repeatDue = 0;
-    uint8_t repeatArmed = 0;
 
     int lengthValue = 64;
     EditSwitchButton* editSwitch = nullptr;
@@ -238,6 +245,15 @@ private:
         int pattern = -1, row = -1, track = -1, field = -1;
         uint32_t generation = 0;
     } statusMessage_;
+    // A view held still by a click: its first row, in its pattern.
+    bool viewHeld_ = false;
+    int viewTop_ = 0, viewPattern_ = -1;
+    // Where a command's character was last typed (pattern -1: nowhere):
+    // the status line says which command its letter entered while the
+    // cursor stays on that command.
+    struct LetterHint {
+        int pattern = -1, row = 0, track = 0, field = 0;
+    } letterHint_;
 };
 
 // Opens the editor for the main menu's entry.

@@ -4,6 +4,7 @@
 
 #include "edit/song_door.h"
 #include "editors/pattern_editor_settings.h"
+#include "editors/command_status_line.h"
 #include "editors/pattern_editor_shared.h"
 #include "editors/pattern_grid.h"
 #include "editors/edit_switch_button.h"
@@ -31,13 +32,11 @@ int HexDigit(int character) {
     return -1;
 }
 
-int CommandOf(int character, bool shift) {
-    if (character >= 'a' && character <= 'z') character -= 'a' - 'A';
-    if (shift && character >= 'A' && character <= 'Z') character += 'a' - 'A';
-    for (int i = 0; i < kCommandCount; ++i)
-        if (kCommandCharacters[i] == character) return i;
-    return -1;
-}
+// The cursor fields of the two command columns: the character, then the
+// parameter's two digits.
+bool IsCommandField(int field) { return field >= 3; }
+int FirstFieldOfCommand(int field) { return field <= 5 ? 3 : 6; }
+bool LastFieldOfCommand(int field) { return field == 5 || field == 8; }
 
 }  // namespace
 
@@ -216,9 +215,10 @@ bool PatternEditor::HandleEditingKey(uint16_t code) {
 }
 
 bool PatternEditor::FieldEntry(uint16_t code) {
-    bool shift = code & kShift;
     uint16_t base = code & ~kShift;
-    if (base > 255) return false;
+    // Alt with a letter enters a scaled-module command; nothing else
+    // without a character is field entry.
+    if (base > 255 && !((cursorField == 3 || cursorField == 6) && CommandOfKey(code) >= 0)) return false;
     int character = base;
     const Song& song = door::ReadSong();
     PatternEvent before = ReadEvent(song, GetPattern(), GetRow(), cursorTrack);
@@ -234,7 +234,7 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     }
     case 3:
     case 6: {
-        int command = CommandOf(character, shift);
+        int command = CommandOfKey(code);
         if (command < 0) return false;
         (cursorField == 3 ? after.leftCommand : after.rightCommand) = static_cast<uint8_t>(command);
         break;
@@ -251,6 +251,28 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     if (!EnsurePatternEvents(song, GetPattern())) return true;
     BeginEdit(GetPattern(), "field entry");
     StoreEvent(song, GetPattern(), GetRow(), cursorTrack, after);
-    if (EndEdit()) AfterEntry();
+    const bool changed = EndEdit();
+    if (cursorField == 3 || cursorField == 6) {
+        // Which of two commands of one letter went in shows until the
+        // cursor leaves the command.
+        letterHint_ = {GetPattern(), GetRow(), cursorTrack, cursorField};
+    }
+    if (IsCommandField(cursorField) && step != 0) {
+        // A command is typed character after character on its row; the
+        // step applies after the last, back at the command's character.
+        // Both moves follow the keys whether or not the row changed: a
+        // command typed over its like must not land its digits in the
+        // command's character or its next command on the same row.
+        if (!LastFieldOfCommand(cursorField)) {
+            SetCursorField(cursorField + 1);
+            return true;
+        }
+        SetCursorField(FirstFieldOfCommand(cursorField));
+        AfterEntry();
+        return true;
+    }
+    // An entry that changed nothing leaves the cursor where the user sees
+    // what the next undo takes back.
+    if (changed) AfterEntry();
     return true;
 }

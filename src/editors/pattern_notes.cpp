@@ -7,7 +7,6 @@
 #include "editors/pattern_editor_shared.h"
 #include "editors/pattern_grid.h"
 #include "midi/note_routing.h"
-#include "platform/bios_ticks.h"
 #include "platform/interrupt_lock.h"
 #include "player/frequency_tables.h"
 #include "player/sequencer.h"
@@ -156,12 +155,6 @@ void PatternEditor::ProcessNotes() {
             releaseAdvance = 0;
             if (multi && multiTrack >= 0) SetCursorTrack(multiTrack);
             if (!Playing()) MoveCursorRows(step);
-        }
-        if (lastKey < 0) repeatArmed = 0;
-        bool single = patternEditorSettings.noteEntryMode == EntrySingleNote;
-        if (repeatArmed && single && !Playing() && static_cast<int32_t>(platform::BiosTicks() - repeatDue) >= 0) {
-            repeatDue = platform::BiosTicks() + 1;
-            if (EnterNote(cursorTrack, lastKey)) MoveCursorRows(step);
         }
     }
     if (bendValue != 0 || bendTicks != 0) ApplyBend();

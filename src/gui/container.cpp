@@ -35,6 +35,11 @@ bool Container::Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point
     return currentPage->Mouse(local - kInset, buttonsAndEvents, origin + kInset);
 }
 
+bool Container::Wheel(Point local, int notches, uint8_t modifiers, Point origin) {
+    if (!currentPage) return false;
+    return currentPage->Wheel(local - kInset, notches, modifiers, origin + kInset);
+}
+
 bool Container::Key(uint32_t key, Point origin) {
     if (!currentPage) return false;
     return currentPage->Key(key, origin + rect.TopLeft() + kInset);

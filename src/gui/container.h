@@ -18,6 +18,8 @@ public:
 
     bool Mouse(bool inside, Point local, uint32_t buttonsAndEvents, Point origin) override;
     bool Key(uint32_t key, Point origin) override;
+    // The wheel turns what lies under the pointer on the current page.
+    bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) override;
     void Leave(Point origin) override;
     void Paint(Point origin, Rect localRect) override;
 

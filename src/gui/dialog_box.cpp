@@ -198,6 +198,7 @@ int DialogBox::Run(int width, int height) {
     // Keeps this dialog alive until Run is done with it, even when it is
     // closed from inside the loop.
     WindowManager::DispatchScope scope(m);
+    KeyboardOwner keyboard;
     Point savedOrigin = drawingOrigin;
     int answer = 0;
     result = &answer;

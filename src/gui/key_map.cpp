@@ -235,6 +235,9 @@ uint16_t AlternateKeyCode(KeyFunction function) {
         case KeyTransposeDown: return kCtrlMinusCode;
         case KeyTransposeOctaveUp: return kCtrlEqualsCode | kShift;
         case KeyTransposeOctaveDown: return kCtrlMinusCode | kShift;
+        // The keys users of other programs press first.
+        case KeyLoad: return kCtrlOCode;
+        case KeySave: return kCtrlSCode;
         default: return 0;
     }
 }

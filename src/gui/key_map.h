@@ -133,7 +133,7 @@ bool BindKey(KeyFunction function, uint16_t code);
 
 // A second key some functions answer to while no function of the active
 // map holds it (the main keyboard's keys for the keypad's transposition
-// keys); 0 for none.
+// keys, Ctrl+'O' for "Load" and Ctrl+'S' for "Save"); 0 for none.
 uint16_t AlternateKeyCode(KeyFunction function);
 // Whether any function of the active map has the code.
 bool KeyCodeBound(uint16_t code);
@@ -154,5 +154,10 @@ enum class UndoKey { None, Undo, Redo };
 UndoKey UndoKeyOf(uint16_t code);
 
 // Codes of keys that have no character of their own.
+constexpr uint16_t kCtrlOCode = 0x00F;
+constexpr uint16_t kCtrlSCode = 0x013;
+// Alt+Enter, of the main keyboard and of the keypad: full screen.
+constexpr uint16_t kAltEnterCode = 0x11C;
+constexpr uint16_t kAltPadEnterCode = 0x1A6;
 constexpr uint16_t kCtrlMinusCode = 0x01F;   // Ctrl+'-' of the main keyboard
 constexpr uint16_t kCtrlEqualsCode = 0x10D;  // Ctrl+'=' of the main keyboard

@@ -80,8 +80,9 @@ bool HandleCode(HookState& h, uint8_t code) {
     }
 
     if (modifiers != 0) {
-        // Ctrl+C and Ctrl+S would stop the program or the screen.
-        bool swallow = (modifiers & ModifierCtrl) && (code == 46 || code == 31);
+        // Ctrl+C would stop the program. Ctrl+S, which stopped the screen
+        // of a text console, is a key like the others here: it saves.
+        bool swallow = (modifiers & ModifierCtrl) && code == 46;
         return !swallow;
     }
 

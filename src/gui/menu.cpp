@@ -184,6 +184,7 @@ MenuItem* RunMenu(Menu& menu, Rect rect) {
     WindowManager* manager = windowManager;
     if (!manager || !menu.first) return nullptr;
     WindowManager::DispatchScope scope(manager);
+    KeyboardOwner keyboard;
     Point savedOrigin = drawingOrigin;
     menu.Prepare();
     DummyWindow* cover = new DummyWindow(rect);

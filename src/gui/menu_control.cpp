@@ -77,6 +77,16 @@ void WindowEntry::Execute() {
     OpenAt(savedWindowRects[number]);
 }
 
+void WindowEntry::Show() {
+    if (!entryWindowManager) return;
+    if (number >= 0 && number < kWindowEntrySlots && entryRequests[number] && entryRequests[number](number)) return;
+    if (window && entryWindowManager->IsOpen(window)) {
+        entryWindowManager->BringToTop(window);
+        return;
+    }
+    OpenAt(savedWindowRects[number]);
+}
+
 void WindowEntry::OpenAt(Rect savedRect) {
     if (!entryWindowManager || !factory || (window && entryWindowManager->IsOpen(window))) return;
     gui::Window* created = factory(*this, defaultRect);

@@ -29,6 +29,10 @@ public:
     // Closes the window when it is the top one, raises it when covered,
     // opens it when closed.
     void Execute() override;
+    // Opens the window when closed and brings it to the top when covered,
+    // but never closes it: what the window keys do, so that pressing one
+    // twice leaves the window where the user works.
+    void Show();
     void Prepare() override;
     // Opens the window (when closed) placed by OpenWindowAt with a saved
     // rectangle; used when a saved layout is restored.

@@ -4,6 +4,8 @@
 #include "gui/loop_rest.h"
 #include "gui/mouse.h"
 #include "gui/window_manager.h"
+#include "midi/note_routing.h"
+#include "platform/interrupt_lock.h"
 
 namespace gui {
 namespace {
@@ -33,6 +35,16 @@ bool ModalIdle() {
 
 void RefreshWindows() {
     if (windowManager) windowManager->RefreshDirty();
+}
+
+KeyboardOwner::KeyboardOwner() {
+    platform::InterruptGuard guard;
+    ++modalKeyboardOwners;
+}
+
+KeyboardOwner::~KeyboardOwner() {
+    platform::InterruptGuard guard;
+    --modalKeyboardOwners;
 }
 
 MouseSnapshot ReadMouseSnapshot() {

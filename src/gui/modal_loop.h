@@ -24,6 +24,17 @@ bool ModalIdle();
 // application's window manager, when there is one).
 void RefreshWindows();
 
+// Held by a dialog box or a menu while it runs: it owns the keyboard, so
+// the notes of the musical keyboard preview instead of reaching the
+// pattern editor behind it.
+class KeyboardOwner {
+public:
+    KeyboardOwner();
+    ~KeyboardOwner();
+    KeyboardOwner(const KeyboardOwner&) = delete;
+    KeyboardOwner& operator=(const KeyboardOwner&) = delete;
+};
+
 // Mouse state as modal loops read it: the last queued event, or the driver's
 // state when nothing is queued.
 struct MouseSnapshot {

@@ -59,8 +59,16 @@ void TextField::KeepCursorShown() {
 std::string TextField::FittingText(const std::string& shown) const {
     // Glyphs start two pixels in and end at the last column at most.
     const int room = RectWidth(rect) - 2;
+    const auto fits = [&](const std::string& text) { return TextWidth(*font, textFlags, text.c_str()) <= room; };
+    if (fits(shown)) return shown;
     size_t count = shown.size();
-    while (count > 0 && TextWidth(*font, textFlags, shown.substr(0, count).c_str()) > room) --count;
+    // While the text is edited the cursor's neighbourhood shows; otherwise
+    // three dots say the rest is cut (the font has no ellipsis).
+    if (!Editing()) {
+        while (count > 0 && !fits(shown.substr(0, count) + "...")) --count;
+        if (count > 0) return shown.substr(0, count) + "...";
+    }
+    while (count > 0 && !fits(shown.substr(0, count))) --count;
     return shown.substr(0, count);
 }
 

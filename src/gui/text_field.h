@@ -101,6 +101,12 @@ public:
     std::string ShownText() const override;
     // Stores the value and repaints.
     void SetValue(int v) override;
+    // Up raises the value, down lowers it, as the step buttons do; not
+    // while the number is being typed.
+    bool Wheel(Point local, int notches, uint8_t modifiers, Point origin) override {
+        if (!Editing()) StepValue(*this, -notches);
+        return true;
+    }
     // Parses the text with the format; true and the value when it reads.
     bool ParseText(int& out) const;
 

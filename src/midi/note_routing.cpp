@@ -15,6 +15,7 @@ uint8_t firstPress = 0;
 int32_t previewChannel = 0;
 Instrument* previewInstrument = nullptr;
 uint8_t editorReceivesNotes = 0;
+int32_t modalKeyboardOwners = 0;
 PatternEditorNoteHooks patternEditorNotes;
 
 namespace {
@@ -78,12 +79,12 @@ void GlobalNoteOn(int key, int velocity) {
     heldKeys.Add(key);
     if (keyChannel[key] != 0) return;
 
-    if (editorReceivesNotes && patternEditorNotes.noteOn) {
+    // One press, one note: a held key's repeats were turned away above.
+    if (editorReceivesNotes && modalKeyboardOwners == 0 && patternEditorNotes.noteOn) {
         lastKey = key;
         firstPress = 1;
         keyChannel[key] = 255;
         keysInEditor.Add(key);
-        if (patternEditorNotes.armHeldKeyRepeat) patternEditorNotes.armHeldKeyRepeat();
         patternEditorNotes.noteOn(key);
         return;
     }

@@ -27,17 +27,20 @@ extern HeldKeySet heldKeys;
 
 extern int32_t currentVelocity;          // 1..64 from MIDI, -1 from the computer keyboard
 extern int32_t lastKey;                  // last key for the pattern editor, -1 after a release
-extern uint8_t firstPress;               // consumed by the editor's held-key repeat
+extern uint8_t firstPress;               // set by each new key for the pattern editor
 extern int32_t previewChannel;           // where the next preview looks first
 extern Instrument* previewInstrument;    // plays instead of the current instrument when set
 extern uint8_t editorReceivesNotes;      // notes go to the pattern editor
+// Dialog boxes and menus open: while any is, it owns the keyboard, and
+// notes preview (a file dialog's file, say) instead of reaching the
+// pattern editor behind it. Changed holding the interrupt lock.
+extern int32_t modalKeyboardOwners;
 
 // The pattern editor's note entry points; all null while no pattern editor
 // exists.
 struct PatternEditorNoteHooks {
     void (*noteOn)(int note) = nullptr;
     void (*noteOff)(int note) = nullptr;
-    void (*armHeldKeyRepeat)() = nullptr;  // first repeat 9 BIOS ticks later
 };
 extern PatternEditorNoteHooks patternEditorNotes;
 

@@ -35,6 +35,7 @@ bool Open() {
         Symbol("SDL_GetWindowDisplayIndex", f.GetWindowDisplayIndex),
         Symbol("SDL_RestoreWindow", f.RestoreWindow),
         Symbol("SDL_MaximizeWindow", f.MaximizeWindow),
+        Symbol("SDL_SetWindowFullscreen", f.SetWindowFullscreen),
         Symbol("SDL_GetWindowSize", f.GetWindowSize),
         Symbol("SDL_GetWindowPosition", f.GetWindowPosition),
         Symbol("SDL_SetWindowTitle", f.SetWindowTitle),

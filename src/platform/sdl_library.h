@@ -29,6 +29,7 @@ struct SdlFunctions {
     decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
     decltype(&SDL_RestoreWindow) RestoreWindow = nullptr;
     decltype(&SDL_MaximizeWindow) MaximizeWindow = nullptr;
+    decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen = nullptr;
     decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
     decltype(&SDL_GetWindowPosition) GetWindowPosition = nullptr;
     decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;

@@ -595,6 +595,21 @@ void SetHostScreenSizeForTest(int width, int height) {
     a.testScreenHeight = std::max(height, 0);
 }
 
+bool FullScreen() {
+    Adapter& a = TheAdapter();
+    return a.window && (Sdl().GetWindowFlags(a.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// The host reports the new client size like a user's resize, and the
+// desktop follows it at its crisp whole factor.
+bool ToggleFullScreen() {
+    Adapter& a = TheAdapter();
+    if (!WindowShown()) return false;
+    if (Sdl().SetWindowFullscreen(a.window, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    a.wholeFrameDue = true;
+    return true;
+}
+
 void SetWindowTitle(const char* title) {
     Adapter& a = TheAdapter();
     a.title = title ? title : "";

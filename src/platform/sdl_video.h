@@ -152,6 +152,10 @@ void ResizeHostWindow(int width, int height);
 bool HostScreenSize(int& width, int& height);
 // Tests stand in a screen of their own size (0 x 0 restores the host's).
 void SetHostScreenSizeForTest(int width, int height);
+// The window fills the host's screen, or comes back to its own size
+// (Alt+Enter); false when the host refused.
+bool ToggleFullScreen();
+bool FullScreen();
 
 // What really shows the screen: the host's video driver and renderer
 // ("x11, opengl"; "" before a mode is set), and the SDL version in use.

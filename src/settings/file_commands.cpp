@@ -16,9 +16,14 @@
 
 namespace {
 
+// The keyboard is in the file-name field from the start, as in the save
+// dialog: a name or a path can be typed at once.
 class LoadModuleDialog : public LoadDialogBox {
 public:
-    using LoadDialogBox::LoadDialogBox;
+    LoadModuleDialog(std::string title, std::string* rememberedDirectory, std::string filter)
+        : LoadDialogBox(std::move(title), rememberedDirectory, std::move(filter)) {
+        firstFocus = nameField;
+    }
     bool Accept(const std::string& path, bool foundAsDirectory) override { return LoadModuleFile(path); }
 };
 
@@ -69,11 +74,16 @@ bool SaveSongAs() {
 
 void SaveAsCommand() { SaveSongAs(); }
 
+// The dialog offers the song's name and takes every extension a rendering
+// is written in; the disk writer's options follow.
 void RenderToWavCommand() {
-    if (!door::SongForReading()) return;
+    const Song* song = door::SongForReading();
+    if (!song) return;
+    const std::string title(song->name, strnlen(song->name, kNameSize));
     std::string wavPath;
-    const int answer =
-        (new SaveDialogBox("Render to WAV", &ModuleDirectory(), kRenderFilter, kFormatWav, &wavPath))->RunDialog();
+    const int answer = (new SaveDialogBox("Render to WAV", &ModuleDirectory(), RenderFilter(), kFormatWav, &wavPath,
+                                          SuggestedRenderName(currentSongPath, title)))
+                           ->RunDialog();
     // A module format chosen in the dialog saves the song instead.
     if (answer != 1 || wavPath.empty()) return;
     WriteSongAsSound(wavPath);

@@ -9,7 +9,8 @@
 void LoadModuleCommand();
 // "Save as...": the save dialog.
 void SaveAsCommand();
-// "Render to WAV...": the save dialog on WAV files, then the disk writer.
+// "Render to WAV...": the save dialog on the files a rendering writes,
+// offering the song's name, then the disk writer's options.
 void RenderToWavCommand();
 // "Save": under the song's file name and format, or through the save
 // dialog when it has none it can be saved in.
@@ -41,4 +42,3 @@ std::string DefaultModuleDirectory();
 
 constexpr const char* kLoadModuleFilter = "*.QZM *.MOD *.NST *.S3M *.XM *.IT";
 constexpr const char* kSaveModuleFilter = "*.QZM *.MOD *.XM *.WAV";
-constexpr const char* kRenderFilter = "*.WAV";

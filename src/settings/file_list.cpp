@@ -15,8 +15,11 @@
 
 namespace {
 
-constexpr int kLongNameX = 120;
+constexpr int kNarrowestNameColumn = 120;
 constexpr int kSizeWidth = 64;
+// A long name keeps at least this much of the row.
+constexpr int kLongNameRoom = 120;
+constexpr int kColumnGap = 8;
 
 // By name without regard to case, then by the exact bytes, so the order is
 // always the same.
@@ -109,6 +112,9 @@ void AddFiles(const std::string& directory, const std::string& filter, std::vect
     leftOut += first.LeftOut();
 }
 
+// A long name that only repeats the name says nothing more.
+bool HasOwnLongName(const FileListEntry& entry) { return !entry.longName.empty() && entry.longName != entry.name; }
+
 }  // namespace
 
 std::vector<std::string> SplitFilter(const std::string& filter) {
@@ -152,9 +158,21 @@ FileList::FileList(gui::Rect rect, FileListOwner* owner)
 
 int FileList::RowCount() const { return static_cast<int>(entries.size()) + (leftOut > 0 ? 1 : 0); }
 
+void FileList::MeasureNames() {
+    int widest = 0;
+    bool longNames = false;
+    for (const FileListEntry& entry : entries) {
+        widest = std::max(widest, gui::TextWidth(gui::Font8x16, gui::TextProportional, entry.Shown().c_str()));
+        longNames = longNames || HasOwnLongName(entry);
+    }
+    const int room = gui::RectWidth(rect) - kSizeWidth - (longNames ? kLongNameRoom : 0);
+    nameColumn = std::clamp(widest + kColumnGap, kNarrowestNameColumn, std::max(room, kNarrowestNameColumn));
+}
+
 void FileList::SetEntries(std::vector<FileListEntry> newEntries, size_t newLeftOut) {
     entries = std::move(newEntries);
     leftOut = newLeftOut;
+    MeasureNames();
     itemCount = RowCount();
     firstVisible = 0;
     selected = -1;
@@ -197,10 +215,12 @@ void FileList::DrawItem(gui::Point origin, int index) {
     }
     const FileListEntry& entry = entries[static_cast<size_t>(index)];
     const gui::DrawContext dc = gui::ContextAt(origin, index == selected ? 28 : 0, index == selected ? 0 : 7);
-    gui::DrawText(dc, 1, 0, gui::Font8x16, ElideText(entry.Shown(), kLongNameX - 4).c_str());
-    if (!entry.longName.empty())
-        gui::DrawText(dc, kLongNameX, 0, gui::Font8x16,
-                      ElideText(entry.longName, width - kLongNameX - kSizeWidth - 4).c_str());
+    // A name without a long name may run on to the size.
+    const int nameRoom = (HasOwnLongName(entry) ? nameColumn : width - kSizeWidth) - 4;
+    gui::DrawText(dc, 1, 0, gui::Font8x16, ElideText(entry.Shown(), nameRoom).c_str());
+    if (HasOwnLongName(entry))
+        gui::DrawText(dc, nameColumn, 0, gui::Font8x16,
+                      ElideText(entry.longName, width - nameColumn - kSizeWidth - 4).c_str());
     if (entry.IsDirectory()) return;
     const std::string size = std::to_string(entry.size);
     const int sizeWidth = gui::TextWidth(gui::Font8x16, gui::TextProportional, size.c_str());

@@ -64,10 +64,15 @@ public:
 
     // New entries: nothing selected, the first row on top, repainted.
     void SetEntries(std::vector<FileListEntry> newEntries, size_t newLeftOut = 0);
+    // Sizes the name column to the longest name, within the room the long
+    // names and the sizes leave (after the entries were set directly).
+    void MeasureNames();
     // The entries, and a last row saying how many were left out.
     int RowCount() const;
 
     std::vector<FileListEntry> entries;
     size_t leftOut = 0;  // entries not listed: shown as the last row
     FileListOwner* owner;  // not owned; the dialog
+    // Pixels of the name column; the long names follow it.
+    int nameColumn = 120;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "gui/dialog_box.h"
 #include "gui/draw.h"
@@ -23,6 +24,17 @@ constexpr uint8_t kTextPen = 7;
 constexpr uint8_t kWaitingPen = 4;
 
 bool MapsEqual(const KeyMap& a, const KeyMap& b) { return std::memcmp(a.codes, b.codes, sizeof a.codes) == 0; }
+
+// The name of the function other than `except` that holds `code`, or null.
+const char* HolderOf(uint16_t code, KeyFunction except) {
+    if (code == 0) return nullptr;
+    for (const KeyFunctionClass& keyClass : keyFunctionClasses)
+        for (int i = 0; i < keyClass.count; ++i) {
+            const KeyFunction function = keyClass.entries[i].function;
+            if (function != except && activeKeyMap.codes[function] == code) return keyClass.entries[i].name;
+        }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -65,6 +77,13 @@ void KeyMapList::Activate() {
 
 bool KeyMapList::OnKey(uint32_t key) {
     if (waiting) {
+        // Esc gives up the capture: the function keeps its key (Esc itself
+        // is the main menu's, and "Default key" gives it back).
+        if (key == gui::KeyEscape) {
+            waiting = false;
+            RepaintRow(selected);
+            return true;
+        }
         Capture(gui::KeyMapCode(key));
         return true;
     }
@@ -75,10 +94,24 @@ bool KeyMapList::OnKey(uint32_t key) {
     return gui::VerticalScrollList::OnKey(key);
 }
 
+// A key another function holds moves only when the user agrees: the other
+// function is left without a key.
 void KeyMapList::Capture(uint16_t code) {
     waiting = false;
     if (selected < 0) return;
-    if (BindKey(SelectedFunction(), code)) RepaintRows();
+    const KeyFunction function = SelectedFunction();
+    if (const char* holder = HolderOf(code, function)) {
+        const gui::Point origin = gui::drawingOrigin;
+        const std::string question = KeyName(code) + " is the key of \"" + holder + "\".\nGive it to \"" +
+                                     table[std::clamp(selected, 0, tableLength - 1)].name + "\" ?";
+        const bool agreed = gui::MessageBox("Key map", question, "Yes,No") == 1;
+        gui::drawingOrigin = origin;
+        if (!agreed) {
+            RepaintRow(selected);
+            return;
+        }
+    }
+    if (BindKey(function, code)) RepaintRows();
     else RepaintRow(selected);
 }
 

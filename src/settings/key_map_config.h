@@ -24,8 +24,9 @@ public:
 
     // Shows another class, its first row at the top and selected.
     void ShowClass(int classIndex);
-    // Stores a captured key code for the selected function; any other
-    // function holding it loses it.
+    // Stores a captured key code for the selected function. When another
+    // function holds it, a question asks first; on "Yes" that function
+    // loses it, otherwise nothing changes. Esc ends a capture without one.
     void Capture(uint16_t code);
     KeyFunction SelectedFunction() const;
 

@@ -217,6 +217,9 @@ int ReplaceSampleFromFile(const Instrument& instrument, int sampleIndex, const s
     }
     if (IsBlank(fresh.name)) SetName(fresh.name, entryName);
     ReduceStereoSample(fresh, true);
+    // An instrument without a name takes its sample's, as an instrument
+    // loaded from a sample file does.
+    if (IsBlank(instrument.name)) door::WriteName(instrument.name, kNameSize, fresh.name);
     // Loading registered the record where it lies, on this stack: the
     // door registers the song's record once it holds the data.
     UnregisterSample(fresh.registryIndex);

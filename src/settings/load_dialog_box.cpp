@@ -4,6 +4,7 @@
 
 #include "gui/draw.h"
 #include "gui/font.h"
+#include "gui/graphics.h"
 #include "gui/keyboard.h"
 #include "gui/busy_pointer.h"
 #include "gui/window_manager.h"
@@ -131,11 +132,22 @@ std::string ShortenDirectory(const std::string& directory, int width) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
+FileDialogSize FileDialogSizeFor(int screenWidth, int screenHeight) {
+    // What a 640 x 480 screen leaves around the dialog stays free on any.
+    constexpr int kSpareWidth = 640 - kFileDialogWidth;
+    constexpr int kSpareHeight = 480 - kFileListRows * kFileListRowHeight;
+    FileDialogSize size;
+    size.width = std::clamp(screenWidth - kSpareWidth, kFileDialogWidth, kLargestFileDialogWidth);
+    size.rows = std::clamp((screenHeight - kSpareHeight) / kFileListRowHeight, kFileListRows, kMostFileListRows);
+    return size;
+}
+
 LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory, std::string filter, int extra)
     : DialogBox(std::move(title)),
       rememberedDirectory(rememberedDirectory),
       filter(std::move(filter)),
-      extra(extra) {
+      extra(extra),
+      size(FileDialogSizeFor(gui::ScreenMaxX + 1, gui::ScreenMaxY + 1)) {
     std::string start = rememberedDirectory ? *rememberedDirectory : std::string();
     directory = platform::CanonicalDirectory(start);
     if (directory.empty()) directory = platform::CanonicalDirectory(".");
@@ -153,30 +165,40 @@ LoadDialogBox::LoadDialogBox(std::string title, std::string* rememberedDirectory
     for (size_t i = 0; i < places.size(); ++i) {
         const std::string label = PlaceLabel(places[i], home);
         const int width = 24 + gui::TextWidth(gui::Font8x16, gui::TextProportional, label.c_str()) + 8;
-        if (x + width > kFileDialogWidth - 4) break;
+        if (x + width > size.width - 4) break;
         Add(new gui::TextRadioButton(x, 8 + y, label, group, static_cast<int>(i)));
         x += width;
     }
+    // The right edge of the fields, the list's bottom and the rows below it
+    // follow the dialog's size.
+    const int right = size.width - 9;
+    const int listBottom = 56 + y + size.rows * kFileListRowHeight - 1;
+    const int below = listBottom + 1 - (56 + kFileListRows * kFileListRowHeight);
     Add(new gui::Text(8, 32 + y, "Directory"));
-    Add(directoryText = new gui::Text(gui::Rect(kFieldX, 32 + y, kFieldX + kDirectoryTextWidth - 1, 47 + y),
-                                      ShortenDirectory(directory, kDirectoryTextWidth)));
-    Add(list = new FileList(gui::Rect(8, 56 + y, 439, 56 + y + kFileListRows * kFileListRowHeight - 1), this));
+    Add(directoryText = new gui::Text(gui::Rect(kFieldX, 32 + y, kFieldX + DirectoryTextWidth() - 1, 47 + y),
+                                      ShortenDirectory(directory, DirectoryTextWidth())));
+    Add(list = new FileList(gui::Rect(8, 56 + y, right - 16, listBottom), this));
     {
         gui::BusyPointer busy;
         ReadFileList(directory, this->filter, list->entries, &list->leftOut);
     }
     list->itemCount = list->RowCount();
     list->selected = -1;
-    Add(new gui::Rectangle3D(gui::Rect(7, 55 + y, 456, 56 + y + kFileListRows * kFileListRowHeight)));
-    Add(new gui::ListVerticalLift(gui::Rect(440, 56 + y, 455, 56 + y + kFileListRows * kFileListRowHeight - 1), list));
-    Add(new gui::Text(8, 224 + y, "Filename"));
-    Add(nameField = new FileNameField(gui::Rect(kFieldX, 224 + y, 455, 239 + y), this));
-    Add(new DeleteButton(gui::Rect(8, 248 + y, 79, 267 + y), this));
-    Add(new ValidButton(gui::Rect(304, 248 + y, 375, 267 + y), this));
-    Add(new gui::CancelButton(gui::Rect(384, 248 + y, 455, 267 + y), this));
+    list->MeasureNames();
+    Add(new gui::Rectangle3D(gui::Rect(7, 55 + y, right + 1, listBottom + 1)));
+    Add(new gui::ListVerticalLift(gui::Rect(right - 15, 56 + y, right, listBottom), list));
+    Add(new gui::Text(8, 224 + below, "Filename"));
+    Add(nameField = new FileNameField(gui::Rect(kFieldX, 224 + below, right, 239 + below), this));
+    Add(new DeleteButton(gui::Rect(8, 248 + below, 79, 267 + below), this));
+    Add(new ValidButton(gui::Rect(right - 151, 248 + below, right - 80, 267 + below), this));
+    Add(new gui::CancelButton(gui::Rect(right - 71, 248 + below, right, 267 + below), this));
 }
 
-int LoadDialogBox::RunDialog() { return Run(kFileDialogWidth, kFileDialogHeight + extra); }
+int LoadDialogBox::DirectoryTextWidth() const { return size.width - kFileDialogWidth + kDirectoryTextWidth; }
+
+int LoadDialogBox::RunDialog() {
+    return Run(size.width, kFileDialogHeight + extra + (size.rows - kFileListRows) * kFileListRowHeight);
+}
 
 bool LoadDialogBox::Accept(const std::string& path, bool foundAsDirectory) { return false; }
 
@@ -194,7 +216,7 @@ void LoadDialogBox::Repaint(gui::EventZone* zone) {
 }
 
 void LoadDialogBox::ShowDirectory() {
-    const std::string shown = ShortenDirectory(directory, kDirectoryTextWidth);
+    const std::string shown = ShortenDirectory(directory, DirectoryTextWidth());
     if (shown == directoryText->text) return;
     const gui::Point saved = gui::drawingOrigin;
     gui::drawingOrigin = ClientOrigin();

@@ -15,9 +15,21 @@
 #include "gui/tick_box.h"
 #include "settings/file_list.h"
 
+// The client size on a 640 x 480 screen; on a larger screen the dialog
+// grows with it, up to kLargestFileDialogWidth and kMostFileListRows rows.
 constexpr int kFileDialogWidth = 464;
 constexpr int kFileDialogHeight = 272;
 constexpr int kDirectoryTextWidth = 372;
+constexpr int kLargestFileDialogWidth = 1024;
+constexpr int kMostFileListRows = 40;
+
+// The client width and the list's rows a file dialog takes on a screen of
+// this size: what a 640 x 480 screen gives, and more on larger screens.
+struct FileDialogSize {
+    int width;
+    int rows;
+};
+FileDialogSize FileDialogSizeFor(int screenWidth, int screenHeight);
 
 // A typed name made into an absolute path against `directory`: "~" is the
 // home directory, "." and ".." and repeated slashes are resolved.
@@ -60,6 +72,7 @@ public:
     std::string directory;             // absolute
     std::string filter;
     int extra;
+    FileDialogSize size;
     int placeIndex = -1;
     std::vector<std::string> places;
 
@@ -68,6 +81,8 @@ public:
     gui::TextField* nameField = nullptr;
 
 protected:
+    // How wide the directory's text may be.
+    int DirectoryTextWidth() const;
     void SelectPlaceOf(const std::string& path);
     void Repaint(gui::EventZone* zone);
     void ShowDirectory();

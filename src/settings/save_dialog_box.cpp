@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/file_status.h"
+#include "render/render_format.h"
 #include "settings/file_commands.h"
 #include "song/formats/file_name_parts.h"
 #include "song/formats/module_loader.h"
@@ -81,6 +82,29 @@ std::string SuggestedSaveName(const std::string& songPath, const std::string& ti
     return name + ExtensionLike(name, FormatExtension(format));
 }
 
+std::string SuggestedRenderName(const std::string& songPath, const std::string& title) {
+    std::string stem;
+    if (!songPath.empty()) stem = SplitFileName(songPath.c_str()).name;
+    if (stem.empty()) stem = FileNameFromTitle(title);
+    if (stem.empty()) return stem;
+    return stem + ExtensionLike(stem, FormatExtension(kFormatWav));
+}
+
+std::string RenderFilter() {
+    std::string filter;
+    const std::string list = RenderExtensionList();  // "wav, flac, ..."
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(", ", start);
+        if (end == std::string::npos) end = list.size();
+        std::string extension = list.substr(start, end - start);
+        for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        filter += (filter.empty() ? "*." : " *.") + extension;
+        start = end + 2;
+    }
+    return filter.empty() ? "*.WAV" : filter;
+}
+
 SaveDialogBox::SaveDialogBox(std::string title, std::string* rememberedDirectory, std::string filter, int format,
                              std::string* wavPath, std::string suggestedName)
     : LoadDialogBox(std::move(title), rememberedDirectory, std::move(filter), kSaveFormatRowHeight),
@@ -102,9 +126,13 @@ bool SaveDialogBox::Accept(const std::string& path, bool foundAsDirectory) {
     if (wanted.empty()) return false;
     std::string target = path;
     const FileNameParts parts = SplitFileName(path.c_str());
+    // A rendering takes every extension it can be written in; the disk
+    // writer's dialog then starts from that format.
+    platform::SoundContainer container;
+    const bool rendersAsNamed = format == kFormatWav && RenderContainerOf(path, container);
     if (parts.extension.empty()) {
         target += ExtensionLike(parts.name, wanted);
-    } else if (Lower(parts.extension) != wanted &&
+    } else if (Lower(parts.extension) != wanted && !rendersAsNamed &&
                gui::MessageBox("Warning", "Extension does not match with format.\nSave anyway ?", "Yes,No") != 1) {
         return false;
     }

@@ -1,6 +1,7 @@
 // The module save dialog: the file dialog with a "Format" row. Accepting a
-// name checks its extension against the format and asks before
-// overwriting a file.
+// name checks its extension against the format (for a rendering, any
+// extension a rendering is written in) and asks before overwriting a
+// file.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,12 @@ std::string FileNameFromTitle(const std::string& title);
 // The name the save dialog offers: the last part of the song's file name,
 // or one made from its title with the format's extension.
 std::string SuggestedSaveName(const std::string& songPath, const std::string& title, int format);
+// The name "Render to WAV..." offers: the song's file name or title with
+// ".wav" ("" when the song has neither).
+std::string SuggestedRenderName(const std::string& songPath, const std::string& title);
+// What the render dialog lists: every extension a rendering is written in
+// ("*.WAV *.FLAC ...").
+std::string RenderFilter();
 
 class SaveDialogBox : public LoadDialogBox {
 public:

@@ -14,6 +14,7 @@
 #include "settings/library_files.h"
 #include "song/formats/file_name_parts.h"
 #include "song/formats/load_error.h"
+#include "song/formats/sample_file_loader.h"
 #include "song/song.h"
 #include "sound/sample_store.h"
 
@@ -87,8 +88,14 @@ std::string& SoundFileDirectory() {
     return directory;
 }
 
+std::string SoundFileFilter() {
+    std::string filter = "*.QZI *.XI *.ITI";
+    for (const std::string& extension : SampleFileExtensions()) filter += " *" + extension;
+    return filter + " *.SMP *.SND *.SAM";
+}
+
 SoundFileDialog::SoundFileDialog(std::string title, bool loading, std::string* chosen)
-    : LoadDialogBox(std::move(title), &SoundFileDirectory(), kSoundFileFilter), loading(loading), chosen(chosen) {}
+    : LoadDialogBox(std::move(title), &SoundFileDirectory(), SoundFileFilter()), loading(loading), chosen(chosen) {}
 
 SoundFileDialog::~SoundFileDialog() { ReleasePreviewInstrument(preview); }
 

@@ -12,7 +12,10 @@
 
 struct Instrument;
 
-constexpr const char* kSoundFileFilter = "*.QZI *.XI *.S3I *.QZS *.IFF *.SMP *.WAV *.RAW *.SND *.SAM";
+// What the dialog lists: the instrument files (QZI, XI, ITI), every
+// extension a sample reader is chosen by (QZS, S3I, WAV, IFF, ITS, FLAC,
+// AIFF, Ogg, Opus, MP3, raw...) and the usual names of raw sample data.
+std::string SoundFileFilter();
 
 // The directory these dialogs open in: the configuration's instrument
 // directory at first, then where the last file was.

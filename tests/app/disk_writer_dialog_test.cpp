@@ -22,6 +22,7 @@
 #include "settings/disk_writer_dialog.h"
 #include "settings/disk_writer_progress.h"
 #include "settings/file_commands.h"
+#include "render/render_format.h"
 #include "settings/save_dialog_box.h"
 #include "song/song.h"
 #include "test_support.h"
@@ -252,6 +253,67 @@ TEST_F(DiskWriterDialog, TheMenuEntryRendersAndSaysWhereTheFileWent) {
     EXPECT_EQ(said, (std::vector<std::string>{"Done. The song is in", music_ + "/", "tune.wav"}));
     EXPECT_EQ(Read(PathOf("tune.wav")).compare(0, 4, "RIFF"), 0);
     EXPECT_EQ(currentSongPath, "") << "a rendering gives the song no name";
+}
+
+// "Render to WAV..." offers the song's name, lists and takes every
+// extension a rendering is written in without asking about it, and the
+// disk writer's options follow with that format.
+TEST_F(DiskWriterDialog, TheRenderDialogOffersTheSongsNameAndTakesEveryRenderExtension) {
+    std::snprintf(currentSong->name, sizeof currentSong->name, "%s", "Night drive");
+    struct Case {
+        const char* songPath;
+        const char* offered;
+    };
+    for (const Case c : {Case{"", "Night_drive.wav"}, Case{"/music/old tune.xm", "old tune.wav"}}) {
+        currentSongPath = c.songPath;
+        std::string offered, filter;
+        Then([&] {
+            auto* dialog = dynamic_cast<SaveDialogBox*>(gui::windowManager->top);
+            if (!dialog) return false;
+            offered = dialog->nameField->text;
+            filter = dialog->filter;
+            return false;  // closes it
+        });
+        RenderToWavCommand();
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(filter, RenderFilter());
+    }
+    currentSongPath.clear();
+    EXPECT_NE(RenderFilter().find("*.FLAC"), std::string::npos);
+    EXPECT_NE(RenderFilter().find("*.AIF"), std::string::npos);
+    const std::string extensions = RenderExtensionList();
+    size_t start = 0;
+    while (start < extensions.size()) {
+        size_t end = extensions.find(", ", start);
+        if (end == std::string::npos) end = extensions.size();
+        const std::string extension = extensions.substr(start, end - start);
+        start = end + 2;
+        SCOPED_TRACE(extension);
+        Then([extension] {
+            auto* dialog = dynamic_cast<SaveDialogBox*>(gui::windowManager->top);
+            if (!dialog) return false;
+            dialog->nameField->text = "tune." + extension;
+            dialog->Confirm();
+            return true;
+        });
+        std::string format;
+        Then([&format] {
+            gui::DialogBox* writer = TopDialog("Disk writer");
+            if (!writer) return false;
+            for (gui::EventZone* zone = writer->head; zone; zone = zone->next)
+                if (auto* radio = dynamic_cast<gui::TextRadioButton*>(zone); radio && radio->group->selected == radio)
+                    format += radio->label + " ";
+            return true;
+        });
+        AnswerDialog("Cancel");
+        RenderToWavCommand();
+        EXPECT_TRUE(ScriptDone());
+        EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Disk writer"}) << "no question about the extension";
+        std::string upper = extension == "aif" ? "AIFF" : extension;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_NE(format.find(upper), std::string::npos) << format;
+        DialogsSeen().clear();
+    }
 }
 
 TEST_F(DiskWriterDialog, AStoppedRenderingSaysSoAndTheBarFollowsTheShare) {

@@ -18,6 +18,8 @@
 #include "gui/draw.h"
 #include "gui/font.h"
 #include "gui/frame.h"
+#include "gui/graphics.h"
+#include "gui/widget_art.h"
 #include "gui/tick_box.h"
 #include "gui/window_manager.h"
 #include "platform/dos_directory.h"
@@ -411,10 +413,15 @@ TEST_F(FileDialogs, ADamagedSampleOffersIgnoreWhichKeepsThePatterns) {
         const char* answer;
         bool keepsPatterns;
     };
-    for (const Case c : {Case{"Ignore", true}, Case{"Cancel", false}}) {
+    // Cancel first: it keeps the song in memory, which has no patterns yet.
+    for (const Case c : {Case{"Cancel", false}, Case{"Ignore", true}}) {
         SCOPED_TRACE(c.answer);
         Type("damaged.mod");
-        ExpectMessage("Error", "Error while loading " + PathOf("damaged.mod") + " :\nSamples data truncated.", c.answer);
+        ExpectMessage("Error",
+                      "Error while loading " + PathOf("damaged.mod") +
+                          " :\nMOD: sample data truncated.\n\"Ignore\" keeps what was read: 1 position, 1 "
+                          "pattern, 31 instruments.\nThe rest of the file is left out.",
+                      c.answer);
         AnswerDialog("Cancel");  // the load dialog stays open after a failed load
         LoadModuleCommand();
         EXPECT_TRUE(ScriptDone());
@@ -424,6 +431,82 @@ TEST_F(FileDialogs, ADamagedSampleOffersIgnoreWhichKeepsThePatterns) {
         ASSERT_NE(currentSong, nullptr);
         EXPECT_EQ(currentSong->patternCount > 0 && std::strcmp(currentSong->name, "Damaged tune") == 0, c.keepsPatterns);
         EXPECT_EQ(currentSongPath, "") << "a failed load gives no name to save under";
+    }
+}
+
+// A load that fails leaves the song in memory as it was, whatever the user
+// answers, unless "Ignore" takes a partly read song that can stand in for
+// one; only such a song is offered.
+TEST_F(FileDialogs, AFailedLoadKeepsTheSongInMemory) {
+    {
+        Song song;
+        GivePositions(song, 3);
+        std::strcpy(song.name, "Kept tune");
+        ASSERT_EQ(SaveModuleFile(PathOf("kept.qzm").c_str(), &song), 0);
+    }
+    std::string noise(5000, '\0');
+    uint32_t state = 99;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    Put("noise.mod", noise);
+    Put("damaged.mod", DamagedMod());
+    {
+        // A whole file whose header names more patterns than it holds, and
+        // one whose data size points past its end (nothing to play is read).
+        Song song;
+        GivePositions(song, 1);  // prepared: one pattern with its events
+        std::strcpy(song.name, "Counted wrong");
+        ASSERT_EQ(song.patternCount, 1);
+        ASSERT_NE(song.patterns[0].events, nullptr);
+        ASSERT_EQ(SaveModuleFile(PathOf("counts.qzm").c_str(), &song), 0);
+        std::string bytes = Read(PathOf("counts.qzm"));
+        std::string sized = bytes;
+        bytes[42 + 58] = 100;  // patterns
+        Put("counts.qzm", bytes);
+        sized[42 + 94] = 0x7F;  // data size
+        Put("sized.qzm", sized);
+    }
+    ASSERT_TRUE(LoadModuleByName(PathOf("kept.qzm")));
+    struct Case {
+        const char* file;
+        const char* reason;   // the error's second line
+        const char* answer;   // "OK" when nothing is offered
+        const char* songAfter;
+    };
+    const Case cases[] = {
+        {"noise.mod", "MOD: sample volume or finetune out of range.", "OK", "Kept tune"},
+        {"sized.qzm", "QZM: the header's data size reaches past the end of the file.", "OK", "Kept tune"},
+        {"damaged.mod", "MOD: sample data truncated.", "Cancel", "Kept tune"},
+        {"counts.qzm", "QZM: the header names more patterns than the file holds.", "Ignore", "Counted wrong"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string pathBefore = currentSongPath;
+        Type(c.file);
+        Then([c, this] {
+            auto* box = dynamic_cast<gui::DialogBox*>(gui::windowManager->top);
+            EXPECT_NE(box, nullptr);
+            std::string lines;
+            for (gui::EventZone* zone = box ? box->tail : nullptr; zone; zone = zone->prev)
+                if (auto* line = dynamic_cast<gui::Text*>(zone)) lines += line->text + "\n";
+            EXPECT_NE(lines.find(std::string(":\n") + c.reason), std::string::npos) << lines;
+            EXPECT_EQ(lines.find("Ignore") != std::string::npos, std::string(c.answer) != "OK") << lines;
+            EXPECT_STREQ(currentSong->name, "Kept tune") << "replaced before an answer";
+            return true;
+        });
+        AnswerDialog(c.answer);
+        AnswerDialog("Cancel");  // the load dialog stays open after a failed load
+        LoadModuleCommand();
+        EXPECT_TRUE(ScriptDone());
+        ASSERT_NE(currentSong, nullptr);
+        EXPECT_STREQ(currentSong->name, c.songAfter);
+        const bool kept = std::string(c.songAfter) == "Kept tune";
+        EXPECT_EQ(currentSongPath, kept ? pathBefore : std::string()) << "a partly read song has no file";
+        if (kept) EXPECT_EQ(currentSong->orderCount, 3);
+        else EXPECT_EQ(currentSong->patternCount, 1) << "the patterns the file lacks are not made up";
+        DialogsSeen().clear();
     }
 }
 
@@ -486,6 +569,58 @@ TEST_F(FileDialogs, AnItModulesLossesAreShownOnceAsAWarning) {
     EXPECT_STREQ(currentSong->name, "Lossy tune");
     EXPECT_EQ(currentSongFormat, FormatIT);
     EXPECT_EQ(currentSongPath, PathOf("lossy.it"));
+}
+
+// A file name is shown whole, far past the twelve characters of a short
+// name: the name column grows towards the longest name, leaving room for
+// the long names, and a name without one runs on to the size column.
+TEST_F(FileDialogs, LongFileNamesAreShownWhole) {
+    const std::string longName = "a_first_song_with_a_rather_long_name.xm";
+    Put(longName);
+    Put("b.mod");
+    int inkedPast12 = 0;
+    int nameColumn = 0;
+    std::string shown;
+    Look([&](LoadDialogBox& dialog) {
+        FileList& list = *dialog.list;
+        nameColumn = list.nameColumn;
+        int row = -1;
+        for (size_t i = 0; i < list.entries.size(); ++i)
+            if (list.entries[i].name == longName) row = static_cast<int>(i);
+        ASSERT_GE(row, 0);
+        shown = ElideText(list.entries[static_cast<size_t>(row)].Shown(), gui::RectWidth(list.rect) - 68);
+        // The row's pixels right of where twelve characters end.
+        const gui::Point corner = dialog.ClientOrigin() + list.rect.TopLeft();
+        const int twelve = gui::TextWidth(gui::Font8x16, gui::TextProportional, longName.substr(0, 12).c_str());
+        for (int y = 0; y < kFileListRowHeight; ++y)
+            for (int x = twelve + 4; x < gui::RectWidth(list.rect) - 70; ++x)
+                inkedPast12 += gui::ScreenDC->GetPixel({static_cast<int16_t>(corner.x + x),
+                                                        static_cast<int16_t>(corner.y + row * kFileListRowHeight + y)}) == 7;
+    });
+    AnswerDialog("Cancel");
+    LoadModuleCommand();
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(shown, longName) << "it fits whole";
+    EXPECT_GT(inkedPast12, 100) << "the name is drawn past its twelfth character";
+    EXPECT_GT(nameColumn, 120) << "the name column grew";
+}
+
+// On a larger screen the dialog is larger: wider for long names, taller
+// for more rows; on a 640 x 480 screen it keeps its size.
+TEST(FileDialogText, TheDialogGrowsWithTheScreen) {
+    struct Case {
+        int width, height;
+        int dialogWidth, rows;
+    };
+    const Case cases[] = {
+        {640, 480, 464, 10},  {640, 400, 464, 10},   {800, 600, 624, 17},
+        {1024, 768, 848, 28}, {1920, 1200, 1024, 40}, {1280, 1024, 1024, 40},
+    };
+    for (const Case& c : cases) {
+        const FileDialogSize size = FileDialogSizeFor(c.width, c.height);
+        EXPECT_EQ(size.width, c.dialogWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(size.rows, c.rows) << c.width << "x" << c.height;
+    }
 }
 
 TEST(FileDialogText, LongDirectoriesLoseTheirLeadingPartsAndPathsResolve) {

@@ -18,6 +18,7 @@
 #include "gui/window_manager.h"
 #include "platform/mouse_driver.h"
 #include "settings/file_commands.h"
+#include "settings/load_dialog_box.h"
 #include "settings/save_dialog_box.h"
 #include "song/formats/module_loader.h"
 #include "song/song.h"
@@ -102,6 +103,25 @@ TEST_F(KeyboardFocus, TheSaveDialogOffersANameAndSavesWhatIsTypedOnEnter) {
     EXPECT_TRUE(SaveSongAs());
     EXPECT_EQ(offered, "tune.qzm");
     EXPECT_TRUE(ScriptDone());
+}
+
+// The load dialog too opens with the keyboard in its file-name field: a
+// name typed at once goes there, note keys included, and plays nothing.
+TEST_F(KeyboardFocus, TheLoadDialogTakesATypedNameAtOnce) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    std::string typed;
+    bool editing = false;
+    TypeKeys({kT, kU, kN, kE});
+    Then([&] {
+        auto* dialog = dynamic_cast<LoadDialogBox*>(gui::windowManager->top);
+        if (!dialog) return false;
+        editing = dialog->nameField->Editing();
+        typed = dialog->nameField->text;
+        return false;  // closes it
+    });
+    LoadModuleCommand();
+    EXPECT_TRUE(editing);
+    EXPECT_EQ(typed, "tune");
 }
 
 TEST_F(KeyboardFocus, SuggestedNames) {

@@ -157,11 +157,13 @@ TEST_F(SettingsTracker, AKeyCapturedInTheDialogRebindsTheGlobalKey) {
         platform::RaiseKeyEvent(0x2A, true);
         return true;
     });
+    AnswerDialog("Yes");  // Shift+F3 is the instrument editor's: it moves when agreed
     AnswerDialog("Close");
     ConfigurationDialog();
     EXPECT_EQ(activeKeyMap.codes[KeyHelp], 0x356);
     EXPECT_EQ(activeKeyMap.codes[KeyInstrumentEditor], 0) << "Shift+F3 left the instrument editor";
-    EXPECT_EQ(DialogsSeen(), std::vector<std::string>{"Configuration"}) << "the keys never reached the desktop";
+    EXPECT_EQ(DialogsSeen(), (std::vector<std::string>{"Key map", "Configuration"}))
+        << "the keys never reached the desktop";
 }
 
 TEST_F(SettingsTracker, ChoosingGusMidiRestartsMidiWhenTheDialogCloses) {

@@ -60,7 +60,11 @@ TEST_F(SongReplacement, NewModuleSilencesEveryTrackBeforeFreeingInstruments) {
     EXPECT_EQ(GetAttachedSong(), currentSong);
     EXPECT_EQ(songGeneration, generation + 1);
     EXPECT_EQ(songModified, 0);
-    EXPECT_EQ(currentSong->instrumentCount, 0);
+    // One empty instrument, current: typed notes have it, and its editor
+    // can load a sample into it.
+    EXPECT_EQ(currentSong->instrumentCount, 1);
+    EXPECT_EQ(currentSong->instruments[0].sampleCount, 0);
+    EXPECT_EQ(currentInstrument, 1);
     EXPECT_EQ(currentSong->orderCount, 1) << "prepared: a first position";
     // Ticks after the replacement touch only the new song.
     currentSong->Play();
@@ -108,26 +112,40 @@ TEST_F(SongReplacement, NewInstrumentsNeedsInstruments) {
 TEST_F(SongReplacement, ALoadedSongMakesItsFirstInstrumentWithSamplesCurrent) {
     const SoundDeviceAPI recording = VXA;
     InstallDefaultDeviceTable();  // sample data through the real sample store
-    const std::string path = MakeTempDirectory() + "/tune.qzm";
-    {
-        // Freed while the real sample store is the device's.
-        Song tune;
-        tune.instruments = new Instrument[3];
-        tune.instrumentCount = 3;
-        for (int i = 0; i < 3; ++i) InitInstrument(tune.instruments[i]);
-        for (int i = 1; i < 3; ++i) {
-            ASSERT_TRUE(SetSampleCount(tune.instruments[i], 1));
-            Sample& sample = tune.instruments[i].samples[0];
-            ASSERT_EQ(AllocateSampleData(&sample, 64), 0);
-            sample.length = 64;
+    const std::string directory = MakeTempDirectory();
+    // Instruments by what their samples hold: "n" no sample, "e" one
+    // sample of length 0, "s" one with sound.
+    struct Case {
+        const char* instruments;
+        int current;
+    };
+    const Case cases[] = {{"nss", 2}, {"eens", 4}, {"enes", 4}, {"ee", 1}, {"s", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instruments);
+        const std::string path = directory + "/" + c.instruments + ".qzm";
+        {
+            // Freed while the real sample store is the device's.
+            Song tune;
+            const int count = static_cast<int>(std::string(c.instruments).size());
+            tune.instruments = new Instrument[count];
+            tune.instrumentCount = static_cast<uint8_t>(count);
+            for (int i = 0; i < count; ++i) {
+                InitInstrument(tune.instruments[i]);
+                if (c.instruments[i] == 'n') continue;
+                ASSERT_TRUE(SetSampleCount(tune.instruments[i], 1));
+                if (c.instruments[i] == 'e') continue;
+                Sample& sample = tune.instruments[i].samples[0];
+                ASSERT_EQ(AllocateSampleData(&sample, 64), 0);
+                sample.length = 64;
+            }
+            ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);
         }
-        ASSERT_EQ(SaveModuleFile(path.c_str(), &tune), 0);
+        currentInstrument = 0;
+        // The fixture's song shares a buffer the real store did not make.
+        if (currentSong == song) currentSong = new Song;
+        ASSERT_TRUE(LoadModuleByName(path));
+        EXPECT_EQ(currentInstrument, c.current);
     }
-    currentInstrument = 1;
-    // The fixture's song shares a buffer the real store did not make.
-    currentSong = new Song;
-    ASSERT_TRUE(LoadModuleByName(path));
-    EXPECT_EQ(currentInstrument, 2);
     ReplaceCurrentSong(new Song);
     VXA = recording;
 }

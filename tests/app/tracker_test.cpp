@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "app/control_bar.h"
 #include "app/main_manager.h"
@@ -14,12 +16,18 @@
 #include "edit/instrument_list_edits.h"
 #include "edit/song_door.h"
 #include "editors/pattern_editor.h"
+#include "editors/pattern_grid.h"
+#include "gui/dialog_box.h"
 #include "gui/graphics.h"
+#include "gui/menu_control.h"
 #include "gui/window.h"
+#include "platform/bios_keyboard.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_video.h"
 #include "player/play_state.h"
 #include "player/sequencer.h"
+#include "settings/file_commands.h"
+#include "song/formats/module_loader.h"
 #include "song/formats/module_saver.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -422,8 +430,108 @@ TEST_F(TrackerTest, F2OpensThePatternEditorAndItsEditModeLightsTheRecordIndicato
     Turn();
     EXPECT_EQ(patternEditor->editMode, 1);
     EXPECT_EQ(gui::ScreenDC->GetPixel(indicator), 4);
-    PressKey(kF2);  // the top window's entry closes it
+    PressKey(kF2);  // the window key keeps its window open
+    Turn();
+    ASSERT_NE(patternEditor, nullptr);
+    EXPECT_EQ(mainManager->top, patternEditor);
+    EXPECT_EQ(patternEditor->editMode, 1);
+    EXPECT_EQ(gui::ScreenDC->GetPixel(indicator), 4);
+    constexpr uint16_t kAlt = 0x38, kF3 = 0x3D;
+    platform::RaiseKeyEvent(kAlt, false);  // Alt+F3 closes the window in front
+    PressKey(kF3);
+    platform::RaiseKeyEvent(kAlt, true);
     Turn();
     EXPECT_EQ(patternEditor, nullptr);
     EXPECT_NE(gui::ScreenDC->GetPixel(indicator), 4);
+}
+
+// Each window key brings its window to the front, or keeps it there: a
+// second press never closes it; its main-menu entry still does.
+TEST_F(TrackerTest, WindowKeysBringTheirWindowsToTheFrontAndNeverCloseThem) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    struct Case {
+        const char* name;
+        uint16_t key;
+        uint32_t layout;
+    };
+    constexpr uint16_t kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF10 = 0x44, kF11 = 0x57, kF12 = 0x58;
+    const Case cases[] = {
+        {"pattern editor", kF2, 8}, {"instrument list", kF3, 4}, {"order", kF4, 9},
+        {"module vars", kF10, 7},   {"channels", kF11, 5},       {"scopes", kF12, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int press = 0; press < 2; ++press) {
+            PressKey(c.key);
+            Turn();
+            ASSERT_NE(mainManager->top, nullptr);
+            EXPECT_EQ(mainManager->top->layoutNumber, c.layout) << "press " << press + 1;
+        }
+    }
+    // Covered by the others, the pattern editor comes back to the front.
+    PressKey(kF2);
+    Turn();
+    EXPECT_EQ(mainManager->top, patternEditor);
+    // The menu entry toggles: chosen for the window in front, it closes it.
+    windowEntries[8]->Execute();
+    EXPECT_EQ(patternEditor, nullptr);
+}
+
+// The keys users of other programs try first: Ctrl+'S' saves, Ctrl+'O'
+// opens the load dialog, Alt+Enter switches full screen on and off.
+TEST_F(TrackerTest, CtrlSSavesCtrlOLoadsAndAltEnterFillsTheScreen) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    const std::string directory = MakeTempDirectory();
+    currentSongPath = directory + "/ctrl.qzm";
+    currentSongFormat = FormatNative;
+    constexpr uint16_t kCtrl = 0x1D, kAlt = 0x38, kS = 0x1F, kO = 0x18, kEnter = 0x1C;
+    auto chord = [](uint16_t modifier, uint16_t key) {
+        platform::RaiseKeyEvent(modifier, false);
+        PressKey(key);
+        platform::RaiseKeyEvent(modifier, true);
+    };
+    chord(kCtrl, kS);
+    Turn();
+    EXPECT_TRUE(std::ifstream(currentSongPath).good()) << "Ctrl+S saved";
+    std::string opened;
+    Then([&opened] {
+        if (auto* dialog = dynamic_cast<gui::DialogBox*>(gui::windowManager->top)) opened = dialog->title;
+        return false;  // closes it
+    });
+    chord(kCtrl, kO);
+    Turn();
+    EXPECT_EQ(opened, "Load Module");
+    const bool before = platform::FullScreen();
+    chord(kAlt, kEnter);
+    Turn();
+    EXPECT_NE(platform::FullScreen(), before);
+    chord(kAlt, kEnter);
+    Turn();
+    EXPECT_EQ(platform::FullScreen(), before);
+    std::filesystem::remove_all(directory);
+}
+
+// A new song has an instrument to play and load: notes typed at once carry
+// instrument 1, and "New" gives the same start.
+TEST_F(TrackerTest, ANewSongStartsWithInstrumentOneCurrent) {
+    ASSERT_EQ(Start(), kTrackerRunning);
+    constexpr uint16_t kF2 = 0x3C, kSpace = 0x39, kZ = 0x2C;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "start" : "New");
+        ASSERT_NE(currentSong, nullptr);
+        EXPECT_EQ(currentSong->instrumentCount, 1);
+        EXPECT_EQ(currentInstrument, 1);
+        currentInstrument = 0;
+        ASSERT_TRUE(NewModule());
+    }
+    PressKey(kF2);
+    Turn();
+    PressKey(kSpace);
+    Turn();
+    PressKey(kZ);
+    Turn();
+    const PatternEvent* event = EventAt(*currentSong, GetPattern(), 0, 0);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->note, 36);
+    EXPECT_EQ(event->instrument, 1);
 }

@@ -37,6 +37,31 @@ TEST(CommandStatusLine, NamesTheColumnUnderTheCursor) {
     EXPECT_EQ(CommandStatusText(PatternEvent{}, 7), "Right");
 }
 
+// A letter enters its own command whatever the Shift key says; with Alt,
+// the scaled-module command that shares it.
+TEST(CommandStatusLine, LettersEnterTheirCommandAndAltTheScaledOne) {
+    struct Case {
+        uint16_t code;
+        int command;
+    };
+    constexpr uint16_t kShift = 512;
+    const Case cases[] = {
+        {'a', 10},  {'A', 10},          {'A' | kShift, 10}, {'z', 35},    {'7', 7},
+        {0x11E, 40} /* Alt+A */,        {0x120, 36} /* Alt+D */,        {0x112, 38} /* Alt+E */,
+        {0x121, 37} /* Alt+F */,        {0x125, 39} /* Alt+K */,        {0x125 | kShift, 39},
+        {0x130, -1} /* Alt+B */,        {'.', -1},          {0x148, -1} /* Up */,
+    };
+    for (const Case& c : cases) EXPECT_EQ(CommandOfKey(c.code), c.command) << std::hex << c.code;
+}
+
+TEST(CommandStatusLine, ALetterTwoCommandsShareSaysWhichOneWentIn) {
+    EXPECT_EQ(SharedLetterHint(10, 0x02), "   Alt+A gives a: Set speed 2");
+    EXPECT_EQ(SharedLetterHint(40, 0x02), "   A without Alt gives A: Vol down 2");
+    EXPECT_EQ(SharedLetterHint(13, 0x10), "   Alt+D gives d: " + DescribeCommand(36, 0x10));
+    EXPECT_EQ(SharedLetterHint(11, 0x02), "") << "B is no other command's letter";
+    EXPECT_EQ(SharedLetterHint(1, 0x02), "");
+}
+
 TEST(CommandDescription, GivesTheNameAndWhatTheParameterMeans) {
     struct Case {
         uint8_t command, parameter;

@@ -8,31 +8,58 @@ namespace {
 
 constexpr uint16_t kShift = 512;
 constexpr uint16_t kUp = 0x148, kDown = 0x150;
+constexpr uint16_t kAltA = 0x11E, kAltD = 0x120;  // Alt with a letter: its scan code
 
-TEST_F(EditorTest, MovingPastThePatternEdgesFollowsTheOrderOrWrapsWithRepeat) {
+// The cursor never leaves the pattern it edits, whether the song repeats
+// the pattern or follows the order: it wraps to the other end.
+TEST_F(EditorTest, MovingPastThePatternEdgesWrapsInsideThePattern) {
+    constexpr uint16_t kPageDown = 0x151;
     struct Case {
         const char* name;
         bool repeat;
         int position, row;
         uint16_t key;
-        int expectedPosition, expectedRow;
+        int expectedRow;
     };
     const Case cases[] = {
-        {"down from the last row goes to the next position", false, 0, 63, kDown, 1, 0},
-        {"down from the last position goes to position 0", false, 2, 31, kDown, 0, 0},
-        {"down with repeat stays in the pattern", true, 0, 63, kDown, 0, 0},
-        {"up from row 0 goes to the previous position's last row", false, 1, 0, kUp, 0, 63},
-        {"up from position 0 goes to the last position", false, 0, 0, kUp, 2, 31},
-        {"up with repeat wraps to the last row", true, 2, 0, kUp, 2, 31},
+        {"down from the last row comes back to row 0", false, 0, 63, kDown, 0},
+        {"down from the last position's last row too", false, 2, 31, kDown, 0},
+        {"down with repeat the same", true, 0, 63, kDown, 0},
+        {"up from row 0 goes to the last row", false, 1, 0, kUp, 63},
+        {"up from the first position's row 0 too", false, 0, 0, kUp, 63},
+        {"up with repeat the same", true, 2, 0, kUp, 31},
+        {"a page past the end goes on from the top", false, 2, 28, kPageDown, (28 + 2 * 7) % 32},
     };
     for (const Case& c : cases) {
         SetRepeatPattern(c.repeat);
         GoTo(c.position, c.row);
+        editor->halfRows = 7;
         EXPECT_TRUE(editor->KeyCode(c.key)) << c.name;
-        EXPECT_EQ(GetPosition(), c.expectedPosition) << c.name;
+        EXPECT_EQ(GetPosition(), c.position) << c.name;
         EXPECT_EQ(GetRow(), c.expectedRow) << c.name;
     }
     SetRepeatPattern(0);
+}
+
+// Notes typed with a step past the pattern's end go on at its top: a
+// second line never overwrites the next position's pattern.
+TEST_F(EditorTest, EntryWithAStepStaysInThePattern) {
+    GoTo(2, 24);  // a 32-row pattern
+    editor->step = 4;
+    for (int i = 0; i < 5; ++i) {
+        editor->EditorNoteOn(48 + i);
+        editor->EditorNoteOff(48 + i);
+        editor->ProcessNotes();
+    }
+    EXPECT_EQ(GetPosition(), 2);
+    EXPECT_EQ(GetRow(), 12);
+    const int pattern = GetPattern();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(At(2, (24 + 4 * i) % 32, 0).note, 48 + i) << "note " << i;
+    for (int other = 0; other < song->patternCount; ++other) {
+        if (other == pattern) continue;
+        for (int row = 0; row < PatternRows(*song, other); ++row)
+            EXPECT_NE(ReadEvent(*song, other, row, 0).note, 52) << "pattern " << other;
+    }
 }
 
 TEST_F(EditorTest, EnteredNotesMoveTheCursorByStep) {
@@ -51,6 +78,57 @@ TEST_F(EditorTest, EnteredNotesMoveTheCursorByStep) {
         EXPECT_EQ(At(0, 10, 0).instrument, 1) << "step " << c.step;
         EXPECT_EQ(GetRow(), c.expectedRow) << "step " << c.step;
     }
+}
+
+// Typing a command with a step: its character and its two digits go in
+// side by side on one row; the step applies after the last digit, which
+// brings the cursor back to the command's character.
+TEST_F(EditorTest, ACommandIsTypedOnOneRowAndTheStepFollowsItsLastDigit) {
+    struct Case {
+        const char* name;
+        int step;
+        int field;
+        const char* keys;
+        int row, fieldAfter;
+    };
+    const Case cases[] = {
+        {"left command with step 1", 1, 3, "037", 11, 3},
+        {"right command with step 4", 4, 6, "A02", 14, 6},
+        {"step -1 goes up after the last digit", -1, 6, "F06", 9, 6},
+        {"two keys stay on the row", 2, 3, "C4", 10, 5},
+        {"a digit alone from the high digit", 1, 4, "8", 10, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoTo(0, 10);
+        At(0, 10, 0) = PatternEvent{};
+        editor->step = c.step;
+        editor->SetCursorField(c.field);
+        for (const char* key = c.keys; *key; ++key) EXPECT_TRUE(editor->KeyCode(static_cast<uint16_t>(*key)));
+        EXPECT_EQ(GetRow(), c.row);
+        EXPECT_EQ(editor->cursorField, c.fieldAfter);
+    }
+    GoTo(0, 10);
+    editor->step = 1;
+    editor->SetCursorField(3);
+    for (const char key : {'0', '3', '7'}) editor->KeyCode(static_cast<uint16_t>(key));
+    EXPECT_EQ(At(0, 10, 0).leftCommand, 0);
+    EXPECT_EQ(At(0, 10, 0).leftParameter, 0x37) << "arpeggio 37 on one row";
+    EXPECT_EQ(At(0, 11, 0).leftParameter, 0) << "nothing on the next";
+
+    // Typed over the same command, the keys still walk the command and the
+    // step still follows, leaving the row as it was.
+    At(0, 10, 0) = PatternEvent{};
+    At(0, 10, 0).rightCommand = 10;
+    At(0, 10, 0).rightParameter = 0x02;
+    GoTo(0, 10);
+    editor->step = 2;
+    editor->SetCursorField(6);
+    for (const char key : {'A', '0', '2'}) EXPECT_TRUE(editor->KeyCode(static_cast<uint16_t>(key)));
+    EXPECT_EQ(At(0, 10, 0).rightCommand, 10);
+    EXPECT_EQ(At(0, 10, 0).rightParameter, 0x02) << "A02 typed over A02";
+    EXPECT_EQ(GetRow(), 12);
+    EXPECT_EQ(editor->cursorField, 6);
 }
 
 TEST_F(EditorTest, InstrumentDigitsSetTensAndUnits) {
@@ -86,10 +164,14 @@ TEST_F(EditorTest, CommandAndParameterFieldsTakeTheirCharacters) {
         int expected;
     };
     const Case cases[] = {
-        {"Shift+D is command d", 3, 'D' | kShift, true, &PatternEvent::leftCommand, 36},
+        {"Shift+D is command D too", 3, 'D' | kShift, true, &PatternEvent::leftCommand, 13},
         {"D is command D", 3, 'd', true, &PatternEvent::leftCommand, 13},
-        {"Shift+A on the right column is command a", 6, 'A' | kShift, true, &PatternEvent::rightCommand, 40},
-        {"Shift+B is no command", 6, 'B' | kShift, false, &PatternEvent::rightCommand, 40},
+        {"Alt+D is command d", 3, kAltD, true, &PatternEvent::leftCommand, 36},
+        {"Shift+A on the right column is command A", 6, 'A' | kShift, true, &PatternEvent::rightCommand, 10},
+        {"Alt+A on the right column is command a", 6, kAltA, true, &PatternEvent::rightCommand, 40},
+        {"Alt+B is no command", 6, 0x130, false, &PatternEvent::rightCommand, 40},
+        {"Shift+B is command B", 6, 'B' | kShift, true, &PatternEvent::rightCommand, 11},
+        {"Alt+A is no parameter digit", 7, kAltA, false, &PatternEvent::rightParameter, 0},
         {"high parameter digit", 4, 'c', true, &PatternEvent::leftParameter, 0xC0},
         {"low parameter digit keeps the high one", 5, '7', true, &PatternEvent::leftParameter, 0xC7},
         {"g is no hexadecimal digit", 8, 'g', false, &PatternEvent::rightParameter, 0},

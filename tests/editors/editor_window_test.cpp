@@ -60,6 +60,8 @@ protected:
     }
     // Opens the editor over a song at (x, y) with the given client size.
     void Open(Song* opened, gui::Rect rect) {
+        // A test that opens a second song lets the first go.
+        if (song && song != opened) delete song;
         song = opened;
         currentSong = song;
         ++songGeneration;
@@ -192,6 +194,59 @@ TEST_F(EditorWindow, AClickPutsTheCursorOnTheEventWithoutMarking) {
     EXPECT_EQ(GetRow(), 5);
 }
 
+// A click goes to the field under the pointer, in both layouts, and the
+// rows stay where they are: the clicked row is still under the pointer.
+// Keys moving the cursor within the shown rows keep the view; leaving
+// them, the view centres on the cursor again.
+TEST_F(EditorWindow, AClickGoesToTheFieldAndTheViewHoldsStill) {
+    struct Case {
+        const char* name;
+        int character;  // 0..10: note 0-2, instrument 3-4, left command 5-7, right 8-10
+        int field;
+    };
+    const Case cases[] = {
+        {"note", 1, 0},           {"instrument tens", 3, 1}, {"instrument units", 4, 2},
+        {"left command", 5, 3},   {"left high digit", 6, 4}, {"left low digit", 7, 5},
+        {"right command", 8, 6},  {"right high digit", 9, 7}, {"right low digit", 10, 8},
+    };
+    const int wideStarts[11] = {0, 8, 16, 32, 40, 55, 63, 71, 85, 93, 101};
+    const int smallStarts[11] = {0, 5, 10, 18, 23, 32, 37, 42, 50, 55, 60};
+    for (const bool wide : {false, true}) {
+        patternEditorSettings.wideTracks = wide ? 1 : 0;
+        Open(EmptySong(8), {20, 20, 500, 400});
+        ASSERT_EQ(editor->trackWidth, wide ? 118 : 74);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wide ? " wide" : " small"));
+            PlayFromRow(20);
+            editor->SetCursorField(0);
+            gui::RefreshWindows();
+            const int top = editor->TopRow();
+            Point at = EventPoint(1, -3);
+            at.x = static_cast<int16_t>(editor->ClientOrigin().x + 21 + editor->trackWidth + 2 +
+                                        (wide ? wideStarts : smallStarts)[c.character] + 1);
+            MoveTo(at.x, at.y);
+            Press();
+            Then([] { Release(); });
+            Pump();
+            EXPECT_EQ(editor->cursorField, c.field);
+            EXPECT_EQ(editor->cursorTrack, editor->firstTrack + 1);
+            EXPECT_EQ(GetRow(), 17);
+            EXPECT_EQ(editor->TopRow(), top) << "the view did not move";
+            int track = 0, row = 0;
+            editor->EventUnder(at - editor->ClientOrigin(), track, row);
+            EXPECT_EQ(row, 17) << "the clicked row is still under the pointer";
+        }
+        // Within the shown rows the view holds; past them it centres again.
+        const int top = editor->TopRow();
+        editor->MoveCursorRows(2);
+        EXPECT_EQ(editor->TopRow(), top);
+        editor->MoveCursorRows(2 * (2 * editor->halfRows + 1));
+        EXPECT_EQ(editor->TopRow(), GetRow() - editor->halfRows);
+        manager->CloseTop();
+    }
+    patternEditorSettings.wideTracks = 0;
+}
+
 TEST_F(EditorWindow, TheWheelMovesRowsAndWithShiftTracks) {
     Open(EmptySong(8), {20, 20, 500, 400});
     PlayFromRow(10);
@@ -225,7 +280,9 @@ TEST_F(EditorWindow, RightPressInThePatternOpensTheBlockMenu) {
     EXPECT_TRUE(sawMenu);
 }
 
-TEST_F(EditorWindow, AHeldNoteKeyRepeatsAfterNineTicksThenEveryTick) {
+// One press, one note: however long a note key is held, and however many
+// repeats the keyboard sends meanwhile, it enters its note once.
+TEST_F(EditorWindow, AHeldNoteKeyEntersOneNote) {
     Open(EmptySong(4), {20, 20, 500, 400});
     gui::InstallKeyboardHook();
     editor->editMode = 1;
@@ -235,21 +292,17 @@ TEST_F(EditorWindow, AHeldNoteKeyRepeatsAfterNineTicksThenEveryTick) {
     gui::RefreshWindows();
     EXPECT_EQ(ReadEvent(*song, 0, 0, 0).note, 36);
     EXPECT_EQ(GetRow(), 1);
-    AdvanceTicks(8);
-    gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 1, 0).note, EventNone) << "no repeat before 9 ticks";
-    AdvanceTicks(1);
-    gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 1, 0).note, 36);
-    AdvanceTicks(1);
-    gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 2, 0).note, 36);
-    EXPECT_EQ(GetRow(), 3);
+    for (int tick = 0; tick < 20; ++tick) {
+        AdvanceTicks(1);
+        platform::RaiseKeyboardInterrupt(44);  // the keyboard's repeat
+        Pump();
+        gui::RefreshWindows();
+    }
     platform::RaiseKeyboardInterrupt(44 | 0x80);
     Pump();
-    AdvanceTicks(5);
     gui::RefreshWindows();
-    EXPECT_EQ(ReadEvent(*song, 0, 3, 0).note, EventNone) << "the release ends the repeat";
+    for (int row = 1; row < 8; ++row) EXPECT_EQ(ReadEvent(*song, 0, row, 0).note, EventNone) << "row " << row;
+    EXPECT_EQ(GetRow(), 1);
 }
 
 TEST_F(EditorWindow, SwapTracksDialogKeepsItsCountersWithinTheTrackCount) {
@@ -314,6 +367,30 @@ TEST_F(EditorWindow, TheStatusLineFollowsTheCommandUnderTheCursor) {
     editor->MoveCursorRows(1);
     gui::RefreshWindows();
     EXPECT_EQ(editor->commandStatus->text, "Right") << "an empty column on the next row";
+}
+
+// Typed, a letter two commands share says in the status line which one it
+// entered and how to reach the other, until the cursor leaves the command.
+TEST_F(EditorWindow, TheStatusLineSaysWhichCommandASharedLetterEntered) {
+    Open(EmptySong(4), {20, 20, 500, 400});
+    editor->editMode = 1;
+    editor->step = 1;
+    editor->SetCursorField(6);
+    ASSERT_TRUE(editor->KeyCode('A' | 512));  // typed with Shift, as capitals are
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right  A00  Vol up (last)   Alt+A gives a: No effect");
+    ASSERT_TRUE(editor->KeyCode('0'));
+    ASSERT_TRUE(editor->KeyCode('2'));
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 0).rightCommand, 10);
+    EXPECT_EQ(ReadEvent(*song, 0, 0, 0).rightParameter, 0x02);
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right") << "the step moved on to an empty row";
+    editor->MoveCursorRows(-1);
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right  A02  Vol down 2") << "no hint once the cursor came back";
+    ASSERT_TRUE(editor->KeyCode(0x11E));  // Alt+A
+    gui::RefreshWindows();
+    EXPECT_EQ(editor->commandStatus->text, "Right  a02  Set speed 2   A without Alt gives A: Vol down 2");
 }
 
 TEST_F(EditorWindow, HoldingTheLengthButtonStepsThenResizesOnce) {

@@ -93,6 +93,23 @@ TEST_F(ListWindows, ButtonsAddSubClearAndMarkTheSong) {
     EXPECT_EQ(songModified, 1);
 }
 
+// "Add" makes what it added the current instrument, scrolled into view,
+// ready to be named and given a sample.
+TEST_F(ListWindows, AddSelectsWhatItAddedAndShowsIt) {
+    Instruments* window = Open<Instruments>({60, 16, 379, 150});
+    const int lines = window->VisibleLines();
+    ASSERT_LT(lines, 8);
+    currentInstrument = 1;
+    for (int added = 7; added <= 8; ++added) {
+        ClickClient(10, 8);  // "Add"
+        ASSERT_EQ(currentSong->instrumentCount, added);
+        EXPECT_EQ(currentInstrument, added);
+        EXPECT_LE(window->firstVisible + 1, added);
+        EXPECT_GE(window->firstVisible + lines, added) << "the new line is shown";
+        EXPECT_FALSE(window->nameField->flags & gui::ZoneNotDrawn) << "its name can be typed";
+    }
+}
+
 TEST_F(ListWindows, NameFieldRenamesTheCurrentInstrument) {
     Instruments* window = Open<Instruments>({60, 16, 379, 479});
     currentInstrument = 1;

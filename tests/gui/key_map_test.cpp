@@ -127,6 +127,19 @@ TEST_F(KeyMapTest, TranspositionAnswersToTheMainKeyboardWhileItsKeysAreFree) {
     EXPECT_TRUE(KeyMatches(KeyTransposeDown, 0x18E));
 }
 
+// Ctrl+'O' and Ctrl+'S', the keys users of other programs try first, load
+// and save besides Alt+'L' and Alt+'S', while no function holds them.
+TEST_F(KeyMapTest, CtrlOLoadsAndCtrlSSavesWhileTheyAreFree) {
+    EXPECT_TRUE(KeyMatches(KeyLoad, 0x126));
+    EXPECT_TRUE(KeyMatches(KeyLoad, kCtrlOCode));
+    EXPECT_TRUE(KeyMatches(KeySave, 0x11F));
+    EXPECT_TRUE(KeyMatches(KeySave, kCtrlSCode));
+    EXPECT_FALSE(KeyMatches(KeySave, kCtrlOCode));
+    BindKey(KeyQuit, kCtrlSCode);
+    EXPECT_FALSE(KeyMatches(KeySave, kCtrlSCode)) << "a bound key belongs to its function";
+    EXPECT_TRUE(KeyMatches(KeyQuit, kCtrlSCode));
+}
+
 TEST_F(KeyMapTest, BindingAKeyTakesItFromTheFunctionThatHadIt) {
     EXPECT_TRUE(BindKey(KeyStop, defaultKeyMap.codes[KeyPlay]));  // F5
     EXPECT_EQ(activeKeyMap.codes[KeyStop], 0x13F);

@@ -106,7 +106,8 @@ TEST_F(Keyboard, ShiftGivesACharacterAndNoNote) {
     EXPECT_EQ(notes, (std::vector<std::string>{"on 36", "off 36"}));
 }
 
-TEST_F(Keyboard, CtrlCCtrlSAndCtrlBreakNeverReachTheBios) {
+// Ctrl+S reaches the program (it saves); Ctrl+C and Ctrl+Break never do.
+TEST_F(Keyboard, CtrlCAndCtrlBreakNeverReachTheBios) {
     Key(SDL_SCANCODE_LCTRL, false);
     Tap(SDL_SCANCODE_C);
     Tap(SDL_SCANCODE_S);
@@ -114,7 +115,7 @@ TEST_F(Keyboard, CtrlCCtrlSAndCtrlBreakNeverReachTheBios) {
     Key(SDL_SCANCODE_LCTRL, true);
     Press(0xE0);
     Press(70);  // Ctrl+Break
-    EXPECT_EQ(Keys(), std::vector<uint32_t>{17});  // only Ctrl+Q
+    EXPECT_EQ(Keys(), (std::vector<uint32_t>{19, 17}));  // Ctrl+S and Ctrl+Q
 }
 
 TEST_F(Keyboard, RightCtrlPostsItsOwnKey) {

@@ -6,6 +6,7 @@
 #include "gui/keyboard.h"
 #include "gui/scroll_list.h"
 #include "gui/text_field.h"
+#include "gui/widget_art.h"
 #include "window_fixture.h"
 
 using namespace gui;
@@ -83,6 +84,28 @@ TEST_F(TextEditing, LongTextsStayInsideTheirField) {
     for (int i = 0; i < 300; ++i) text.OnKey(kLeft);
     EXPECT_EQ(text.cursorIndex, 0);
     EXPECT_EQ(text.cursorOffset, 1) << "scrolled back to the start";
+}
+
+// A text that does not fit its field shows three dots where it is cut;
+// being edited, it shows the part around the cursor without them.
+TEST_F(TextEditing, ACutTextShowsThatItIsCut) {
+    struct ShownField : public ValidatingField {
+        using ValidatingField::ValidatingField;
+        std::string Shown() const { return FittingText(text); }
+    };
+    const Rect rect{10, 10, 109, 25};
+    const int room = RectWidth(rect) - 2;
+    ShownField fits(rect, "Song", 32);
+    EXPECT_EQ(fits.Shown(), "Song");
+    ShownField cut(rect, "A song whose name is too long for it", 40);
+    const std::string shown = cut.Shown();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(std::string("A song whose name is too long for it").compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+    EXPECT_LE(TextWidth(*cut.font, cut.textFlags, shown.c_str()), room);
+    cut.Mouse(true, {5, 5}, kPress, {10, 10});
+    ASSERT_TRUE(cut.Editing());
+    EXPECT_EQ(cut.Shown().find("..."), std::string::npos);
 }
 
 TEST_F(TextEditing, PressPlacesTheCursorBetweenCharactersAndEnterValidates) {

@@ -47,7 +47,6 @@ Instrument* FakeInstrument(int voice) { return player->voiceInstrument[voice]; }
 std::vector<std::string> editorCalls;
 void EditorOn(int note) { editorCalls.push_back("editor on " + std::to_string(note)); }
 void EditorOff(int note) { editorCalls.push_back("editor off " + std::to_string(note)); }
-void ArmRepeat() { editorCalls.push_back("arm"); }
 
 class NoteRouting : public ::testing::Test {
 protected:
@@ -64,6 +63,7 @@ protected:
         previewChannel = 0;
         previewInstrument = nullptr;
         editorReceivesNotes = 0;
+        modalKeyboardOwners = 0;
         patternEditorNotes = {};
         ClearKeyChannels();
         editorCalls.clear();
@@ -184,14 +184,14 @@ TEST_F(NoteRouting, NoUsableInstrumentIsIgnored) {
 }
 
 TEST_F(NoteRouting, EditorTakesNotesWhileItReceivesThem) {
-    patternEditorNotes = {&EditorOn, &EditorOff, &ArmRepeat};
+    patternEditorNotes = {&EditorOn, &EditorOff};
     editorReceivesNotes = 1;
     GlobalNoteOn(36, -1);
     EXPECT_EQ(lastKey, 36);
     EXPECT_EQ(firstPress, 1);
     EXPECT_EQ(keyChannel[36], 255);
     GlobalNoteOff(36);
-    std::vector<std::string> expected = {"arm", "editor on 36", "editor off 36"};
+    std::vector<std::string> expected = {"editor on 36", "editor off 36"};
     EXPECT_EQ(editorCalls, expected);
     EXPECT_TRUE(fake.calls.empty());
     editorReceivesNotes = 1;
@@ -201,8 +201,28 @@ TEST_F(NoteRouting, EditorTakesNotesWhileItReceivesThem) {
     GlobalNoteOff(36);
 }
 
+// A dialog box or a menu owns the keyboard while it is open: a key pressed
+// then previews, and the editor behind it gets nothing, not even the key's
+// repeats; a key it already had keeps its release.
+TEST_F(NoteRouting, AnOpenDialogOrMenuKeepsNotesFromTheEditor) {
+    patternEditorNotes = {&EditorOn, &EditorOff};
+    editorReceivesNotes = 1;
+    GlobalNoteOn(40, -1);  // held from before the dialog opened
+    ++modalKeyboardOwners;
+    GlobalNoteOn(43, -1);
+    for (int repeat = 0; repeat < 8; ++repeat) GlobalNoteOn(43, -1);
+    GlobalNoteOff(43);
+    GlobalNoteOff(40);
+    --modalKeyboardOwners;
+    EXPECT_EQ(editorCalls, (std::vector<std::string>{"editor on 40", "editor off 40"}));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"play 0 note 43", "keyoff 0"}));
+    GlobalNoteOn(45, -1);  // closed again: the editor takes notes
+    GlobalNoteOff(45);
+    EXPECT_EQ(editorCalls.back(), "editor off 45");
+}
+
 TEST_F(NoteRouting, ReleaseGoesWhereThePressWentWhateverTakesNotesNow) {
-    patternEditorNotes = {&EditorOn, &EditorOff, nullptr};
+    patternEditorNotes = {&EditorOn, &EditorOff};
     editorReceivesNotes = 1;
     GlobalNoteOn(40, -1);      // to the editor
     editorReceivesNotes = 0;   // another window takes the notes

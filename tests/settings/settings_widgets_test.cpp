@@ -308,14 +308,28 @@ protected:
         list->Activate();
         ASSERT_TRUE(list->waiting);
     }
+    // A step that answers the question on top.
+    void Answer(const std::string& answer) {
+        Then([this, answer] {
+            auto* box = dynamic_cast<gui::DialogBox*>(manager->top);
+            ASSERT_NE(box, nullptr);
+            question = box->title;
+            for (gui::TextAnswerButton* button : ZonesOf<gui::TextAnswerButton>(*box))
+                if (button->label == answer) return button->Action();
+            ADD_FAILURE() << "no answer " << answer;
+        });
+    }
     KeyMapList* list = nullptr;
+    std::string question;
 };
 
 TEST_F(KeyMapPage, CapturedKeysAreStoredAsTheirCodes) {
     WaitOn("Help");
     platform::RaiseKeyboardInterrupt(0x2A);  // left Shift held
+    Answer("Yes");                           // Shift+F3 is the instrument editor's
     list->OnKey(gui::ExtendedKey(0x56));     // the BIOS code of Shift+F3
     platform::RaiseKeyboardInterrupt(0xAA);
+    EXPECT_EQ(question, "Key map");
     EXPECT_EQ(activeKeyMap.codes[KeyHelp], 0x356);
     EXPECT_EQ(activeKeyMap.codes[KeyInstrumentEditor], 0) << "the duplicate is cleared";
     EXPECT_FALSE(list->waiting);
@@ -328,6 +342,7 @@ TEST_F(KeyMapPage, CapturedKeysAreStoredAsTheirCodes) {
 
 TEST_F(KeyMapPage, EnterWhileWaitingIsCapturedNotANewCapture) {
     WaitOn("Stop");
+    Answer("Yes");  // Enter is "Key off"'s
     list->OnKey(gui::KeyEnter);
     EXPECT_EQ(activeKeyMap.codes[KeyStop], 0x00D);
     EXPECT_FALSE(list->waiting);
@@ -336,6 +351,44 @@ TEST_F(KeyMapPage, EnterWhileWaitingIsCapturedNotANewCapture) {
     // Enter while not waiting starts a capture.
     list->OnKey(gui::KeyEnter);
     EXPECT_TRUE(list->waiting);
+}
+
+// Esc ends a capture and changes nothing; a key another function holds
+// moves only after "Yes", and the question names both functions.
+TEST_F(KeyMapPage, EscCancelsACaptureAndATakenKeyMovesOnlyWhenAgreed) {
+    WaitOn("Play");
+    list->OnKey(gui::KeyEscape);
+    EXPECT_FALSE(list->waiting);
+    EXPECT_EQ(activeKeyMap.codes[KeyPlay], 0x13F);
+    EXPECT_EQ(activeKeyMap.codes[KeyMainMenu], 0x01B) << "Esc stays the main menu's";
+
+    std::string text;
+    Then([&] {
+        auto* box = dynamic_cast<gui::DialogBox*>(manager->top);
+        ASSERT_NE(box, nullptr);
+        for (gui::Text* line : ZonesOf<gui::Text>(*box)) text = line->text + (text.empty() ? "" : "\n") + text;
+    });
+    Answer("No");
+    WaitOn("Play");
+    list->OnKey(0x11);  // Ctrl+Q, the key of "Quit"
+    EXPECT_EQ(text, "Ctrl+'Q' is the key of \"Quit\".\nGive it to \"Play\" ?");
+    EXPECT_EQ(activeKeyMap.codes[KeyPlay], 0x13F) << "No: nothing moved";
+    EXPECT_EQ(activeKeyMap.codes[KeyQuit], 0x011);
+    EXPECT_FALSE(list->waiting);
+
+    Answer("Yes");
+    WaitOn("Play");
+    list->OnKey(0x11);
+    EXPECT_EQ(activeKeyMap.codes[KeyPlay], 0x011);
+    EXPECT_EQ(activeKeyMap.codes[KeyQuit], 0) << "Yes: Quit lost its key";
+
+    WaitOn("Stop");
+    list->OnKey(0x02);  // Ctrl+B: "Mark block begin" in another class
+    EXPECT_EQ(activeKeyMap.codes[KeyStop], 0x142) << "the abandoned question keeps the key";
+    list->OnKey(gui::KeyEnter);  // a new capture...
+    list->OnKey(0x07);           // ...of a key nobody holds, without a question
+    EXPECT_EQ(activeKeyMap.codes[KeyStop], 0x007);
+    EXPECT_TRUE(script.empty());
 }
 
 TEST_F(KeyMapPage, ClassesShowTheirTablesFromTheTop) {

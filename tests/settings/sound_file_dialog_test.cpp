@@ -4,6 +4,8 @@
 // library's functions, and saves in the format the name asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "player/sequencer.h"
 #include "settings/sound_file_dialog.h"
 #include "song/formats/load_error.h"
+#include "song/formats/sample_file_loader.h"
 #include "settings_fixture.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -110,6 +113,56 @@ TEST_F(SoundFileDialogTest, ListsSoundFilesHearsTheSelectedOneAndLoadsItIntoTheS
     EXPECT_EQ(instrument.samples[0].length, 300);
     EXPECT_EQ(songModified, 1);
     EXPECT_EQ(SoundFileDirectory(), music_) << "the next dialog opens here";
+}
+
+// The dialog lists every file a sample or instrument reader takes by its
+// extension, in any case, and nothing else.
+TEST_F(SoundFileDialogTest, ListsEveryExtensionTheReadersTake) {
+    std::vector<std::string> expected;
+    for (const char* name : {"a.qzi", "b.XI", "c.iti", "d.smp", "e.snd", "f.sam"}) expected.push_back(name);
+    char letter = 'g';
+    for (std::string extension : SampleFileExtensions()) {
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        expected.push_back(std::string(1, letter++) + extension);
+    }
+    for (const std::string& name : expected) Put(name, {0});
+    Put("notes.txt", {0});
+    Put("song.xm", {0});
+    std::vector<std::string> listed;
+    Then([&] {
+        SoundFileDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const FileListEntry& entry : dialog->list->entries)
+            if (!entry.IsDirectory()) listed.push_back(entry.name);
+        gui::windowManager->CloseTop();
+    });
+    EXPECT_FALSE(LoadSampleThroughDialog(1, 0));
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+    for (const char* must : {".flac", ".ogg", ".opus", ".mp3", ".aiff", ".aif", ".wav"})
+        EXPECT_NE(std::find_if(listed.begin(), listed.end(),
+                               [must](const std::string& name) { return name.find(must) != std::string::npos; }),
+                  listed.end())
+            << must;
+}
+
+// A sample loaded into an instrument without a name names it; a named
+// instrument keeps its name.
+TEST_F(SoundFileDialogTest, AnUnnamedInstrumentTakesTheNameOfItsLoadedSample) {
+    Put("kick.wav", Wav(1, 100));
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    for (const Case c : {Case{"", "kick.wav"}, Case{"  ", "kick.wav"}, Case{"Bass", "Bass"}}) {
+        SCOPED_TRACE(c.before);
+        std::snprintf(currentSong->instruments[0].name, kNameSize, "%s", c.before);
+        ConfirmName("kick.wav");
+        ASSERT_TRUE(LoadSampleThroughDialog(1, 0));
+        EXPECT_STREQ(currentSong->instruments[0].name, c.after);
+        EXPECT_STREQ(currentSong->instruments[0].samples[0].name, "kick.wav");
+    }
 }
 
 TEST_F(SoundFileDialogTest, AFileThatCannotBeReadLeavesTheInstrumentAsItWas) {

@@ -40,6 +40,10 @@ void WriteChunkHeader(ByteWriter& file, const char* tag, const char* name, uint1
 }
 
 int ReadSizedHeader(ByteReader& file, uint8_t* buffer, size_t knownSize, size_t storedSize) {
+    // A damaged size field reads as a header running past the file's end:
+    // said so, since the file itself need not be short.
+    if (storedSize > file.Remaining())
+        return FailLoadAt(LoadHeaderTruncated, "a chunk's header size reaches past the end of the file");
     size_t take = std::min(knownSize, storedSize);
     if (!file.Bytes(buffer + 0, take)) return LoadHeaderTruncated;
     if (storedSize > knownSize && !file.Skip(storedSize - knownSize)) return LoadHeaderTruncated;

@@ -52,17 +52,26 @@ enum PatternHeaderFlags : uint8_t {
 
 constexpr size_t kEventBytes = 6;
 
-// The first failure of a load is the one reported; later steps still run
-// where the format allows it, but their success does not hide it.
+// The first failure of a load is the one reported, with what the reader
+// said about it; later steps still run where the format allows it, but
+// neither their success nor their own failure hides it.
 class LoadOutcome {
 public:
+    // Before a step: its failure says nothing yet.
+    void Begin() { LoadErrorWhere = ""; }
     void Note(int code) {
-        if (first_ == LoadOk) first_ = code;
+        if (first_ != LoadOk || code == LoadOk) return;
+        first_ = code;
+        where_ = LoadErrorWhere;
     }
-    int Code() const { return first_; }
+    int Code() const {
+        LoadErrorWhere = where_;
+        return first_;
+    }
 
 private:
     int first_ = LoadOk;
+    const char* where_ = "";
 };
 
 void PresetModuleHeader(uint8_t* header) {
@@ -78,7 +87,8 @@ void PresetModuleHeader(uint8_t* header) {
 
 int ReadOrders(ByteReader& file, Song& song, uint16_t count) {
     if (count == 0) return LoadOk;
-    if (static_cast<uint64_t>(count) * 2 > file.Remaining()) return LoadHeaderTruncated;
+    if (static_cast<uint64_t>(count) * 2 > file.Remaining())
+        return FailLoadAt(LoadHeaderTruncated, "QZM: the header names more positions than the file holds");
     auto* orders = new (std::nothrow) OrderEntry[count];
     if (!orders) return LoadNoMemory;
     bool namesNoPattern = false;
@@ -105,7 +115,8 @@ int ReadTrackNames(ByteReader& file, Song& song) {
 
 // Events stored row after row, six bytes each, `tracks` per row.
 int ReadUnpackedEvents(ByteReader& file, PatternEvent* events, int width, int tracks, int rows) {
-    if (static_cast<uint64_t>(tracks) * rows * kEventBytes > file.Remaining()) return LoadHeaderTruncated;
+    if (static_cast<uint64_t>(tracks) * rows * kEventBytes > file.Remaining())
+        return FailLoadAt(LoadHeaderTruncated, "QZM: a pattern's data reaches past the end of the file");
     for (int row = 0; row < rows; ++row) {
         for (int track = 0; track < tracks; ++track) {
             uint8_t bytes[kEventBytes];
@@ -124,7 +135,8 @@ int ReadUnpackedEvents(ByteReader& file, PatternEvent* events, int width, int tr
 }
 
 int ReadPackedEvents(ByteReader& file, PatternEvent* events, int width, int rows, uint32_t dataSize) {
-    if (dataSize > file.Remaining()) return LoadHeaderTruncated;
+    if (dataSize > file.Remaining())
+        return FailLoadAt(LoadHeaderTruncated, "QZM: a pattern's data size reaches past the end of the file");
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[dataSize]);
     if (!buffer) return LoadNoMemory;
     if (!file.Bytes(buffer.get(), dataSize)) return LoadHeaderTruncated;
@@ -164,6 +176,19 @@ int ReadPatternChunk(ByteReader& file, Pattern& pattern, int width, int trackCou
     return ReadUnpackedEvents(file, events, width, header[kPatternTracksAt], rows);
 }
 
+// What comes where the next chunk of `tag` is expected, without reading
+// it: LoadOk for such a chunk, LoadHeaderTruncated for the file's end,
+// LoadBadFormat for a chunk of another kind.
+int NextChunk(ByteReader& file, const char* tag) {
+    const uint64_t start = file.Tell();
+    char found[4] = {};
+    const bool read = file.Remaining() >= sizeof found && file.Bytes(found, sizeof found);
+    file.Seek(start);
+    file.ClearError();
+    if (!read) return LoadHeaderTruncated;
+    return std::memcmp(found, tag, sizeof found) == 0 ? LoadOk : LoadBadFormat;
+}
+
 int ReadPatterns(ByteReader& file, Song& song, uint16_t count) {
     if (count == 0) return LoadOk;
     auto* patterns = new (std::nothrow) Pattern[count];
@@ -172,6 +197,12 @@ int ReadPatterns(ByteReader& file, Song& song, uint16_t count) {
     song.patternCount = count;
     PatternBudget budget;
     for (int p = 0; p < count; ++p) {
+        // A count damaged upwards, more often than a short file: the song
+        // keeps the patterns there are.
+        if (int missing = NextChunk(file, kPatternTag)) {
+            song.patternCount = static_cast<uint16_t>(p);
+            return FailLoadAt(missing, "QZM: the header names more patterns than the file holds");
+        }
         int error = ReadPatternChunk(file, patterns[p], song.patternWidth, song.trackCount, budget);
         if (error) return error;
     }
@@ -186,6 +217,10 @@ int ReadInstruments(ByteReader& file, Song& song, uint8_t count) {
     song.instruments = instruments;
     song.instrumentCount = count;
     for (int i = 0; i < count; ++i) {
+        if (int missing = NextChunk(file, kInstrumentTag)) {
+            song.instrumentCount = static_cast<uint8_t>(i);
+            return FailLoadAt(missing, "QZM: the header names more instruments than the file holds");
+        }
         int error = ReadInstrumentChunk(file, instruments[i]);
         if (error) return error;
     }
@@ -230,13 +265,16 @@ int ReadModule(ByteReader& file, Song& song) {
         if (error) return error;
     }
     uint32_t dataSize = GetLE32(header + kDataSizeAt);
-    if (dataSize != kNoDataSize) file.Seek(headerEnd + dataSize);
+    if (dataSize != kNoDataSize && !file.Seek(headerEnd + dataSize))
+        return FailLoadAt(LoadHeaderTruncated, "QZM: the header's data size reaches past the end of the file");
 
     // A pattern list that ends early is reported, but the instruments after
     // it are still read: they are worth more to the user than the error.
     LoadOutcome outcome;
+    outcome.Begin();
     outcome.Note(ReadPatterns(file, song, GetLE16(header + kPatternsAt)));
     if (outcome.Code() == LoadNoMemory && !song.patterns) return outcome.Code();
+    outcome.Begin();
     outcome.Note(ReadInstruments(file, song, header[kInstrumentsAt]));
     if (outcome.Code() == LoadOk) outcome.Note(ReadPlayRulesChunk(file, song));
     return outcome.Code();

@@ -139,6 +139,12 @@ int LoadSampleFile(Sample& sample, const char* path) {
     return Finish(LoadNoFile);
 }
 
+std::vector<std::string> SampleFileExtensions() {
+    std::vector<std::string> extensions;
+    for (const SampleLoaderEntry& entry : kSampleLoaders) extensions.emplace_back(entry.extension);
+    return extensions;
+}
+
 int LoadInstrumentFile(Instrument& instrument, const char* path) {
     ForgetSampleClipping();
     LoadErrorWhere = "";

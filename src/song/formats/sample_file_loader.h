@@ -2,6 +2,9 @@
 // the file's extension or by trying every reader in turn.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct Instrument;
 struct Sample;
 
@@ -14,3 +17,8 @@ int LoadSampleFile(Sample& sample, const char* path);
 // one-sample instrument named after its sample. The record is released and
 // cleared first. Returns the LoadError code (also left in LoadError).
 int LoadInstrumentFile(Instrument& instrument, const char* path);
+
+// The extensions that choose a sample reader (".QZS", ".WAV", ".FLAC",
+// ...), in the order the readers are tried; files of other extensions are
+// tried with every reader.
+std::vector<std::string> SampleFileExtensions();

@@ -257,8 +257,62 @@ TEST(NativeModuleReader, MissingPatternChunkStillLoadsTheInstruments) {
     EXPECT_EQ(LoadError, LoadBadFormat);
     ASSERT_EQ(loaded->instrumentCount, 1);
     EXPECT_TRUE(InstrumentsEqual(song->instruments[0], loaded->instruments[0]));
-    ASSERT_EQ(loaded->patternCount, 2);
+    // Only the pattern the file holds: a damaged count adds no empty ones.
+    ASSERT_EQ(loaded->patternCount, 1);
     EXPECT_EQ(loaded->patterns[0].events[1].note, 48);
+}
+
+// A file that is whole but whose header states counts or sizes beyond it
+// says which, rather than that it was cut short, and keeps what it holds.
+TEST(NativeModuleReader, DamagedCountsAndSizesSayWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        const char* where;
+        int patterns;
+        int instruments;
+    };
+    constexpr size_t kInstrumentCountOffset = 42 + 55;
+    constexpr size_t kDataSizeOffset = 42 + 94;
+    const Case cases[] = {
+        {"pattern count", [](Bytes& b) { PutLE16(&b[kPatternCountOffset], 652); },
+         "QZM: the header names more patterns than the file holds", 1, 1},
+        {"instrument count", [](Bytes& b) { b[kInstrumentCountOffset] = 9; },
+         "QZM: the header names more instruments than the file holds", 1, 1},
+        {"pattern header size", [](Bytes& b) { PutLE16(&b[kPatternChunkOffset + 40], 0xFFFF); },
+         "a chunk's header size reaches past the end of the file", 1, 0},
+        {"pattern data size", [](Bytes& b) { PutLE32(&b[kPatternDataSizeOffset], 0x7FFFFFFF); },
+         "QZM: a pattern's data size reaches past the end of the file", 1, 0},
+        {"position count", [](Bytes& b) { PutLE16(&b[42 + 56], 0x7FFF); },
+         "QZM: the header names more positions than the file holds", 0, 0},
+        {"data size", [](Bytes& b) { PutLE32(&b[kDataSizeOffset], 0x7FFF); },
+         "QZM: the header's data size reaches past the end of the file", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Song> song = MakeSmallSong();
+        Bytes bytes = SaveModule(*song);
+        c.damage(bytes);
+        LoadErrorWhere = "";
+        std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_NE(LoadError, LoadOk);
+        EXPECT_STREQ(LoadErrorWhere, c.where);
+        EXPECT_EQ(loaded->patternCount, c.patterns);
+        EXPECT_EQ(loaded->instrumentCount, c.instruments);
+    }
+}
+
+// The first failure is reported with its own place, not a later one's.
+TEST(NativeModuleReader, TheFirstFailureKeepsItsPlace) {
+    std::unique_ptr<Song> song = MakeSmallSong();
+    Bytes bytes = SaveModule(*song);
+    PutLE16(&bytes[kPatternCountOffset], 2);     // a missing pattern...
+    bytes[42 + 55] = 2;                          // ...and a missing instrument
+    std::unique_ptr<Song> loaded = LoadModuleBytes(bytes);
+    EXPECT_EQ(LoadError, LoadBadFormat);
+    EXPECT_STREQ(LoadErrorWhere, "QZM: the header names more patterns than the file holds");
+    EXPECT_EQ(loaded->instrumentCount, 1);
 }
 
 TEST(NativeModuleReader, UnpackedPatternKeepsTheSongsRowLayout) {
