@@ -188,7 +188,8 @@ bool PatternEditor::HandleEditingKey(uint16_t code) {
             event.note = EventKeyOff;
             event.instrument = 0;
             StoreEvent(song, GetPattern(), GetRow(), cursorTrack, event);
-            if (EndEdit()) AfterEntry();
+            EndEdit();
+            AfterEntry();
         }
         return true;
     }
@@ -251,7 +252,7 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     if (!EnsurePatternEvents(song, GetPattern())) return true;
     BeginEdit(GetPattern(), "field entry");
     StoreEvent(song, GetPattern(), GetRow(), cursorTrack, after);
-    const bool changed = EndEdit();
+    EndEdit();
     if (cursorField == 3 || cursorField == 6) {
         // Which of two commands of one letter went in shows until the
         // cursor leaves the command.
@@ -260,9 +261,7 @@ bool PatternEditor::FieldEntry(uint16_t code) {
     if (IsCommandField(cursorField) && step != 0) {
         // A command is typed character after character on its row; the
         // step applies after the last, back at the command's character.
-        // Both moves follow the keys whether or not the row changed: a
-        // command typed over its like must not land its digits in the
-        // command's character or its next command on the same row.
+        // Both moves follow the keys whether or not the row changed.
         if (!LastFieldOfCommand(cursorField)) {
             SetCursorField(cursorField + 1);
             return true;
@@ -271,8 +270,8 @@ bool PatternEditor::FieldEntry(uint16_t code) {
         AfterEntry();
         return true;
     }
-    // An entry that changed nothing leaves the cursor where the user sees
-    // what the next undo takes back.
-    if (changed) AfterEntry();
+    // What is typed over its like makes no undo step, yet the cursor moves
+    // on as for any typed entry, as musicians retyping a line expect.
+    AfterEntry();
     return true;
 }

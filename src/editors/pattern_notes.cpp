@@ -79,8 +79,11 @@ bool PatternEditor::EnterNote(int track, int note) {
         event.rightParameter = static_cast<uint8_t>(0xD0 + std::min(elapsed, 15));
     }
     StoreEvent(song, pattern, row, track, event);
-    // True when the row changed: the cursor moves on only then.
-    return EndEdit();
+    // A note typed over its like makes no undo step, yet the cursor moves
+    // on as for any typed note: a line played again over itself must not
+    // pile its notes onto one row.
+    EndEdit();
+    return true;
 }
 
 void PatternEditor::EditorNoteOn(int note) {

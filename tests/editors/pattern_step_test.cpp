@@ -192,9 +192,10 @@ TEST_F(PatternStepTest, UndoAndRedoBringTheChangedRowIntoViewAndNameIt) {
     EXPECT_EQ(editor->StatusLineText(), "Redo: note entry, pattern 0 row 40");
 }
 
-// Typing what a row already holds changes nothing: no step, and the
-// cursor stays, so the next undo is the edit the user last saw.
-TEST_F(PatternStepTest, AnEntryThatChangesNothingLeavesTheCursorAndTheHistory) {
+// Typing what a row already holds makes no undo step, yet the cursor moves
+// on as for any typed note; a delete that clears nothing stays, so the next
+// undo is the edit the user last saw.
+TEST_F(PatternStepTest, AnEntryThatChangesNothingLeavesTheHistory) {
     GoTo(0, 10);
     editor->EditorNoteOn(61);
     editor->EditorNoteOff(61);
@@ -205,7 +206,7 @@ TEST_F(PatternStepTest, AnEntryThatChangesNothingLeavesTheCursorAndTheHistory) {
     editor->EditorNoteOn(61);
     editor->EditorNoteOff(61);
     editor->ProcessNotes();
-    EXPECT_EQ(GetRow(), 10);
+    EXPECT_EQ(GetRow(), 11) << "a line typed again over itself walks on";
     EXPECT_EQ(editHistory.Levels(), levels);
     GoTo(0, 10);
     editor->SetCursorField(0);
