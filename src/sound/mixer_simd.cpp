@@ -232,6 +232,97 @@ __attribute__((target("avx2"))) void GatherBlocks(InterpolatedRun& run, int32_t*
     }
 }
 
+// 8-bit data going forward below a step of 2.0, sixteen frames a block with
+// the interpolation in 16-bit lanes (one frame a lane). Each half of the
+// block (eight frames) takes its values from a window of 16 values at its
+// first frame's: seven steps and a fraction stay below 15 values.
+//
+// The plain loop's value is a + ((b - a) x f >> 16), a = 128 x s and
+// b = 128 x s1. With d = b - a (even, within 16 bits) and the fraction
+// biased to g = f - 32768 (a signed 16-bit value), d x f = d x g + 65536 x
+// d / 2, so the shifted product is mulhi(d, g) + d / 2 exactly, and the
+// value is 64 x (s + s1) + mulhi(d, g): every term fits 16 bits.
+//
+// A frame j of a half lies j x step = C_j + R_j (whole and fraction parts)
+// after the half's first frame, so its offset in the window is C_j, or
+// C_j + 1 when the first frame's fraction plus R_j passes 1: exactly when
+// the frame's own fraction ends up below R_j.
+//
+// The products: the pair of frames 2i, 2i + 1 is 32-bit lane i of the
+// values; that lane, copied to four output lanes, multiply-added with
+// (left, 0), (right, 0), (0, left), (0, right) gives both frames' left and
+// right products in the output's order.
+// Multipliers of frames k .. k + 3 (left, right, left, right, ...) in the
+// halves the wide blocks' multiply-add takes them: frames k and k + 2 in
+// the low halves of their lanes, k + 1 and k + 3 in the high halves.
+__attribute__((target("avx2"))) inline __m256i SpreadMultipliers(__m256i multipliers) {
+    return _mm256_blend_epi32(_mm256_and_si256(multipliers, _mm256_set1_epi32(0xFFFF)),
+                              _mm256_slli_epi32(multipliers, 16), 0xCC);
+}
+
+template <bool Ramps>
+__attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
+    const int8_t* const data = run.data;
+    const uint64_t step = run.step;
+    const __m256i bias = _mm256_set1_epi16(INT16_MIN);
+    const __m256i stepFraction = _mm256_set1_epi16(static_cast<int16_t>(step & 0xFFFF));
+    const __m256i frameIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i halfIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    // Biased fractions of the block's sixteen frames (sums modulo 65536).
+    __m256i fraction = _mm256_xor_si256(
+        _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(run.position & 0xFFFF)),
+                         _mm256_mullo_epi16(frameIndex, stepFraction)),
+        bias);
+    const __m256i fractionStep = _mm256_set1_epi16(static_cast<int16_t>((16 * step) & 0xFFFF));
+    // R_j biased, for the signed compare; C_j (below 15).
+    const __m256i carryBelow = _mm256_xor_si256(_mm256_mullo_epi16(halfIndex, stepFraction), bias);
+    const __m256i whole =
+        _mm256_add_epi16(_mm256_mullo_epi16(halfIndex, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))),
+                         _mm256_mulhi_epu16(halfIndex, stepFraction));
+    // Shuffle control: byte C_j to the lane's low byte, C_j + 1 to its high
+    // byte; a carry adds 1 to both.
+    const __m256i control =
+        _mm256_add_epi16(_mm256_mullo_epi16(whole, _mm256_set1_epi16(0x0101)), _mm256_set1_epi16(0x0100));
+    const __m256i signFlip = _mm256_set1_epi8(INT8_MIN);
+    const __m256i differenceWeights = _mm256_set1_epi16(0x01FF);  // -1 for s, 1 for s1
+    const __m256i sumWeights = _mm256_set1_epi16(0x4040);         // 64 for both
+    const __m256i sumBias = _mm256_set1_epi16(64 * 256);          // 64 x (128 + 128)
+    // The output's multipliers, in 16-bit halves as the multiply-add takes
+    // them: frames 4v .. 4v + 3 in m[v].
+    __m256i m[4], mStep;
+    {
+        const __m256i start = _mm256_setr_epi32(run.left, run.right, run.left, run.right, run.left, run.right,
+                                                run.left, run.right);
+        const __m256i perFrame = _mm256_setr_epi32(run.leftStep, run.rightStep, run.leftStep, run.rightStep,
+                                                   run.leftStep, run.rightStep, run.leftStep, run.rightStep);
+        const __m256i first = _mm256_add_epi32(start, _mm256_mullo_epi32(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), perFrame));
+        for (int v = 0; v < 4; ++v)
+            m[v] = SpreadMultipliers(_mm256_add_epi32(first, _mm256_mullo_epi32(perFrame, _mm256_set1_epi32(4 * v))));
+        mStep = SpreadMultipliers(_mm256_slli_epi32(perFrame, 4));
+    }
+    uint64_t position = run.position;
+    for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
+        const __m256i select = _mm256_sub_epi8(control, _mm256_cmpgt_epi16(carryBelow, fraction));
+        const __m256i bytes = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (position >> 16)))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + ((position + 8 * step) >> 16))), 1);
+        // s + 128 and s1 + 128 as unsigned bytes.
+        const __m256i pairs = _mm256_xor_si256(_mm256_shuffle_epi8(bytes, select), signFlip);
+        const __m256i difference = _mm256_slli_epi16(_mm256_maddubs_epi16(pairs, differenceWeights), 7);
+        const __m256i middle = _mm256_sub_epi16(_mm256_maddubs_epi16(pairs, sumWeights), sumBias);
+        const __m256i x = _mm256_add_epi16(middle, _mm256_mulhi_epi16(difference, fraction));
+        fraction = _mm256_add_epi16(fraction, fractionStep);
+        __m256i* destination = reinterpret_cast<__m256i*>(out);
+        for (int v = 0; v < 4; ++v) {
+            const __m256i pair = _mm256_permutevar8x32_epi32(
+                x, _mm256_setr_epi32(2 * v, 2 * v, 2 * v, 2 * v, 2 * v + 1, 2 * v + 1, 2 * v + 1, 2 * v + 1));
+            const __m256i products = _mm256_madd_epi16(pair, m[v]);
+            _mm256_storeu_si256(destination + v, _mm256_add_epi32(_mm256_loadu_si256(destination + v), products));
+            if (Ramps) m[v] = _mm256_add_epi16(m[v], mStep);
+        }
+    }
+}
+
 // How a run's blocks fetch their values.
 enum class Fetch { Window, HalfWindows, Gather };
 
@@ -275,9 +366,15 @@ __attribute__((target("avx2"))) void BlocksOfKind(InterpolatedRun& run, int32_t*
     }
 }
 
+// Moves a run on by frames mixed.
+inline void Advance(InterpolatedRun& run, uint32_t frames) {
+    run.position += static_cast<uint64_t>(frames) * run.step;
+    run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * frames);
+    run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * frames);
+}
+
 template <bool Sixteen>
 __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* out, uint32_t frames) {
-    const uint32_t blocks = frames / 8;
     // Running back (a ping-pong loop's return) the window serves steps
     // below 2.0 as going forward; faster steps take the plain loop.
     const bool back = (run.step >> 63) != 0;
@@ -290,17 +387,29 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
         PlainRun<Sixteen>(run, out, frames);
         return;
     }
+    const bool ramps = run.leftStep != 0 || run.rightStep != 0;
+    bool packed = false;
+    if constexpr (!Sixteen) {
+        packed = MultipliersFit16(run, frames);
+        // Whole blocks of sixteen frames first; the rest as below.
+        const uint32_t wideBlocks = frames / 16;
+        if (window && !back && packed && wideBlocks > 0) {
+            if (ramps)
+                WideWindowBlocks8<true>(run, out, wideBlocks);
+            else
+                WideWindowBlocks8<false>(run, out, wideBlocks);
+            Advance(run, 16 * wideBlocks);
+            out += 32 * wideBlocks;
+            frames -= 16 * wideBlocks;
+        }
+    }
+    const uint32_t blocks = frames / 8;
     const Fetch fetch = window ? Fetch::Window
                         : !Sixteen && run.step < kHalfWindowStepLimit ? Fetch::HalfWindows
                                                                       : Fetch::Gather;
-    const bool ramps = run.leftStep != 0 || run.rightStep != 0;
-    bool packed = false;
-    if constexpr (!Sixteen) packed = MultipliersFit16(run, frames);
     BlocksOfKind<Sixteen>(run, out, blocks, fetch, ramps, packed);
     const uint32_t vectorFrames = blocks * 8;
-    run.position += static_cast<uint64_t>(vectorFrames) * run.step;
-    run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * vectorFrames);
-    run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * vectorFrames);
+    Advance(run, vectorFrames);
     const uint32_t rest = frames - vectorFrames;
     if (rest == 0) return;
     if (back || fetch == Fetch::Gather) {
@@ -315,9 +424,7 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
     alignas(32) int32_t scratch[16] = {};
     BlocksOfKind<Sixteen>(run, scratch, 1, fetch, ramps, packed);
     AddFirstValues(out + 2 * vectorFrames, scratch, 2 * rest);
-    run.position += static_cast<uint64_t>(rest) * run.step;
-    run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * rest);
-    run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * rest);
+    Advance(run, rest);
 }
 
 bool HasAvx2() {

@@ -111,6 +111,101 @@ TEST(MixerVector, BackwardRunsMatchThePlainLoops) {
     }
 }
 
+// Mixes one run both ways, from the same start, and compares the values,
+// the position and the multipliers after it.
+void ExpectSameRun(const InterpolatedRun& start, uint32_t frames, bool sixteen, std::vector<int32_t>& plainOut,
+                   std::vector<int32_t>& vectorOut) {
+    plainOut.assign(2 * size_t{frames}, 7);
+    vectorOut.assign(2 * size_t{frames}, 7);
+    InterpolatedRun plain = start, vector = start;
+    (sixteen ? MixInterpolatedRun16 : MixInterpolatedRun8)(plain, plainOut.data(), frames);
+    (sixteen ? VectorInterpolatedRun16() : VectorInterpolatedRun8())(vector, vectorOut.data(), frames);
+    ASSERT_EQ(vectorOut, plainOut);
+    EXPECT_EQ(vector.position, plain.position);
+    EXPECT_EQ(vector.left, plain.left);
+    EXPECT_EQ(vector.right, plain.right);
+}
+
+// 8-bit data: the interpolated value depends on the two values only
+// through their sum (added exactly) and their difference, which meets the
+// fraction in a product. Every difference (-255..255) with every fraction:
+// a step of 1/65536 holds each position for 65536 frames, the fraction
+// running through every value, and a multiplier of 1 puts the
+// interpolated value itself in the output.
+TEST(MixerVector, EveryDifferenceAtEveryFraction8) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    // -128, -128 + d, -128, ...: the pairs give every d and every -d.
+    std::vector<int8_t> data;
+    for (int d = 0; d < 256; ++d) {
+        data.push_back(-128);
+        data.push_back(static_cast<int8_t>(-128 + d));
+    }
+    data.push_back(-128);
+    data.resize(data.size() + 64);  // what the window loads may read beyond
+    std::vector<int32_t> plainOut, vectorOut;
+    for (uint64_t index = 0; index + 1 < 2 * 256 + 1; ++index) {
+        const InterpolatedRun start{data.data(), index << 16, 1, 1, -32768, 0, 0};
+        SCOPED_TRACE(testing::Message() << "position " << index);
+        ExpectSameRun(start, 65536, false, plainOut, vectorOut);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Every pair of 8-bit values (a sequence in which each pair follows once)
+// at steps across the window's range going forward, from fractions at
+// both ends, with steady and ramping multipliers at the ends of the 16-bit
+// range and across zero.
+TEST(MixerVector, EveryPairAtStepsBelowTwo8) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    // A de Bruijn sequence of order 2 over the 256 byte values.
+    std::vector<int8_t> data;
+    std::vector<int> a(3, 0);
+    auto build = [&](auto& self, int t, int p) -> void {
+        if (t > 2) {
+            if (2 % p == 0)
+                for (int i = 1; i <= p; ++i) data.push_back(static_cast<int8_t>(a[static_cast<size_t>(i)]));
+            return;
+        }
+        a[static_cast<size_t>(t)] = a[static_cast<size_t>(t - p)];
+        self(self, t + 1, p);
+        for (int j = a[static_cast<size_t>(t - p)] + 1; j < 256; ++j) {
+            a[static_cast<size_t>(t)] = j;
+            self(self, t + 1, t);
+        }
+    };
+    build(build, 1, 1);
+    ASSERT_EQ(data.size(), 65536u);
+    data.push_back(data[0]);  // the cycle's last pair
+    data.resize(data.size() + 64);
+    struct Case {
+        uint32_t step, fraction;
+        int32_t left, right, leftStep, rightStep;
+    };
+    const Case cases[] = {
+        {0x10000, 0x0000, 1, -1, 0, 0},
+        {0x10001, 0xFFFF, 32767, -32768, 0, 0},
+        {0x10101, 0x8000, -32768, 32767, 0, 0},
+        {0x0FFFF, 0x0001, 3, 5, 0, 0},
+        {0x08001, 0x7FFF, 100, -100, 0, 0},
+        {0x00FFF, 0x1234, 7, 1, 0, 0},
+        {0x13579, 0xFEDC, 1, 2, 0, 0},
+        {0x18000, 0x8000, 4096, 4096, 0, 0},
+        {0x1FFFF, 0xFFFF, -1, 1, 0, 0},
+        {0x1FFFF, 0x0000, 2, 3, 0, 0},
+        // Ramps over the run: across zero, up to and down from the ends.
+        {0x10003, 0x4000, -32768, 32767, 1, -1},
+        {0x1C001, 0x0100, 16384, -16384, -1, 1},
+    };
+    std::vector<int32_t> plainOut, vectorOut;
+    for (const Case& c : cases) {
+        const uint64_t frames = (uint64_t{65535} << 16) / c.step;  // within the sequence
+        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(frames, 65535));
+        const InterpolatedRun start{data.data(), c.fraction, c.step, c.left, c.right, c.leftStep, c.rightStep};
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " fraction " << c.fraction);
+        ExpectSameRun(start, run, false, plainOut, vectorOut);
+    }
+}
+
 // Whole requests with many voices, ramps, note changes mid-fade and
 // different chunkings give the same bytes on both paths.
 std::vector<uint8_t> RandomSession(uint32_t outputOptions, int mode, uint32_t seed) {
