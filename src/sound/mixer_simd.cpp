@@ -24,6 +24,9 @@ namespace {
 // Steps below this keep a block of eight frames and their following values
 // within 16 values (7 steps plus a fraction stay below 15 values).
 constexpr uint64_t kWindowStepLimit = 2 << 16;
+// 16-bit data at steps up to 1.0 keeps eight frames and the values after
+// them within two 8-value windows a value apart (see WideWindowBlocks16).
+constexpr uint64_t kWideStepLimit16 = (1 << 16) + 1;
 
 // Gather lanes hold 32-bit positions relative to the run's first value: the
 // run must not carry them past 32 bits.
@@ -232,6 +235,53 @@ __attribute__((target("avx2"))) void GatherBlocks(InterpolatedRun& run, int32_t*
     }
 }
 
+// Sixteen bytes from each address, the first in the low half.
+__attribute__((target("avx2"))) inline __m256i TwoWindows(const int8_t* low, const int8_t* high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// Multipliers of frames k .. k + 3 (left, right, left, right, ...) in the
+// halves the wide blocks' multiply-add takes them: frames k and k + 2 in
+// the low halves of their lanes, k + 1 and k + 3 in the high halves.
+__attribute__((target("avx2"))) inline __m256i SpreadMultipliers(__m256i multipliers) {
+    return _mm256_blend_epi32(_mm256_and_si256(multipliers, _mm256_set1_epi32(0xFFFF)),
+                              _mm256_slli_epi32(multipliers, 16), 0xCC);
+}
+
+// Multipliers of frames k .. k + 3 (left, right, left, right, ...) with
+// each lane's multiplier in both of its halves, for a multiply-add with a
+// lane holding two parts of a value.
+__attribute__((target("avx2"))) inline __m256i DoubleMultipliers(__m256i multipliers) {
+    return _mm256_or_si256(_mm256_and_si256(multipliers, _mm256_set1_epi32(0xFFFF)),
+                           _mm256_slli_epi32(multipliers, 16));
+}
+
+// The multipliers of a block of sixteen frames, four frames a vector, and
+// their step per block: doubled (DoubleMultipliers) or spread
+// (SpreadMultipliers).
+template <bool Doubled>
+struct WideMultipliers {
+    __m256i frames[4];
+    __m256i step;
+
+    __attribute__((target("avx2"))) static __m256i Shape(__m256i x) {
+        return Doubled ? DoubleMultipliers(x) : SpreadMultipliers(x);
+    }
+
+    __attribute__((target("avx2"))) explicit WideMultipliers(const InterpolatedRun& run) {
+        const __m256i start = _mm256_setr_epi32(run.left, run.right, run.left, run.right, run.left, run.right,
+                                                run.left, run.right);
+        const __m256i perFrame = _mm256_setr_epi32(run.leftStep, run.rightStep, run.leftStep, run.rightStep,
+                                                   run.leftStep, run.rightStep, run.leftStep, run.rightStep);
+        const __m256i first =
+            _mm256_add_epi32(start, _mm256_mullo_epi32(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), perFrame));
+        for (int v = 0; v < 4; ++v)
+            frames[v] = Shape(_mm256_add_epi32(first, _mm256_mullo_epi32(perFrame, _mm256_set1_epi32(4 * v))));
+        step = Shape(_mm256_slli_epi32(perFrame, 4));
+    }
+};
+
 // 8-bit data going forward below a step of 2.0, sixteen frames a block with
 // the interpolation in 16-bit lanes (one frame a lane). Each half of the
 // block (eight frames) takes its values from a window of 16 values at its
@@ -252,14 +302,6 @@ __attribute__((target("avx2"))) void GatherBlocks(InterpolatedRun& run, int32_t*
 // values; that lane, copied to four output lanes, multiply-added with
 // (left, 0), (right, 0), (0, left), (0, right) gives both frames' left and
 // right products in the output's order.
-// Multipliers of frames k .. k + 3 (left, right, left, right, ...) in the
-// halves the wide blocks' multiply-add takes them: frames k and k + 2 in
-// the low halves of their lanes, k + 1 and k + 3 in the high halves.
-__attribute__((target("avx2"))) inline __m256i SpreadMultipliers(__m256i multipliers) {
-    return _mm256_blend_epi32(_mm256_and_si256(multipliers, _mm256_set1_epi32(0xFFFF)),
-                              _mm256_slli_epi32(multipliers, 16), 0xCC);
-}
-
 template <bool Ramps>
 __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
     const int8_t* const data = run.data;
@@ -287,25 +329,11 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
     const __m256i differenceWeights = _mm256_set1_epi16(0x01FF);  // -1 for s, 1 for s1
     const __m256i sumWeights = _mm256_set1_epi16(0x4040);         // 64 for both
     const __m256i sumBias = _mm256_set1_epi16(64 * 256);          // 64 x (128 + 128)
-    // The output's multipliers, in 16-bit halves as the multiply-add takes
-    // them: frames 4v .. 4v + 3 in m[v].
-    __m256i m[4], mStep;
-    {
-        const __m256i start = _mm256_setr_epi32(run.left, run.right, run.left, run.right, run.left, run.right,
-                                                run.left, run.right);
-        const __m256i perFrame = _mm256_setr_epi32(run.leftStep, run.rightStep, run.leftStep, run.rightStep,
-                                                   run.leftStep, run.rightStep, run.leftStep, run.rightStep);
-        const __m256i first = _mm256_add_epi32(start, _mm256_mullo_epi32(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), perFrame));
-        for (int v = 0; v < 4; ++v)
-            m[v] = SpreadMultipliers(_mm256_add_epi32(first, _mm256_mullo_epi32(perFrame, _mm256_set1_epi32(4 * v))));
-        mStep = SpreadMultipliers(_mm256_slli_epi32(perFrame, 4));
-    }
+    WideMultipliers<false> m(run);
     uint64_t position = run.position;
     for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
         const __m256i select = _mm256_sub_epi8(control, _mm256_cmpgt_epi16(carryBelow, fraction));
-        const __m256i bytes = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (position >> 16)))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + ((position + 8 * step) >> 16))), 1);
+        const __m256i bytes = TwoWindows(data + (position >> 16), data + ((position + 8 * step) >> 16));
         // s + 128 and s1 + 128 as unsigned bytes.
         const __m256i pairs = _mm256_xor_si256(_mm256_shuffle_epi8(bytes, select), signFlip);
         const __m256i difference = _mm256_slli_epi16(_mm256_maddubs_epi16(pairs, differenceWeights), 7);
@@ -316,9 +344,76 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
         for (int v = 0; v < 4; ++v) {
             const __m256i pair = _mm256_permutevar8x32_epi32(
                 x, _mm256_setr_epi32(2 * v, 2 * v, 2 * v, 2 * v, 2 * v + 1, 2 * v + 1, 2 * v + 1, 2 * v + 1));
-            const __m256i products = _mm256_madd_epi16(pair, m[v]);
+            const __m256i products = _mm256_madd_epi16(pair, m.frames[v]);
             _mm256_storeu_si256(destination + v, _mm256_add_epi32(_mm256_loadu_si256(destination + v), products));
-            if (Ramps) m[v] = _mm256_add_epi16(m[v], mStep);
+            if (Ramps) m.frames[v] = _mm256_add_epi16(m.frames[v], m.step);
+        }
+    }
+}
+
+// 16-bit data going forward at steps up to 1.0, sixteen frames a block in
+// 16-bit lanes. Each half of the block (eight frames) takes its values
+// from windows of 8 values at its first frame's: the values from one, the
+// values after them from one a value further on (seven steps and a
+// fraction stay below 8 values). Offsets in the windows as for 8-bit data.
+//
+// The plain loop's value is s + (h x f >> 15), h = (s1 - s) >> 1 (within
+// 16 bits), f the fraction (0..65535). With h x f = 65536 x H + l (H the
+// signed high half, l the low half), that is s + 2H + (l >> 15). It can
+// reach -32769, one beyond 16 bits, so it is kept in two parts,
+// y = s + H and z = H + (l >> 15), each within 16 bits: H lies between 0
+// and h, and s + h between s and s1. A lane holding y and z, multiply-added
+// with the multiplier in both halves, gives value x multiplier exactly.
+template <bool Ramps>
+__attribute__((target("avx2"))) void WideWindowBlocks16(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
+    const int8_t* const data = run.data;
+    const uint64_t step = run.step;
+    const __m256i bias = _mm256_set1_epi16(INT16_MIN);
+    const __m256i stepFraction = _mm256_set1_epi16(static_cast<int16_t>(step & 0xFFFF));
+    const __m256i frameIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i halfIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i fraction = _mm256_xor_si256(
+        _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(run.position & 0xFFFF)),
+                         _mm256_mullo_epi16(frameIndex, stepFraction)),
+        bias);
+    const __m256i fractionStep = _mm256_set1_epi16(static_cast<int16_t>((16 * step) & 0xFFFF));
+    const __m256i carryBelow = _mm256_xor_si256(_mm256_mullo_epi16(halfIndex, stepFraction), bias);
+    const __m256i whole =
+        _mm256_add_epi16(_mm256_mullo_epi16(halfIndex, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))),
+                         _mm256_mulhi_epu16(halfIndex, stepFraction));
+    // Shuffle control: the value's two bytes; a carry adds 2 to both.
+    const __m256i control =
+        _mm256_add_epi16(_mm256_mullo_epi16(whole, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
+    const __m256i flipBelow = _mm256_set1_epi16(0x7FFF);
+    const __m256i firstPairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i lastPairs = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    WideMultipliers<true> m(run);
+    uint64_t position = run.position;
+    for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
+        const __m256i carry = _mm256_cmpgt_epi16(carryBelow, fraction);
+        const __m256i select = _mm256_sub_epi8(_mm256_sub_epi8(control, carry), carry);
+        const int8_t* first = data + 2 * (position >> 16);
+        const int8_t* middle = data + 2 * ((position + 8 * step) >> 16);
+        const __m256i s = _mm256_shuffle_epi8(TwoWindows(first, middle), select);
+        const __m256i s1 = _mm256_shuffle_epi8(TwoWindows(first + 2, middle + 2), select);
+        // (s1 - s) >> 1 through the unsigned average of s1 + 32768 and
+        // 32767 - s: (s1 - s + 65536) >> 1, less 32768.
+        const __m256i h = _mm256_xor_si256(
+            _mm256_avg_epu16(_mm256_xor_si256(s1, bias), _mm256_xor_si256(s, flipBelow)), bias);
+        const __m256i f = _mm256_xor_si256(fraction, bias);
+        // The unsigned fraction's high product: the signed one, plus h
+        // where the fraction's top bit is set.
+        const __m256i high = _mm256_add_epi16(_mm256_mulhi_epi16(h, f), _mm256_and_si256(h, _mm256_srai_epi16(f, 15)));
+        const __m256i z = _mm256_add_epi16(high, _mm256_srli_epi16(_mm256_mullo_epi16(h, f), 15));
+        const __m256i y = _mm256_add_epi16(s, high);
+        fraction = _mm256_add_epi16(fraction, fractionStep);
+        const __m256i parts[2] = {_mm256_unpacklo_epi16(y, z), _mm256_unpackhi_epi16(y, z)};
+        __m256i* destination = reinterpret_cast<__m256i*>(out);
+        for (int v = 0; v < 4; ++v) {
+            const __m256i pair = _mm256_permutevar8x32_epi32(parts[v & 1], v < 2 ? firstPairs : lastPairs);
+            const __m256i products = _mm256_madd_epi16(pair, m.frames[v]);
+            _mm256_storeu_si256(destination + v, _mm256_add_epi32(_mm256_loadu_si256(destination + v), products));
+            if (Ramps) m.frames[v] = _mm256_add_epi16(m.frames[v], m.step);
         }
     }
 }
@@ -389,19 +484,19 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
     }
     const bool ramps = run.leftStep != 0 || run.rightStep != 0;
     bool packed = false;
-    if constexpr (!Sixteen) {
-        packed = MultipliersFit16(run, frames);
-        // Whole blocks of sixteen frames first; the rest as below.
-        const uint32_t wideBlocks = frames / 16;
-        if (window && !back && packed && wideBlocks > 0) {
-            if (ramps)
-                WideWindowBlocks8<true>(run, out, wideBlocks);
-            else
-                WideWindowBlocks8<false>(run, out, wideBlocks);
-            Advance(run, 16 * wideBlocks);
-            out += 32 * wideBlocks;
-            frames -= 16 * wideBlocks;
-        }
+    // Whole blocks of sixteen frames first where they serve; the rest as
+    // below.
+    const uint32_t wideBlocks = frames / 16;
+    const bool fits16 = MultipliersFit16(run, frames);
+    if (!Sixteen) packed = fits16;
+    if (!back && fits16 && wideBlocks > 0 && run.step < (Sixteen ? kWideStepLimit16 : kWindowStepLimit)) {
+        if constexpr (Sixteen)
+            ramps ? WideWindowBlocks16<true>(run, out, wideBlocks) : WideWindowBlocks16<false>(run, out, wideBlocks);
+        else
+            ramps ? WideWindowBlocks8<true>(run, out, wideBlocks) : WideWindowBlocks8<false>(run, out, wideBlocks);
+        Advance(run, 16 * wideBlocks);
+        out += 32 * wideBlocks;
+        frames -= 16 * wideBlocks;
     }
     const uint32_t blocks = frames / 8;
     const Fetch fetch = window ? Fetch::Window

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "mixer_fixture.h"
@@ -112,18 +113,20 @@ TEST(MixerVector, BackwardRunsMatchThePlainLoops) {
 }
 
 // Mixes one run both ways, from the same start, and compares the values,
-// the position and the multipliers after it.
-void ExpectSameRun(const InterpolatedRun& start, uint32_t frames, bool sixteen, std::vector<int32_t>& plainOut,
-                   std::vector<int32_t>& vectorOut) {
+// the position and the multipliers after it; returns the plain loop's run
+// after it.
+InterpolatedRun ExpectSameRun(const InterpolatedRun& start, uint32_t frames, bool sixteen,
+                              std::vector<int32_t>& plainOut, std::vector<int32_t>& vectorOut) {
     plainOut.assign(2 * size_t{frames}, 7);
     vectorOut.assign(2 * size_t{frames}, 7);
     InterpolatedRun plain = start, vector = start;
     (sixteen ? MixInterpolatedRun16 : MixInterpolatedRun8)(plain, plainOut.data(), frames);
     (sixteen ? VectorInterpolatedRun16() : VectorInterpolatedRun8())(vector, vectorOut.data(), frames);
-    ASSERT_EQ(vectorOut, plainOut);
+    EXPECT_EQ(vectorOut, plainOut);
     EXPECT_EQ(vector.position, plain.position);
     EXPECT_EQ(vector.left, plain.left);
     EXPECT_EQ(vector.right, plain.right);
+    return plain;
 }
 
 // 8-bit data: the interpolated value depends on the two values only
@@ -147,7 +150,7 @@ TEST(MixerVector, EveryDifferenceAtEveryFraction8) {
         const InterpolatedRun start{data.data(), index << 16, 1, 1, -32768, 0, 0};
         SCOPED_TRACE(testing::Message() << "position " << index);
         ExpectSameRun(start, 65536, false, plainOut, vectorOut);
-        if (testing::Test::HasFatalFailure()) return;
+        if (testing::Test::HasFailure()) return;
     }
 }
 
@@ -203,6 +206,96 @@ TEST(MixerVector, EveryPairAtStepsBelowTwo8) {
         const InterpolatedRun start{data.data(), c.fraction, c.step, c.left, c.right, c.leftStep, c.rightStep};
         SCOPED_TRACE(testing::Message() << "step " << c.step << " fraction " << c.fraction);
         ExpectSameRun(start, run, false, plainOut, vectorOut);
+    }
+}
+
+// Mixes `frames` frames both ways in runs of at most 2^20, each run
+// starting where the plain loop's previous one ended.
+void ExpectSameRuns(InterpolatedRun start, uint64_t frames, bool sixteen) {
+    std::vector<int32_t> plainOut, vectorOut;
+    while (frames > 0) {
+        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(frames, uint64_t{1} << 20));
+        SCOPED_TRACE(testing::Message() << "run from position " << (start.position >> 16));
+        start = ExpectSameRun(start, run, sixteen, plainOut, vectorOut);
+        if (testing::Test::HasFailure()) return;
+        frames -= run;
+    }
+}
+
+// 16-bit data as bytes.
+std::vector<int8_t> Bytes16(const std::vector<int16_t>& values) {
+    std::vector<int8_t> bytes(2 * values.size() + 64);  // and what the windows may read beyond
+    std::memcpy(bytes.data(), values.data(), 2 * values.size());
+    return bytes;
+}
+
+// 16-bit data: every difference of two values (-65535..65535, as
+// -32768, -32768 + d, -32768, ...) at a step of 0x301 / 65536, which holds
+// each position for about 85 frames and starts each at another fraction;
+// the multipliers 1 (the value itself) and -32768.
+TEST(MixerVector, EveryDifferenceAtManyFractions16) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::vector<int16_t> values;
+    for (int d = 0; d < 65536; ++d) {
+        values.push_back(INT16_MIN);
+        values.push_back(static_cast<int16_t>(INT16_MIN + d));
+    }
+    values.push_back(INT16_MIN);
+    const std::vector<int8_t> data = Bytes16(values);
+    const uint32_t step = 0x301;
+    const uint64_t frames = ((values.size() - 1) << 16) / step;
+    ExpectSameRuns({data.data(), 0, step, 1, -32768, 0, 0}, frames, true);
+}
+
+// 16-bit data: the values at and next to both ends and 0, every pair of
+// them, at every fraction (a step of 1/65536).
+TEST(MixerVector, ExtremePairsAtEveryFraction16) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    const int16_t extremes[] = {INT16_MIN, INT16_MIN + 1, INT16_MIN + 2, -1, 0, 1, INT16_MAX - 1, INT16_MAX};
+    std::vector<int16_t> values;
+    for (int16_t a : extremes) {
+        for (int16_t b : extremes) {
+            values.push_back(a);
+            values.push_back(b);
+        }
+    }
+    values.push_back(0);
+    const std::vector<int8_t> data = Bytes16(values);
+    ExpectSameRuns({data.data(), 0, 1, 1, 32767, 0, 0}, (values.size() - 1) << 16, true);
+}
+
+// 16-bit data: random values, runs of extremes among them, at steps across
+// the 16-frame path's range and just beyond it, from fractions at both
+// ends, with steady and ramping multipliers at the ends of the 16-bit range.
+TEST(MixerVector, RandomValuesAtStepsUpToOne16) {
+    if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(16);
+    std::vector<int16_t> values(1 << 17);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int kind = static_cast<int>(i / 64 % 4);
+        values[i] = kind < 2 ? static_cast<int16_t>(random())
+                    : kind == 2 ? static_cast<int16_t>(i % 2 ? INT16_MAX : INT16_MIN)
+                                : static_cast<int16_t>(i % 3 ? INT16_MIN : INT16_MIN + 1);
+    }
+    const std::vector<int8_t> data = Bytes16(values);
+    struct Case {
+        uint32_t step, fraction;
+        int32_t left, right, leftStep, rightStep;
+    };
+    const Case cases[] = {
+        {0x10000, 0x0000, 1, -1, 0, 0},      {0x10000, 0xFFFF, 32767, -32768, 0, 0},
+        {0x0FFFF, 0x0001, -32768, 32767, 0, 0}, {0x0DB6D, 0x8000, 3, 5, 0, 0},
+        {0x08001, 0x7FFF, 4096, -4096, 0, 0}, {0x00FFF, 0x1234, 7, 1, 0, 0},
+        {0x00001, 0xFFF0, 1, 1, 0, 0},       {0x10001, 0x0000, 1, 2, 0, 0},  // just beyond
+        {0x0C003, 0x4000, -32768, 32767, 1, -1}, {0x0F001, 0x0100, 16384, -16384, -1, 1},
+    };
+    std::vector<int32_t> plainOut, vectorOut;
+    for (const Case& c : cases) {
+        const uint64_t frames = (uint64_t{(1 << 17) - 2} << 16) / c.step;
+        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(frames, 65535));
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " fraction " << c.fraction);
+        ExpectSameRun({data.data(), c.fraction, c.step, c.left, c.right, c.leftStep, c.rightStep}, run, true,
+                      plainOut, vectorOut);
     }
 }
 
