@@ -260,7 +260,8 @@ __attribute__((target("avx2"))) inline __m256i DoubleMultipliers(__m256i multipl
 // The multipliers of a block of sixteen frames, four frames a vector, and
 // their step per block: doubled (DoubleMultipliers) or spread
 // (SpreadMultipliers).
-template <bool Doubled>
+// At a steady volume only frames[0] and no step.
+template <bool Doubled, bool Ramps>
 struct WideMultipliers {
     __m256i frames[4];
     __m256i step;
@@ -272,6 +273,10 @@ struct WideMultipliers {
     __attribute__((target("avx2"))) explicit WideMultipliers(const InterpolatedRun& run) {
         const __m256i start = _mm256_setr_epi32(run.left, run.right, run.left, run.right, run.left, run.right,
                                                 run.left, run.right);
+        if (!Ramps) {
+            frames[0] = frames[1] = frames[2] = frames[3] = step = Shape(start);
+            return;
+        }
         const __m256i perFrame = _mm256_setr_epi32(run.leftStep, run.rightStep, run.leftStep, run.rightStep,
                                                    run.leftStep, run.rightStep, run.leftStep, run.rightStep);
         const __m256i first =
@@ -329,7 +334,7 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
     const __m256i differenceWeights = _mm256_set1_epi16(0x01FF);  // -1 for s, 1 for s1
     const __m256i sumWeights = _mm256_set1_epi16(0x4040);         // 64 for both
     const __m256i sumBias = _mm256_set1_epi16(64 * 256);          // 64 x (128 + 128)
-    WideMultipliers<false> m(run);
+    WideMultipliers<false, Ramps> m(run);
     uint64_t position = run.position;
     for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
         const __m256i select = _mm256_sub_epi8(control, _mm256_cmpgt_epi16(carryBelow, fraction));
@@ -344,7 +349,7 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
         for (int v = 0; v < 4; ++v) {
             const __m256i pair = _mm256_permutevar8x32_epi32(
                 x, _mm256_setr_epi32(2 * v, 2 * v, 2 * v, 2 * v, 2 * v + 1, 2 * v + 1, 2 * v + 1, 2 * v + 1));
-            const __m256i products = _mm256_madd_epi16(pair, m.frames[v]);
+            const __m256i products = _mm256_madd_epi16(pair, m.frames[Ramps ? v : 0]);
             _mm256_storeu_si256(destination + v, _mm256_add_epi32(_mm256_loadu_si256(destination + v), products));
             if (Ramps) m.frames[v] = _mm256_add_epi16(m.frames[v], m.step);
         }
@@ -387,7 +392,7 @@ __attribute__((target("avx2"))) void WideWindowBlocks16(InterpolatedRun& run, in
     const __m256i flipBelow = _mm256_set1_epi16(0x7FFF);
     const __m256i firstPairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i lastPairs = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    WideMultipliers<true> m(run);
+    WideMultipliers<true, Ramps> m(run);
     uint64_t position = run.position;
     for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
         const __m256i carry = _mm256_cmpgt_epi16(carryBelow, fraction);
@@ -411,7 +416,7 @@ __attribute__((target("avx2"))) void WideWindowBlocks16(InterpolatedRun& run, in
         __m256i* destination = reinterpret_cast<__m256i*>(out);
         for (int v = 0; v < 4; ++v) {
             const __m256i pair = _mm256_permutevar8x32_epi32(parts[v & 1], v < 2 ? firstPairs : lastPairs);
-            const __m256i products = _mm256_madd_epi16(pair, m.frames[v]);
+            const __m256i products = _mm256_madd_epi16(pair, m.frames[Ramps ? v : 0]);
             _mm256_storeu_si256(destination + v, _mm256_add_epi32(_mm256_loadu_si256(destination + v), products));
             if (Ramps) m.frames[v] = _mm256_add_epi16(m.frames[v], m.step);
         }
@@ -461,11 +466,52 @@ __attribute__((target("avx2"))) void BlocksOfKind(InterpolatedRun& run, int32_t*
     }
 }
 
+// Adds the first `count` (below 32) values of a scratch block to out,
+// touching no value of out beyond them.
+__attribute__((target("avx2"))) inline void AddFirstValues32(int32_t* out, const int32_t* scratch, uint32_t count) {
+    const __m256i counts = _mm256_set1_epi32(static_cast<int32_t>(count));
+    const __m256i* values = reinterpret_cast<const __m256i*>(scratch);
+    for (int v = 0; v < 4; ++v) {
+        const __m256i lanes = _mm256_setr_epi32(8 * v, 8 * v + 1, 8 * v + 2, 8 * v + 3, 8 * v + 4, 8 * v + 5,
+                                                8 * v + 6, 8 * v + 7);
+        const __m256i mask = _mm256_cmpgt_epi32(counts, lanes);
+        _mm256_maskstore_epi32(out + 8 * v, mask,
+                               _mm256_add_epi32(_mm256_maskload_epi32(out + 8 * v, mask), _mm256_load_si256(values + v)));
+    }
+}
+
+template <bool Sixteen>
+__attribute__((target("avx2"))) void WideBlocks(InterpolatedRun& run, int32_t* out, uint32_t blocks, bool ramps) {
+    if constexpr (Sixteen)
+        ramps ? WideWindowBlocks16<true>(run, out, blocks) : WideWindowBlocks16<false>(run, out, blocks);
+    else
+        ramps ? WideWindowBlocks8<true>(run, out, blocks) : WideWindowBlocks8<false>(run, out, blocks);
+}
+
 // Moves a run on by frames mixed.
 inline void Advance(InterpolatedRun& run, uint32_t frames) {
     run.position += static_cast<uint64_t>(frames) * run.step;
     run.left += static_cast<int32_t>(static_cast<uint32_t>(run.leftStep) * frames);
     run.right += static_cast<int32_t>(static_cast<uint32_t>(run.rightStep) * frames);
+}
+
+// A run of sixteen-frame blocks; the last frames, fewer than sixteen, as
+// one more block into a scratch block, of which the run's frames are
+// added. Its windows lie no further beyond the run's last value than
+// those of the eight-frame blocks' last one do (at most 31 bytes for 8-bit
+// data, 30 for 16-bit); the lanes beyond the run are thrown away (their
+// multipliers may overflow 16 bits: only theirs).
+template <bool Sixteen>
+__attribute__((target("avx2"))) void WideRun(InterpolatedRun& run, int32_t* out, uint32_t frames, bool ramps) {
+    const uint32_t blocks = frames / 16;
+    WideBlocks<Sixteen>(run, out, blocks, ramps);
+    Advance(run, 16 * blocks);
+    const uint32_t rest = frames - 16 * blocks;
+    if (rest == 0) return;
+    alignas(32) int32_t scratch[32] = {};
+    WideBlocks<Sixteen>(run, scratch, 1, ramps);
+    AddFirstValues32(out + 32 * blocks, scratch, 2 * rest);
+    Advance(run, rest);
 }
 
 template <bool Sixteen>
@@ -484,19 +530,11 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
     }
     const bool ramps = run.leftStep != 0 || run.rightStep != 0;
     bool packed = false;
-    // Whole blocks of sixteen frames first where they serve; the rest as
-    // below.
-    const uint32_t wideBlocks = frames / 16;
     const bool fits16 = MultipliersFit16(run, frames);
     if (!Sixteen) packed = fits16;
-    if (!back && fits16 && wideBlocks > 0 && run.step < (Sixteen ? kWideStepLimit16 : kWindowStepLimit)) {
-        if constexpr (Sixteen)
-            ramps ? WideWindowBlocks16<true>(run, out, wideBlocks) : WideWindowBlocks16<false>(run, out, wideBlocks);
-        else
-            ramps ? WideWindowBlocks8<true>(run, out, wideBlocks) : WideWindowBlocks8<false>(run, out, wideBlocks);
-        Advance(run, 16 * wideBlocks);
-        out += 32 * wideBlocks;
-        frames -= 16 * wideBlocks;
+    if (!back && fits16 && run.step < (Sixteen ? kWideStepLimit16 : kWindowStepLimit)) {
+        WideRun<Sixteen>(run, out, frames, ramps);
+        return;
     }
     const uint32_t blocks = frames / 8;
     const Fetch fetch = window ? Fetch::Window

@@ -72,7 +72,8 @@ TEST(MixerVector, RunMixersMatchThePlainLoops) {
             }
             const InterpolatedRun start{data.data(), c.fraction, c.step, c.left, c.right, c.leftStep, c.rightStep};
             InterpolatedRun plain = start, vector = start;
-            std::vector<int32_t> plainOut(2 * c.frames, 7), vectorOut(2 * c.frames, 7);
+            // Values beyond the run's stay as they were.
+            std::vector<int32_t> plainOut(2 * c.frames + 32, 7), vectorOut(2 * c.frames + 32, 7);
             (sixteen ? MixInterpolatedRun16 : MixInterpolatedRun8)(plain, plainOut.data(), c.frames);
             (sixteen ? VectorInterpolatedRun16() : VectorInterpolatedRun8())(vector, vectorOut.data(), c.frames);
             SCOPED_TRACE(testing::Message() << "step " << c.step << " frames " << c.frames << " 16-bit " << sixteen);
@@ -117,8 +118,9 @@ TEST(MixerVector, BackwardRunsMatchThePlainLoops) {
 // after it.
 InterpolatedRun ExpectSameRun(const InterpolatedRun& start, uint32_t frames, bool sixteen,
                               std::vector<int32_t>& plainOut, std::vector<int32_t>& vectorOut) {
-    plainOut.assign(2 * size_t{frames}, 7);
-    vectorOut.assign(2 * size_t{frames}, 7);
+    // Values beyond the run's stay as they were.
+    plainOut.assign(2 * size_t{frames} + 32, 7);
+    vectorOut.assign(2 * size_t{frames} + 32, 7);
     InterpolatedRun plain = start, vector = start;
     (sixteen ? MixInterpolatedRun16 : MixInterpolatedRun8)(plain, plainOut.data(), frames);
     (sixteen ? VectorInterpolatedRun16() : VectorInterpolatedRun8())(vector, vectorOut.data(), frames);
