@@ -287,10 +287,48 @@ struct WideMultipliers {
     }
 };
 
-// 8-bit data going forward below a step of 2.0, sixteen frames a block with
-// the interpolation in 16-bit lanes (one frame a lane). Each half of the
-// block (eight frames) takes its values from a window of 16 values at its
-// first frame's: seven steps and a fraction stay below 15 values.
+// Where the sixteen frames of a wide block find their values. Each half
+// of the block (eight frames) reads windows at its lowest position: its
+// first frame's going forward, its last one's going back (a ping-pong
+// loop's return), firstBase and secondBase steps from the block's first
+// frame. A frame j steps beyond that position (j = 0..7; going back, the
+// frames of a half lie at j = 7..0) lies j x step = C_j + R_j (whole and
+// fraction parts) beyond it, so its offset in the window is C_j, or
+// C_j + 1 when the fraction there plus R_j passes 1: exactly when the
+// frame's own fraction ends up below R_j.
+template <bool Back>
+struct WideOffsets {
+    __m256i fraction;      // of frames 0..15, biased by -32768 (signed compares and products)
+    __m256i fractionStep;  // per block
+    __m256i carryBelow;    // R_j, biased
+    __m256i whole;         // C_j
+    uint64_t firstBase = Back ? 7 : 0;
+    uint64_t secondBase = Back ? 15 : 8;
+
+    __attribute__((target("avx2"))) explicit WideOffsets(const InterpolatedRun& run) {
+        const __m256i bias = _mm256_set1_epi16(INT16_MIN);
+        // Fractions move by the step's low half, going back too (sums
+        // modulo 65536 of the two's complement step).
+        const __m256i stepLow = _mm256_set1_epi16(static_cast<int16_t>(run.step & 0xFFFF));
+        const __m256i frameIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        fraction = _mm256_xor_si256(_mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(run.position & 0xFFFF)),
+                                                     _mm256_mullo_epi16(frameIndex, stepLow)),
+                                    bias);
+        fractionStep = _mm256_set1_epi16(static_cast<int16_t>((16 * run.step) & 0xFFFF));
+        const uint64_t size = Back ? uint64_t{0} - run.step : run.step;
+        const __m256i sizeLow = _mm256_set1_epi16(static_cast<int16_t>(size & 0xFFFF));
+        const __m256i j = Back ? _mm256_setr_epi16(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0)
+                               : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+        carryBelow = _mm256_xor_si256(_mm256_mullo_epi16(j, sizeLow), bias);
+        whole = _mm256_add_epi16(_mm256_mullo_epi16(j, _mm256_set1_epi16(static_cast<int16_t>(size >> 16))),
+                                 _mm256_mulhi_epu16(j, sizeLow));
+    }
+};
+
+// 8-bit data below a step of 2.0, sixteen frames a block with the
+// interpolation in 16-bit lanes (one frame a lane). Each half of the block
+// (eight frames) takes its values from a window of 16 values at its lowest
+// position (WideOffsets): seven steps and a fraction stay below 15 values.
 //
 // The plain loop's value is a + ((b - a) x f >> 16), a = 128 x s and
 // b = 128 x s1. With d = b - a (even, within 16 bits) and the fraction
@@ -298,38 +336,20 @@ struct WideMultipliers {
 // d / 2, so the shifted product is mulhi(d, g) + d / 2 exactly, and the
 // value is 64 x (s + s1) + mulhi(d, g): every term fits 16 bits.
 //
-// A frame j of a half lies j x step = C_j + R_j (whole and fraction parts)
-// after the half's first frame, so its offset in the window is C_j, or
-// C_j + 1 when the first frame's fraction plus R_j passes 1: exactly when
-// the frame's own fraction ends up below R_j.
-//
 // The products: the pair of frames 2i, 2i + 1 is 32-bit lane i of the
 // values; that lane, copied to four output lanes, multiply-added with
 // (left, 0), (right, 0), (0, left), (0, right) gives both frames' left and
 // right products in the output's order.
-template <bool Ramps>
+template <bool Ramps, bool Back>
 __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
     const int8_t* const data = run.data;
     const uint64_t step = run.step;
-    const __m256i bias = _mm256_set1_epi16(INT16_MIN);
-    const __m256i stepFraction = _mm256_set1_epi16(static_cast<int16_t>(step & 0xFFFF));
-    const __m256i frameIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m256i halfIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    // Biased fractions of the block's sixteen frames (sums modulo 65536).
-    __m256i fraction = _mm256_xor_si256(
-        _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(run.position & 0xFFFF)),
-                         _mm256_mullo_epi16(frameIndex, stepFraction)),
-        bias);
-    const __m256i fractionStep = _mm256_set1_epi16(static_cast<int16_t>((16 * step) & 0xFFFF));
-    // R_j biased, for the signed compare; C_j (below 15).
-    const __m256i carryBelow = _mm256_xor_si256(_mm256_mullo_epi16(halfIndex, stepFraction), bias);
-    const __m256i whole =
-        _mm256_add_epi16(_mm256_mullo_epi16(halfIndex, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))),
-                         _mm256_mulhi_epu16(halfIndex, stepFraction));
+    WideOffsets<Back> offsets(run);
+    __m256i fraction = offsets.fraction;
     // Shuffle control: byte C_j to the lane's low byte, C_j + 1 to its high
     // byte; a carry adds 1 to both.
     const __m256i control =
-        _mm256_add_epi16(_mm256_mullo_epi16(whole, _mm256_set1_epi16(0x0101)), _mm256_set1_epi16(0x0100));
+        _mm256_add_epi16(_mm256_mullo_epi16(offsets.whole, _mm256_set1_epi16(0x0101)), _mm256_set1_epi16(0x0100));
     const __m256i signFlip = _mm256_set1_epi8(INT8_MIN);
     const __m256i differenceWeights = _mm256_set1_epi16(0x01FF);  // -1 for s, 1 for s1
     const __m256i sumWeights = _mm256_set1_epi16(0x4040);         // 64 for both
@@ -337,14 +357,15 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
     WideMultipliers<false, Ramps> m(run);
     uint64_t position = run.position;
     for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
-        const __m256i select = _mm256_sub_epi8(control, _mm256_cmpgt_epi16(carryBelow, fraction));
-        const __m256i bytes = TwoWindows(data + (position >> 16), data + ((position + 8 * step) >> 16));
+        const __m256i select = _mm256_sub_epi8(control, _mm256_cmpgt_epi16(offsets.carryBelow, fraction));
+        const __m256i bytes = TwoWindows(data + ((position + offsets.firstBase * step) >> 16),
+                                         data + ((position + offsets.secondBase * step) >> 16));
         // s + 128 and s1 + 128 as unsigned bytes.
         const __m256i pairs = _mm256_xor_si256(_mm256_shuffle_epi8(bytes, select), signFlip);
         const __m256i difference = _mm256_slli_epi16(_mm256_maddubs_epi16(pairs, differenceWeights), 7);
         const __m256i middle = _mm256_sub_epi16(_mm256_maddubs_epi16(pairs, sumWeights), sumBias);
         const __m256i x = _mm256_add_epi16(middle, _mm256_mulhi_epi16(difference, fraction));
-        fraction = _mm256_add_epi16(fraction, fractionStep);
+        fraction = _mm256_add_epi16(fraction, offsets.fractionStep);
         __m256i* destination = reinterpret_cast<__m256i*>(out);
         for (int v = 0; v < 4; ++v) {
             const __m256i pair = _mm256_permutevar8x32_epi32(
@@ -356,11 +377,11 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
     }
 }
 
-// 16-bit data going forward at steps up to 1.0, sixteen frames a block in
-// 16-bit lanes. Each half of the block (eight frames) takes its values
-// from windows of 8 values at its first frame's: the values from one, the
+// 16-bit data at steps up to 1.0, sixteen frames a block in 16-bit lanes.
+// Each half of the block (eight frames) takes its values from windows of 8
+// values at its lowest position (WideOffsets): the values from one, the
 // values after them from one a value further on (seven steps and a
-// fraction stay below 8 values). Offsets in the windows as for 8-bit data.
+// fraction stay below 8 values).
 //
 // The plain loop's value is s + (h x f >> 15), h = (s1 - s) >> 1 (within
 // 16 bits), f the fraction (0..65535). With h x f = 65536 x H + l (H the
@@ -369,36 +390,26 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
 // y = s + H and z = H + (l >> 15), each within 16 bits: H lies between 0
 // and h, and s + h between s and s1. A lane holding y and z, multiply-added
 // with the multiplier in both halves, gives value x multiplier exactly.
-template <bool Ramps>
+template <bool Ramps, bool Back>
 __attribute__((target("avx2"))) void WideWindowBlocks16(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
     const int8_t* const data = run.data;
     const uint64_t step = run.step;
     const __m256i bias = _mm256_set1_epi16(INT16_MIN);
-    const __m256i stepFraction = _mm256_set1_epi16(static_cast<int16_t>(step & 0xFFFF));
-    const __m256i frameIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m256i halfIndex = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i fraction = _mm256_xor_si256(
-        _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(run.position & 0xFFFF)),
-                         _mm256_mullo_epi16(frameIndex, stepFraction)),
-        bias);
-    const __m256i fractionStep = _mm256_set1_epi16(static_cast<int16_t>((16 * step) & 0xFFFF));
-    const __m256i carryBelow = _mm256_xor_si256(_mm256_mullo_epi16(halfIndex, stepFraction), bias);
-    const __m256i whole =
-        _mm256_add_epi16(_mm256_mullo_epi16(halfIndex, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))),
-                         _mm256_mulhi_epu16(halfIndex, stepFraction));
+    WideOffsets<Back> offsets(run);
+    __m256i fraction = offsets.fraction;
     // Shuffle control: the value's two bytes; a carry adds 2 to both.
     const __m256i control =
-        _mm256_add_epi16(_mm256_mullo_epi16(whole, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
+        _mm256_add_epi16(_mm256_mullo_epi16(offsets.whole, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
     const __m256i flipBelow = _mm256_set1_epi16(0x7FFF);
     const __m256i firstPairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i lastPairs = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     WideMultipliers<true, Ramps> m(run);
     uint64_t position = run.position;
     for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
-        const __m256i carry = _mm256_cmpgt_epi16(carryBelow, fraction);
+        const __m256i carry = _mm256_cmpgt_epi16(offsets.carryBelow, fraction);
         const __m256i select = _mm256_sub_epi8(_mm256_sub_epi8(control, carry), carry);
-        const int8_t* first = data + 2 * (position >> 16);
-        const int8_t* middle = data + 2 * ((position + 8 * step) >> 16);
+        const int8_t* first = data + 2 * ((position + offsets.firstBase * step) >> 16);
+        const int8_t* middle = data + 2 * ((position + offsets.secondBase * step) >> 16);
         const __m256i s = _mm256_shuffle_epi8(TwoWindows(first, middle), select);
         const __m256i s1 = _mm256_shuffle_epi8(TwoWindows(first + 2, middle + 2), select);
         // (s1 - s) >> 1 through the unsigned average of s1 + 32768 and
@@ -411,7 +422,7 @@ __attribute__((target("avx2"))) void WideWindowBlocks16(InterpolatedRun& run, in
         const __m256i high = _mm256_add_epi16(_mm256_mulhi_epi16(h, f), _mm256_and_si256(h, _mm256_srai_epi16(f, 15)));
         const __m256i z = _mm256_add_epi16(high, _mm256_srli_epi16(_mm256_mullo_epi16(h, f), 15));
         const __m256i y = _mm256_add_epi16(s, high);
-        fraction = _mm256_add_epi16(fraction, fractionStep);
+        fraction = _mm256_add_epi16(fraction, offsets.fractionStep);
         const __m256i parts[2] = {_mm256_unpacklo_epi16(y, z), _mm256_unpackhi_epi16(y, z)};
         __m256i* destination = reinterpret_cast<__m256i*>(out);
         for (int v = 0; v < 4; ++v) {
@@ -480,12 +491,12 @@ __attribute__((target("avx2"))) inline void AddFirstValues32(int32_t* out, const
     }
 }
 
-template <bool Sixteen>
+template <bool Sixteen, bool Back>
 __attribute__((target("avx2"))) void WideBlocks(InterpolatedRun& run, int32_t* out, uint32_t blocks, bool ramps) {
     if constexpr (Sixteen)
-        ramps ? WideWindowBlocks16<true>(run, out, blocks) : WideWindowBlocks16<false>(run, out, blocks);
+        ramps ? WideWindowBlocks16<true, Back>(run, out, blocks) : WideWindowBlocks16<false, Back>(run, out, blocks);
     else
-        ramps ? WideWindowBlocks8<true>(run, out, blocks) : WideWindowBlocks8<false>(run, out, blocks);
+        ramps ? WideWindowBlocks8<true, Back>(run, out, blocks) : WideWindowBlocks8<false, Back>(run, out, blocks);
 }
 
 // Moves a run on by frames mixed.
@@ -504,12 +515,12 @@ inline void Advance(InterpolatedRun& run, uint32_t frames) {
 template <bool Sixteen>
 __attribute__((target("avx2"))) void WideRun(InterpolatedRun& run, int32_t* out, uint32_t frames, bool ramps) {
     const uint32_t blocks = frames / 16;
-    WideBlocks<Sixteen>(run, out, blocks, ramps);
+    WideBlocks<Sixteen, false>(run, out, blocks, ramps);
     Advance(run, 16 * blocks);
     const uint32_t rest = frames - 16 * blocks;
     if (rest == 0) return;
     alignas(32) int32_t scratch[32] = {};
-    WideBlocks<Sixteen>(run, scratch, 1, ramps);
+    WideBlocks<Sixteen, false>(run, scratch, 1, ramps);
     AddFirstValues32(out + 32 * blocks, scratch, 2 * rest);
     Advance(run, rest);
 }
@@ -519,7 +530,8 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
     // Running back (a ping-pong loop's return) the window serves steps
     // below 2.0 as going forward; faster steps take the plain loop.
     const bool back = (run.step >> 63) != 0;
-    const bool window = (back ? uint64_t{0} - run.step : run.step) < kWindowStepLimit;
+    const uint64_t size = back ? uint64_t{0} - run.step : run.step;
+    const bool window = size < kWindowStepLimit;
     if (back && !window) {
         PlainRun<Sixteen>(run, out, frames);
         return;
@@ -532,9 +544,18 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
     bool packed = false;
     const bool fits16 = MultipliersFit16(run, frames);
     if (!Sixteen) packed = fits16;
-    if (!back && fits16 && run.step < (Sixteen ? kWideStepLimit16 : kWindowStepLimit)) {
-        WideRun<Sixteen>(run, out, frames, ramps);
-        return;
+    if (fits16 && size < (Sixteen ? kWideStepLimit16 : kWindowStepLimit)) {
+        if (!back) {
+            WideRun<Sixteen>(run, out, frames, ramps);
+            return;
+        }
+        // Going back, the last frames as below: a scratch block's frames
+        // beyond the run could lie before the data.
+        const uint32_t blocks = frames / 16;
+        WideBlocks<Sixteen, true>(run, out, blocks, ramps);
+        Advance(run, 16 * blocks);
+        out += 32 * blocks;
+        frames -= 16 * blocks;
     }
     const uint32_t blocks = frames / 8;
     const Fetch fetch = window ? Fetch::Window

@@ -157,8 +157,8 @@ TEST(MixerVector, EveryDifferenceAtEveryFraction8) {
 }
 
 // Every pair of 8-bit values (a sequence in which each pair follows once)
-// at steps across the window's range going forward, from fractions at
-// both ends, with steady and ramping multipliers at the ends of the 16-bit
+// at steps across the window's range going forward and back, from
+// fractions at both ends, with steady and ramping multipliers at the ends of the 16-bit
 // range and across zero.
 TEST(MixerVector, EveryPairAtStepsBelowTwo8) {
     if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
@@ -205,9 +205,14 @@ TEST(MixerVector, EveryPairAtStepsBelowTwo8) {
     for (const Case& c : cases) {
         const uint64_t frames = (uint64_t{65535} << 16) / c.step;  // within the sequence
         const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(frames, 65535));
-        const InterpolatedRun start{data.data(), c.fraction, c.step, c.left, c.right, c.leftStep, c.rightStep};
-        SCOPED_TRACE(testing::Message() << "step " << c.step << " fraction " << c.fraction);
-        ExpectSameRun(start, run, false, plainOut, vectorOut);
+        for (bool back : {false, true}) {
+            // Going back (a ping-pong loop's return) from the sequence's end.
+            const uint64_t position = back ? (uint64_t{65535} << 16) | c.fraction : c.fraction;
+            const uint64_t step = back ? uint64_t{0} - c.step : c.step;
+            const InterpolatedRun start{data.data(), position, step, c.left, c.right, c.leftStep, c.rightStep};
+            SCOPED_TRACE(testing::Message() << "step " << c.step << " fraction " << c.fraction << " back " << back);
+            ExpectSameRun(start, run, false, plainOut, vectorOut);
+        }
     }
 }
 
@@ -267,8 +272,8 @@ TEST(MixerVector, ExtremePairsAtEveryFraction16) {
 }
 
 // 16-bit data: random values, runs of extremes among them, at steps across
-// the 16-frame path's range and just beyond it, from fractions at both
-// ends, with steady and ramping multipliers at the ends of the 16-bit range.
+// the 16-frame path's range and just beyond it, going forward and back,
+// from fractions at both ends, with steady and ramping multipliers at the ends of the 16-bit range.
 TEST(MixerVector, RandomValuesAtStepsUpToOne16) {
     if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(16);
@@ -293,11 +298,16 @@ TEST(MixerVector, RandomValuesAtStepsUpToOne16) {
     };
     std::vector<int32_t> plainOut, vectorOut;
     for (const Case& c : cases) {
-        const uint64_t frames = (uint64_t{(1 << 17) - 2} << 16) / c.step;
-        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(frames, 65535));
-        SCOPED_TRACE(testing::Message() << "step " << c.step << " fraction " << c.fraction);
-        ExpectSameRun({data.data(), c.fraction, c.step, c.left, c.right, c.leftStep, c.rightStep}, run, true,
-                      plainOut, vectorOut);
+        const uint64_t last = (1 << 17) - 2;
+        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>((last << 16) / c.step, 65535));
+        for (bool back : {false, true}) {
+            // Going back (a ping-pong loop's return) from the data's end.
+            const uint64_t position = back ? (last << 16) | c.fraction : c.fraction;
+            const uint64_t step = back ? uint64_t{0} - c.step : c.step;
+            SCOPED_TRACE(testing::Message() << "step " << c.step << " fraction " << c.fraction << " back " << back);
+            ExpectSameRun({data.data(), position, step, c.left, c.right, c.leftStep, c.rightStep}, run, true,
+                          plainOut, vectorOut);
+        }
     }
 }
 
