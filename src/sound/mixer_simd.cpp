@@ -350,20 +350,21 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
     // byte; a carry adds 1 to both.
     const __m256i control =
         _mm256_add_epi16(_mm256_mullo_epi16(offsets.whole, _mm256_set1_epi16(0x0101)), _mm256_set1_epi16(0x0100));
-    const __m256i signFlip = _mm256_set1_epi8(INT8_MIN);
-    const __m256i differenceWeights = _mm256_set1_epi16(0x01FF);  // -1 for s, 1 for s1
-    const __m256i sumWeights = _mm256_set1_epi16(0x4040);         // 64 for both
-    const __m256i sumBias = _mm256_set1_epi16(64 * 256);          // 64 x (128 + 128)
+    // Weights of the byte multiply-adds (s in the low byte, s1 above it).
+    const __m256i firstWeights = _mm256_set1_epi16(0x0080);   // 128 x s
+    const __m256i secondWeights = _mm256_set1_epi16(0x8000);  // 128 x s1
+    const __m256i sumWeights = _mm256_set1_epi16(0x4040);     // 64 x (s + s1)
     WideMultipliers<false, Ramps> m(run);
     uint64_t position = run.position;
     for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
         const __m256i select = _mm256_sub_epi8(control, _mm256_cmpgt_epi16(offsets.carryBelow, fraction));
         const __m256i bytes = TwoWindows(data + ((position + offsets.firstBase * step) >> 16),
                                          data + ((position + offsets.secondBase * step) >> 16));
-        // s + 128 and s1 + 128 as unsigned bytes.
-        const __m256i pairs = _mm256_xor_si256(_mm256_shuffle_epi8(bytes, select), signFlip);
-        const __m256i difference = _mm256_slli_epi16(_mm256_maddubs_epi16(pairs, differenceWeights), 7);
-        const __m256i middle = _mm256_sub_epi16(_mm256_maddubs_epi16(pairs, sumWeights), sumBias);
+        // The weights are the unsigned operand, the values the signed one.
+        const __m256i pairs = _mm256_shuffle_epi8(bytes, select);
+        const __m256i difference = _mm256_sub_epi16(_mm256_maddubs_epi16(secondWeights, pairs),
+                                                    _mm256_maddubs_epi16(firstWeights, pairs));
+        const __m256i middle = _mm256_maddubs_epi16(sumWeights, pairs);
         const __m256i x = _mm256_add_epi16(middle, _mm256_mulhi_epi16(difference, fraction));
         fraction = _mm256_add_epi16(fraction, offsets.fractionStep);
         __m256i* destination = reinterpret_cast<__m256i*>(out);
