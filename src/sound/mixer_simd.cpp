@@ -296,14 +296,21 @@ struct WideMultipliers {
 // fraction parts) beyond it, so its offset in the window is C_j, or
 // C_j + 1 when the fraction there plus R_j passes 1: exactly when the
 // frame's own fraction ends up below R_j.
-template <bool Back>
+//
+// With Quarters, each four frames (a quarter block) read a window of their
+// own in the same way: j = 0..3, bases 0, 4, 8 and 12 (going back 3, 7, 11
+// and 15) steps from the block's first frame.
+template <bool Back, bool Quarters = false>
 struct WideOffsets {
+    static constexpr int kGroup = Quarters ? 4 : 8;
     __m256i fraction;      // of frames 0..15, biased by -32768 (signed compares and products)
     __m256i fractionStep;  // per block
     __m256i carryBelow;    // R_j, biased
     __m256i whole;         // C_j
-    uint64_t firstBase = Back ? 7 : 0;
-    uint64_t secondBase = Back ? 15 : 8;
+    // The lowest frame of each group of the block.
+    static constexpr uint64_t Base(int group) { return uint64_t(group * kGroup + (Back ? kGroup - 1 : 0)); }
+    uint64_t firstBase = Base(0);
+    uint64_t secondBase = Base(1);
 
     __attribute__((target("avx2"))) explicit WideOffsets(const InterpolatedRun& run) {
         const __m256i bias = _mm256_set1_epi16(INT16_MIN);
@@ -317,8 +324,10 @@ struct WideOffsets {
         fractionStep = _mm256_set1_epi16(static_cast<int16_t>((16 * run.step) & 0xFFFF));
         const uint64_t size = Back ? uint64_t{0} - run.step : run.step;
         const __m256i sizeLow = _mm256_set1_epi16(static_cast<int16_t>(size & 0xFFFF));
-        const __m256i j = Back ? _mm256_setr_epi16(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0)
-                               : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i j = Quarters ? (Back ? _mm256_setr_epi16(3, 2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0)
+                                           : _mm256_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3))
+                     : Back ? _mm256_setr_epi16(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0)
+                            : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
         carryBelow = _mm256_xor_si256(_mm256_mullo_epi16(j, sizeLow), bias);
         whole = _mm256_add_epi16(_mm256_mullo_epi16(j, _mm256_set1_epi16(static_cast<int16_t>(size >> 16))),
                                  _mm256_mulhi_epu16(j, sizeLow));
@@ -391,16 +400,32 @@ __attribute__((target("avx2"))) void WideWindowBlocks8(InterpolatedRun& run, int
 // y = s + H and z = H + (l >> 15), each within 16 bits: H lies between 0
 // and h, and s + h between s and s1. A lane holding y and z, multiply-added
 // with the multiplier in both halves, gives value x multiplier exactly.
-template <bool Ramps, bool Back>
+//
+// Quarters: steps from 1.0 to 2.0. Each quarter block (four frames) reads
+// one window of 8 values at its lowest position, which holds its values
+// and the values after them (three steps and a fraction stay below 7
+// values). The first and third quarters' windows go in one register, the
+// second and fourth's in another; each shuffle fills its quarters' lanes
+// and clears the others (a control byte with its top bit set), and an or
+// joins them.
+template <bool Ramps, bool Back, bool Quarters>
 __attribute__((target("avx2"))) void WideWindowBlocks16(InterpolatedRun& run, int32_t* out, uint32_t blocks) {
+    using Offsets = WideOffsets<Back, Quarters>;
     const int8_t* const data = run.data;
     const uint64_t step = run.step;
     const __m256i bias = _mm256_set1_epi16(INT16_MIN);
-    WideOffsets<Back> offsets(run);
+    Offsets offsets(run);
     __m256i fraction = offsets.fraction;
     // Shuffle control: the value's two bytes; a carry adds 2 to both.
     const __m256i control =
         _mm256_add_epi16(_mm256_mullo_epi16(offsets.whole, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
+    // Quarters: the lanes of the first and third quarters (the low half of
+    // each 128-bit lane), and the control of the other quarters' lanes.
+    const __m256i oddQuarters = _mm256_setr_epi64x(0, -1, 0, -1);
+    const __m256i cleared = _mm256_set1_epi8(INT8_MIN);
+    const __m256i evenControl = _mm256_blendv_epi8(control, cleared, oddQuarters);
+    const __m256i oddControl = _mm256_blendv_epi8(cleared, control, oddQuarters);
+    const __m256i nextValue = _mm256_set1_epi16(0x0202);
     const __m256i flipBelow = _mm256_set1_epi16(0x7FFF);
     const __m256i firstPairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i lastPairs = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
@@ -408,11 +433,23 @@ __attribute__((target("avx2"))) void WideWindowBlocks16(InterpolatedRun& run, in
     uint64_t position = run.position;
     for (uint32_t block = 0; block < blocks; ++block, out += 32, position += 16 * step) {
         const __m256i carry = _mm256_cmpgt_epi16(offsets.carryBelow, fraction);
-        const __m256i select = _mm256_sub_epi8(_mm256_sub_epi8(control, carry), carry);
-        const int8_t* first = data + 2 * ((position + offsets.firstBase * step) >> 16);
-        const int8_t* middle = data + 2 * ((position + offsets.secondBase * step) >> 16);
-        const __m256i s = _mm256_shuffle_epi8(TwoWindows(first, middle), select);
-        const __m256i s1 = _mm256_shuffle_epi8(TwoWindows(first + 2, middle + 2), select);
+        __m256i s, s1;
+        if (Quarters) {
+            auto window = [&](int group) { return data + 2 * ((position + Offsets::Base(group) * step) >> 16); };
+            const __m256i even = TwoWindows(window(0), window(2));
+            const __m256i odd = TwoWindows(window(1), window(3));
+            const __m256i evenSelect = _mm256_sub_epi8(_mm256_sub_epi8(evenControl, carry), carry);
+            const __m256i oddSelect = _mm256_sub_epi8(_mm256_sub_epi8(oddControl, carry), carry);
+            s = _mm256_or_si256(_mm256_shuffle_epi8(even, evenSelect), _mm256_shuffle_epi8(odd, oddSelect));
+            s1 = _mm256_or_si256(_mm256_shuffle_epi8(even, _mm256_add_epi8(evenSelect, nextValue)),
+                                 _mm256_shuffle_epi8(odd, _mm256_add_epi8(oddSelect, nextValue)));
+        } else {
+            const __m256i select = _mm256_sub_epi8(_mm256_sub_epi8(control, carry), carry);
+            const int8_t* first = data + 2 * ((position + offsets.firstBase * step) >> 16);
+            const int8_t* middle = data + 2 * ((position + offsets.secondBase * step) >> 16);
+            s = _mm256_shuffle_epi8(TwoWindows(first, middle), select);
+            s1 = _mm256_shuffle_epi8(TwoWindows(first + 2, middle + 2), select);
+        }
         // (s1 - s) >> 1 through the unsigned average of s1 + 32768 and
         // 32767 - s: (s1 - s + 65536) >> 1, less 32768.
         const __m256i h = _mm256_xor_si256(
@@ -492,10 +529,11 @@ __attribute__((target("avx2"))) inline void AddFirstValues32(int32_t* out, const
     }
 }
 
-template <bool Sixteen, bool Back>
+template <bool Sixteen, bool Back, bool Quarters = false>
 __attribute__((target("avx2"))) void WideBlocks(InterpolatedRun& run, int32_t* out, uint32_t blocks, bool ramps) {
     if constexpr (Sixteen)
-        ramps ? WideWindowBlocks16<true, Back>(run, out, blocks) : WideWindowBlocks16<false, Back>(run, out, blocks);
+        ramps ? WideWindowBlocks16<true, Back, Quarters>(run, out, blocks)
+              : WideWindowBlocks16<false, Back, Quarters>(run, out, blocks);
     else
         ramps ? WideWindowBlocks8<true, Back>(run, out, blocks) : WideWindowBlocks8<false, Back>(run, out, blocks);
 }
@@ -554,6 +592,18 @@ __attribute__((target("avx2"))) void VectorRun(InterpolatedRun& run, int32_t* ou
         // beyond the run could lie before the data.
         const uint32_t blocks = frames / 16;
         WideBlocks<Sixteen, true>(run, out, blocks, ramps);
+        Advance(run, 16 * blocks);
+        out += 32 * blocks;
+        frames -= 16 * blocks;
+    } else if (Sixteen && fits16 && window) {
+        // 16-bit data from 1.0 to 2.0: quarter windows; the last frames as
+        // below (a scratch block's windows would reach too far beyond the
+        // run).
+        const uint32_t blocks = frames / 16;
+        if (back)
+            WideBlocks<Sixteen, true, true>(run, out, blocks, ramps);
+        else
+            WideBlocks<Sixteen, false, true>(run, out, blocks, ramps);
         Advance(run, 16 * blocks);
         out += 32 * blocks;
         frames -= 16 * blocks;

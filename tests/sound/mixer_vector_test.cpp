@@ -272,9 +272,10 @@ TEST(MixerVector, ExtremePairsAtEveryFraction16) {
 }
 
 // 16-bit data: random values, runs of extremes among them, at steps across
-// the 16-frame path's range and just beyond it, going forward and back,
-// from fractions at both ends, with steady and ramping multipliers at the ends of the 16-bit range.
-TEST(MixerVector, RandomValuesAtStepsUpToOne16) {
+// the sixteen-frame blocks' ranges (halves up to 1.0, quarters up to 2.0)
+// and beyond, going forward and back, from fractions at both ends, with
+// steady and ramping multipliers at the ends of the 16-bit range.
+TEST(MixerVector, RandomValuesAtStepsUpToTwo16) {
     if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(16);
     std::vector<int16_t> values(1 << 17);
@@ -293,8 +294,13 @@ TEST(MixerVector, RandomValuesAtStepsUpToOne16) {
         {0x10000, 0x0000, 1, -1, 0, 0},      {0x10000, 0xFFFF, 32767, -32768, 0, 0},
         {0x0FFFF, 0x0001, -32768, 32767, 0, 0}, {0x0DB6D, 0x8000, 3, 5, 0, 0},
         {0x08001, 0x7FFF, 4096, -4096, 0, 0}, {0x00FFF, 0x1234, 7, 1, 0, 0},
-        {0x00001, 0xFFF0, 1, 1, 0, 0},       {0x10001, 0x0000, 1, 2, 0, 0},  // just beyond
+        {0x00001, 0xFFF0, 1, 1, 0, 0},       {0x10001, 0x0000, 1, 2, 0, 0},
         {0x0C003, 0x4000, -32768, 32767, 1, -1}, {0x0F001, 0x0100, 16384, -16384, -1, 1},
+        // Quarter windows, and just beyond them.
+        {0x10001, 0xFFFF, 32767, -32768, 0, 0}, {0x15555, 0x8000, -3, 7, 0, 0},
+        {0x18000, 0x7FFF, 4096, -4096, 0, 0},   {0x1FFFF, 0xFFFF, -32768, 32767, 0, 0},
+        {0x1FFFF, 0x0000, 5, 9, 0, 0},          {0x13579, 0x2468, -32768, 32767, 1, -1},
+        {0x1C001, 0x0100, 16384, -16384, -1, 1}, {0x20000, 0x0000, 1, 1, 0, 0},
     };
     std::vector<int32_t> plainOut, vectorOut;
     for (const Case& c : cases) {
