@@ -157,10 +157,11 @@ TEST(MixerVector, EveryDifferenceAtEveryFraction8) {
 }
 
 // Every pair of 8-bit values (a sequence in which each pair follows once)
-// at steps across the window's range going forward and back, from
-// fractions at both ends, with steady and ramping multipliers at the ends of the 16-bit
+// at steps across the window ranges (sixteen-frame blocks below 2.0, a
+// window per half of an eight-frame block up to 4.0) going forward and
+// back, from fractions at both ends, with steady and ramping multipliers at the ends of the 16-bit
 // range and across zero.
-TEST(MixerVector, EveryPairAtStepsBelowTwo8) {
+TEST(MixerVector, EveryPairAtStepsBelowFour8) {
     if (!VectorMixingAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
     // A de Bruijn sequence of order 2 over the 256 byte values.
     std::vector<int8_t> data;
@@ -200,6 +201,14 @@ TEST(MixerVector, EveryPairAtStepsBelowTwo8) {
         // Ramps over the run: across zero, up to and down from the ends.
         {0x10003, 0x4000, -32768, 32767, 1, -1},
         {0x1C001, 0x0100, 16384, -16384, -1, 1},
+        // Half-block windows, and just beyond them.
+        {0x20000, 0x0000, 1, -1, 0, 0},
+        {0x20001, 0xFFFF, 32767, -32768, 0, 0},
+        {0x2ABCD, 0x8000, -3, 5, 0, 0},
+        {0x3FFFF, 0xFFFF, 100, -100, 0, 0},
+        {0x3FFFF, 0x0001, -32768, 32767, 1, -1},
+        {0x30001, 0x1234, 16384, -16384, -1, 1},
+        {0x40000, 0x0000, 1, 1, 0, 0},
     };
     std::vector<int32_t> plainOut, vectorOut;
     for (const Case& c : cases) {
