@@ -218,8 +218,13 @@ int ReplaceSampleFromFile(const Instrument& instrument, int sampleIndex, const s
     if (IsBlank(fresh.name)) SetName(fresh.name, entryName);
     ReduceStereoSample(fresh, true);
     // An instrument without a name takes its sample's, as an instrument
-    // loaded from a sample file does.
-    if (IsBlank(instrument.name)) door::WriteName(instrument.name, kNameSize, fresh.name);
+    // loaded from a sample file does: a step of the same action, so undo
+    // takes the name back with the sample.
+    if (IsBlank(instrument.name)) {
+        PropertyUndo named(instrument, kEveryChangeApart, "load sample",
+                           {kLibraryLayoutNumber, InstrumentKey(InstrumentNumberOf(instrument))});
+        door::WriteName(instrument.name, kNameSize, fresh.name);
+    }
     // Loading registered the record where it lies, on this stack: the
     // door registers the song's record once it holds the data.
     UnregisterSample(fresh.registryIndex);

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_history.h"
 #include "edit/instrument_list_edits.h"
+#include "edit/object_key.h"
 #include "editors/sound_file_buttons.h"
 #include "gui/config_record.h"
 #include "gui/window_fixture.h"
 #include "gui/window_manager.h"
 #include "midi/note_routing.h"
 #include "player/sequencer.h"
+#include "settings/instrument_library.h"
 #include "settings/sound_file_dialog.h"
 #include "song/formats/load_error.h"
 #include "song/formats/sample_file_loader.h"
@@ -162,6 +165,9 @@ TEST_F(SoundFileDialogTest, AnUnnamedInstrumentTakesTheNameOfItsLoadedSample) {
         ASSERT_TRUE(LoadSampleThroughDialog(1, 0));
         EXPECT_STREQ(currentSong->instruments[0].name, c.after);
         EXPECT_STREQ(currentSong->instruments[0].samples[0].name, "kick.wav");
+        // The name came with the load: one undo takes both back.
+        ASSERT_TRUE(editHistory.Undo({kLibraryLayoutNumber, InstrumentKey(1)}));
+        EXPECT_STREQ(currentSong->instruments[0].name, c.before);
     }
 }
 
