@@ -31,6 +31,8 @@ import sys
 import tempfile
 import wave
 
+from compare_loudness import correlation  # noqa: E402  (this folder's scripts share it)
+
 RATE = 22050
 WINDOW = RATE // 20
 FLOOR_DB = -60.0
@@ -89,19 +91,6 @@ def cached_curve(player, song, out):
         with open(name, "w") as f:
             json.dump({"key": key, "levels": levels, "seconds": seconds}, f)
     return levels, seconds
-
-
-def correlation(a, b):
-    n = min(len(a), len(b))
-    a, b = a[:n], b[:n]
-    if n < 2:
-        return float("nan")
-    ma, mb = statistics.fmean(a), statistics.fmean(b)
-    sa = math.sqrt(sum((x - ma) ** 2 for x in a))
-    sb = math.sqrt(sum((y - mb) ** 2 for y in b))
-    if sa == 0 or sb == 0:
-        return 1.0 if sa == sb else 0.0
-    return sum((x - ma) * (y - mb) for x, y in zip(a, b)) / (sa * sb)
 
 
 def info_duration(vexo, song):

@@ -40,6 +40,8 @@ import sys
 import tempfile
 import wave
 
+from compare_loudness import correlation  # noqa: E402  (this folder's scripts share it)
+
 RATE = 44100
 FLOOR_DB = -60.0
 FOLDERS = ["it", "mod", "mod15", "s3m", "xm"]
@@ -92,19 +94,6 @@ def curves(path):
         per_channel.append([level_db(audioop.rms(side[2 * s:2 * min(count, s + step10)], 2))
                             for s in range(0, count, step10)])
     return {"duration": count / rate, "c50": energy, "c10": per_channel}
-
-
-def correlation(a, b):
-    n = min(len(a), len(b))
-    a, b = a[:n], b[:n]
-    if n < 2:
-        return float("nan")
-    ma, mb = statistics.fmean(a), statistics.fmean(b)
-    sa = math.sqrt(sum((x - ma) ** 2 for x in a))
-    sb = math.sqrt(sum((y - mb) ** 2 for y in b))
-    if sa == 0 or sb == 0:
-        return 1.0 if sa == sb else 0.0
-    return sum((x - ma) * (y - mb) for x, y in zip(a, b)) / (sa * sb)
 
 
 def compare(ours, theirs):
