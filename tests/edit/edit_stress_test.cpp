@@ -324,8 +324,10 @@ const std::vector<Operation>& Operations() {
              if ((turn++ / 3) % 2) editHistory.Redo(scope);
              else editHistory.Undo(scope);
          }},
-        // The instrument library's "Load S".
+        // The instrument library's "Load S"; into an unnamed instrument
+        // every other time, which the load names as one undo action.
         {"library sample", [](SampleEditor&, Song& s, int r) {
+             if (r % 4 < 2) door::WriteName(s.instruments[0].name, kNameSize, "");
              ReplaceSampleFromFile(s.instruments[0], r % 2, LibraryWav(), "kick");
          }},
     };
